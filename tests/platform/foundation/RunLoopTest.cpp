@@ -1,0 +1,98 @@
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/WorkQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+TEST(RunLoopTest, PostedTasksRunInPostingOrderBeforeDueTimers)
+{
+    fnd::testing::ManualRunLoop loop;
+    std::vector<std::string> order;
+    loop.loop().postAfter(0s, [&] { order.push_back("delayed"); });
+    loop.loop().post([&] { order.push_back("a"); });
+    loop.loop().post([&] { order.push_back("b"); });
+    loop.runUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string> { "a", "b", "delayed" }));
+}
+
+TEST(RunLoopTest, TimersDueAtTheSameInstantFireInSchedulingOrder)
+{
+    fnd::testing::ManualRunLoop loop;
+    std::vector<int> order;
+    for (int i = 0; i < 5; ++i)
+        fnd::Timer::scheduledTimerWithTimeInterval(2s, /*repeats=*/false, [&order, i](fnd::Timer&) { order.push_back(i); });
+    loop.runFor(1999ms);
+    EXPECT_TRUE(order.empty());
+    loop.runFor(1ms);
+    EXPECT_EQ(order, (std::vector<int> { 0, 1, 2, 3, 4 }));
+}
+
+TEST(RunLoopTest, RepeatingTimerKeepsItsRhythmUntilInvalidated)
+{
+    fnd::testing::ManualRunLoop loop;
+    std::vector<double> firedAt;
+    auto start = loop.now();
+    auto timer = fnd::Timer::scheduledTimerWithTimeInterval(10s, /*repeats=*/true, [&](fnd::Timer& t) {
+        firedAt.push_back(fnd::toSeconds(loop.now() - start));
+        if (firedAt.size() == 3)
+            t.invalidate();
+    });
+    loop.runFor(100s);
+    EXPECT_EQ(firedAt, (std::vector<double> { 10, 20, 30 }));
+    EXPECT_FALSE(timer->isValid());
+}
+
+TEST(RunLoopTest, OneShotTimerIsInvalidBeforeItsBlockRunsSoTheBlockMayScheduleAnother)
+{
+    fnd::testing::ManualRunLoop loop;
+    int fired = 0;
+    std::shared_ptr<fnd::Timer> second;
+    auto first = fnd::Timer::scheduledTimerWithTimeInterval(1s, /*repeats=*/false, [&](fnd::Timer& t) {
+        EXPECT_FALSE(t.isValid());
+        ++fired;
+        second = fnd::Timer::scheduledTimerWithTimeInterval(1s, false, [&](fnd::Timer&) { ++fired; });
+    });
+    loop.runFor(1s);
+    EXPECT_EQ(fired, 1);
+    loop.runFor(1s);
+    EXPECT_EQ(fired, 2);
+}
+
+TEST(RunLoopTest, CancelledDelayedCallAndInvalidatedTimerNeverRun)
+{
+    fnd::testing::ManualRunLoop loop;
+    int ran = 0;
+    auto call = loop.loop().postAfter(5s, [&] { ++ran; });
+    auto timer = fnd::Timer::scheduledTimerWithTimeInterval(5s, true, [&](fnd::Timer&) { ++ran; });
+    call->cancel();
+    timer->invalidate();
+    loop.runFor(60s);
+    EXPECT_EQ(ran, 0);
+}
+
+TEST(RunLoopTest, WorkerResultIsWaitedForWithoutMovingTheClock)
+{
+    fnd::testing::ManualRunLoop loop;
+    auto before = loop.now();
+    int result = 0;
+    fnd::WorkQueue::background().asyncThenMain([] { return 42; }, [&](int value) {
+        EXPECT_TRUE(fnd::isMainThread());
+        result = value;
+    });
+    EXPECT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(result, 42);
+    EXPECT_EQ(loop.now(), before);
+}
+
+TEST(RunLoopTest, RunUntilJumpsToTheNextTimerWhenNothingElseCanHappen)
+{
+    fnd::testing::ManualRunLoop loop;
+    bool done = false;
+    loop.loop().postAfter(3600s, [&] { done = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return done; }, 2h));
+}
