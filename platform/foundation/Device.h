@@ -1,0 +1,93 @@
+// The device the application believes it runs on: a phone or a tablet, chosen at start (the runner's
+// --device, or a test), with the model, system, screen and identifiers that the platform reports for
+// such a device. The advertising identifier, its tracking flag and the radio access technology are
+// settings of the device that tests and the runner change through setters.
+//
+// The identifier for vendor is drawn once and kept in a small file under the data directory, so it
+// stays the same across launches. Thread-safe.
+#pragma once
+
+#include "platform/graphics/Geometry.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fnd {
+
+enum class UserInterfaceIdiom {
+    Phone = 0,
+    Pad = 1,
+};
+
+// Radio access technologies, as the telephony network information names them.
+inline constexpr std::string_view CTRadioAccessTechnologyGPRS = "CTRadioAccessTechnologyGPRS";
+inline constexpr std::string_view CTRadioAccessTechnologyEdge = "CTRadioAccessTechnologyEdge";
+inline constexpr std::string_view CTRadioAccessTechnologyWCDMA = "CTRadioAccessTechnologyWCDMA";
+inline constexpr std::string_view CTRadioAccessTechnologyHSDPA = "CTRadioAccessTechnologyHSDPA";
+inline constexpr std::string_view CTRadioAccessTechnologyHSUPA = "CTRadioAccessTechnologyHSUPA";
+inline constexpr std::string_view CTRadioAccessTechnologyCDMA1x = "CTRadioAccessTechnologyCDMA1x";
+inline constexpr std::string_view CTRadioAccessTechnologyCDMAEVDORev0 = "CTRadioAccessTechnologyCDMAEVDORev0";
+inline constexpr std::string_view CTRadioAccessTechnologyCDMAEVDORevA = "CTRadioAccessTechnologyCDMAEVDORevA";
+inline constexpr std::string_view CTRadioAccessTechnologyCDMAEVDORevB = "CTRadioAccessTechnologyCDMAEVDORevB";
+inline constexpr std::string_view CTRadioAccessTechnologyeHRPD = "CTRadioAccessTechnologyeHRPD";
+inline constexpr std::string_view CTRadioAccessTechnologyLTE = "CTRadioAccessTechnologyLTE";
+
+inline constexpr std::string_view kDeviceZeroUUIDString = "00000000-0000-0000-0000-000000000000";
+
+class Device {
+public:
+    static Device& currentDevice();
+
+    UserInterfaceIdiom userInterfaceIdiom() const;
+    // The screen follows: screenBounds() answers that device's bounds.
+    void setUserInterfaceIdiom(UserInterfaceIdiom idiom);
+    bool isPad() const { return userInterfaceIdiom() == UserInterfaceIdiom::Pad; }
+
+    // "iPhone" or "iPad", as the platform names the device's model.
+    std::string model() const;
+    std::string systemName() const; // "iOS"
+    std::string systemVersion() const; // "17.5" unless set
+    void setSystemVersion(std::string version);
+
+    // Upper-case UUID text, drawn on first use and kept in <data dir>/Library/identifierForVendor.
+    std::string identifierForVendor();
+    // Where identifierForVendor() keeps its value.
+    static std::filesystem::path identifierForVendorPath();
+
+    // Points; phone 375 x 667, tablet 1024 x 768 (landscape). Scale 2 unless set.
+    gfx::Rect screenBounds() const;
+    double screenScale() const;
+    void setScreenScale(double scale);
+
+    // The advertising identifier's UUID text: all zeros until set. Tracking is off until set.
+    std::string advertisingIdentifier() const;
+    bool isAdvertisingTrackingEnabled() const;
+    void setAdvertisingIdentifier(std::string uuid, bool trackingEnabled);
+
+    // The current radio access technology (one of the constants above), or nothing (no cellular
+    // radio, or none known).
+    std::optional<std::string> currentRadioAccessTechnology() const;
+    void setCurrentRadioAccessTechnology(std::optional<std::string> technology);
+
+    // Back to a phone with every setting at its default (tests start from here). The identifier
+    // for vendor stays in its file.
+    void reset();
+
+private:
+    Device() = default;
+
+    mutable std::mutex m_mutex;
+    UserInterfaceIdiom m_idiom = UserInterfaceIdiom::Phone;
+    std::string m_systemVersion = "17.5";
+    double m_screenScale = 2;
+    std::string m_advertisingIdentifier { kDeviceZeroUUIDString };
+    bool m_advertisingTrackingEnabled = false;
+    std::optional<std::string> m_radioAccessTechnology;
+    std::optional<std::string> m_identifierForVendor;
+    std::filesystem::path m_identifierForVendorPath; // the file m_identifierForVendor came from
+};
+
+} // namespace fnd
