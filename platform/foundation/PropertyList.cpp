@@ -3,8 +3,11 @@
 #include <plist/plist.h>
 
 #include <openssl/evp.h>
+#include <pugixml.hpp>
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -207,6 +210,148 @@ Result<PlistPtr> fromJSON(const nlohmann::json& value, int depth)
     return writeError("The value has no property-list form.");
 }
 
+bool isBlank(const char* text)
+{
+    for (; *text; ++text)
+        if (!std::isspace(static_cast<unsigned char>(*text)))
+            return false;
+    return true;
+}
+
+bool matchesDate(std::string_view text)
+{
+    // 2017-03-10T19:30:00Z, the one form XML property lists write dates in.
+    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != shape[i])
+            return false;
+    }
+    return true;
+}
+
+bool matchesInteger(std::string_view text)
+{
+    size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+    if (text.size() > i + 2 && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        for (i += 2; i < text.size(); ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(text[i])))
+                return false;
+        return true;
+    }
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+bool matchesReal(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
+
+// libplist's XML reader takes what it can from malformed documents (a key without a value, an
+// unparsable date read as 2001-01-01). Checking the document first keeps bad input an error.
+bool isValidXMLValue(const pugi::xml_node& node, int depth)
+{
+    if (depth > kMaxDepth || node.type() != pugi::node_element)
+        return false;
+    std::string_view name = node.name();
+    std::string text = node.child_value();
+    auto onlyText = [&] {
+        for (auto child : node.children())
+            if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata && child.type() != pugi::node_comment)
+                return false;
+        return true;
+    };
+    auto children = [&] {
+        std::vector<pugi::xml_node> elements;
+        for (auto child : node.children()) {
+            if (child.type() == pugi::node_element)
+                elements.push_back(child);
+            else if (child.type() == pugi::node_pcdata && !isBlank(child.value()))
+                elements.push_back({}); // stray text inside a container
+        }
+        return elements;
+    };
+    if (name == "true" || name == "false")
+        return !node.first_child();
+    if (name == "string")
+        return onlyText();
+    if (name == "integer")
+        return onlyText() && matchesInteger(text);
+    if (name == "real")
+        return onlyText() && matchesReal(text);
+    if (name == "date")
+        return onlyText() && matchesDate(text);
+    if (name == "data") {
+        if (!onlyText())
+            return false;
+        std::string compact;
+        for (char c : text)
+            if (!std::isspace(static_cast<unsigned char>(c)))
+                compact += c;
+        return base64Decode(compact).has_value();
+    }
+    if (name == "array") {
+        for (const auto& child : children())
+            if (!isValidXMLValue(child, depth + 1))
+                return false;
+        return true;
+    }
+    if (name == "dict") {
+        auto elements = children();
+        if (elements.size() % 2 != 0)
+            return false;
+        for (size_t i = 0; i < elements.size(); i += 2) {
+            if (std::string_view(elements[i].name()) != "key" || elements[i].first_child().type() == pugi::node_element)
+                return false;
+            if (!isValidXMLValue(elements[i + 1], depth + 1))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool isValidXMLPropertyList(std::string_view bytes)
+{
+    pugi::xml_document document;
+    auto parsed = document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata_single);
+    if (!parsed)
+        return false;
+    pugi::xml_node root;
+    for (auto child : document.children()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        if (root)
+            return false;
+        root = child;
+    }
+    if (!root)
+        return false;
+    if (std::string_view(root.name()) != "plist")
+        return isValidXMLValue(root, 0);
+    pugi::xml_node value;
+    for (auto child : root.children()) {
+        if (child.type() == pugi::node_element) {
+            if (value)
+                return false;
+            value = child;
+        } else if (child.type() == pugi::node_pcdata && !isBlank(child.value())) {
+            return false;
+        }
+    }
+    return value && isValidXMLValue(value, 0);
+}
+
 } // namespace
 
 Result<nlohmann::json> PropertyList::parse(std::string_view bytes)
@@ -219,7 +364,7 @@ Result<nlohmann::json> PropertyList::parse(std::string_view bytes)
     auto length = static_cast<uint32_t>(bytes.size());
     if (plist_is_binary(bytes.data(), length))
         plist_from_bin(bytes.data(), length, &root);
-    else
+    else if (isValidXMLPropertyList(bytes))
         plist_from_xml(bytes.data(), length, &root);
     if (!root)
         return readError("The data is not a property list in a format that can be read.");
