@@ -2,12 +2,8 @@
 
 #include "platform/foundation/DataDirectory.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UUID.h"
 
-#include <openssl/rand.h>
-
-#include <cctype>
-#include <cstdlib>
-#include <cstdio>
 #include <fstream>
 #include <system_error>
 
@@ -15,42 +11,16 @@ namespace fnd {
 
 namespace {
 
-// A random (version 4) UUID as upper-case text.
-std::string makeUUIDString()
-{
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        std::abort(); // no randomness means no identifiers at all: nothing sensible to go on with
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
-    char text[37];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X",
-        bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9],
-        bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return text;
-}
-
-bool isUUIDString(const std::string& text)
-{
-    if (text.size() != 36)
-        return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    }
-    return true;
-}
-
 std::optional<std::string> readIdentifier(const std::filesystem::path& path)
 {
     std::ifstream in(path);
     std::string text;
-    if (!in || !std::getline(in, text) || !isUUIDString(text))
+    if (!in || !std::getline(in, text))
         return std::nullopt;
-    for (auto& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    auto uuid = UUID::fromString(text);
+    if (!uuid)
+        return std::nullopt;
+    return uuid->uuidString();
 }
 
 // Written to a temporary file and renamed, so a crash never leaves half an identifier.
@@ -119,7 +89,7 @@ std::string Device::identifierForVendor()
         return *m_identifierForVendor;
     auto identifier = readIdentifier(path);
     if (!identifier) {
-        identifier = makeUUIDString();
+        identifier = UUID::create().uuidString();
         // Without the file the identifier still holds for this run; it changes on the next launch.
         if (!writeIdentifier(path, *identifier))
             logMessage("Device: cannot store the identifier for vendor in " + path.string());

@@ -1,0 +1,94 @@
+#include "platform/foundation/UncaughtFailure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+namespace quillmere_test {
+
+struct ScheduleCorrupted : std::runtime_error {
+    ScheduleCorrupted() : std::runtime_error("the schedule lost its rows") {}
+};
+
+// Writes what the handler received to stderr, where the death test reads it.
+void installReportingHandler()
+{
+    fnd::setUncaughtExceptionHandler([](const std::string& name, const std::string& reason, std::vector<std::string> stack) {
+        std::fprintf(stderr, "handled name=[%s] reason=[%s] frames=%s\n", name.c_str(), reason.c_str(),
+            stack.empty() ? "none" : "some");
+        for (const auto& frame : stack)
+            std::fprintf(stderr, "  %s\n", frame.c_str());
+    });
+}
+
+[[noreturn]] void failDeepInside() { throw ScheduleCorrupted(); }
+
+// GoogleTest catches what a death-test statement throws, so the failures happen on a thread of
+// their own, where nothing catches them.
+template<typename Body>
+void onAnotherThread(Body body)
+{
+    std::thread(body).join();
+}
+
+} // namespace quillmere_test
+
+class UncaughtFailureTest : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(UncaughtFailureTest, AnUncaughtExceptionReachesTheHandlerWithItsTypeReasonAndCallStackBeforeTheProcessEnds)
+{
+    EXPECT_DEATH(
+        {
+            quillmere_test::installReportingHandler();
+            quillmere_test::onAnotherThread([] { quillmere_test::failDeepInside(); });
+        },
+        R"(handled name=\[quillmere_test::ScheduleCorrupted\] reason=\[the schedule lost its rows\] frames=some.*quillmere_test::failDeepInside\(\))");
+}
+
+TEST_F(UncaughtFailureTest, AnExceptionOfAnyTypeIsReportedByItsTypeName)
+{
+    EXPECT_DEATH(
+        {
+            quillmere_test::installReportingHandler();
+            quillmere_test::onAnotherThread([] { throw 42; });
+        },
+        R"(handled name=\[int\] reason=\[\] frames=some)");
+}
+
+TEST_F(UncaughtFailureTest, TerminateWithoutAnExceptionIsReportedToo)
+{
+    EXPECT_DEATH(
+        {
+            quillmere_test::installReportingHandler();
+            std::terminate();
+        },
+        R"(handled name=\[std::terminate\] reason=\[terminate called without an active exception\] frames=some)");
+}
+
+TEST_F(UncaughtFailureTest, AHandlerThatThrowsStillEndsTheProcess)
+{
+    EXPECT_DEATH(
+        {
+            fnd::setUncaughtExceptionHandler([](const std::string&, const std::string&, std::vector<std::string>) {
+                std::fprintf(stderr, "handler ran\n");
+                throw std::logic_error("handler failed");
+            });
+            quillmere_test::onAnotherThread([] { throw std::runtime_error("first"); });
+        },
+        "handler ran");
+}
+
+TEST_F(UncaughtFailureTest, CallStackSymbolsNameTheCallersFrames)
+{
+    auto stack = fnd::callStackSymbols();
+    ASSERT_FALSE(stack.empty());
+    bool gtestFrame = false;
+    for (const auto& frame : stack)
+        gtestFrame = gtestFrame || frame.find("testing::") != std::string::npos;
+    EXPECT_TRUE(gtestFrame) << stack.front(); // GoogleTest's frames, demangled
+}
