@@ -1,0 +1,19 @@
+#include "content/QMTweet.h"
+
+#include "content/QMParser.h"
+
+#include <typeinfo>
+
+QMTweet::QMTweet(const nlohmann::json& dictionary)
+    : QMContent(dictionary)
+{
+    if (!dictionary.is_object())
+        return;
+    m_full_url = QMParser::NSURLConsistencyCheck(QMParser::valueForKey(dictionary, "full_url"));
+    m_url_id = QMParser::NSStringConsistencyCheck(QMParser::valueForKey(dictionary, "url_id"));
+}
+
+QMContentType QMTweet::contentType() const
+{
+    return typeid(*this) == typeid(QMTweet) ? QMContentType::Tweet : QMContentType::Other;
+}
