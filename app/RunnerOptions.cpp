@@ -1,0 +1,103 @@
+#include "app/RunnerOptions.h"
+
+#include "platform/foundation/Bundle.h"
+
+#include <functional>
+#include <map>
+
+namespace quillmere {
+
+namespace {
+
+RunnerOptions g_currentOptions;
+
+fnd::Error usageError(const std::string& message)
+{
+    return fnd::Error::withDescription(kRunnerOptionsErrorDomain, 1, message);
+}
+
+using Setter = std::function<std::optional<std::string>(RunnerOptions&, const std::string&)>; // an error message or nothing
+
+const std::map<std::string, Setter, std::less<>>& optionsWithValues()
+{
+    static const std::map<std::string, Setter, std::less<>> options {
+        { "--device", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> {
+             if (v == "phone")
+                 o.device = fnd::UserInterfaceIdiom::Phone;
+             else if (v == "tablet")
+                 o.device = fnd::UserInterfaceIdiom::Pad;
+             else
+                 return "--device takes phone or tablet, not \"" + v + "\"";
+             return std::nullopt;
+         } },
+        { "--data-dir", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.dataDirectory = v; return std::nullopt; } },
+        { "--env", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.environmentFile = v; return std::nullopt; } },
+        { "--script", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.scriptFile = v; return std::nullopt; } },
+        { "--trace", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.traceFile = v; return std::nullopt; } },
+    };
+    return options;
+}
+
+} // namespace
+
+std::filesystem::path RunnerOptions::environmentPath() const
+{
+    if (environmentFile)
+        return *environmentFile;
+    return fnd::Bundle::mainBundle().resourcePath() / "environment.plist";
+}
+
+fnd::Result<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& arguments)
+{
+    RunnerOptions options;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        std::string name = argument;
+        std::optional<std::string> inlineValue;
+        if (auto equals = argument.find('='); argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            inlineValue = argument.substr(equals + 1);
+        }
+        if (name == "--help" || name == "--virtual-time") {
+            if (inlineValue)
+                return usageError(name + " takes no value");
+            (name == "--help" ? options.help : options.virtualTime) = true;
+            continue;
+        }
+        auto option = optionsWithValues().find(name);
+        if (option == optionsWithValues().end())
+            return usageError(name.rfind("-", 0) == 0 ? "unknown option " + name : "unexpected argument \"" + name + "\"");
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0) {
+            value = arguments[++i];
+        } else {
+            return usageError(name + " needs a value");
+        }
+        if (value.empty())
+            return usageError(name + " needs a value");
+        if (auto problem = option->second(options, value))
+            return usageError(*problem);
+    }
+    return options;
+}
+
+std::string runnerUsage()
+{
+    return "usage: quillmere [options]\n"
+           "  --device phone|tablet   the device to be (default: phone)\n"
+           "  --data-dir DIR          where the application keeps its state\n"
+           "                          (default: $QUILLMERE_DATA_DIR, else ~/.local/share/quillmere)\n"
+           "  --env FILE              the environment property list (default: the bundled environment.plist)\n"
+           "  --virtual-time          run on a virtual clock that jumps to the next timer when idle\n"
+           "  --script FILE           play the viewer actions in FILE\n"
+           "  --trace FILE            write the run's trace to FILE\n"
+           "  --help                  show this text\n";
+}
+
+const RunnerOptions& currentRunnerOptions() { return g_currentOptions; }
+
+void setCurrentRunnerOptions(RunnerOptions options) { g_currentOptions = std::move(options); }
+
+} // namespace quillmere

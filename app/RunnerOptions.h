@@ -1,0 +1,50 @@
+// The quillmere runner's command line:
+//   --device phone|tablet   the device to be (default phone)
+//   --data-dir DIR          where state lives (default: the data directory's own default)
+//   --env FILE              the environment property list (default: the bundled environment.plist)
+//   --virtual-time          the main loop runs on a manual clock and jumps to the next timer when idle
+//   --script FILE           a script of viewer actions to play
+//   --trace FILE            where to write the run's trace
+//   --help                  the usage text
+// Values follow their option as the next argument or after "=" (--device=tablet); a later option
+// overrides an earlier one. Anything else is an error with a message for the user.
+#pragma once
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Error.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmere {
+
+inline constexpr std::string_view kRunnerOptionsErrorDomain = "QuillmereRunnerOptions";
+
+struct RunnerOptions {
+    fnd::UserInterfaceIdiom device = fnd::UserInterfaceIdiom::Phone;
+    std::optional<std::filesystem::path> dataDirectory;
+    std::optional<std::filesystem::path> environmentFile;
+    bool virtualTime = false;
+    std::optional<std::filesystem::path> scriptFile;
+    std::optional<std::filesystem::path> traceFile;
+    bool help = false;
+
+    // The environment property list to read: --env, else the main bundle's environment.plist.
+    std::filesystem::path environmentPath() const;
+
+    bool operator==(const RunnerOptions&) const = default;
+};
+
+// `arguments` excludes the program name. The error's description says what was wrong.
+fnd::Result<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& arguments);
+std::string runnerUsage();
+
+// The options the runner started with, for the code that needs them later (the environment, the
+// script player, the trace). Defaults until the runner sets them.
+const RunnerOptions& currentRunnerOptions();
+void setCurrentRunnerOptions(RunnerOptions options);
+
+} // namespace quillmere

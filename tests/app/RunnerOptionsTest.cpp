@@ -1,0 +1,100 @@
+#include "app/RunnerOptions.h"
+
+#include "platform/foundation/Bundle.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using quillmere::RunnerOptions;
+
+RunnerOptions with(std::function<void(RunnerOptions&)> change)
+{
+    RunnerOptions options;
+    change(options);
+    return options;
+}
+
+std::string joined(const std::vector<std::string>& arguments)
+{
+    std::string text;
+    for (const auto& a : arguments)
+        text += (text.empty() ? "" : " ") + a;
+    return text;
+}
+
+} // namespace
+
+TEST(RunnerOptionsTest, ReadsEveryOption)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        RunnerOptions expected;
+    };
+    const Case cases[] = {
+        { {}, RunnerOptions {} },
+        { { "--device", "tablet" }, with([](auto& o) { o.device = fnd::UserInterfaceIdiom::Pad; }) },
+        { { "--device=phone" }, RunnerOptions {} },
+        { { "--device", "tablet", "--device", "phone" }, RunnerOptions {} }, // the last one holds
+        { { "--data-dir", "/tmp/q" }, with([](auto& o) { o.dataDirectory = "/tmp/q"; }) },
+        { { "--env", "staging.plist" }, with([](auto& o) { o.environmentFile = "staging.plist"; }) },
+        { { "--env=a=b.plist" }, with([](auto& o) { o.environmentFile = "a=b.plist"; }) },
+        { { "--virtual-time" }, with([](auto& o) { o.virtualTime = true; }) },
+        { { "--script", "s.txt", "--trace", "t.log" }, with([](auto& o) {
+             o.scriptFile = "s.txt";
+             o.traceFile = "t.log";
+         }) },
+        { { "--help" }, with([](auto& o) { o.help = true; }) },
+        { { "--virtual-time", "--device", "tablet", "--data-dir", "d", "--env", "e", "--script", "s", "--trace", "t" },
+            with([](auto& o) {
+                o.virtualTime = true;
+                o.device = fnd::UserInterfaceIdiom::Pad;
+                o.dataDirectory = "d";
+                o.environmentFile = "e";
+                o.scriptFile = "s";
+                o.traceFile = "t";
+            }) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        auto parsed = quillmere::parseRunnerOptions(c.arguments);
+        ASSERT_TRUE(parsed.ok()) << parsed.error().localizedDescription();
+        EXPECT_TRUE(parsed.value() == c.expected);
+    }
+}
+
+TEST(RunnerOptionsTest, RejectsWhatItDoesNotKnowWithAMessageThatSaysWhy)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { "--frobnicate" }, "unknown option --frobnicate" },
+        { { "-d" }, "unknown option -d" },
+        { { "stray" }, "unexpected argument \"stray\"" },
+        { { "--device" }, "--device needs a value" },
+        { { "--device", "--virtual-time" }, "--device needs a value" },
+        { { "--device", "watch" }, "--device takes phone or tablet, not \"watch\"" },
+        { { "--device=" }, "--device needs a value" },
+        { { "--data-dir" }, "--data-dir needs a value" },
+        { { "--env" }, "--env needs a value" },
+        { { "--script" }, "--script needs a value" },
+        { { "--trace", "" }, "--trace needs a value" },
+        { { "--virtual-time=yes" }, "--virtual-time takes no value" },
+        { { "--help=me" }, "--help takes no value" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        auto parsed = quillmere::parseRunnerOptions(c.arguments);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error().domain, quillmere::kRunnerOptionsErrorDomain);
+        EXPECT_EQ(parsed.error().localizedDescription(), c.message);
+    }
+}
+
+TEST(RunnerOptionsTest, TheEnvironmentDefaultsToTheBundledPropertyList)
+{
+    EXPECT_EQ(RunnerOptions {}.environmentPath(), fnd::Bundle::mainBundle().resourcePath() / "environment.plist");
+    EXPECT_EQ(with([](auto& o) { o.environmentFile = "/x/e.plist"; }).environmentPath(), "/x/e.plist");
+}
