@@ -4,9 +4,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TextValues.h"
 
+#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -63,67 +64,6 @@ std::string fileStem(std::string_view suiteName)
         }
     }
     return stem;
-}
-
-// MARK: Foundation's readings of text as numbers
-
-std::string_view skipBlanks(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    return text;
-}
-
-// The leading integer, clamped to the range of long long; 0 when there is none.
-long long leadingInteger(std::string_view text)
-{
-    text = skipBlanks(text);
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    unsigned long long magnitude = 0;
-    bool overflow = false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            break;
-        if (magnitude > (std::numeric_limits<unsigned long long>::max() - 9) / 10)
-            overflow = true;
-        else
-            magnitude = magnitude * 10 + static_cast<unsigned>(c - '0');
-    }
-    constexpr auto max = static_cast<unsigned long long>(std::numeric_limits<long long>::max());
-    if (negative)
-        return (overflow || magnitude > max) ? std::numeric_limits<long long>::min() : -static_cast<long long>(magnitude);
-    return (overflow || magnitude > max) ? std::numeric_limits<long long>::max() : static_cast<long long>(magnitude);
-}
-
-// The leading decimal number; 0 when there is none.
-double leadingDouble(std::string_view text)
-{
-    text = skipBlanks(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    double value = 0;
-    auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (result.ec == std::errc::result_out_of_range)
-        return 0;
-    return result.ec == std::errc() ? value : 0;
-}
-
-// True when the first character after blanks, a sign and leading zeros is Y, y, T, t or 1-9.
-bool textBoolValue(std::string_view text)
-{
-    text = skipBlanks(text);
-    if (!text.empty() && (text.front() == '+' || text.front() == '-'))
-        text.remove_prefix(1);
-    while (!text.empty() && text.front() == '0')
-        text.remove_prefix(1);
-    if (text.empty())
-        return false;
-    char c = text.front();
-    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
 long long integerFromReal(double value)
@@ -402,7 +342,7 @@ long long UserDefaults::integerForKey(std::string_view key) const
     if (value->is_boolean())
         return value->get<bool>() ? 1 : 0;
     if (value->is_string())
-        return leadingInteger(value->get_ref<const std::string&>());
+        return longLongValue(value->get_ref<const std::string&>());
     return 0;
 }
 
@@ -416,7 +356,7 @@ bool UserDefaults::boolForKey(std::string_view key) const
     if (value->is_number())
         return value->get<double>() != 0;
     if (value->is_string())
-        return textBoolValue(value->get_ref<const std::string&>());
+        return boolValue(value->get_ref<const std::string&>());
     return false;
 }
 
@@ -430,7 +370,7 @@ double UserDefaults::doubleForKey(std::string_view key) const
     if (value->is_boolean())
         return value->get<bool>() ? 1 : 0;
     if (value->is_string())
-        return leadingDouble(value->get_ref<const std::string&>());
+        return doubleValue(value->get_ref<const std::string&>());
     return 0;
 }
 
