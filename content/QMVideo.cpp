@@ -35,6 +35,66 @@ QMVideo::QMVideo(const nlohmann::json& dictionary)
         : true;
 }
 
+namespace {
+
+// Registered once for the process, before anything can be decoded.
+[[maybe_unused]] const bool registeredForArchiving = [] {
+    fnd::KeyedUnarchiver::registerClass<QMVideo>(QMVideo::kArchiveClassName);
+    return true;
+}();
+
+} // namespace
+
+void QMVideo::encodeWithCoder(fnd::KeyedArchiver& coder) const
+{
+    coder.encodeInteger(m_num, "num");
+    coder.encodeInteger(m_season_num, "season_num");
+    coder.encodeString(_description(), "description");
+    if (m_url)
+        coder.encodeString(m_url->absoluteString(), "url");
+    coder.encodeFloat(m_duration, "duration");
+    coder.encodeString(m_tags, "tags");
+    coder.encodeString(m_tvRating, "tvrating");
+    coder.encodeString(m_availDate, "availdate");
+    coder.encodeString(m_airDate, "airdate");
+    coder.encodeString(m_expDate, "expdate");
+    coder.encodeString(m_accessLevel, "accesslevel");
+    coder.encodeString(m_partner_api_id, "partner_api_id");
+    coder.encodeString(m_type_for_feed, "type_for_feed");
+    coder.encodeString(m_cbp, "cbp");
+    coder.encodeBool(m_fullAdLoad, "full_ad_load_required");
+}
+
+std::shared_ptr<QMVideo> QMVideo::initWithCoder(const fnd::KeyedUnarchiver& coder)
+{
+    auto video = std::make_shared<QMVideo>();
+    auto text = [&](std::string_view key, auto setter) {
+        if (auto value = coder.decodeStringForKey(key))
+            ((*video).*setter)(std::move(*value));
+    };
+    if (auto num = coder.decodeIntegerForKey("num"))
+        video->m_num = *num;
+    if (auto seasonNum = coder.decodeIntegerForKey("season_num"))
+        video->m_season_num = *seasonNum;
+    text("description", &QMVideo::set_description);
+    if (auto url = coder.decodeStringForKey("url"))
+        video->m_url = fnd::URL::parse(*url);
+    if (auto duration = coder.decodeFloatForKey("duration"))
+        video->m_duration = *duration;
+    text("tags", &QMVideo::setTags);
+    text("tvrating", &QMVideo::setTvRating);
+    text("availdate", &QMVideo::setAvailDate);
+    text("airdate", &QMVideo::setAirDate);
+    text("expdate", &QMVideo::setExpDate);
+    text("accesslevel", &QMVideo::setAccessLevel);
+    text("partner_api_id", &QMVideo::setPartner_api_id);
+    text("type_for_feed", &QMVideo::setType_for_feed);
+    text("cbp", &QMVideo::setCbp);
+    if (auto fullAdLoad = coder.decodeBoolForKey("full_ad_load_required"))
+        video->m_fullAdLoad = *fullAdLoad;
+    return video;
+}
+
 QMContentType QMVideo::contentType() const
 {
     return typeid(*this) == typeid(QMVideo) ? QMContentType::Video : QMContentType::Other;

@@ -1,20 +1,32 @@
 // A playable video: an episode's video, a clip, a short-form video, or the body of a movie. Besides the
 // base fields it carries the numbers, duration, rating, dates (as the server's text), access level and
 // the video platform's id that playback, resume points and deep links use.
+//
+// A video can be stored in a keyed archive (class name "QMVideo"): the numbers, description, URL,
+// duration, texts, access level, ids and the ad-load flag; the genre and the other base fields are not
+// archived. Restoring starts from an empty video and sets exactly the archived fields.
 #pragma once
 
 #include "content/QMContent.h"
+#include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/URL.h"
 
 #include <cstdint>
 #include <optional>
 
-class QMVideo : public QMContent {
+class QMVideo : public QMContent, public fnd::Coding {
 public:
+    static constexpr std::string_view kArchiveClassName = "QMVideo";
+
     QMVideo() = default;
     explicit QMVideo(const nlohmann::json& dictionary);
 
     QMContentType contentType() const override;
+
+    std::string archiveClassName() const override { return std::string(kArchiveClassName); }
+    void encodeWithCoder(fnd::KeyedArchiver& coder) const override;
+    // Never null: keys that are absent or of another kind leave their fields empty.
+    static std::shared_ptr<QMVideo> initWithCoder(const fnd::KeyedUnarchiver& coder);
 
     // "2h 5m", " 45m", "1h": the whole hours when there is at least one, then a blank and the whole
     // minutes within the hour when there is at least one; "" below a minute.
