@@ -1,0 +1,25 @@
+// One HTTP request as it is sent: method, absolute URL, header fields, body and time-out. The
+// request report reads the sent URL and body from here.
+#pragma once
+
+#include "platform/foundation/Clock.h"
+#include "platform/net/HttpHeaders.h"
+
+#include <chrono>
+#include <string>
+
+namespace net {
+
+inline constexpr fnd::Duration kDefaultRequestTimeout = std::chrono::seconds(60);
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    HttpHeaders headers;
+    std::string body;
+    // The whole exchange must finish within this time (real time), or it fails with
+    // kURLErrorTimedOut.
+    fnd::Duration timeout = kDefaultRequestTimeout;
+};
+
+} // namespace net
