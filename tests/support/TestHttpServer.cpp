@@ -78,7 +78,9 @@ struct TestHttpServer::State {
             throw std::runtime_error("test server: could not be set up");
         // Enough threads for many connections at once; each keeps its connection alive.
         server->new_task_queue = [] { return new httplib::ThreadPool(32); };
-        server->set_keep_alive_max_count(1000);
+        // Every reply closes its connection: a connection kept alive would hold stop() for the
+        // keep-alive time-out.
+        server->set_keep_alive_max_count(1);
         auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
         server->Get(".*", handler);
         server->Post(".*", handler);

@@ -1,0 +1,24 @@
+// Reads a JSON reply. Accepts "application/json", "application/json+tivex", "text/json" and
+// "text/javascript". The top level must be an object or an array unless fragments are allowed
+// (a bare string, number, boolean or null). An empty body (or a single blank) reads as null, so a
+// 204 reply succeeds with no value.
+#pragma once
+
+#include "platform/net/ResponseDecoder.h"
+
+namespace net {
+
+class JsonResponseDecoder : public ResponseDecoder {
+public:
+    explicit JsonResponseDecoder(bool allowsFragments = false);
+
+    bool allowsFragments() const { return m_allowsFragments; }
+
+protected:
+    fnd::Result<nlohmann::json> decodeBody(const HttpResponse& response) const override;
+
+private:
+    bool m_allowsFragments;
+};
+
+} // namespace net
