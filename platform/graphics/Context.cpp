@@ -1,0 +1,423 @@
+#include "platform/graphics/Context.h"
+
+#include "platform/graphics/CairoPath.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gfx {
+
+namespace {
+
+cairo_operator_t cairoOperator(BlendMode mode)
+{
+    switch (mode) {
+    case BlendMode::Copy:
+        return CAIRO_OPERATOR_SOURCE;
+    case BlendMode::Clear:
+        return CAIRO_OPERATOR_CLEAR;
+    case BlendMode::Multiply:
+        return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen:
+        return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Normal:
+        break;
+    }
+    return CAIRO_OPERATOR_OVER;
+}
+
+cairo_filter_t cairoFilter(InterpolationQuality quality)
+{
+    switch (quality) {
+    case InterpolationQuality::None:
+        return CAIRO_FILTER_NEAREST;
+    case InterpolationQuality::Low:
+        return CAIRO_FILTER_FAST;
+    case InterpolationQuality::High:
+        return CAIRO_FILTER_BEST;
+    case InterpolationQuality::Medium:
+    case InterpolationQuality::Default:
+        break;
+    }
+    return CAIRO_FILTER_GOOD;
+}
+
+// One pass of a box blur of `radius` over rows (or columns, with the strides swapped) of 8-bit values.
+void boxBlur(std::vector<unsigned char>& data, int width, int height, int radius, bool horizontal)
+{
+    if (radius <= 0)
+        return;
+    int lines = horizontal ? height : width;
+    int length = horizontal ? width : height;
+    int step = horizontal ? 1 : width;
+    int lineStride = horizontal ? width : 1;
+    std::vector<unsigned char> line(static_cast<size_t>(length));
+    int window = 2 * radius + 1;
+    for (int l = 0; l < lines; ++l) {
+        unsigned char* base = data.data() + static_cast<ptrdiff_t>(l) * lineStride;
+        for (int i = 0; i < length; ++i)
+            line[static_cast<size_t>(i)] = base[static_cast<ptrdiff_t>(i) * step];
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += (i >= 0 && i < length) ? line[static_cast<size_t>(i)] : 0;
+        for (int i = 0; i < length; ++i) {
+            base[static_cast<ptrdiff_t>(i) * step] = static_cast<unsigned char>((sum + window / 2) / window);
+            int leaving = i - radius, entering = i + radius + 1;
+            if (leaving >= 0)
+                sum -= line[static_cast<size_t>(leaving)];
+            if (entering < length)
+                sum += line[static_cast<size_t>(entering)];
+        }
+    }
+}
+
+} // namespace
+
+Context::Context(cairo_t* cr, double baseScale)
+    : m_cr(cairo_reference(cr))
+    , m_baseScale(baseScale > 0 ? baseScale : 1)
+{
+    m_states.emplace_back();
+}
+
+Context::~Context()
+{
+    // Unbalanced layers and states are closed so that the surface is left whole.
+    while (!m_layers.empty())
+        endTransparencyLayer();
+    while (m_states.size() > 1)
+        restoreGState();
+    cairo_destroy(m_cr);
+}
+
+void Context::saveGState()
+{
+    cairo_save(m_cr);
+    m_states.push_back(state());
+}
+
+void Context::restoreGState()
+{
+    std::size_t floor = m_layers.empty() ? 1 : m_layers.back().stateDepth + 1;
+    if (m_states.size() <= floor)
+        return; // an unbalanced restore would undo a layer's own state
+    m_states.pop_back();
+    cairo_restore(m_cr);
+}
+
+void Context::translateCTM(double dx, double dy) { cairo_translate(m_cr, dx, dy); }
+void Context::scaleCTM(double sx, double sy)
+{
+    if (sx == 0 || sy == 0)
+        sx = sy = 1e-9; // a degenerate transform would put the context in an error state for good
+    cairo_scale(m_cr, sx, sy);
+}
+void Context::rotateCTM(double radians) { cairo_rotate(m_cr, radians); }
+
+void Context::concatCTM(const AffineTransform& t)
+{
+    if (t.a * t.d - t.b * t.c == 0) {
+        scaleCTM(0, 0);
+        return;
+    }
+    cairo_matrix_t matrix;
+    cairo_matrix_init(&matrix, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(m_cr, &matrix);
+}
+
+AffineTransform Context::currentTransform() const
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(m_cr, &m);
+    double s = 1 / m_baseScale;
+    return { m.xx * s, m.yx * s, m.xy * s, m.yy * s, m.x0 * s, m.y0 * s };
+}
+
+void Context::setFillColor(Color color) { state().fill = color; }
+void Context::setStrokeColor(Color color) { state().stroke = color; }
+void Context::setLineWidth(double width) { cairo_set_line_width(m_cr, std::max(0.0, width)); }
+
+void Context::setLineCap(LineCap cap)
+{
+    cairo_set_line_cap(m_cr, cap == LineCap::Round ? CAIRO_LINE_CAP_ROUND : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE : CAIRO_LINE_CAP_BUTT);
+}
+
+void Context::setLineJoin(LineJoin join)
+{
+    cairo_set_line_join(m_cr, join == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_MITER);
+}
+
+void Context::setLineDash(double phase, std::vector<double> lengths)
+{
+    bool usable = std::all_of(lengths.begin(), lengths.end(), [](double l) { return l >= 0; })
+        && std::any_of(lengths.begin(), lengths.end(), [](double l) { return l > 0; });
+    if (!usable)
+        lengths.clear(); // cairo refuses such a dash and would stop drawing altogether
+    cairo_set_dash(m_cr, lengths.data(), static_cast<int>(lengths.size()), phase);
+}
+
+void Context::setAlpha(double alpha) { state().alpha = std::clamp(alpha, 0.0, 1.0); }
+void Context::setShadow(std::optional<Shadow> shadow) { state().shadow = std::move(shadow); }
+void Context::setInterpolationQuality(InterpolationQuality quality) { state().quality = quality; }
+void Context::setBlendMode(BlendMode mode) { state().blend = mode; }
+
+void Context::setSourceColor(Color color)
+{
+    cairo_set_source_rgba(m_cr, color.red, color.green, color.blue, color.alpha);
+}
+
+void Context::perform(const std::function<void()>& draw)
+{
+    const State& s = state();
+    if (s.alpha <= 0)
+        return;
+    bool visibleShadow = s.shadow && s.shadow->color.alpha > 0;
+    if (s.alpha >= 1 && !visibleShadow && s.blend == BlendMode::Normal) {
+        draw();
+        return;
+    }
+    cairo_push_group(m_cr);
+    draw();
+    cairo_pattern_t* group = cairo_pop_group(m_cr);
+    composite(group, s.alpha, visibleShadow ? s.shadow : std::nullopt, s.blend);
+    cairo_pattern_destroy(group);
+}
+
+void Context::composite(cairo_pattern_t* group, double alpha, const std::optional<Shadow>& shadow, BlendMode blend)
+{
+    cairo_save(m_cr);
+    cairo_set_operator(m_cr, cairoOperator(blend));
+    if (shadow)
+        drawShadow(group, *shadow, alpha);
+    cairo_set_source(m_cr, group);
+    cairo_paint_with_alpha(m_cr, alpha);
+    cairo_restore(m_cr);
+}
+
+void Context::drawShadow(cairo_pattern_t* group, const Shadow& shadow, double alpha)
+{
+    cairo_surface_t* surface = nullptr;
+    if (cairo_pattern_get_surface(group, &surface) != CAIRO_STATUS_SUCCESS || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return; // groups on other surfaces have no pixels to blur; such targets draw without shadows
+    cairo_surface_flush(surface);
+    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    if (width <= 0 || height <= 0)
+        return;
+    double deviceOffsetX, deviceOffsetY;
+    cairo_surface_get_device_offset(surface, &deviceOffsetX, &deviceOffsetY);
+
+    double sigma = shadow.blur * m_baseScale / 2;
+    int pad = static_cast<int>(std::ceil(3 * sigma)) + 1;
+    int maskWidth = width + 2 * pad, maskHeight = height + 2 * pad;
+    std::vector<unsigned char> coverage(static_cast<size_t>(maskWidth) * static_cast<size_t>(maskHeight), 0);
+    const unsigned char* pixels = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, pixels + static_cast<ptrdiff_t>(y) * stride + x * 4, 4);
+            coverage[static_cast<size_t>(y + pad) * static_cast<size_t>(maskWidth) + static_cast<size_t>(x + pad)] = static_cast<unsigned char>(pixel >> 24);
+        }
+    }
+    if (sigma > 0) {
+        // Three box blurs approximate a gaussian of this sigma.
+        int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlur(coverage, maskWidth, maskHeight, radius, true);
+            boxBlur(coverage, maskWidth, maskHeight, radius, false);
+        }
+    }
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
+    cairo_surface_flush(mask);
+    unsigned char* maskData = cairo_image_surface_get_data(mask);
+    int maskStride = cairo_image_surface_get_stride(mask);
+    for (int y = 0; y < maskHeight; ++y)
+        std::memcpy(maskData + static_cast<ptrdiff_t>(y) * maskStride, coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(maskWidth), static_cast<size_t>(maskWidth));
+    cairo_surface_mark_dirty(mask);
+
+    cairo_save(m_cr);
+    cairo_identity_matrix(m_cr);
+    cairo_set_source_rgba(m_cr, shadow.color.red, shadow.color.green, shadow.color.blue, shadow.color.alpha * alpha);
+    cairo_mask_surface(m_cr, mask, -deviceOffsetX - pad + shadow.offset.width * m_baseScale, -deviceOffsetY - pad + shadow.offset.height * m_baseScale);
+    cairo_restore(m_cr);
+    cairo_surface_destroy(mask);
+}
+
+void Context::fillRect(const Rect& rect)
+{
+    Color color = state().fill;
+    perform([&] {
+        setSourceColor(color);
+        cairo_rectangle(m_cr, rect.x(), rect.y(), rect.width(), rect.height());
+        cairo_fill(m_cr);
+    });
+}
+
+void Context::strokeRect(const Rect& rect)
+{
+    strokePath(Path::rect(rect));
+}
+
+void Context::clearRect(const Rect& rect)
+{
+    cairo_save(m_cr);
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_CLEAR);
+    cairo_rectangle(m_cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_fill(m_cr);
+    cairo_restore(m_cr);
+}
+
+void Context::fillPath(const Path& path, FillRule rule)
+{
+    Color color = state().fill;
+    perform([&] {
+        setSourceColor(color);
+        cairo_new_path(m_cr);
+        detail::appendPath(m_cr, path);
+        cairo_set_fill_rule(m_cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_fill(m_cr);
+    });
+}
+
+void Context::strokePath(const Path& path)
+{
+    Color color = state().stroke;
+    perform([&] {
+        setSourceColor(color);
+        cairo_new_path(m_cr);
+        detail::appendPath(m_cr, path);
+        cairo_stroke(m_cr);
+    });
+}
+
+void Context::fillEllipseInRect(const Rect& rect)
+{
+    fillPath(Path::ellipseInRect(rect));
+}
+
+void Context::clipToRect(const Rect& rect)
+{
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(m_cr);
+}
+
+void Context::clipToPath(const Path& path, FillRule rule)
+{
+    cairo_new_path(m_cr);
+    detail::appendPath(m_cr, path);
+    cairo_set_fill_rule(m_cr, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(m_cr);
+}
+
+Rect Context::clipBoundingBox() const
+{
+    double x0, y0, x1, y1;
+    cairo_clip_extents(m_cr, &x0, &y0, &x1, &y1);
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+void Context::drawImage(const Image& image, const Rect& rect)
+{
+    if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || rect.width() == 0 || rect.height() == 0)
+        return;
+    cairo_filter_t filter = cairoFilter(state().quality);
+    perform([&] {
+        cairo_save(m_cr);
+        cairo_translate(m_cr, rect.x(), rect.y());
+        cairo_scale(m_cr, rect.width() / image.pixelWidth(), rect.height() / image.pixelHeight());
+        cairo_set_source_surface(m_cr, image.cairoSurface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(m_cr), filter);
+        cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD); // no fading at the edges when scaled
+        cairo_rectangle(m_cr, 0, 0, image.pixelWidth(), image.pixelHeight());
+        cairo_fill(m_cr);
+        cairo_restore(m_cr);
+    });
+}
+
+void Context::drawLinearGradient(const Gradient& gradient, Point start, Point end, bool extend)
+{
+    if (gradient.isEmpty())
+        return;
+    perform([&] {
+        cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+        for (const auto& stop : gradient.stops())
+            cairo_pattern_add_color_stop_rgba(pattern, stop.location, stop.color.red, stop.color.green, stop.color.blue, stop.color.alpha);
+        cairo_pattern_set_extend(pattern, extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+        cairo_set_source(m_cr, pattern);
+        cairo_paint(m_cr);
+        cairo_pattern_destroy(pattern);
+    });
+}
+
+void Context::drawTextLayout(const TextLayout& layout, Point origin)
+{
+    if (layout.lines().empty())
+        return;
+    perform([&] {
+        cairo_save(m_cr);
+        cairo_new_path(m_cr);
+        for (std::size_t i = 0; i < layout.lines().size(); ++i) {
+            PangoLayoutLine* line = pango_layout_get_line_readonly(layout.pangoLayout(), static_cast<int>(i));
+            if (!line)
+                break;
+            PangoRectangle logical;
+            pango_layout_line_get_extents(line, nullptr, &logical);
+            const TextLine& placed = layout.lines()[i];
+            double x = origin.x + placed.rect.x() - logical.x / double(PANGO_SCALE);
+            cairo_move_to(m_cr, x, origin.y + placed.baseline);
+            pango_cairo_show_layout_line(m_cr, line);
+        }
+        cairo_restore(m_cr);
+    });
+}
+
+void Context::drawAttributedString(const AttributedString& text, const Rect& rect, TextLayoutOptions options)
+{
+    options.width = rect.width();
+    drawTextLayout(TextLayout(text, std::move(options)), rect.origin);
+}
+
+void Context::drawString(std::string_view text, Point origin, const Font& font, Color color)
+{
+    TextAttributes attributes;
+    attributes.font = font;
+    attributes.foregroundColor = color;
+    drawTextLayout(TextLayout(AttributedString(std::string(text), attributes)), origin);
+}
+
+void Context::beginTransparencyLayer()
+{
+    const State& s = state();
+    m_layers.push_back({ s.alpha, s.shadow, s.blend, m_states.size() });
+    cairo_push_group(m_cr);
+    State inner = s;
+    inner.alpha = 1;
+    inner.shadow.reset();
+    inner.blend = BlendMode::Normal;
+    m_states.push_back(inner);
+}
+
+void Context::endTransparencyLayer()
+{
+    if (m_layers.empty())
+        return;
+    Layer layer = m_layers.back();
+    while (m_states.size() > layer.stateDepth + 1) {
+        m_states.pop_back();
+        cairo_restore(m_cr);
+    }
+    m_states.pop_back();
+    m_layers.pop_back();
+    cairo_pattern_t* group = cairo_pop_group(m_cr);
+    bool visibleShadow = layer.shadow && layer.shadow->color.alpha > 0;
+    if (layer.alpha > 0)
+        composite(group, layer.alpha, visibleShadow ? layer.shadow : std::nullopt, layer.blend);
+    cairo_pattern_destroy(group);
+}
+
+} // namespace gfx

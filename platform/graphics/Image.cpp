@@ -1,0 +1,369 @@
+#include "platform/graphics/Image.h"
+
+#include "platform/graphics/PangoSupport.h"
+
+#include <cairo.h>
+#include <jpeglib.h>
+
+#include <atomic>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+namespace gfx {
+
+namespace {
+
+std::atomic<double> g_mainScreenScale { 1.0 };
+
+fnd::Error imageError(ImageErrorCode code, std::string description)
+{
+    return fnd::Error::withDescription(kImageErrorDomain, code, description);
+}
+
+bool hasPrefix(std::string_view data, std::string_view prefix)
+{
+    return data.size() >= prefix.size() && data.substr(0, prefix.size()) == prefix;
+}
+
+// --- PNG, through cairo ---
+
+struct ReadCursor {
+    std::string_view data;
+    size_t offset = 0;
+};
+
+cairo_status_t readFromCursor(void* closure, unsigned char* buffer, unsigned int length)
+{
+    auto* cursor = static_cast<ReadCursor*>(closure);
+    if (cursor->data.size() - cursor->offset < length)
+        return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(buffer, cursor->data.data() + cursor->offset, length);
+    cursor->offset += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+fnd::Result<cairo_surface_t*> decodePNG(std::string_view data)
+{
+    ReadCursor cursor { data };
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(readFromCursor, &cursor);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        std::string reason = cairo_status_to_string(cairo_surface_status(surface));
+        cairo_surface_destroy(surface);
+        return imageError(kImageErrorUndecodable, "The PNG data could not be decoded: " + reason);
+    }
+    return surface;
+}
+
+// --- JPEG, through libjpeg ---
+
+struct JPEGErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void jpegErrorExit(j_common_ptr info)
+{
+    auto* manager = reinterpret_cast<JPEGErrorManager*>(info->err);
+    (*info->err->format_message)(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+void jpegOutputMessage(j_common_ptr) { } // warnings about slightly damaged data are not worth a log line
+
+// Decodes into `pixels` (BGRA rows, as cairo's ARGB32 lays them out on little-endian machines).
+// Plain C data only between setjmp and longjmp.
+bool decodeJPEGInto(const unsigned char* data, unsigned long size, std::vector<unsigned char>& pixels, int& width,
+    int& height, char* message)
+{
+    jpeg_decompress_struct info;
+    JPEGErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = jpegErrorExit;
+    errors.base.output_message = jpegOutputMessage;
+    errors.message[0] = 0;
+    if (setjmp(errors.jump)) {
+        std::strncpy(message, errors.message, JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, size);
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+        std::strncpy(message, "CMYK JPEG images are not supported", JMSG_LENGTH_MAX);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    width = static_cast<int>(info.output_width);
+    height = static_cast<int>(info.output_height);
+    size_t stride = static_cast<size_t>(width) * 4;
+    pixels.resize(stride * static_cast<size_t>(height));
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+fnd::Result<cairo_surface_t*> decodeJPEG(std::string_view data)
+{
+    std::vector<unsigned char> pixels;
+    int width = 0, height = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!decodeJPEGInto(reinterpret_cast<const unsigned char*>(data.data()), data.size(), pixels, width, height, message))
+        return imageError(kImageErrorUndecodable, std::string("The JPEG data could not be decoded: ") + message);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return imageError(kImageErrorUndecodable, "The JPEG image is too large");
+    }
+    cairo_surface_flush(surface);
+    unsigned char* target = cairo_image_surface_get_data(surface);
+    int targetStride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(target + static_cast<size_t>(y) * targetStride, pixels.data() + static_cast<size_t>(y) * width * 4, static_cast<size_t>(width) * 4);
+    cairo_surface_mark_dirty(surface);
+    return surface;
+}
+
+double scaleFromFileName(const std::filesystem::path& path)
+{
+    std::string stem = path.stem().string();
+    for (int scale : { 2, 3 }) {
+        std::string suffix = "@" + std::to_string(scale) + "x";
+        if (stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return scale;
+    }
+    return 1;
+}
+
+fnd::Result<std::string> readFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return imageError(kImageErrorFileUnreadable, "The image file \"" + path.string() + "\" could not be read");
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (file.bad())
+        return imageError(kImageErrorFileUnreadable, "The image file \"" + path.string() + "\" could not be read");
+    return std::move(bytes).str();
+}
+
+cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length)
+{
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// The files a resource name may stand for, most preferred first.
+std::vector<std::string> candidateFileNames(std::string_view name)
+{
+    std::string base(name);
+    std::vector<std::string> names;
+    int preferred = std::max(1, static_cast<int>(std::lround(Image::mainScreenScale())));
+    auto addScales = [&](const std::string& stem, const std::string& extension) {
+        if (preferred > 1)
+            names.push_back(stem + "@" + std::to_string(preferred) + "x" + extension);
+        names.push_back(stem + extension);
+        for (int scale : { 3, 2 }) {
+            if (scale != preferred)
+                names.push_back(stem + "@" + std::to_string(scale) + "x" + extension);
+        }
+    };
+    std::filesystem::path path(base);
+    std::string extension = path.extension().string();
+    if (extension == ".png" || extension == ".jpg" || extension == ".jpeg") {
+        addScales(base.substr(0, base.size() - extension.size()), extension);
+    } else {
+        for (const char* ext : { ".png", ".jpg", ".jpeg" })
+            addScales(base, ext);
+    }
+    return names;
+}
+
+} // namespace
+
+Image::Image(cairo_surface_t* surface, double scale, std::optional<std::string> name)
+    : m_surface(surface)
+    , m_scale(scale > 0 ? scale : 1)
+    , m_pixelWidth(cairo_image_surface_get_width(surface))
+    , m_pixelHeight(cairo_image_surface_get_height(surface))
+    , m_name(std::move(name))
+{
+}
+
+Image::~Image()
+{
+    cairo_surface_destroy(m_surface);
+}
+
+double Image::mainScreenScale() { return g_mainScreenScale.load(); }
+void Image::setMainScreenScale(double scale) { g_mainScreenScale.store(scale > 0 ? scale : 1); }
+
+std::shared_ptr<Image> Image::imageWithSurface(cairo_surface_t* surface, double scale, std::optional<std::string> name)
+{
+    cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) {
+        // Other layouts (from a decoder) are painted into ARGB32 so that pixel access has one form.
+        cairo_surface_t* converted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
+            cairo_image_surface_get_height(surface));
+        cairo_t* cr = cairo_create(converted);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        surface = converted;
+    }
+    cairo_surface_flush(surface);
+    return std::shared_ptr<Image>(new Image(surface, scale, std::move(name)));
+}
+
+fnd::Result<std::shared_ptr<Image>> Image::imageWithData(std::string_view data, double scale)
+{
+    fnd::Result<cairo_surface_t*> surface = imageError(kImageErrorUnknownFormat, "The data is neither a PNG nor a JPEG image");
+    if (hasPrefix(data, "\x89PNG\r\n\x1a\n"))
+        surface = decodePNG(data);
+    else if (hasPrefix(data, "\xFF\xD8\xFF"))
+        surface = decodeJPEG(data);
+    if (!surface.ok())
+        return surface.error();
+    return imageWithSurface(surface.value(), scale);
+}
+
+fnd::Result<std::shared_ptr<Image>> Image::imageWithContentsOfFile(const std::filesystem::path& path)
+{
+    auto bytes = readFile(path);
+    if (!bytes.ok())
+        return bytes.error();
+    return imageWithData(bytes.value(), scaleFromFileName(path));
+}
+
+std::shared_ptr<Image> Image::imageNamed(std::string_view name)
+{
+    static auto* mutex = new std::mutex;
+    static auto* cache = new std::map<std::string, std::shared_ptr<Image>, std::less<>>;
+    if (name.empty())
+        return nullptr;
+    {
+        std::lock_guard lock(*mutex);
+        if (auto it = cache->find(name); it != cache->end())
+            return it->second;
+    }
+    std::shared_ptr<Image> image;
+    auto directories = detail::resourceDirectories("images");
+    for (const auto& fileName : candidateFileNames(name)) {
+        for (const auto& directory : directories) {
+            std::error_code error;
+            auto path = directory / fileName;
+            if (!std::filesystem::is_regular_file(path, error))
+                continue;
+            auto bytes = readFile(path);
+            if (!bytes.ok())
+                continue;
+            auto decoded = imageWithData(bytes.value(), scaleFromFileName(path));
+            if (!decoded.ok())
+                continue;
+            cairo_surface_reference(decoded.value()->m_surface);
+            image = imageWithSurface(decoded.value()->m_surface, decoded.value()->m_scale, std::string(name));
+            break;
+        }
+        if (image)
+            break;
+    }
+    if (!image)
+        return nullptr; // a missing resource is not cached: it may be added while the process runs
+    std::lock_guard lock(*mutex);
+    return cache->emplace(std::string(name), image).first->second;
+}
+
+std::shared_ptr<Image> Image::imageWithColor(Color color, Size size, double scale)
+{
+    if (scale <= 0)
+        scale = mainScreenScale();
+    int width = std::max(0, static_cast<int>(std::ceil(size.width * scale)));
+    int height = std::max(0, static_cast<int>(std::ceil(size.height * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return imageWithSurface(surface, scale);
+}
+
+bool Image::hasAlpha() const
+{
+    return cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_ARGB32;
+}
+
+Color Image::pixelAt(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_pixelWidth || y >= m_pixelHeight)
+        return Color::clear();
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    int stride = cairo_image_surface_get_stride(m_surface);
+    uint32_t pixel;
+    std::memcpy(&pixel, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, 4);
+    double alpha = hasAlpha() ? ((pixel >> 24) & 0xFF) / 255.0 : 1.0;
+    auto channel = [&](int shift) {
+        double premultiplied = ((pixel >> shift) & 0xFF) / 255.0;
+        return alpha > 0 ? std::min(1.0, premultiplied / alpha) : 0.0;
+    };
+    return { channel(16), channel(8), channel(0), alpha };
+}
+
+Color Image::colorAtPoint(Point point) const
+{
+    return pixelAt(static_cast<int>(std::floor(point.x * m_scale)), static_cast<int>(std::floor(point.y * m_scale)));
+}
+
+fnd::Result<std::string> Image::pngData() const
+{
+    if (m_pixelWidth == 0 || m_pixelHeight == 0)
+        return imageError(kImageErrorEmpty, "An image without pixels has no PNG form");
+    std::string bytes;
+    cairo_status_t status = cairo_surface_write_to_png_stream(m_surface, appendToString, &bytes);
+    if (status != CAIRO_STATUS_SUCCESS)
+        return imageError(kImageErrorWriteFailed, std::string("PNG encoding failed: ") + cairo_status_to_string(status));
+    return bytes;
+}
+
+fnd::Result<std::size_t> Image::writePNGToFile(const std::filesystem::path& path) const
+{
+    auto bytes = pngData();
+    if (!bytes.ok())
+        return bytes.error();
+    auto temporary = path;
+    temporary += ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(bytes.value().data(), static_cast<std::streamsize>(bytes.value().size()));
+        file.close();
+        if (!file) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return imageError(kImageErrorWriteFailed, "The PNG file \"" + path.string() + "\" could not be written");
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        return imageError(kImageErrorWriteFailed, "The PNG file \"" + path.string() + "\" could not be written");
+    }
+    return bytes.value().size();
+}
+
+} // namespace gfx

@@ -1,0 +1,93 @@
+// Bitmap images: decoded PNG or JPEG data, named resources of the application, or the result of
+// drawing into an image context. An image has a size in points and a scale (pixels per point), so a
+// 2x image of 100 x 50 points holds 200 x 100 pixels. Images are immutable and shared
+// (std::shared_ptr<Image>; an empty pointer is "no image"); pixels are 8-bit premultiplied ARGB in
+// cairo's layout, read back unpremultiplied through pixelAt().
+//
+// Named images ("splash", "HomeHero-underline") are looked up in resources/images of the source tree,
+// then in resources/images and the folder next to the executable. A name without extension tries the
+// variant for the main screen's scale ("name@2x.png") first, then "name.png", the other scales and
+// ".jpg". Named images are decoded once and kept for the life of the process.
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace gfx {
+
+inline constexpr std::string_view kImageErrorDomain = "QMImageErrorDomain";
+enum ImageErrorCode : long {
+    kImageErrorUnknownFormat = 1, // neither PNG nor JPEG
+    kImageErrorUndecodable = 2, // the format was recognised but the data is damaged or unsupported
+    kImageErrorFileUnreadable = 3,
+    kImageErrorWriteFailed = 4,
+    kImageErrorEmpty = 5, // an image without pixels cannot be encoded
+};
+
+class Image {
+public:
+    // Decodes PNG or JPEG data, told apart by their signatures. `scale` is the number of pixels per
+    // point (> 0).
+    static fnd::Result<std::shared_ptr<Image>> imageWithData(std::string_view data, double scale = 1);
+    // Reads and decodes a file; the scale comes from an "@2x"/"@3x" suffix of the file's stem, else 1.
+    static fnd::Result<std::shared_ptr<Image>> imageWithContentsOfFile(const std::filesystem::path& path);
+    // A named resource image, or nothing when no such resource exists or it does not decode.
+    static std::shared_ptr<Image> imageNamed(std::string_view name);
+    // An image filled with one colour (placeholders and tests).
+    static std::shared_ptr<Image> imageWithColor(Color color, Size size, double scale = 1);
+    // Adopts a cairo image surface (ARGB32 or RGB24) holding the pixels; drawing code only.
+    static std::shared_ptr<Image> imageWithSurface(cairo_surface_t* surface, double scale, std::optional<std::string> name = {});
+
+    // The scale of the main screen: the preferred variant of named images and the scale of image
+    // contexts opened with scale 0. 1 until the screen layer sets it.
+    static double mainScreenScale();
+    static void setMainScreenScale(double scale);
+
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    Size size() const { return { m_pixelWidth / m_scale, m_pixelHeight / m_scale }; }
+    double scale() const { return m_scale; }
+    int pixelWidth() const { return m_pixelWidth; }
+    int pixelHeight() const { return m_pixelHeight; }
+    // The resource name of a named image ("splash"), nothing for others.
+    const std::optional<std::string>& name() const { return m_name; }
+    bool hasAlpha() const;
+
+    // The colour of one pixel, unpremultiplied; clear outside the image.
+    Color pixelAt(int x, int y) const;
+    // The colour of the pixel under a point (points, not pixels).
+    Color colorAtPoint(Point point) const;
+
+    // PNG encoding of the pixels.
+    fnd::Result<std::string> pngData() const;
+    // Writes the PNG encoding to a file (via a temporary file and a rename); answers the bytes written.
+    fnd::Result<std::size_t> writePNGToFile(const std::filesystem::path& path) const;
+
+    // The pixels, for drawing code: never draw into it.
+    cairo_surface_t* cairoSurface() const { return m_surface; }
+
+private:
+    Image(cairo_surface_t* surface, double scale, std::optional<std::string> name);
+
+    cairo_surface_t* m_surface = nullptr;
+    double m_scale = 1;
+    int m_pixelWidth = 0;
+    int m_pixelHeight = 0;
+    std::optional<std::string> m_name;
+};
+
+using ImagePtr = std::shared_ptr<Image>;
+
+} // namespace gfx

@@ -1,0 +1,169 @@
+#include "platform/graphics/ImageContext.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace {
+
+void expectColor(gfx::Color actual, gfx::Color expected, double tolerance = 2.0 / 255)
+{
+    EXPECT_NEAR(actual.red, expected.red, tolerance);
+    EXPECT_NEAR(actual.green, expected.green, tolerance);
+    EXPECT_NEAR(actual.blue, expected.blue, tolerance);
+    EXPECT_NEAR(actual.alpha, expected.alpha, tolerance);
+}
+
+const gfx::Color kRed = gfx::Color::rgb255(255, 0, 0);
+const gfx::Color kBlue = gfx::Color::rgb255(0, 0, 255);
+
+} // namespace
+
+TEST(ContextTest, FillsRectanglesAndPathsAtTheContextsScale)
+{
+    gfx::ImageContext canvas({ 20, 20 }, /*opaque=*/false, /*scale=*/2);
+    auto& context = canvas.context();
+    context.setFillColor(kRed);
+    context.fillRect({ 0, 0, 10, 20 });
+    context.setFillColor(kBlue);
+    context.fillPath(gfx::Path::roundedRect({ 10, 0, 10, 10 }, 5));
+    auto image = canvas.image();
+    EXPECT_EQ(image->pixelWidth(), 40);
+    expectColor(image->colorAtPoint({ 9.7, 19.7 }), kRed);
+    expectColor(image->colorAtPoint({ 10.2, 19.7 }), gfx::Color::clear());
+    expectColor(image->colorAtPoint({ 15, 5 }), kBlue);
+    expectColor(image->colorAtPoint({ 10.3, 0.3 }), gfx::Color::clear()); // the rounded corner is cut
+}
+
+TEST(ContextTest, StrokesClipsAndTransformsFollowTheStateStack)
+{
+    gfx::ImageContext canvas({ 40, 40 }, false, 1);
+    auto& context = canvas.context();
+    context.saveGState();
+    context.clipToRect({ 0, 0, 20, 40 });
+    context.translateCTM(10, 10);
+    context.setFillColor(kRed);
+    context.fillRect({ 0, 0, 20, 20 }); // lands on 10..30, clipped at 20
+    context.restoreGState();
+    context.setStrokeColor(kBlue);
+    context.setLineWidth(2);
+    context.strokePath(gfx::Path::rect({ 1, 1, 38, 38 })); // neither clipped nor moved any more
+
+    auto image = canvas.image();
+    expectColor(image->pixelAt(15, 15), kRed);
+    expectColor(image->pixelAt(25, 15), gfx::Color::clear());
+    expectColor(image->pixelAt(5, 5), gfx::Color::clear());
+    expectColor(image->pixelAt(0, 20), kBlue);
+    expectColor(image->pixelAt(39, 20), kBlue);
+    expectColor(image->pixelAt(3, 20), gfx::Color::clear());
+}
+
+TEST(ContextTest, ArcsTurnClockwiseOnTheScreenTowardsGrowingAngles)
+{
+    gfx::ImageContext canvas({ 40, 40 }, false, 1);
+    auto& context = canvas.context();
+    gfx::Path quarter;
+    quarter.moveTo({ 20, 20 });
+    quarter.addArc({ 20, 20 }, 18, 0, std::numbers::pi / 2, /*clockwise=*/true); // right, then down
+    quarter.closePath();
+    context.setFillColor(kRed);
+    context.fillPath(quarter);
+    auto image = canvas.image();
+    expectColor(image->pixelAt(28, 28), kRed);
+    expectColor(image->pixelAt(12, 12), gfx::Color::clear());
+    expectColor(image->pixelAt(28, 12), gfx::Color::clear());
+    EXPECT_TRUE(quarter.contains({ 28, 28 }));
+    gfx::Rect box = quarter.boundingBox();
+    EXPECT_NEAR(box.maxX(), 38, 0.01);
+    EXPECT_NEAR(box.maxY(), 38, 0.01);
+}
+
+TEST(ContextTest, AlphaAppliesToEachOperationAsAWhole)
+{
+    gfx::ImageContext canvas({ 20, 20 }, false, 1);
+    auto& context = canvas.context();
+    context.setAlpha(0.5);
+    context.setStrokeColor(kRed);
+    context.setLineWidth(10);
+    gfx::Path crossing; // a path that crosses itself: the overlap is not drawn twice
+    crossing.moveTo({ 0, 10 });
+    crossing.lineTo({ 20, 10 });
+    crossing.moveTo({ 10, 0 });
+    crossing.lineTo({ 10, 20 });
+    context.strokePath(crossing);
+    auto image = canvas.image();
+    expectColor(image->pixelAt(10, 10), kRed.withAlpha(0.5));
+    expectColor(image->pixelAt(2, 10), kRed.withAlpha(0.5));
+}
+
+TEST(ContextTest, TransparencyLayersCompositeOnceWithTheirAlpha)
+{
+    gfx::ImageContext canvas({ 10, 10 }, false, 1);
+    auto& context = canvas.context();
+    context.setAlpha(0.5);
+    context.beginTransparencyLayer();
+    context.setFillColor(kRed);
+    context.fillRect({ 0, 0, 10, 10 });
+    context.setFillColor(kBlue);
+    context.fillRect({ 0, 0, 5, 10 }); // covers the red inside the layer
+    context.endTransparencyLayer();
+    auto image = canvas.image();
+    expectColor(image->pixelAt(2, 5), kBlue.withAlpha(0.5));
+    expectColor(image->pixelAt(7, 5), kRed.withAlpha(0.5));
+}
+
+TEST(ContextTest, ShadowsFallOffsetAndBlurredBehindTheShape)
+{
+    gfx::ImageContext canvas({ 60, 60 }, false, 2);
+    auto& context = canvas.context();
+    context.setShadow(gfx::Shadow { { 10, 10 }, 4, gfx::Color::black() });
+    context.setFillColor(kRed);
+    context.fillRect({ 10, 10, 20, 20 });
+    auto image = canvas.image();
+    expectColor(image->colorAtPoint({ 20, 20 }), kRed);
+    expectColor(image->colorAtPoint({ 35, 35 }), gfx::Color::black(), 0.05); // well inside the shadow
+    gfx::Color edge = image->colorAtPoint({ 40, 35 }); // the shadow's edge is soft
+    EXPECT_GT(edge.alpha, 0.2);
+    EXPECT_LT(edge.alpha, 0.8);
+    expectColor(image->colorAtPoint({ 5, 5 }), gfx::Color::clear());
+}
+
+TEST(ContextTest, LinearGradientsRunBetweenTheirPoints)
+{
+    gfx::ImageContext canvas({ 100, 10 }, false, 1);
+    auto& context = canvas.context();
+    context.drawLinearGradient(gfx::Gradient({ kRed, kBlue }), { 0, 0 }, { 100, 0 });
+    auto image = canvas.image();
+    expectColor(image->pixelAt(0, 5), kRed, 3.0 / 255);
+    expectColor(image->pixelAt(99, 5), kBlue, 3.0 / 255);
+    gfx::Color middle = image->pixelAt(50, 5);
+    EXPECT_NEAR(middle.red, 0.5, 0.02);
+    EXPECT_NEAR(middle.blue, 0.5, 0.02);
+}
+
+TEST(ContextTest, DrawsImagesScaledIntoARectangle)
+{
+    auto source = gfx::Image::imageWithColor(kBlue, { 2, 2 }, 1);
+    gfx::ImageContext canvas({ 20, 20 }, false, 1);
+    canvas.context().drawImage(*source, { 5, 5, 10, 10 });
+    auto image = canvas.image();
+    expectColor(image->pixelAt(5, 5), kBlue);
+    expectColor(image->pixelAt(14, 14), kBlue);
+    expectColor(image->pixelAt(15, 15), gfx::Color::clear());
+    expectColor(image->pixelAt(4, 10), gfx::Color::clear());
+}
+
+TEST(ContextTest, DrawsTextInItsColourWhereTheLayoutPutsIt)
+{
+    gfx::ImageContext canvas({ 100, 40 }, false, 1);
+    auto font = gfx::Font::boldSystemFontOfSize(30);
+    canvas.context().drawString("H", { 10, 0 }, font, kRed);
+    auto image = canvas.image();
+    gfx::TextLayout layout(gfx::AttributedString("H", gfx::TextAttributes::withFont(font)));
+    double baseline = layout.lines()[0].baseline;
+    // The left stem of the H, half-way up the capital.
+    gfx::Rect ink = layout.lines()[0].glyphBounds.offsetBy(10, 0);
+    expectColor(image->colorAtPoint({ ink.minX() + 2, baseline - font.capHeight() / 2 }), kRed, 0.1);
+    expectColor(image->colorAtPoint({ ink.maxX() + 3, baseline - 5 }), gfx::Color::clear());
+    expectColor(image->colorAtPoint({ ink.midX(), baseline + 3 }), gfx::Color::clear());
+}

@@ -1,0 +1,156 @@
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <jpeglib.h>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+void expectColor(gfx::Color actual, gfx::Color expected, double tolerance = 2.0 / 255)
+{
+    EXPECT_NEAR(actual.red, expected.red, tolerance);
+    EXPECT_NEAR(actual.green, expected.green, tolerance);
+    EXPECT_NEAR(actual.blue, expected.blue, tolerance);
+    EXPECT_NEAR(actual.alpha, expected.alpha, tolerance);
+}
+
+// A small JPEG made with libjpeg: left half red, right half blue.
+std::string makeJPEG(int width, int height)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+    for (int x = 0; x < width; ++x) {
+        bool left = x < width / 2;
+        row[static_cast<size_t>(x) * 3] = left ? 255 : 0;
+        row[static_cast<size_t>(x) * 3 + 1] = 0;
+        row[static_cast<size_t>(x) * 3 + 2] = left ? 0 : 255;
+    }
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string result(reinterpret_cast<char*>(buffer), size);
+    free(buffer);
+    return result;
+}
+
+} // namespace
+
+TEST(ImageTest, PNGEncodingRoundTripsPixelsScaleAndAlpha)
+{
+    gfx::ImageContext context({ 4, 3 }, /*opaque=*/false, /*scale=*/2);
+    context.context().setFillColor(gfx::Color::rgb255(255, 0, 0, 0.5));
+    context.context().fillRect({ 0, 0, 2, 3 });
+    context.context().setFillColor(gfx::Color::rgb255(0, 128, 255));
+    context.context().fillRect({ 2, 0, 2, 3 });
+    auto image = context.image();
+    ASSERT_EQ(image->pixelWidth(), 8);
+    ASSERT_EQ(image->pixelHeight(), 6);
+
+    auto png = image->pngData();
+    ASSERT_TRUE(png.ok());
+    auto decoded = gfx::Image::imageWithData(png.value(), 2);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription();
+    EXPECT_EQ(decoded.value()->size(), (gfx::Size { 4, 3 }));
+    EXPECT_EQ(decoded.value()->scale(), 2);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            expectColor(decoded.value()->pixelAt(x, y), image->pixelAt(x, y));
+        }
+    }
+    expectColor(decoded.value()->colorAtPoint({ 1, 1 }), gfx::Color::rgb255(255, 0, 0, 0.5));
+    expectColor(decoded.value()->colorAtPoint({ 3, 1 }), gfx::Color::rgb255(0, 128, 255));
+    expectColor(decoded.value()->pixelAt(8, 0), gfx::Color::clear());
+}
+
+TEST(ImageTest, WritesAPNGFileThatReadsBackWithTheScaleOfItsName)
+{
+    auto image = gfx::Image::imageWithColor(gfx::Color::rgb255(10, 200, 30), { 5, 5 }, 2);
+    auto path = qmtest::dataDirectory() / "swatch@2x.png";
+    auto written = image->writePNGToFile(path);
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ(written.value(), std::filesystem::file_size(path));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+
+    auto read = gfx::Image::imageWithContentsOfFile(path);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.value()->scale(), 2);
+    EXPECT_EQ(read.value()->size(), (gfx::Size { 5, 5 }));
+    expectColor(read.value()->pixelAt(9, 9), gfx::Color::rgb255(10, 200, 30));
+}
+
+TEST(ImageTest, DecodesJPEGData)
+{
+    auto decoded = gfx::Image::imageWithData(makeJPEG(16, 8), 1);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription();
+    EXPECT_EQ(decoded.value()->size(), (gfx::Size { 16, 8 }));
+    EXPECT_FALSE(decoded.value()->hasAlpha());
+    expectColor(decoded.value()->pixelAt(2, 4), gfx::Color::rgb255(255, 0, 0), 12.0 / 255);
+    expectColor(decoded.value()->pixelAt(13, 4), gfx::Color::rgb255(0, 0, 255), 12.0 / 255);
+}
+
+TEST(ImageTest, BadDataIsAnErrorNeverACrash)
+{
+    std::string png = gfx::Image::imageWithColor(gfx::Color::black(), { 4, 4 })->pngData().value();
+    std::string jpeg = makeJPEG(8, 8);
+    struct Case {
+        const char* label;
+        std::string data;
+        long code;
+    };
+    const Case cases[] = {
+        { "empty", "", gfx::kImageErrorUnknownFormat },
+        { "text", "<html>not an image</html>", gfx::kImageErrorUnknownFormat },
+        { "truncated PNG", png.substr(0, png.size() / 2), gfx::kImageErrorUndecodable },
+        { "PNG signature only", png.substr(0, 8), gfx::kImageErrorUndecodable },
+        { "truncated JPEG", jpeg.substr(0, 40), gfx::kImageErrorUndecodable },
+        { "JPEG signature only", "\xFF\xD8\xFF", gfx::kImageErrorUndecodable },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto result = gfx::Image::imageWithData(c.data);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().domain, gfx::kImageErrorDomain);
+        EXPECT_EQ(result.error().code, c.code);
+        EXPECT_FALSE(result.error().localizedDescription().empty());
+    }
+    auto missing = gfx::Image::imageWithContentsOfFile(qmtest::dataDirectory() / "missing.png");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error().code, gfx::kImageErrorFileUnreadable);
+}
+
+TEST(ImageTest, NamedImagesComeFromTheResourcesAndPreferTheScreensScale)
+{
+    gfx::Image::setMainScreenScale(2);
+    auto image = gfx::Image::imageNamed("test-swatch");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->name(), "test-swatch");
+    EXPECT_EQ(image->scale(), 2);
+    EXPECT_EQ(image->size(), (gfx::Size { 4, 4 }));
+    EXPECT_EQ(gfx::Image::imageNamed("test-swatch"), image) << "decoded once and kept";
+    EXPECT_EQ(gfx::Image::imageNamed("no-such-image"), nullptr);
+    gfx::Image::setMainScreenScale(1);
+}

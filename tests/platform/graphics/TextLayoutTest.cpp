@@ -1,0 +1,145 @@
+#include "platform/graphics/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// DejaVu Sans (the system font here) at 20 points: advances and line height from the face's units
+// (2048 a size): "0" 1303 (digits are not kerned), ascent 1901, descent 483.
+constexpr double kSize = 20;
+constexpr double kAdvance0 = 20 * 1303 / 2048.0;
+constexpr double kLineHeight = 20 * (1901 + 483) / 2048.0;
+
+gfx::TextAttributes plain(double size = kSize)
+{
+    gfx::TextAttributes attributes;
+    attributes.font = gfx::Font::systemFontOfSize(size);
+    return attributes;
+}
+
+gfx::TextLayoutOptions widthOf(double width, int lines = 0)
+{
+    gfx::TextLayoutOptions options;
+    options.width = width;
+    options.numberOfLines = lines;
+    return options;
+}
+
+} // namespace
+
+TEST(TextLayoutTest, MeasuresOneLineByTheFontsAdvancesAndLineHeight)
+{
+    auto font = gfx::Font::systemFontOfSize(kSize);
+    gfx::Size one = gfx::TextLayout::sizeOfText("0", font);
+    EXPECT_NEAR(one.width, kAdvance0, 0.01);
+    EXPECT_NEAR(one.height, kLineHeight, 0.01);
+    EXPECT_NEAR(gfx::TextLayout::sizeOfText("0000", font).width, 4 * kAdvance0, 0.01);
+    EXPECT_NEAR(gfx::TextLayout::sizeOfText("0000", font.fontWithSize(40)).width, 8 * kAdvance0, 0.02);
+    EXPECT_EQ(gfx::TextLayout::sizeOfText("", font), (gfx::Size { 0, 0 }));
+}
+
+TEST(TextLayoutTest, BreaksAtWordsToFitTheWidthAndCountsLineSpacingBetweenLines)
+{
+    gfx::TextAttributes attributes = plain();
+    gfx::ParagraphStyle paragraph;
+    paragraph.lineSpacing = 10;
+    attributes.paragraphStyle = paragraph;
+    // "0000 " fits 5 * 12.72 = 63.6 points; two words do not fit 100.
+    gfx::TextLayout layout(gfx::AttributedString("0000 0000 0000", attributes), widthOf(100));
+    ASSERT_EQ(layout.lines().size(), 3u);
+    const auto& lines = layout.lines();
+    EXPECT_EQ(lines[0].range, (gfx::TextRange { 0, 5 }));
+    EXPECT_EQ(lines[1].range, (gfx::TextRange { 5, 5 }));
+    EXPECT_EQ(lines[2].range, (gfx::TextRange { 10, 4 }));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(lines[i].rect.y(), i * (kLineHeight + 10), 0.01);
+        EXPECT_NEAR(lines[i].rect.height(), kLineHeight, 0.01);
+        EXPECT_NEAR(lines[i].baseline - lines[i].rect.y(), 20 * 1901 / 2048.0, 0.01);
+        EXPECT_NEAR(lines[i].glyphBounds.width(), 4 * kAdvance0, 3.0); // ink of four digits, no trailing blank
+    }
+    EXPECT_NEAR(layout.size().height, 3 * kLineHeight + 2 * 10, 0.01);
+    EXPECT_FALSE(layout.isTruncated());
+}
+
+TEST(TextLayoutTest, CentredLinesAreCentredInTheWidth)
+{
+    gfx::TextLayoutOptions options = widthOf(200);
+    options.alignment = gfx::TextAlignment::Center;
+    gfx::TextLayout layout(gfx::AttributedString("00", plain()), options);
+    ASSERT_EQ(layout.lines().size(), 1u);
+    EXPECT_NEAR(layout.lines()[0].rect.midX(), 100, 0.01);
+    EXPECT_NEAR(layout.lines()[0].glyphBounds.midX(), 100, 1.0);
+}
+
+TEST(TextLayoutTest, LimitsTheNumberOfLinesByCuttingOrByAnEllipsis)
+{
+    std::string text = "0000 0000 0000 0000";
+    struct Case {
+        gfx::LineBreakMode mode;
+        bool ellipsis;
+    };
+    for (Case c : { Case { gfx::LineBreakMode::WordWrapping, false }, Case { gfx::LineBreakMode::TruncatingTail, true } }) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        gfx::TextLayoutOptions options = widthOf(100, 2);
+        options.lineBreakMode = c.mode;
+        gfx::TextLayout layout(gfx::AttributedString(text, plain()), options);
+        ASSERT_EQ(layout.lines().size(), 2u);
+        EXPECT_TRUE(layout.isTruncated());
+        EXPECT_EQ(layout.lines()[1].truncated, c.ellipsis);
+        EXPECT_NEAR(layout.size().height, 2 * kLineHeight, 0.01);
+        if (c.ellipsis)
+            EXPECT_EQ(layout.lines()[1].range.end(), text.size()) << "the last line stands for the rest of the text";
+        else
+            EXPECT_EQ(layout.lines()[1].range, (gfx::TextRange { 5, 5 }));
+    }
+}
+
+TEST(TextLayoutTest, ParagraphSpacingSeparatesParagraphsOnly)
+{
+    gfx::TextAttributes attributes = plain();
+    gfx::ParagraphStyle paragraph;
+    paragraph.paragraphSpacing = 6;
+    attributes.paragraphStyle = paragraph;
+    gfx::TextLayout layout(gfx::AttributedString("AAAA AAAA\nAAAA", attributes), widthOf(100));
+    ASSERT_EQ(layout.lines().size(), 3u);
+    EXPECT_NEAR(layout.lines()[1].rect.y(), kLineHeight, 0.01);
+    EXPECT_NEAR(layout.lines()[2].rect.y(), 2 * kLineHeight + 6, 0.01);
+}
+
+TEST(TextLayoutTest, FindsTheCharacterUnderAPointAndTheBoxOfACharacter)
+{
+    gfx::TextLayout layout(gfx::AttributedString("0000 0000", plain()), widthOf(100));
+    ASSERT_EQ(layout.lines().size(), 2u);
+    EXPECT_EQ(layout.characterIndexAtPoint({ 1, 5 }), 0u);
+    EXPECT_EQ(layout.characterIndexAtPoint({ kAdvance0 * 2.5, 5 }), 2u);
+    EXPECT_EQ(layout.characterIndexAtPoint({ kAdvance0 * 1.5, kLineHeight + 5 }), 6u);
+
+    gfx::Rect box = layout.boundingRectForCharacterAtIndex(6);
+    EXPECT_NEAR(box.x(), kAdvance0, 0.01);
+    EXPECT_NEAR(box.y(), kLineHeight, 0.01);
+    EXPECT_NEAR(box.width(), kAdvance0, 0.01);
+    EXPECT_NEAR(box.height(), kLineHeight, 0.01);
+}
+
+TEST(TextLayoutTest, RunsWithoutAFontTakeTheDefaultAndMixedSizesMakeTallerLines)
+{
+    gfx::AttributedString text("00", {});
+    text.addAttributes(plain(40), { 1, 1 });
+    gfx::TextLayoutOptions options;
+    options.defaultAttributes = plain();
+    gfx::TextLayout layout(text, options);
+    EXPECT_NEAR(layout.size().width, 3 * kAdvance0, 0.02);
+    EXPECT_NEAR(layout.size().height, 2 * kLineHeight, 0.02);
+}
+
+TEST(TextLayoutTest, InvalidUTF8IsLaidOutWithoutLosingByteIndices)
+{
+    std::string text = "AB\xFF\xFE" "CD";
+    gfx::TextLayout layout(gfx::AttributedString(text, plain()));
+    ASSERT_EQ(layout.lines().size(), 1u);
+    EXPECT_EQ(layout.lines()[0].range, (gfx::TextRange { 0, text.size() }));
+    EXPECT_EQ(layout.text().string(), text);
+}
