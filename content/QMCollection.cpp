@@ -17,9 +17,7 @@ QMCollection::QMCollection(const nlohmann::json& dictionary)
     m_items = QMParser::parseContentItemsFromArray(QMParser::valueForKey(dictionary, "items"));
     m_accessLevel = QMParser::NSStringConsistencyCheck(QMParser::valueForKey(dictionary, "accesslevel"));
     m_is_movies_collection = QMParser::booleanConsistencyCheck(QMParser::valueForKey(dictionary, "is_movies_collection"));
-    const auto& promoted = QMParser::valueForKey(dictionary, "promoted_video");
-    if (promoted.is_object())
-        m_promoted_video = std::make_shared<QMVideo>(promoted);
+    m_promoted_video = QMParser::objectFromValue<QMVideo>(QMParser::valueForKey(dictionary, "promoted_video"));
 }
 
 QMContentType QMCollection::contentType() const

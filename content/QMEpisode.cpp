@@ -12,10 +12,8 @@ QMEpisode::QMEpisode(const nlohmann::json& dictionary)
     if (!dictionary.is_object())
         return;
     // The episode's own object is also its playable video.
-    m_video = std::make_shared<QMVideo>(dictionary);
-    const auto& show = QMParser::valueForKey(dictionary, "show");
-    if (show.is_object())
-        m_show = std::make_shared<QMShow>(show);
+    m_video = QMParser::objectFromValue<QMVideo>(dictionary);
+    m_show = QMParser::objectFromValue<QMShow>(QMParser::valueForKey(dictionary, "show"));
 }
 
 QMContentType QMEpisode::contentType() const

@@ -10,9 +10,7 @@ QMMovie::QMMovie(const nlohmann::json& dictionary)
 {
     if (!dictionary.is_object())
         return;
-    const auto& collection = QMParser::valueForKey(dictionary, "movies_collection");
-    if (collection.is_object())
-        m_moviesCollection = std::make_shared<QMCollection>(collection);
+    m_moviesCollection = QMParser::objectFromValue<QMCollection>(QMParser::valueForKey(dictionary, "movies_collection"));
 }
 
 QMContentType QMMovie::contentType() const

@@ -25,6 +25,8 @@
 
 namespace {
 
+thread_local int nestingDepth = 0;
+
 const nlohmann::json& nullValue()
 {
     static const nlohmann::json null;
@@ -100,6 +102,9 @@ std::vector<std::shared_ptr<T>> objectsFromArray(const nlohmann::json& array)
     std::vector<std::shared_ptr<T>> objects;
     if (!array.is_array())
         return objects;
+    QMParser::NestingScope scope;
+    if (!scope.allowed())
+        return objects;
     objects.reserve(array.size());
     for (const auto& element : array) {
         if (element.is_object())
@@ -132,6 +137,21 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
 }
 
 } // namespace
+
+QMParser::NestingScope::NestingScope()
+{
+    ++nestingDepth;
+}
+
+QMParser::NestingScope::~NestingScope()
+{
+    --nestingDepth;
+}
+
+bool QMParser::NestingScope::allowed() const
+{
+    return nestingDepth <= kMaxNestingDepth;
+}
 
 const nlohmann::json& QMParser::valueForKey(const nlohmann::json& object, std::string_view key)
 {
@@ -282,6 +302,9 @@ std::shared_ptr<QMContent> QMParser::parseContentFromDictionary(const nlohmann::
     const auto& content = valueForKey(dictionary, "content");
     if (!type.is_string() || !content.is_object())
         return nullptr;
+    NestingScope scope;
+    if (!scope.allowed())
+        return nullptr;
 
     const auto& name = type.get_ref<const std::string&>();
     std::shared_ptr<QMContent> item;
@@ -312,6 +335,9 @@ std::shared_ptr<QMContent> QMParser::parseSocialContentFromDictionary(const nloh
         return nullptr;
     const auto& type = valueForKey(dictionary, "type");
     if (!type.is_string())
+        return nullptr;
+    NestingScope scope;
+    if (!scope.allowed())
         return nullptr;
     // The social item's fields sit beside its "type".
     const auto& name = type.get_ref<const std::string&>();

@@ -66,4 +66,27 @@ public:
 
     // For the model classes: a visual asset built from the value when it is an object, nothing otherwise.
     static std::shared_ptr<QMVisualAsset> visualAssetFromValue(const nlohmann::json& value);
+    // For the model classes: a T built from the value when it is an object (and the nesting limit below
+    // is not reached), nothing otherwise.
+    template<typename T>
+    static std::shared_ptr<T> objectFromValue(const nlohmann::json& value)
+    {
+        if (!value.is_object())
+            return nullptr;
+        NestingScope scope;
+        return scope.allowed() ? std::make_shared<T>(value) : nullptr;
+    }
+
+    // Items nest items (collections of collections, shows with promoted videos, ...). Real replies nest
+    // a few levels; beyond kMaxNestingDepth nested items are left out, so that a hostile or broken reply
+    // cannot exhaust the stack while the model is built or released.
+    static constexpr int kMaxNestingDepth = 64;
+    class NestingScope {
+    public:
+        NestingScope();
+        ~NestingScope();
+        NestingScope(const NestingScope&) = delete;
+        NestingScope& operator=(const NestingScope&) = delete;
+        bool allowed() const;
+    };
 };

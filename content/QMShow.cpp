@@ -20,9 +20,7 @@ QMShow::QMShow(const nlohmann::json& dictionary)
     const auto& shortform = QMParser::valueForKey(dictionary, "shortform");
     if (shortform.is_object())
         m_shortformVideos = QMParser::parseVideosFromArray(QMParser::valueForKey(shortform, "videos"));
-    const auto& promoted = QMParser::valueForKey(dictionary, "promoted_video");
-    if (promoted.is_object())
-        m_promoted_video = std::make_shared<QMVideo>(promoted);
+    m_promoted_video = QMParser::objectFromValue<QMVideo>(QMParser::valueForKey(dictionary, "promoted_video"));
 }
 
 QMContentType QMShow::contentType() const

@@ -326,3 +326,36 @@ TEST(QMParserTest, GalleryPhotoWithAStringPhotoKeepsItsCaption)
     EXPECT_EQ(items[0]->caption(), "Set");
     EXPECT_EQ(items[0]->photo(), nullptr);
 }
+
+TEST(QMParserTest, DeeplyNestedRepliesStopAtTheNestingLimitInsteadOfExhaustingTheStack)
+{
+    // 20000 collections, each the only item of the one above.
+    std::string text;
+    constexpr int kDepth = 20000;
+    for (int i = 0; i < kDepth; ++i)
+        text += R"({"item_count": 1, "items": [{"type": "Collection", "content": )";
+    text += "{}";
+    for (int i = 0; i < kDepth; ++i)
+        text += "}]}";
+    auto value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    ASSERT_FALSE(value.is_discarded());
+
+    QMCollection collection(value);
+    int depth = 0;
+    const QMCollection* level = &collection;
+    while (!level->items().empty()) {
+        level = static_cast<const QMCollection*>(level->items().front().get());
+        ++depth;
+    }
+    EXPECT_GE(depth, 16);
+    EXPECT_LE(depth, QMParser::kMaxNestingDepth);
+
+    // Ordinary nesting is untouched: a movie inside a collection inside a collection.
+    auto shallow = QMParser::parseContentFromDictionary(json::parse(R"({"type": "Collection", "content": {"items": [
+        {"type": "Collection", "content": {"items": [{"type": "Movie", "content": {"id": "m", "movies_collection": {"id": "mc"}}}]}}]}})"));
+    ASSERT_NE(shallow, nullptr);
+    const auto& inner = static_cast<const QMCollection&>(*shallow).items().at(0);
+    const auto& movie = static_cast<const QMMovie&>(*static_cast<const QMCollection&>(*inner).items().at(0));
+    EXPECT_EQ(movie._id(), "m");
+    ASSERT_NE(movie.moviesCollection(), nullptr);
+}
