@@ -179,8 +179,11 @@ void View::attachToSuperview(std::shared_ptr<View> view, size_t index)
     if (oldWindow != newWindow)
         view->moveToWindow(oldWindow, newWindow);
     view->didMoveToSuperview();
-    if (oldWindow != newWindow)
+    if (oldWindow != newWindow) {
         view->didMoveToWindow();
+        if (auto controller = view->m_viewController.lock())
+            controller->viewDidMoveToWindow(newWindow != nullptr);
+    }
     didAddSubview(*view);
     view->setNeedsLayout();
 }
@@ -216,8 +219,11 @@ void View::removeFromSuperview()
     if (oldWindow)
         moveToWindow(oldWindow, nullptr);
     didMoveToSuperview();
-    if (oldWindow)
+    if (oldWindow) {
         didMoveToWindow();
+        if (auto controller = m_viewController.lock())
+            controller->viewDidMoveToWindow(false);
+    }
 }
 
 void View::bringSubviewToFront(const View& view)

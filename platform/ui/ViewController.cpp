@@ -267,6 +267,20 @@ void ViewController::removeFromParentViewController()
     didMoveToParentViewController(nullptr);
 }
 
+void ViewController::viewDidMoveToWindow(bool inWindow)
+{
+    auto parent = parentViewController();
+    if (!parent)
+        return;
+    if (inWindow && parent->m_appearance == Appearance::Appeared && m_appearance == Appearance::Disappeared) {
+        beginAppearanceTransition(true, false);
+        endAppearanceTransition();
+    } else if (!inWindow && m_appearance == Appearance::Appeared) {
+        beginAppearanceTransition(false, false);
+        endAppearanceTransition();
+    }
+}
+
 std::vector<std::shared_ptr<ViewController>> ViewController::childrenForAppearance() const
 {
     std::vector<std::shared_ptr<ViewController>> children;

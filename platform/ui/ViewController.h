@@ -139,10 +139,13 @@ public:
 private:
     friend class NavigationController;
     friend class Window;
+    friend class View;
     enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
     struct TransitionRecord;
 
     std::shared_ptr<ViewController> presentationHost();
+    // A child's view entering or leaving the window while its parent is on screen.
+    void viewDidMoveToWindow(bool inWindow);
     void finishPresentation(const std::shared_ptr<TransitionRecord>& record, bool completed);
     void finishDismissal(const std::shared_ptr<TransitionRecord>& record, bool completed);
     // The controllers below `top` in its chain whose views are in the window, top down.

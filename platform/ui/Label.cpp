@@ -1,0 +1,109 @@
+#include "platform/ui/Label.h"
+
+#include "platform/graphics/TextLayout.h"
+
+#include <cmath>
+
+namespace ui {
+
+Label::Label()
+    : Label(gfx::Rect {})
+{
+}
+
+Label::Label(const gfx::Rect& frame)
+    : View(frame), m_font(gfx::Font::systemFontOfSize(17))
+{
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+}
+
+void Label::setText(std::string text)
+{
+    m_text = std::move(text);
+    m_attributedText.reset();
+    invalidateIntrinsicContentSize();
+}
+
+void Label::setAttributedText(std::optional<gfx::AttributedString> text)
+{
+    m_text = text ? text->string() : std::string {};
+    m_attributedText = std::move(text);
+    invalidateIntrinsicContentSize();
+}
+
+gfx::AttributedString Label::attributedText() const
+{
+    if (m_attributedText)
+        return *m_attributedText;
+    return gfx::AttributedString(m_text, defaultAttributes());
+}
+
+gfx::TextAttributes Label::defaultAttributes() const
+{
+    gfx::TextAttributes attributes = gfx::TextAttributes::withFont(m_font, m_textColor);
+    gfx::ParagraphStyle paragraph;
+    paragraph.alignment = m_alignment;
+    paragraph.lineBreakMode = m_lineBreakMode;
+    attributes.paragraphStyle = paragraph;
+    return attributes;
+}
+
+void Label::setFont(gfx::Font font)
+{
+    m_font = std::move(font);
+    invalidateIntrinsicContentSize();
+}
+
+void Label::setNumberOfLines(int lines)
+{
+    m_numberOfLines = std::max(0, lines);
+    invalidateIntrinsicContentSize();
+}
+
+void Label::setLineBreakMode(gfx::LineBreakMode mode)
+{
+    m_lineBreakMode = mode;
+    invalidateIntrinsicContentSize();
+}
+
+void Label::setPreferredMaxLayoutWidth(double width)
+{
+    m_preferredMaxLayoutWidth = width;
+    invalidateIntrinsicContentSize();
+}
+
+gfx::Size Label::textSize(double width) const
+{
+    if (m_text.empty())
+        return { 0, 0 };
+    gfx::TextLayoutOptions options;
+    options.width = width;
+    options.numberOfLines = m_numberOfLines;
+    options.lineBreakMode = m_lineBreakMode;
+    options.alignment = m_alignment;
+    options.defaultAttributes = defaultAttributes();
+    gfx::TextLayout layout(attributedText(), options);
+    gfx::Size size = layout.size();
+    // Whole points, as the platform rounds text sizes up.
+    return { std::ceil(size.width), std::ceil(size.height) };
+}
+
+gfx::Size Label::sizeThatFits(gfx::Size size) const
+{
+    double width = size.width > 0 && m_numberOfLines != 1 ? size.width : gfx::TextLayoutOptions::kUnlimited;
+    return textSize(width);
+}
+
+gfx::Size Label::intrinsicContentSize() const
+{
+    double width = m_numberOfLines != 1 && m_preferredMaxLayoutWidth > 0 ? m_preferredMaxLayoutWidth : gfx::TextLayoutOptions::kUnlimited;
+    return textSize(width);
+}
+
+std::optional<std::string> Label::displayedText() const
+{
+    return m_text;
+}
+
+} // namespace ui

@@ -1,0 +1,84 @@
+// A label: one or more lines of text, plain (with the label's font, colour, alignment and line
+// breaking) or attributed (fonts, colours, underline, paragraph styles and custom attributes per
+// range). Its size to fit and intrinsic size come from the text layout of the graphics layer.
+// As on the platform, setting the plain text replaces any attributed text, and setting attributed
+// text sets the plain text to its characters. Labels take no touches unless told to.
+#pragma once
+
+#include "platform/graphics/AttributedString.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/ParagraphStyle.h"
+#include "platform/ui/View.h"
+
+#include <optional>
+#include <string>
+
+namespace ui {
+
+class Label : public View {
+public:
+    Label();
+    explicit Label(const gfx::Rect& frame);
+    static std::shared_ptr<Label> create(const gfx::Rect& frame = {}) { return std::make_shared<Label>(frame); }
+
+    std::string className() const override { return "Label"; }
+
+    const std::string& text() const { return m_text; }
+    void setText(std::string text);
+    // The attributed text as shown: the one set, or the plain text with the label's attributes.
+    gfx::AttributedString attributedText() const;
+    bool hasAttributedText() const { return m_attributedText.has_value(); }
+    void setAttributedText(std::optional<gfx::AttributedString> text);
+
+    const gfx::Font& font() const { return m_font; }
+    void setFont(gfx::Font font);
+    const gfx::Color& textColor() const { return m_textColor; }
+    void setTextColor(gfx::Color color) { m_textColor = color; }
+    gfx::TextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(gfx::TextAlignment alignment) { m_alignment = alignment; }
+    // 0: as many lines as the text needs. 1 unless set.
+    int numberOfLines() const { return m_numberOfLines; }
+    void setNumberOfLines(int lines);
+    gfx::LineBreakMode lineBreakMode() const { return m_lineBreakMode; }
+    void setLineBreakMode(gfx::LineBreakMode mode);
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts) { m_adjustsFontSizeToFitWidth = adjusts; }
+    double minimumScaleFactor() const { return m_minimumScaleFactor; }
+    void setMinimumScaleFactor(double factor) { m_minimumScaleFactor = factor; }
+    // The width at which multi-line text wraps for its intrinsic size (0: none).
+    double preferredMaxLayoutWidth() const { return m_preferredMaxLayoutWidth; }
+    void setPreferredMaxLayoutWidth(double width);
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    const std::optional<gfx::Color>& shadowColor() const { return m_shadowColor; }
+    void setShadowColor(std::optional<gfx::Color> color) { m_shadowColor = color; }
+    gfx::Size shadowOffset() const { return m_shadowOffset; }
+    void setShadowOffset(gfx::Size offset) { m_shadowOffset = offset; }
+
+    // The text's size within `size` (its width bounds the lines; the line limit applies).
+    gfx::Size sizeThatFits(gfx::Size size) const override;
+    gfx::Size intrinsicContentSize() const override;
+    std::optional<std::string> displayedText() const override;
+
+    // The attributes that apply where the attributed text sets none.
+    gfx::TextAttributes defaultAttributes() const;
+
+private:
+    gfx::Size textSize(double width) const;
+
+    std::string m_text;
+    std::optional<gfx::AttributedString> m_attributedText;
+    gfx::Font m_font;
+    gfx::Color m_textColor = gfx::Color::black();
+    std::optional<gfx::Color> m_shadowColor;
+    gfx::Size m_shadowOffset { 0, -1 };
+    gfx::TextAlignment m_alignment = gfx::TextAlignment::Natural;
+    gfx::LineBreakMode m_lineBreakMode = gfx::LineBreakMode::TruncatingTail;
+    int m_numberOfLines = 1;
+    double m_minimumScaleFactor = 0;
+    double m_preferredMaxLayoutWidth = 0;
+    bool m_adjustsFontSizeToFitWidth = false;
+    bool m_enabled = true;
+};
+
+} // namespace ui

@@ -1,0 +1,357 @@
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/PresentationController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace ui;
+
+namespace {
+
+// Records every appearance callback as "<name>.<callback>".
+class RecordingController : public ViewController {
+public:
+    RecordingController(std::string name, std::vector<std::string>& log) : m_name(std::move(name)), m_log(log) {}
+    std::string className() const override { return "RecordingController"; }
+    void viewDidLoad() override { m_log.push_back(m_name + ".viewDidLoad"); }
+    void viewWillAppear(bool) override { m_log.push_back(m_name + ".viewWillAppear"); }
+    void viewDidAppear(bool) override { m_log.push_back(m_name + ".viewDidAppear"); }
+    void viewWillDisappear(bool) override { m_log.push_back(m_name + ".viewWillDisappear"); }
+    void viewDidDisappear(bool) override { m_log.push_back(m_name + ".viewDidDisappear"); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>& m_log;
+};
+
+class PresentationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application::sharedApplication().reset();
+        fnd::setLogSink([this](std::string_view line) { logLines.emplace_back(line); });
+        window = Window::create({ 0, 0, 375, 667 });
+        root = make("A");
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        events.clear();
+    }
+    void TearDown() override { fnd::setLogSink({}); }
+
+    std::shared_ptr<RecordingController> make(std::string name) { return std::make_shared<RecordingController>(std::move(name), events); }
+
+    fnd::testing::ManualRunLoop loop;
+    std::vector<std::string> events;
+    std::vector<std::string> logLines;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<RecordingController> root;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(PresentationTest, AnimatedFullScreenPresentationRunsAppearanceInOrderAndFinishesAfterItsDuration)
+{
+    auto b = make("B");
+    root->presentViewController(b, /*animated=*/true, [&] { events.push_back("completion"); });
+    EXPECT_EQ(events, (Events { "B.viewDidLoad", "A.viewWillDisappear", "B.viewWillAppear" }));
+    EXPECT_EQ(root->presentedViewController(), b);
+    EXPECT_EQ(b->presentingViewController(), root);
+    EXPECT_TRUE(b->isBeingPresented());
+
+    loop.runFor(0.29);
+    EXPECT_EQ(events.size(), 3u);
+    loop.runFor(0.02);
+    EXPECT_EQ(events, (Events { "B.viewDidLoad", "A.viewWillDisappear", "B.viewWillAppear", "A.viewDidDisappear", "B.viewDidAppear", "completion" }));
+    EXPECT_FALSE(b->isBeingPresented());
+    // Full screen: the presenter's view left the window, the presented one fills it.
+    EXPECT_EQ(root->view()->window(), nullptr);
+    EXPECT_EQ(b->view()->window(), window.get());
+    EXPECT_EQ(b->view()->frameInWindow(), window->bounds());
+}
+
+TEST_F(PresentationTest, PresentingOverAPresentedControllerAndDismissingFromTheMiddle)
+{
+    auto b = make("B");
+    auto c = make("C");
+    root->presentViewController(b, false);
+    b->presentViewController(c, false, [&] { events.push_back("C presented"); });
+    EXPECT_EQ(b->presentedViewController(), c);
+    EXPECT_EQ(c->presentingViewController(), b);
+    EXPECT_EQ(root->topPresentedViewController(), c);
+    events.clear();
+
+    // Dismissing from the root takes B and C away together; only C was on screen.
+    root->dismissViewControllerAnimated(true, [&] { events.push_back("completion"); });
+    loop.runFor(0.3);
+    EXPECT_EQ(events, (Events { "C.viewWillDisappear", "A.viewWillAppear", "C.viewDidDisappear", "A.viewDidAppear", "completion" }));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(b->presentingViewController(), nullptr);
+    EXPECT_EQ(c->presentingViewController(), nullptr);
+    EXPECT_EQ(root->view()->window(), window.get());
+    EXPECT_EQ(b->viewIfLoaded()->window(), nullptr);
+    EXPECT_EQ(c->viewIfLoaded()->window(), nullptr);
+    EXPECT_EQ(window->subviews().size(), 1u);
+}
+
+TEST_F(PresentationTest, DismissingThePresentedControllerItselfOrItsPresenterDismissesOnlyTheTop)
+{
+    auto b = make("B");
+    auto c = make("C");
+    root->presentViewController(b, false);
+    b->presentViewController(c, false);
+    events.clear();
+
+    b->dismissViewControllerAnimated(false); // B presents C: C goes
+    EXPECT_EQ(events, (Events { "C.viewWillDisappear", "B.viewWillAppear", "C.viewDidDisappear", "B.viewDidAppear" }));
+    EXPECT_EQ(root->presentedViewController(), b);
+    events.clear();
+
+    b->dismissViewControllerAnimated(false); // B presents nothing: its presenter dismisses it
+    EXPECT_EQ(events, (Events { "B.viewWillDisappear", "A.viewWillAppear", "B.viewDidDisappear", "A.viewDidAppear" }));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(PresentationTest, OverFullScreenKeepsThePresenterOnScreenWithoutItsAppearanceCallbacks)
+{
+    auto b = make("B");
+    b->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+    root->presentViewController(b, false);
+    EXPECT_EQ(events, (Events { "B.viewDidLoad", "B.viewWillAppear", "B.viewDidAppear" }));
+    EXPECT_EQ(root->view()->window(), window.get());
+    events.clear();
+    b->dismissViewControllerAnimated(false);
+    EXPECT_EQ(events, (Events { "B.viewWillDisappear", "B.viewDidDisappear" }));
+}
+
+TEST_F(PresentationTest, PresentingWhileATransitionIsUnderWayIsRefusedWithALogLine)
+{
+    auto b = make("B");
+    auto c = make("C");
+    bool cCompleted = false;
+    root->presentViewController(b, true);
+    b->presentViewController(c, false, [&] { cCompleted = true; });
+    EXPECT_EQ(b->presentedViewController(), nullptr);
+    ASSERT_FALSE(logLines.empty());
+    EXPECT_NE(logLines.back().find("while a presentation is in progress"), std::string::npos);
+
+    // A second presentation from the same presenter is refused too.
+    root->presentViewController(make("D"), false);
+    EXPECT_NE(logLines.back().find("which is already presenting"), std::string::npos);
+    EXPECT_EQ(root->presentedViewController(), b);
+
+    loop.runFor(0.3);
+    b->presentViewController(c, false, [&] { cCompleted = true; });
+    EXPECT_TRUE(cCompleted);
+    EXPECT_EQ(b->presentedViewController(), c);
+}
+
+TEST_F(PresentationTest, PresentingFromAControllerOutsideAnyWindowIsRefused)
+{
+    auto loose = make("L");
+    loose->presentViewController(make("M"), false);
+    EXPECT_EQ(loose->presentedViewController(), nullptr);
+    ASSERT_FALSE(logLines.empty());
+    EXPECT_NE(logLines.back().find("not in the window hierarchy"), std::string::npos);
+}
+
+TEST_F(PresentationTest, CompletionOfOnePresentationMayPresentTheNext)
+{
+    auto b = make("B");
+    auto c = make("C");
+    root->presentViewController(b, true, [&] {
+        events.push_back("B completion");
+        b->presentViewController(c, true, [&] { events.push_back("C completion"); });
+    });
+    loop.runFor(0.6);
+    EXPECT_EQ(root->topPresentedViewController(), c);
+    auto bCompletion = std::find(events.begin(), events.end(), "B completion");
+    auto cCompletion = std::find(events.begin(), events.end(), "C completion");
+    EXPECT_LT(bCompletion, cCompletion);
+    EXPECT_NE(cCompletion, events.end());
+}
+
+// A custom transition: the animator slides the presented view in over 0.5 s on the run loop and
+// then completes; a presentation controller sizes it to a centred panel over a dimming view.
+class PanelPresentationController : public PresentationController {
+public:
+    using PresentationController::PresentationController;
+    gfx::Rect frameOfPresentedViewInContainerView() const override { return { 37.5, 100, 300, 300 }; }
+    void presentationTransitionWillBegin() override
+    {
+        dimming = View::create(containerView()->bounds());
+        containerView()->insertSubviewAtIndex(dimming, 0);
+        log.push_back("willBegin");
+    }
+    void presentationTransitionDidEnd(bool completed) override { log.push_back(completed ? "didEnd" : "didEnd(cancelled)"); }
+    void dismissalTransitionDidEnd(bool) override { log.push_back("dismissalDidEnd"); }
+    std::shared_ptr<View> dimming;
+    std::vector<std::string> log;
+};
+
+class SlideAnimator : public ViewControllerAnimatedTransitioning {
+public:
+    explicit SlideAnimator(bool presenting) : m_presenting(presenting) {}
+    double transitionDuration(const ViewControllerContextTransitioning*) const override { return 0.5; }
+    void animateTransition(std::shared_ptr<ViewControllerContextTransitioning> context) override
+    {
+        seenFrom = context->viewControllerForKey(TransitionContextKey::From);
+        seenTo = context->viewControllerForKey(TransitionContextKey::To);
+        container = context->containerView();
+        if (m_presenting) {
+            auto view = context->viewForKey(TransitionContextKey::To);
+            gfx::Rect target = context->finalFrameForViewController(*seenTo);
+            view->setFrame(target.offsetBy(0, 667));
+            container->addSubview(view);
+            fnd::RunLoop::main().postAfter(fnd::fromSeconds(0.5), [context, view, target] {
+                view->setFrame(target);
+                context->completeTransition(!context->transitionWasCancelled());
+            });
+        } else {
+            auto view = context->viewForKey(TransitionContextKey::From);
+            fnd::RunLoop::main().postAfter(fnd::fromSeconds(0.5), [context, view] {
+                view->removeFromSuperview();
+                context->completeTransition(true);
+            });
+        }
+    }
+    void animationEnded(bool completed) override { ended = completed; }
+
+    std::shared_ptr<ViewController> seenFrom, seenTo;
+    std::shared_ptr<View> container;
+    std::optional<bool> ended;
+
+private:
+    bool m_presenting;
+};
+
+class PanelTransitions : public ViewControllerTransitioningDelegate {
+public:
+    std::shared_ptr<ViewControllerAnimatedTransitioning> animationControllerForPresentedController(ViewController&, ViewController&, ViewController&) override
+    {
+        return presenter;
+    }
+    std::shared_ptr<ViewControllerAnimatedTransitioning> animationControllerForDismissedController(ViewController&) override
+    {
+        return dismisser;
+    }
+    std::shared_ptr<PresentationController> presentationControllerForPresentedViewController(
+        const std::shared_ptr<ViewController>& presented, const std::shared_ptr<ViewController>& presenting, ViewController&) override
+    {
+        panel = std::make_shared<PanelPresentationController>(presented, presenting);
+        return panel;
+    }
+    std::shared_ptr<SlideAnimator> presenter = std::make_shared<SlideAnimator>(true);
+    std::shared_ptr<SlideAnimator> dismisser = std::make_shared<SlideAnimator>(false);
+    std::shared_ptr<PanelPresentationController> panel;
+};
+
+TEST_F(PresentationTest, CustomTransitionRunsItsAnimatorToTheEndOnTheClock)
+{
+    auto transitions = std::make_shared<PanelTransitions>();
+    auto b = make("B");
+    b->setModalPresentationStyle(ModalPresentationStyle::Custom);
+    b->setTransitioningDelegate(transitions);
+    bool completed = false;
+    root->presentViewController(b, true, [&] { completed = true; });
+
+    ASSERT_TRUE(transitions->panel);
+    EXPECT_EQ(transitions->presenter->seenFrom, root);
+    EXPECT_EQ(transitions->presenter->seenTo, b);
+    EXPECT_EQ(b->presentationController(), transitions->panel);
+    EXPECT_EQ(b->view()->frame(), (gfx::Rect { 37.5, 767, 300, 300 }));
+    EXPECT_TRUE(window->isTransitionInProgress());
+
+    loop.runFor(0.49);
+    EXPECT_FALSE(completed);
+    loop.runFor(0.01);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(transitions->presenter->ended, true);
+    EXPECT_EQ(b->view()->frameInWindow(), (gfx::Rect { 37.5, 100, 300, 300 }));
+    EXPECT_EQ(transitions->panel->log, (std::vector<std::string> { "willBegin", "didEnd" }));
+    // Custom: the presenter stays beneath, without appearance callbacks.
+    EXPECT_EQ(root->view()->window(), window.get());
+    EXPECT_EQ(events, (Events { "B.viewDidLoad", "B.viewWillAppear", "B.viewDidAppear" }));
+
+    events.clear();
+    bool dismissed = false;
+    b->dismissViewControllerAnimated(true, [&] { dismissed = true; });
+    loop.runFor(0.5);
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(events, (Events { "B.viewWillDisappear", "B.viewDidDisappear" }));
+    EXPECT_EQ(transitions->dismisser->seenFrom, b);
+    EXPECT_EQ(transitions->dismisser->ended, true);
+    EXPECT_EQ(transitions->panel->containerView()->superview(), nullptr);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(PresentationTest, ChildControllersFollowTheirParentsAppearanceAndPresentFromIt)
+{
+    auto child = make("child");
+    root->addChildViewController(child);
+    root->view()->addSubview(child->view());
+    child->didMoveToParentViewController(root.get());
+    EXPECT_EQ(events, (Events { "child.viewDidLoad", "child.viewWillAppear", "child.viewDidAppear" }));
+    events.clear();
+
+    auto b = make("B");
+    child->presentViewController(b, false);
+    EXPECT_EQ(b->presentingViewController(), root); // the outermost container presents
+    EXPECT_EQ(events, (Events { "B.viewDidLoad", "A.viewWillDisappear", "child.viewWillDisappear", "B.viewWillAppear",
+                          "A.viewDidDisappear", "child.viewDidDisappear", "B.viewDidAppear" }));
+}
+
+TEST_F(PresentationTest, StatusBarFollowsTheTopFullScreenController)
+{
+    class Hiding : public ViewController {
+    public:
+        bool prefersStatusBarHidden() const override { return hidden; }
+        StatusBarStyle preferredStatusBarStyle() const override { return StatusBarStyle::LightContent; }
+        bool hidden = true;
+    };
+    auto hiding = std::make_shared<Hiding>();
+    EXPECT_FALSE(Application::sharedApplication().isStatusBarHidden());
+    root->presentViewController(hiding, false);
+    EXPECT_TRUE(Application::sharedApplication().isStatusBarHidden());
+    EXPECT_EQ(Application::sharedApplication().statusBarStyle(), StatusBarStyle::LightContent);
+    hiding->hidden = false;
+    EXPECT_TRUE(Application::sharedApplication().isStatusBarHidden());
+    hiding->setNeedsStatusBarAppearanceUpdate();
+    EXPECT_FALSE(Application::sharedApplication().isStatusBarHidden());
+}
+
+TEST_F(PresentationTest, RotationFollowsTheDeviceWithinTheTopControllersOrientations)
+{
+    class PortraitOnly : public ViewController {
+    public:
+        uint32_t supportedInterfaceOrientations() const override { return mask; }
+        void viewWillTransitionToSize(gfx::Size size, ViewControllerTransitionCoordinator& c) override
+        {
+            sizes.push_back(size);
+            ViewController::viewWillTransitionToSize(size, c);
+        }
+        uint32_t mask = InterfaceOrientationMaskPortrait;
+        std::vector<gfx::Size> sizes;
+    };
+    auto& app = Application::sharedApplication();
+    app.launch();
+    auto top = std::make_shared<PortraitOnly>();
+    root->presentViewController(top, false);
+
+    app.setDeviceOrientation(DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(app.statusBarOrientation(), InterfaceOrientation::Portrait);
+    top->mask = InterfaceOrientationMaskAllButUpsideDown;
+    ViewController::attemptRotationToDeviceOrientation();
+    EXPECT_EQ(app.statusBarOrientation(), InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(top->sizes, (std::vector<gfx::Size> { { 667, 375 } }));
+    EXPECT_EQ(window->bounds().size, (gfx::Size { 667, 375 }));
+    EXPECT_EQ(top->view()->frameInWindow(), (gfx::Rect { 0, 0, 667, 375 }));
+}
+
+} // namespace
