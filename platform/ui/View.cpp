@@ -293,8 +293,13 @@ void View::layoutSubtreeIfNeeded()
 {
     if (m_needsLayout) {
         m_needsLayout = false;
+        auto controller = m_viewController.lock();
+        if (controller)
+            controller->viewWillLayoutSubviews();
         layoutSubviews();
         m_layer->layoutSublayers();
+        if (controller)
+            controller->viewDidLayoutSubviews();
     }
     // A copy: layout may add or remove subviews.
     auto subviews = m_subviews;

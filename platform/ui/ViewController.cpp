@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/Screen.h"
@@ -228,6 +229,8 @@ void ViewController::setTitle(std::string title)
 {
     m_title = std::move(title);
     navigationItem().setTitle(m_title);
+    if (auto navigation = navigationController())
+        navigation->navigationBarNeedsUpdate();
 }
 
 NavigationItem& ViewController::navigationItem()
@@ -241,6 +244,10 @@ NavigationItem& ViewController::navigationItem()
 
 std::shared_ptr<NavigationController> ViewController::navigationController() const
 {
+    for (auto controller = parentViewController(); controller; controller = controller->parentViewController()) {
+        if (auto navigation = std::dynamic_pointer_cast<NavigationController>(controller))
+            return navigation;
+    }
     return nullptr;
 }
 

@@ -1,0 +1,43 @@
+#include "platform/ui/NavigationBar.h"
+
+#include "platform/ui/Label.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+constexpr double kBarItemSpacing = 8;
+} // namespace
+
+void NavigationBar::layoutSubviews()
+{
+    gfx::Rect b = bounds();
+    double x = kBarItemSpacing;
+    for (auto& view : m_leftViews) {
+        gfx::Size size = view->intrinsicContentSize();
+        double width = size.width > 0 ? size.width : view->bounds().width();
+        view->setFrame({ x, 0, width, b.height() });
+        x += width + kBarItemSpacing;
+    }
+    double right = b.width() - kBarItemSpacing;
+    for (auto& view : m_rightViews) {
+        gfx::Size size = view->intrinsicContentSize();
+        double width = size.width > 0 ? size.width : view->bounds().width();
+        right -= width;
+        view->setFrame({ right, 0, width, b.height() });
+        right -= kBarItemSpacing;
+    }
+    // The title is centred on the bar, within the room the items leave.
+    double side = std::max(x, b.width() - right);
+    gfx::Rect titleRect { side, 0, std::max(0.0, b.width() - 2 * side), b.height() };
+    if (m_titleView) {
+        gfx::Size size = m_titleView->bounds().size;
+        m_titleView->setCenter({ b.width() / 2, b.height() / 2 });
+        m_titleView->setBounds({ 0, 0, std::min(size.width, titleRect.width()), size.height });
+    }
+    if (m_titleLabel)
+        m_titleLabel->setFrame(titleRect);
+}
+
+} // namespace ui

@@ -1,0 +1,34 @@
+// The bar across the top of a navigation controller: the top item's title (or title view), its left
+// items (or a back button titled after the previous item), its right items. The navigation
+// controller rebuilds it whenever the stack or the items change.
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class Button;
+class Label;
+
+class NavigationBar : public View {
+public:
+    static constexpr double kHeight = 44;
+    using View::View;
+    std::string className() const override { return "NavigationBar"; }
+    std::shared_ptr<Label> titleLabel() const { return m_titleLabel; }
+    const std::vector<std::shared_ptr<Button>>& buttons() const { return m_buttons; }
+    void layoutSubviews() override;
+
+private:
+    friend class NavigationController;
+    std::shared_ptr<Label> m_titleLabel;
+    std::shared_ptr<View> m_titleView;
+    std::vector<std::shared_ptr<Button>> m_buttons;
+    std::vector<std::shared_ptr<View>> m_leftViews;
+    std::vector<std::shared_ptr<View>> m_rightViews;
+};
+
+} // namespace ui
