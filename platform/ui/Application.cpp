@@ -49,6 +49,7 @@ void Application::reset()
     m_registeredForRemoteNotifications = false;
     m_idleTimerDisabled = false;
     m_networkActivityIndicatorVisible = false;
+    Screen::mainScreen().reset();
 }
 
 bool Application::launch(const nlohmann::json& launchOptions)

@@ -8,17 +8,24 @@ Screen& Screen::mainScreen()
     return *screen;
 }
 
-void Screen::setUserInterfaceIdiom(UserInterfaceIdiom idiom)
+gfx::Rect Screen::bounds() const
 {
-    m_idiom = idiom;
-    m_bounds = idiom == UserInterfaceIdiom::Pad ? gfx::Rect { 0, 0, 1024, 768 } : gfx::Rect { 0, 0, 375, 667 };
+    gfx::Rect natural = fnd::Device::currentDevice().screenBounds();
+    if (!m_turned)
+        return natural;
+    return { 0, 0, natural.height(), natural.width() };
 }
 
-void Screen::reset()
+void Screen::setBounds(const gfx::Rect& bounds)
 {
-    m_idiom = UserInterfaceIdiom::Phone;
-    m_bounds = { 0, 0, 375, 667 };
-    m_scale = 2;
+    gfx::Rect natural = fnd::Device::currentDevice().screenBounds();
+    m_turned = (bounds.width() > bounds.height()) != (natural.width() > natural.height());
+}
+
+void Screen::setUserInterfaceIdiom(UserInterfaceIdiom idiom)
+{
+    fnd::Device::currentDevice().setUserInterfaceIdiom(idiom);
+    m_turned = false;
 }
 
 } // namespace ui

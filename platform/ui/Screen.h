@@ -1,37 +1,38 @@
-// The device's screen: bounds in points (portrait phone 375 x 667, landscape tablet 1024 x 768),
-// scale, and the device idiom that every screen's layout asks about. Tests and the runner pick the
-// device with setters; the interface orientation swaps the bounds' width and height.
+// The device's screen, as the device settings describe it (fnd::Device: a portrait phone of 375 x 667
+// points or a landscape tablet of 1024 x 768, scale 2 unless set): bounds for the current interface
+// orientation, scale, and the device idiom that every screen's layout asks about. Rotation turns the
+// bounds' width and height around; choosing the device (setUserInterfaceIdiom) starts over upright.
 #pragma once
 
+#include "platform/foundation/Device.h"
 #include "platform/graphics/Geometry.h"
 
 namespace ui {
 
-enum class UserInterfaceIdiom { Phone = 0, Pad = 1 };
+using UserInterfaceIdiom = fnd::UserInterfaceIdiom;
 
 class Screen {
 public:
     static Screen& mainScreen();
 
     // Bounds for the current interface orientation, origin at zero.
-    gfx::Rect bounds() const { return m_bounds; }
-    void setBounds(const gfx::Rect& bounds) { m_bounds = bounds; }
-    double scale() const { return m_scale; }
-    void setScale(double scale) { m_scale = scale; }
+    gfx::Rect bounds() const;
+    // Used by rotation: the bounds as the interface now has them.
+    void setBounds(const gfx::Rect& bounds);
+    double scale() const { return fnd::Device::currentDevice().screenScale(); }
+    void setScale(double scale) { fnd::Device::currentDevice().setScreenScale(scale); }
 
-    UserInterfaceIdiom userInterfaceIdiom() const { return m_idiom; }
+    UserInterfaceIdiom userInterfaceIdiom() const { return fnd::Device::currentDevice().userInterfaceIdiom(); }
     // Switches the device kind; the bounds become that device's default ones.
     void setUserInterfaceIdiom(UserInterfaceIdiom idiom);
-    bool isPad() const { return m_idiom == UserInterfaceIdiom::Pad; }
+    bool isPad() const { return userInterfaceIdiom() == UserInterfaceIdiom::Pad; }
 
-    // Back to a portrait phone at scale 2.
-    void reset();
+    // Back to the device's own bounds.
+    void reset() { m_turned = false; }
 
 private:
     Screen() = default;
-    gfx::Rect m_bounds { 0, 0, 375, 667 };
-    double m_scale = 2;
-    UserInterfaceIdiom m_idiom = UserInterfaceIdiom::Phone;
+    bool m_turned = false; // width and height swapped from the device's natural bounds
 };
 
 } // namespace ui

@@ -1,0 +1,13 @@
+#include "platform/ui/ProgressView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui {
+
+void ProgressView::setProgress(float progress, bool /*animated*/)
+{
+    m_progress = std::isnan(progress) ? 0.0f : std::clamp(progress, 0.0f, 1.0f);
+}
+
+} // namespace ui
