@@ -8,7 +8,7 @@ namespace ui {
 AnimationValue::AnimationValue(std::initializer_list<double> values)
 {
     if (values.size() > m_values.size())
-        throw std::invalid_argument("AnimationValue holds at most four components");
+        throw std::invalid_argument("AnimationValue holds at most six components");
     std::copy(values.begin(), values.end(), m_values.begin());
     m_count = values.size();
 }

@@ -1,5 +1,8 @@
 #include "platform/ui/View.h"
 
+#include "platform/ui/LayoutEngine.h"
+#include "platform/ui/ViewAnimation.h"
+
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -34,6 +37,8 @@ View::~View()
 
 void View::setFrame(const gfx::Rect& frame)
 {
+    ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Center);
+    ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Bounds);
     gfx::Size oldSize = bounds().size;
     m_layer->setFrame(frame);
     boundsSizeDidChange(oldSize);
@@ -41,6 +46,7 @@ void View::setFrame(const gfx::Rect& frame)
 
 void View::setBounds(const gfx::Rect& bounds)
 {
+    ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Bounds);
     gfx::Size oldSize = this->bounds().size;
     m_layer->setBounds(bounds);
     boundsSizeDidChange(oldSize);
@@ -48,11 +54,25 @@ void View::setBounds(const gfx::Rect& bounds)
 
 void View::setCenter(gfx::Point center)
 {
+    ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Center);
     m_layer->setPosition(center);
+}
+
+void View::setAlpha(double alpha)
+{
+    ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Alpha);
+    m_layer->setOpacity(static_cast<float>(alpha));
+}
+
+void View::setBackgroundColor(std::optional<gfx::Color> color)
+{
+    ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::BackgroundColor);
+    m_layer->setBackgroundColor(color);
 }
 
 void View::setTransform(const gfx::AffineTransform& transform)
 {
+    ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Transform);
     m_layer->setAffineTransform(transform);
 }
 
@@ -286,6 +306,7 @@ void View::setNeedsLayout()
 
 void View::layoutIfNeeded()
 {
+    LayoutEngine::updateLayout(*this);
     layoutSubtreeIfNeeded();
 }
 
@@ -321,6 +342,7 @@ void View::sizeToFit()
 
 void View::invalidateIntrinsicContentSize()
 {
+    LayoutEngine::intrinsicContentSizeDidChange(*this);
     if (auto parent = superview())
         parent->setNeedsLayout();
     setNeedsLayout();

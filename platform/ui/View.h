@@ -26,6 +26,8 @@
 namespace ui {
 
 class GestureRecognizer;
+class LayoutConstraint;
+enum class LayoutConstraintAxis;
 class ViewController;
 class Window;
 
@@ -85,13 +87,13 @@ public:
     void setTransform(const gfx::AffineTransform& transform);
 
     double alpha() const { return m_layer->opacity(); }
-    void setAlpha(double alpha) { m_layer->setOpacity(static_cast<float>(alpha)); }
+    void setAlpha(double alpha);
     bool isHidden() const { return m_layer->isHidden(); }
     void setHidden(bool hidden) { m_layer->setHidden(hidden); }
     bool isOpaque() const { return m_opaque; }
     void setOpaque(bool opaque) { m_opaque = opaque; }
     const std::optional<gfx::Color>& backgroundColor() const { return m_layer->backgroundColor(); }
-    virtual void setBackgroundColor(std::optional<gfx::Color> color) { m_layer->setBackgroundColor(color); }
+    virtual void setBackgroundColor(std::optional<gfx::Color> color);
     bool clipsToBounds() const { return m_layer->masksToBounds(); }
     void setClipsToBounds(bool clips) { m_layer->setMasksToBounds(clips); }
     ContentMode contentMode() const { return m_contentMode; }
@@ -176,6 +178,18 @@ public:
     bool autoresizesSubviews() const { return m_autoresizesSubviews; }
     void setAutoresizesSubviews(bool autoresizes) { m_autoresizesSubviews = autoresizes; }
 
+    // Auto Layout (LayoutConstraint.h): the constraints this view holds, and how strongly its
+    // intrinsic size resists growing (content hugging, 250) and shrinking (compression resistance, 750).
+    const std::vector<std::shared_ptr<LayoutConstraint>>& constraints() const { return m_constraints; }
+    void addConstraint(std::shared_ptr<LayoutConstraint> constraint);
+    void addConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
+    void removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint);
+    void removeConstraints(const std::vector<std::shared_ptr<LayoutConstraint>>& constraints);
+    float contentHuggingPriorityForAxis(LayoutConstraintAxis axis) const;
+    void setContentHuggingPriority(float priority, LayoutConstraintAxis axis);
+    float contentCompressionResistancePriorityForAxis(LayoutConstraintAxis axis) const;
+    void setContentCompressionResistancePriority(float priority, LayoutConstraintAxis axis);
+
     // Coordinates. A null view means the window's space.
     gfx::Point convertPointToView(gfx::Point point, const View* view) const;
     gfx::Point convertPointFromView(gfx::Point point, const View* view) const;
@@ -217,6 +231,9 @@ private:
     std::vector<std::shared_ptr<View>> m_subviews;
     std::weak_ptr<ViewController> m_viewController;
     std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
+    std::vector<std::shared_ptr<LayoutConstraint>> m_constraints;
+    float m_contentHugging[2] = { 250, 250 };
+    float m_compressionResistance[2] = { 750, 750 };
     Window* m_window = nullptr; // set on the whole subtree while it is in a window
     std::optional<gfx::Color> m_tintColor;
     ContentMode m_contentMode = ContentMode::ScaleToFill;

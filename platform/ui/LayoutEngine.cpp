@@ -1,0 +1,514 @@
+#include "platform/ui/LayoutEngine.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
+#include <cmath>
+#include <unordered_set>
+
+namespace ui {
+
+namespace {
+
+using Relation = LayoutSolver::Relation;
+using Expression = LayoutSolver::Expression;
+
+std::unordered_map<const View*, std::shared_ptr<LayoutEngine>>& engines()
+{
+    static std::unordered_map<const View*, std::shared_ptr<LayoutEngine>> map;
+    return map;
+}
+
+std::shared_ptr<View> rootOf(const View& view)
+{
+    auto current = std::const_pointer_cast<View>(view.shared_from_this());
+    while (auto parent = current->superview())
+        current = parent;
+    return current;
+}
+
+bool isHorizontalPosition(LayoutAttribute a)
+{
+    return a == LayoutAttribute::Left || a == LayoutAttribute::Right || a == LayoutAttribute::Leading
+        || a == LayoutAttribute::Trailing || a == LayoutAttribute::CenterX;
+}
+
+bool isVerticalPosition(LayoutAttribute a)
+{
+    return a == LayoutAttribute::Top || a == LayoutAttribute::Bottom || a == LayoutAttribute::CenterY
+        || a == LayoutAttribute::LastBaseline || a == LayoutAttribute::FirstBaseline;
+}
+
+bool isDimension(LayoutAttribute a) { return a == LayoutAttribute::Width || a == LayoutAttribute::Height; }
+
+Relation solverRelation(LayoutRelation r)
+{
+    switch (r) {
+    case LayoutRelation::LessThanOrEqual:
+        return Relation::LessThanOrEqual;
+    case LayoutRelation::GreaterThanOrEqual:
+        return Relation::GreaterThanOrEqual;
+    case LayoutRelation::Equal:
+        break;
+    }
+    return Relation::Equal;
+}
+
+std::string variableName(const View& view, const char* what)
+{
+    std::string name = view.accessibilityIdentifier().empty() ? view.className() : view.accessibilityIdentifier();
+    return name + "." + what;
+}
+
+} // namespace
+
+std::shared_ptr<LayoutEngine> LayoutEngine::engineForView(const View& view)
+{
+    auto root = rootOf(view);
+    auto& map = engines();
+    auto it = map.find(root.get());
+    if (it != map.end() && it->second->root() == root)
+        return it->second;
+    // Engines whose root has gone, or has joined another tree, are of no use any more.
+    for (auto e = map.begin(); e != map.end();) {
+        auto r = e->second->root();
+        if (!r || r->superview())
+            e = map.erase(e);
+        else
+            ++e;
+    }
+    auto engine = std::make_shared<LayoutEngine>(root);
+    map[root.get()] = engine;
+    return engine;
+}
+
+void LayoutEngine::updateLayout(View& view)
+{
+    if (view.weak_from_this().expired())
+        return; // not held by a shared_ptr (being made or destroyed): no tree to solve
+    engineForView(view)->update();
+}
+
+void LayoutEngine::intrinsicContentSizeDidChange(View& view)
+{
+    if (view.weak_from_this().expired())
+        return;
+    auto& map = engines();
+    auto it = map.find(rootOf(view).get());
+    if (it == map.end())
+        return;
+    auto entry = it->second->m_views.find(&view);
+    if (entry != it->second->m_views.end())
+        entry->second.intrinsicDirty = true;
+}
+
+LayoutEngine::LayoutEngine(const std::shared_ptr<View>& root) : m_root(root) { }
+
+LayoutEngine::~LayoutEngine()
+{
+    for (auto& [pointer, installed] : m_installed) {
+        if (auto constraint = installed.constraint.lock())
+            constraint->m_engine.reset();
+    }
+}
+
+void LayoutEngine::update()
+{
+    // A frame-laid-out view may move when its superview's size changes (autoresizing): follow it
+    // once more then.
+    for (int round = 0; round < 2; ++round) {
+        if (!sync())
+            return;
+        m_solver.updateVariables();
+        apply();
+        bool moved = false;
+        for (const auto* pointer : m_order) {
+            auto& entry = m_views.at(pointer);
+            auto view = entry.view.lock();
+            if (view && entry.translates && !entry.isRoot) {
+                gfx::Size size = view->bounds().size;
+                gfx::Point c = view->center();
+                gfx::Rect frame { c.x - size.width / 2, c.y - size.height / 2, size.width, size.height };
+                moved = moved || frame != entry.frame;
+            }
+        }
+        if (!moved)
+            return;
+    }
+}
+
+LayoutEngine::ViewEntry& LayoutEngine::entryFor(View& view)
+{
+    auto it = m_views.find(&view);
+    if (it != m_views.end())
+        return it->second;
+    ViewEntry entry;
+    entry.view = view.weak_from_this();
+    entry.left = LayoutSolver::Variable(variableName(view, "left"));
+    entry.top = LayoutSolver::Variable(variableName(view, "top"));
+    entry.width = LayoutSolver::Variable(variableName(view, "width"));
+    entry.height = LayoutSolver::Variable(variableName(view, "height"));
+    return m_views.emplace(&view, std::move(entry)).first->second;
+}
+
+void LayoutEngine::removeFrameConstraints(ViewEntry& entry)
+{
+    for (const auto& c : entry.frameConstraints)
+        m_solver.removeConstraint(c);
+    entry.frameConstraints.clear();
+}
+
+void LayoutEngine::installFrameConstraints(ViewEntry& entry, View& view)
+{
+    gfx::Rect frame;
+    if (entry.isRoot) {
+        frame = { 0, 0, view.bounds().size.width, view.bounds().size.height };
+    } else {
+        gfx::Size size = view.bounds().size;
+        gfx::Point c = view.center();
+        frame = { c.x - size.width / 2, c.y - size.height / 2, size.width, size.height };
+    }
+    if (!entry.frameConstraints.empty()) {
+        if (frame == entry.frame)
+            return;
+        // Same shape, new numbers: change the constants in place.
+        m_solver.setConstant(entry.frameConstraints[0], -frame.x());
+        m_solver.setConstant(entry.frameConstraints[1], -frame.y());
+        m_solver.setConstant(entry.frameConstraints[2], -frame.width());
+        m_solver.setConstant(entry.frameConstraints[3], -frame.height());
+        entry.frame = frame;
+        return;
+    }
+    entry.frame = frame;
+    Expression originX = 0, originY = 0;
+    if (!entry.isRoot) {
+        const auto& parent = m_views.at(entry.superview);
+        originX = parent.left;
+        originY = parent.top;
+    }
+    entry.frameConstraints = {
+        LayoutSolver::Constraint(entry.left - originX - frame.x(), Relation::Equal),
+        LayoutSolver::Constraint(entry.top - originY - frame.y(), Relation::Equal),
+        LayoutSolver::Constraint(Expression(entry.width) - frame.width(), Relation::Equal),
+        LayoutSolver::Constraint(Expression(entry.height) - frame.height(), Relation::Equal),
+    };
+    for (const auto& c : entry.frameConstraints)
+        (void)m_solver.addConstraint(c);
+}
+
+void LayoutEngine::removeIntrinsic(ViewEntry& entry)
+{
+    for (auto& c : entry.intrinsic) {
+        if (!c.isNull())
+            m_solver.removeConstraint(c);
+        c = {};
+    }
+}
+
+void LayoutEngine::updateIntrinsic(ViewEntry& entry, View& view)
+{
+    entry.intrinsicDirty = false;
+    gfx::Size size = view.intrinsicContentSize();
+    for (int axis = 0; axis < 2; ++axis) {
+        double value = axis == 0 ? size.width : size.height;
+        auto ax = axis == 0 ? LayoutConstraintAxis::Horizontal : LayoutConstraintAxis::Vertical;
+        const auto& variable = axis == 0 ? entry.width : entry.height;
+        double priorities[2] = { view.contentCompressionResistancePriorityForAxis(ax), view.contentHuggingPriorityForAxis(ax) };
+        Relation relations[2] = { Relation::GreaterThanOrEqual, Relation::LessThanOrEqual };
+        for (int k = 0; k < 2; ++k) {
+            auto& slot = entry.intrinsic[axis * 2 + k];
+            if (value < 0) {
+                if (!slot.isNull())
+                    m_solver.removeConstraint(slot);
+                slot = {};
+                continue;
+            }
+            if (!slot.isNull() && slot.strength() == priorities[k] && m_solver.hasConstraint(slot)) {
+                m_solver.setConstant(slot, -value);
+                continue;
+            }
+            if (!slot.isNull())
+                m_solver.removeConstraint(slot);
+            slot = LayoutSolver::Constraint(Expression(variable) - value, relations[k], priorities[k]);
+            (void)m_solver.addConstraint(slot);
+        }
+    }
+}
+
+void LayoutEngine::removeEntry(ViewEntry& entry)
+{
+    removeFrameConstraints(entry);
+    removeIntrinsic(entry);
+}
+
+Expression LayoutEngine::attributeExpression(const ViewEntry& e, LayoutAttribute attribute, const View& /*view*/) const
+{
+    switch (attribute) {
+    case LayoutAttribute::Left:
+    case LayoutAttribute::Leading:
+        return e.left;
+    case LayoutAttribute::Right:
+    case LayoutAttribute::Trailing:
+        return e.left + e.width;
+    case LayoutAttribute::Top:
+    case LayoutAttribute::FirstBaseline:
+        return e.top;
+    case LayoutAttribute::Bottom:
+    case LayoutAttribute::LastBaseline:
+        // FIXME: baselines sit at the box's edges until fonts report their ascent and descent.
+        return e.top + e.height;
+    case LayoutAttribute::Width:
+        return e.width;
+    case LayoutAttribute::Height:
+        return e.height;
+    case LayoutAttribute::CenterX:
+        return e.left + Expression(e.width) * 0.5;
+    case LayoutAttribute::CenterY:
+        return e.top + Expression(e.height) * 0.5;
+    case LayoutAttribute::NotAnAttribute:
+        break;
+    }
+    return 0;
+}
+
+std::optional<LayoutSolver::Constraint> LayoutEngine::makeSolverConstraint(LayoutConstraint& constraint)
+{
+    auto first = constraint.firstItem();
+    auto second = constraint.secondItem();
+    LayoutAttribute a1 = constraint.firstAttribute();
+    LayoutAttribute a2 = constraint.secondAttribute();
+    bool valid = a1 != LayoutAttribute::NotAnAttribute;
+    if (second)
+        valid = valid
+            && ((isDimension(a1) && isDimension(a2)) || (isHorizontalPosition(a1) && isHorizontalPosition(a2))
+                || (isVerticalPosition(a1) && isVerticalPosition(a2)));
+    if (!valid) {
+        fnd::logMessage("Invalid pairing of layout attributes, constraint ignored: " + constraint.description());
+        return std::nullopt;
+    }
+
+    const auto& e1 = m_views.at(first.get());
+    Expression lhs = attributeExpression(e1, a1, *first);
+    Expression rhs = constraint.constant();
+    if (!isDimension(a1)) {
+        // Positions count in the closest common ancestor's space. The offsets cancel out unless a
+        // multiplier scales one side, or there is no second item (then: the superview's space).
+        std::unordered_set<const View*> ancestors;
+        for (auto v = first; v; v = v->superview())
+            ancestors.insert(v.get());
+        std::shared_ptr<View> container;
+        if (second) {
+            for (auto v = second; v && !container; v = v->superview()) {
+                if (ancestors.count(v.get()))
+                    container = v;
+            }
+        } else {
+            container = first->superview() ? first->superview() : first;
+        }
+        const auto& c = m_views.at(container.get());
+        Expression offset = isHorizontalPosition(a1) ? c.left : c.top;
+        if (!second) {
+            lhs = lhs - offset;
+        } else if (constraint.multiplier() != 1) {
+            const auto& e2 = m_views.at(second.get());
+            lhs = lhs - offset;
+            rhs = rhs + (attributeExpression(e2, a2, *second) - offset) * constraint.multiplier();
+        } else {
+            rhs = rhs + attributeExpression(m_views.at(second.get()), a2, *second);
+        }
+    } else if (second) {
+        rhs = rhs + attributeExpression(m_views.at(second.get()), a2, *second) * constraint.multiplier();
+    }
+    return LayoutSolver::Constraint::make(lhs, solverRelation(constraint.relation()), rhs, constraint.priority());
+}
+
+bool LayoutEngine::sync()
+{
+    auto root = m_root.lock();
+    if (!root)
+        return false;
+
+    // The tree, parents before children.
+    std::vector<View*> order;
+    std::unordered_set<const View*> inTree;
+    std::vector<View*> stack { root.get() };
+    while (!stack.empty()) {
+        View* v = stack.back();
+        stack.pop_back();
+        order.push_back(v);
+        inTree.insert(v);
+        const auto& subviews = v->subviews();
+        for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+            stack.push_back(it->get());
+    }
+
+    // The constraints in force: held by a view of the tree, between views of the tree.
+    std::vector<std::shared_ptr<LayoutConstraint>> active;
+    for (View* v : order) {
+        for (const auto& c : v->constraints()) {
+            auto first = c->firstItem();
+            if (!first || !inTree.count(first.get()))
+                continue;
+            if (c->hasSecondItem()) {
+                auto second = c->secondItem();
+                if (!second || !inTree.count(second.get()))
+                    continue;
+            }
+            active.push_back(c);
+        }
+    }
+
+    // The views they need: their items and the items' ancestors.
+    for (auto& [pointer, entry] : m_views)
+        entry.seen = false;
+    auto need = [&](const std::shared_ptr<View>& view) {
+        for (auto v = view; v; v = v->superview()) {
+            auto& entry = entryFor(*v);
+            if (entry.seen)
+                break;
+            entry.seen = true;
+        }
+    };
+    for (const auto& c : active) {
+        need(c->firstItem());
+        if (auto second = c->secondItem())
+            need(second);
+    }
+
+    // Constraints that went (or whose object was replaced at the same address) leave first.
+    for (auto& [pointer, installed] : m_installed)
+        installed.seen = false;
+    for (const auto& c : active) {
+        auto it = m_installed.find(c.get());
+        if (it != m_installed.end() && it->second.constraint.lock() == c)
+            it->second.seen = true;
+    }
+    for (auto it = m_installed.begin(); it != m_installed.end();) {
+        if (it->second.seen) {
+            ++it;
+            continue;
+        }
+        m_solver.removeConstraint(it->second.solverConstraint);
+        if (auto c = it->second.constraint.lock(); c && c->m_engine.lock().get() == this)
+            c->m_engine.reset();
+        it = m_installed.erase(it);
+    }
+
+    // Views that left.
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        if (it->second.seen) {
+            ++it;
+            continue;
+        }
+        removeEntry(it->second);
+        it = m_views.erase(it);
+    }
+
+    // Each view's own constraints: its frame (root, frame-laid-out views) or its intrinsic size.
+    m_order.clear();
+    for (View* v : order) {
+        auto it = m_views.find(v);
+        if (it == m_views.end())
+            continue;
+        m_order.push_back(v);
+        auto& entry = it->second;
+        auto parent = v->superview();
+        bool isRoot = v == root.get();
+        bool translates = isRoot || v->translatesAutoresizingMaskIntoConstraints();
+        const View* superview = isRoot ? nullptr : parent.get();
+        if (isRoot != entry.isRoot || translates != entry.translates || superview != entry.superview) {
+            removeFrameConstraints(entry);
+            removeIntrinsic(entry);
+            entry.isRoot = isRoot;
+            entry.translates = translates;
+            entry.superview = superview;
+            entry.intrinsicDirty = true;
+        }
+        if (translates)
+            installFrameConstraints(entry, *v);
+        else if (entry.intrinsicDirty)
+            updateIntrinsic(entry, *v);
+    }
+
+    // Constraints that came.
+    for (const auto& c : active) {
+        if (m_installed.count(c.get()))
+            continue;
+        auto made = makeSolverConstraint(*c);
+        if (!made)
+            continue;
+        if (m_solver.addConstraint(*made) == LayoutSolver::AddResult::Unsatisfiable)
+            fnd::logMessage("Will attempt to recover by breaking constraint " + c->description());
+        m_installed.emplace(c.get(), Installed { c, *made, true });
+        c->m_engine = weak_from_this();
+    }
+    return true;
+}
+
+void LayoutEngine::apply()
+{
+    double scale = Screen::mainScreen().scale();
+    if (scale <= 0)
+        scale = 1;
+    auto pixel = [scale](double value) { return std::round(value * scale) / scale; };
+    for (const auto* pointer : m_order) {
+        auto& entry = m_views.at(pointer);
+        if (entry.translates || entry.isRoot)
+            continue;
+        auto view = entry.view.lock();
+        if (!view)
+            continue;
+        const auto& parent = m_views.at(entry.superview);
+        double left = pixel(entry.left.value()), top = pixel(entry.top.value());
+        double right = pixel(entry.left.value() + entry.width.value());
+        double bottom = pixel(entry.top.value() + entry.height.value());
+        double x = left - pixel(parent.left.value()), y = top - pixel(parent.top.value());
+        gfx::Size size { right - left, bottom - top };
+        gfx::Rect bounds = view->bounds();
+        if (bounds.size != size)
+            view->setBounds({ bounds.origin, size });
+        gfx::Point center { x + size.width / 2, y + size.height / 2 };
+        if (view->center() != center)
+            view->setCenter(center);
+    }
+}
+
+std::optional<gfx::Rect> LayoutEngine::frameInRootOf(const View& view) const
+{
+    auto it = m_views.find(&view);
+    if (it == m_views.end())
+        return std::nullopt;
+    const auto& e = it->second;
+    return gfx::Rect { e.left.value(), e.top.value(), e.width.value(), e.height.value() };
+}
+
+void LayoutEngine::constantDidChange(LayoutConstraint& constraint)
+{
+    auto it = m_installed.find(&constraint);
+    if (it == m_installed.end())
+        return;
+    if (!m_solver.hasConstraint(it->second.solverConstraint))
+        return;
+    if (!m_solver.setConstant(it->second.solverConstraint, -constraint.constant()))
+        fnd::logMessage("Will attempt to recover by breaking constraint " + constraint.description());
+}
+
+void LayoutEngine::priorityDidChange(LayoutConstraint& constraint)
+{
+    auto it = m_installed.find(&constraint);
+    if (it == m_installed.end())
+        return;
+    m_solver.removeConstraint(it->second.solverConstraint);
+    auto made = makeSolverConstraint(constraint);
+    if (!made) {
+        m_installed.erase(it);
+        constraint.m_engine.reset();
+        return;
+    }
+    it->second.solverConstraint = *made;
+    if (m_solver.addConstraint(*made) == LayoutSolver::AddResult::Unsatisfiable)
+        fnd::logMessage("Will attempt to recover by breaking constraint " + constraint.description());
+}
+
+} // namespace ui

@@ -1,0 +1,97 @@
+// The Auto Layout engine of one view tree: it turns the constraints held by the tree's views into
+// a LayoutSolver system and the solution into frames.
+//
+// Each view that a constraint mentions, and each of its ancestors, gets four variables (left, top,
+// width, height in the coordinates of the tree's root). The root keeps its own bounds; a view
+// that translates its autoresizing mask into constraints keeps its frame (required constraints
+// built from it); any other view is placed by its constraints plus its intrinsic content size
+// (content hugging: size <= intrinsic, 250 unless set; compression resistance: size >= intrinsic,
+// 750 unless set). View::layoutIfNeeded() asks the engine to update: it installs and removes
+// constraints that came or went (and views that joined or left), follows frames set by hand and
+// intrinsic sizes that were invalidated, solves, and sets the frames of the constraint-laid-out
+// views, with edges rounded to the screen's pixels, as UIKit does. Constant changes reach the
+// solver at once and re-solve incrementally.
+//
+// An engine belongs to the root of a tree and is found through any of its views; when the root
+// joins another tree, the new root's engine takes over.
+#pragma once
+
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/LayoutSolver.h"
+
+#include "platform/graphics/Geometry.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace ui {
+
+class View;
+
+class LayoutEngine : public std::enable_shared_from_this<LayoutEngine> {
+public:
+    // The engine of the tree that `view` belongs to, made when first asked.
+    static std::shared_ptr<LayoutEngine> engineForView(const View& view);
+    // Solves the tree of `view` and sets the frames of its constraint-laid-out views.
+    static void updateLayout(View& view);
+    // The view's intrinsic content size or its hugging or compression priorities changed.
+    static void intrinsicContentSizeDidChange(View& view);
+
+    explicit LayoutEngine(const std::shared_ptr<View>& root);
+    ~LayoutEngine();
+    LayoutEngine(const LayoutEngine&) = delete;
+    LayoutEngine& operator=(const LayoutEngine&) = delete;
+
+    std::shared_ptr<View> root() const { return m_root.lock(); }
+    void update();
+
+    // The solution for a view of the tree, in the root's coordinates (after update()).
+    std::optional<gfx::Rect> frameInRootOf(const View& view) const;
+    size_t installedConstraintCount() const { return m_installed.size(); }
+    LayoutSolver& solver() { return m_solver; }
+
+    // From LayoutConstraint: an installed constraint's constant or priority changed.
+    void constantDidChange(LayoutConstraint& constraint);
+    void priorityDidChange(LayoutConstraint& constraint);
+
+private:
+    struct ViewEntry {
+        std::weak_ptr<View> view;
+        LayoutSolver::Variable left, top, width, height;
+        const View* superview = nullptr;
+        bool translates = false;
+        bool isRoot = false;
+        // The frame (or the root's size) that the frame constraints hold.
+        gfx::Rect frame;
+        std::vector<LayoutSolver::Constraint> frameConstraints;
+        // Intrinsic size: [width >=, width <=, height >=, height <=].
+        LayoutSolver::Constraint intrinsic[4];
+        bool intrinsicDirty = true;
+        bool seen = false;
+    };
+    struct Installed {
+        std::weak_ptr<LayoutConstraint> constraint;
+        LayoutSolver::Constraint solverConstraint;
+        bool seen = false;
+    };
+
+    bool sync();
+    void apply();
+    ViewEntry& entryFor(View& view);
+    void installFrameConstraints(ViewEntry& entry, View& view);
+    void removeFrameConstraints(ViewEntry& entry);
+    void updateIntrinsic(ViewEntry& entry, View& view);
+    void removeIntrinsic(ViewEntry& entry);
+    void removeEntry(ViewEntry& entry);
+    std::optional<LayoutSolver::Constraint> makeSolverConstraint(LayoutConstraint& constraint);
+    LayoutSolver::Expression attributeExpression(const ViewEntry& entry, LayoutAttribute attribute, const View& view) const;
+
+    std::weak_ptr<View> m_root;
+    LayoutSolver m_solver;
+    std::unordered_map<const View*, ViewEntry> m_views;
+    std::unordered_map<const LayoutConstraint*, Installed> m_installed;
+    std::vector<const View*> m_order; // views in tree order at the last sync
+};
+
+} // namespace ui

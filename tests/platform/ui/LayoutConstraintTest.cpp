@@ -1,0 +1,262 @@
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/LayoutEngine.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ui::LayoutAttribute;
+using ui::LayoutConstraint;
+using ui::LayoutRelation;
+using A = LayoutAttribute;
+constexpr auto EQ = LayoutRelation::Equal;
+constexpr auto GE = LayoutRelation::GreaterThanOrEqual;
+constexpr auto LE = LayoutRelation::LessThanOrEqual;
+
+// A view with a natural size, as a label has from its text.
+class SizedView : public ui::View {
+public:
+    explicit SizedView(gfx::Size size) : m_size(size) {}
+    gfx::Size intrinsicContentSize() const override { return m_size; }
+    void setSize(gfx::Size size)
+    {
+        m_size = size;
+        invalidateIntrinsicContentSize();
+    }
+
+private:
+    gfx::Size m_size;
+};
+
+class LayoutConstraintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::Screen::mainScreen().reset();
+        fnd::setLogSink([this](std::string_view line) { log.emplace_back(line); });
+    }
+    void TearDown() override { fnd::setLogSink({}); }
+
+    std::shared_ptr<ui::View> makeRoot(double width, double height)
+    {
+        return ui::View::create({ 0, 0, width, height });
+    }
+    template<typename T = ui::View, typename... Args>
+    std::shared_ptr<T> addChild(const std::shared_ptr<ui::View>& parent, Args&&... args)
+    {
+        auto child = std::make_shared<T>(std::forward<Args>(args)...);
+        child->setTranslatesAutoresizingMaskIntoConstraints(false);
+        parent->addSubview(child);
+        return child;
+    }
+    static std::shared_ptr<LayoutConstraint> make(const std::shared_ptr<ui::View>& a, A aa, LayoutRelation r,
+        const std::shared_ptr<ui::View>& b, A ba, double multiplier = 1, double constant = 0, float priority = 1000)
+    {
+        auto c = LayoutConstraint::constraintWithItem(a, aa, r, b, ba, multiplier, constant);
+        c->setPriority(priority);
+        return c;
+    }
+
+    fnd::testing::ManualRunLoop loop;
+    std::vector<std::string> log;
+};
+
+TEST_F(LayoutConstraintTest, LaysOutAPhonePlayerPageWithPinsRatiosAndPriorities)
+{
+    auto content = makeRoot(375, 667);
+    auto player = addChild(content);
+    auto header = addChild(content);
+    auto body = addChild(content);
+    // player: top, full width, 16:9 of the content's width
+    content->addConstraint(make(player, A::Top, EQ, content, A::Top));
+    content->addConstraint(make(player, A::Left, EQ, content, A::Left));
+    content->addConstraint(make(player, A::Right, EQ, content, A::Right));
+    auto playerHeight = make(player, A::Height, EQ, content, A::Width, 0.5625);
+    content->addConstraint(playerHeight);
+    // header: below the player at 750 (a 250 wish to sit at the very top loses), 70 high
+    content->addConstraint(make(header, A::Top, EQ, player, A::Bottom, 1, 0, 750));
+    content->addConstraint(make(header, A::Top, EQ, content, A::Top, 1, 0, 250));
+    content->addConstraint(make(header, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 70));
+    content->addConstraint(make(header, A::Width, EQ, content, A::Width));
+    content->addConstraint(make(header, A::CenterX, EQ, content, A::CenterX));
+    // body: 18 above the header's bottom, down to the bottom, 15 inset on each side
+    content->addConstraint(make(body, A::Top, EQ, header, A::Bottom, 1, -18));
+    content->addConstraint(make(body, A::Bottom, EQ, content, A::Bottom));
+    content->addConstraint(make(body, A::Leading, EQ, content, A::Leading, 1, 15));
+    content->addConstraint(make(body, A::Trailing, EQ, content, A::Trailing, 1, -15));
+    content->layoutIfNeeded();
+
+    EXPECT_EQ(player->frame(), (gfx::Rect { 0, 0, 375, 211 })) << "210.9375 rounds to the half point";
+    EXPECT_EQ(header->frame(), (gfx::Rect { 0, 211, 375, 70 }));
+    EXPECT_EQ(body->frame(), (gfx::Rect { 15, 263, 345, 404 }));
+
+    // Landscape: the height rule gives way to a bottom pin; the rest follows.
+    content->removeConstraint(playerHeight);
+    content->addConstraint(make(player, A::Bottom, EQ, content, A::Bottom));
+    content->layoutIfNeeded();
+    EXPECT_EQ(player->frame(), (gfx::Rect { 0, 0, 375, 667 }));
+    EXPECT_EQ(header->frame().y(), 667);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(LayoutConstraintTest, ChangingAConstantOrDeactivatingReSolvesOnTheNextLayout)
+{
+    auto page = makeRoot(375, 667);
+    auto bar = addChild(page);
+    auto top = make(bar, A::Top, EQ, page, A::Top, 1, -65);
+    LayoutConstraint::activateConstraints({ top, make(bar, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 65),
+        make(bar, A::Left, EQ, page, A::Left), make(bar, A::Width, EQ, page, A::Width) });
+    EXPECT_TRUE(top->isActive());
+    EXPECT_EQ(top->owner(), page);
+    page->layoutIfNeeded();
+    EXPECT_EQ(bar->frame(), (gfx::Rect { 0, -65, 375, 65 }));
+
+    top->setConstant(-20.25);
+    EXPECT_EQ(bar->frame().y(), -65) << "frames move at the next layout";
+    page->layoutIfNeeded();
+    EXPECT_EQ(bar->frame().y(), -20.5) << "edges land on whole pixels (scale 2)";
+
+    // A second, weaker top takes over when the first is deactivated, and gives way again.
+    auto fallback = make(bar, A::Top, EQ, page, A::Top, 1, 100, 500);
+    fallback->setActive(true);
+    page->layoutIfNeeded();
+    EXPECT_EQ(bar->frame().y(), -20.5);
+    top->setActive(false);
+    EXPECT_FALSE(top->isActive());
+    page->layoutIfNeeded();
+    EXPECT_EQ(bar->frame().y(), 100);
+    fallback->setPriority(200);
+    top->setActive(true);
+    page->layoutIfNeeded();
+    EXPECT_EQ(bar->frame().y(), -20.5);
+}
+
+TEST_F(LayoutConstraintTest, IntrinsicSizesHugAndResistByPriority)
+{
+    auto row = makeRoot(200, 40);
+    auto title = addChild<SizedView>(row, gfx::Size { 120, 20 });
+    auto badge = addChild<SizedView>(row, gfx::Size { 100, 16 });
+    title->setContentHuggingPriority(260, ui::LayoutConstraintAxis::Horizontal);
+    // [title]-10-[badge]-(>=0)-| with the badge's right edge wanted at the row's right at 750.
+    row->addConstraint(make(title, A::Left, EQ, row, A::Left));
+    row->addConstraint(make(badge, A::Left, EQ, title, A::Right, 1, 10));
+    row->addConstraint(make(row, A::Right, GE, badge, A::Right));
+    row->addConstraint(make(title, A::Top, EQ, row, A::Top));
+    row->addConstraint(make(badge, A::CenterY, EQ, title, A::CenterY));
+    row->layoutIfNeeded();
+    // 230 points of content in 200: the badge (compression 750) and title (750) tie; the title
+    // gives way once its resistance is lowered.
+    title->setContentCompressionResistancePriority(749, ui::LayoutConstraintAxis::Horizontal);
+    row->layoutIfNeeded();
+    EXPECT_EQ(title->frame(), (gfx::Rect { 0, 0, 90, 20 }));
+    EXPECT_EQ(badge->frame(), (gfx::Rect { 100, 2, 100, 16 }));
+
+    // Shorter texts: both hug their content.
+    title->setSize({ 50, 20 });
+    badge->setSize({ 30, 10 });
+    row->layoutIfNeeded();
+    EXPECT_EQ(title->frame(), (gfx::Rect { 0, 0, 50, 20 }));
+    EXPECT_EQ(badge->frame(), (gfx::Rect { 60, 5, 30, 10 }));
+
+    // A 750 pin to the right edge beats the badge's 250 hugging (the title hugs harder, at 260).
+    row->addConstraint(make(badge, A::Right, EQ, row, A::Right, 1, 0, 750));
+    row->layoutIfNeeded();
+    EXPECT_EQ(badge->frame(), (gfx::Rect { 60, 5, 140, 10 }));
+    badge->setContentHuggingPriority(751, ui::LayoutConstraintAxis::Horizontal);
+    row->layoutIfNeeded();
+    EXPECT_EQ(badge->frame(), (gfx::Rect { 170, 5, 30, 10 }));
+    EXPECT_EQ(title->frame(), (gfx::Rect { 0, 0, 160, 20 })) << "now the title stretches";
+}
+
+TEST_F(LayoutConstraintTest, PositionsWithMultipliersCountInTheCommonAncestorsSpace)
+{
+    auto root = makeRoot(1024, 768);
+    auto container = addChild(root);
+    auto dot = addChild(container);
+    auto table = addChild(root);
+    root->addConstraint(make(table, A::Width, EQ, root, A::Width, 0.366));
+    root->addConstraint(make(table, A::Right, EQ, root, A::Right));
+    root->addConstraint(make(table, A::Top, EQ, root, A::Top));
+    root->addConstraint(make(table, A::Bottom, EQ, root, A::Bottom));
+    root->addConstraint(make(container, A::Left, EQ, root, A::Left));
+    root->addConstraint(make(container, A::Right, EQ, table, A::Left));
+    root->addConstraint(make(container, A::Top, EQ, root, A::Top, 1, 100));
+    root->addConstraint(make(container, A::Height, EQ, root, A::Height, 0.47526));
+    container->addConstraint(make(dot, A::CenterX, EQ, container, A::CenterX, 1.5));
+    container->addConstraint(make(dot, A::CenterY, EQ, container, A::CenterY));
+    container->addConstraint(make(dot, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 20));
+    container->addConstraint(make(dot, A::Height, EQ, dot, A::Width));
+    root->layoutIfNeeded();
+
+    EXPECT_EQ(table->frame(), (gfx::Rect { 649, 0, 375, 768 })) << "374.784 wide, edges on pixels";
+    EXPECT_EQ(container->frame(), (gfx::Rect { 0, 100, 649, 365 }));
+    // Three quarters across the container, in the container's own space.
+    EXPECT_EQ(dot->frame(), (gfx::Rect { 477, 172.5, 20, 20 }));
+}
+
+TEST_F(LayoutConstraintTest, FrameLaidOutViewsAnchorConstraintsAndFollowTheirFrames)
+{
+    auto root = makeRoot(375, 667);
+    auto panel = ui::View::create({ 10, 50, 300, 200 }); // keeps its frame
+    root->addSubview(panel);
+    auto button = addChild(panel);
+    panel->addConstraint(make(button, A::Right, EQ, panel, A::Right, 1, -8));
+    panel->addConstraint(make(button, A::Bottom, EQ, panel, A::Bottom, 1, -8));
+    panel->addConstraint(make(button, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 44));
+    panel->addConstraint(make(button, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 44));
+    root->layoutIfNeeded();
+    EXPECT_EQ(panel->frame(), (gfx::Rect { 10, 50, 300, 200 }));
+    EXPECT_EQ(button->frame(), (gfx::Rect { 248, 148, 44, 44 }));
+
+    panel->setFrame({ 0, 0, 200, 100 });
+    root->layoutIfNeeded();
+    EXPECT_EQ(button->frame(), (gfx::Rect { 148, 48, 44, 44 }));
+
+    // A view that leaves the tree takes its constraints' effect with it; coming back restores it.
+    button->removeFromSuperview();
+    root->layoutIfNeeded();
+    EXPECT_EQ(ui::LayoutEngine::engineForView(*root)->installedConstraintCount(), 0u);
+    panel->addSubview(button);
+    root->layoutIfNeeded();
+    EXPECT_EQ(ui::LayoutEngine::engineForView(*root)->installedConstraintCount(), 4u);
+}
+
+TEST_F(LayoutConstraintTest, ContradictionsAreLoggedAndTheLaterConstraintBroken)
+{
+    auto root = makeRoot(375, 667);
+    auto box = addChild(root);
+    root->addConstraint(make(box, A::Left, EQ, root, A::Left));
+    root->addConstraint(make(box, A::Top, EQ, root, A::Top));
+    root->addConstraint(make(box, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 100));
+    root->addConstraint(make(box, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 50));
+    auto clash = make(box, A::Width, EQ, root, A::Width);
+    clash->setIdentifier("clash");
+    root->addConstraint(clash);
+    // Mixed attributes (a position against a size) are refused, not solved.
+    root->addConstraint(make(box, A::CenterX, EQ, root, A::Width, 0.5));
+    root->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), (gfx::Rect { 0, 0, 100, 50 }));
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_NE(log[0].find("Unable to simultaneously satisfy constraints"), std::string::npos);
+    EXPECT_NE(log[1].find("Will attempt to recover by breaking constraint View:"), std::string::npos) << log[1];
+    EXPECT_NE(log[1].find(".width == View:"), std::string::npos) << log[1];
+    EXPECT_NE(log[2].find("Invalid pairing of layout attributes"), std::string::npos);
+
+    // Pushing a required constant into a contradiction breaks that constraint, nothing else.
+    auto tall = make(box, A::Bottom, LE, root, A::Bottom);
+    root->addConstraint(tall);
+    root->layoutIfNeeded();
+    tall->setConstant(-700);
+    root->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), (gfx::Rect { 0, 0, 100, 50 }));
+    EXPECT_GE(log.size(), 5u);
+}
+
+} // namespace
