@@ -393,13 +393,24 @@ void Context::drawString(std::string_view text, Point origin, const Font& font, 
 void Context::beginTransparencyLayer()
 {
     const State& s = state();
-    m_layers.push_back({ s.alpha, s.shadow, s.blend, m_states.size() });
+    m_layers.push_back({ s.alpha, s.shadow, s.blend, m_states.size(), false });
     cairo_push_group(m_cr);
     State inner = s;
     inner.alpha = 1;
     inner.shadow.reset();
     inner.blend = BlendMode::Normal;
     m_states.push_back(inner);
+}
+
+void Context::beginTransparencyLayerWithRect(const Rect& rect)
+{
+    // The rectangle clips the group only: it is undone before the group is composited.
+    cairo_save(m_cr);
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(m_cr);
+    beginTransparencyLayer();
+    m_layers.back().bounded = true;
 }
 
 void Context::endTransparencyLayer()
@@ -414,6 +425,8 @@ void Context::endTransparencyLayer()
     m_states.pop_back();
     m_layers.pop_back();
     cairo_pattern_t* group = cairo_pop_group(m_cr);
+    if (layer.bounded)
+        cairo_restore(m_cr);
     bool visibleShadow = layer.shadow && layer.shadow->color.alpha > 0;
     if (layer.alpha > 0)
         composite(group, layer.alpha, visibleShadow ? layer.shadow : std::nullopt, layer.blend);

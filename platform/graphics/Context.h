@@ -127,6 +127,9 @@ public:
     // Everything drawn until the matching end is composited as one picture, with the alpha and
     // shadow in force at the beginning (they start afresh inside the layer).
     void beginTransparencyLayer();
+    // The same, with the layer's drawing limited to a rectangle (user space); the shadow it casts
+    // may still fall outside it. Cheaper for a small layer in a large context.
+    void beginTransparencyLayerWithRect(const Rect& rect);
     void endTransparencyLayer();
 
 private:
@@ -143,6 +146,7 @@ private:
         std::optional<Shadow> shadow;
         BlendMode blend;
         std::size_t stateDepth;
+        bool bounded;
     };
 
     State& state() { return m_states.back(); }

@@ -167,3 +167,20 @@ TEST(ContextTest, DrawsTextInItsColourWhereTheLayoutPutsIt)
     expectColor(image->colorAtPoint({ ink.maxX() + 3, baseline - 5 }), gfx::Color::clear());
     expectColor(image->colorAtPoint({ ink.midX(), baseline + 3 }), gfx::Color::clear());
 }
+
+TEST(ContextTest, ABoundedTransparencyLayerClipsItsDrawingButNotItsShadow)
+{
+    gfx::ImageContext canvas({ 40, 40 }, false, 1);
+    auto& context = canvas.context();
+    context.setShadow(gfx::Shadow { { 10, 0 }, 0, kBlue });
+    context.beginTransparencyLayerWithRect({ 0, 0, 20, 40 });
+    context.setFillColor(kRed);
+    context.fillRect({ 0, 0, 30, 10 }); // reaches past the layer's rectangle
+    context.endTransparencyLayer();
+    auto image = canvas.image();
+    expectColor(image->pixelAt(5, 5), kRed);
+    expectColor(image->pixelAt(25, 5), kBlue); // the shadow of the kept part, 10 points to the right
+    expectColor(image->pixelAt(35, 5), gfx::Color::clear()); // the cut part casts none
+    context.fillRect({ 30, 30, 5, 5 }); // and the context draws everywhere again
+    expectColor(canvas.image()->pixelAt(32, 32), gfx::Color::black());
+}

@@ -1,0 +1,49 @@
+// Draws view trees with the graphics layer, the way the compositor would show them: for each view,
+// back to front, its layer's shadow, background colour (with corner radius), its own content (a
+// label's text, an image view's image), its added layers (gradients, shapes, plain layers), its
+// subviews, then its border; alpha and shadow apply to the view with everything in it, clipping to
+// bounds (rounded when the corner radius is set) and shape-layer masks clip the content, hidden
+// views and views at alpha 0 draw nothing, and transforms turn and scale what they hold.
+//
+// The snapshots of the runner and the tests come from here: a window (or any view) becomes an image
+// or PNG at the device's scale.
+//
+// Not drawn: a shape layer's partial stroke (strokeStart/strokeEnd other than 0 and 1 strokes the
+// whole path), masks other than shape layers (they clip to the mask layer's rounded frame), a label's
+// font shrinking to fit its width.
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/graphics/Context.h"
+#include "platform/graphics/Image.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ui {
+
+class Layer;
+class View;
+
+class ViewRenderer {
+public:
+    // Draws a view and its subtree into a context whose user space is the view's superview's space
+    // (the view's frame and transform place it).
+    static void drawView(const View& view, gfx::Context& context);
+
+    // An image of a view's bounds with everything in it, its own place and transform left out, at a
+    // scale (0: the main screen's).
+    static std::shared_ptr<gfx::Image> imageOfView(const View& view, double scale = 0);
+    // The PNG of a view (a window, typically) at a scale (0: the main screen's).
+    static fnd::Result<std::string> renderPNG(const View& view, double scale = 0);
+    static fnd::Result<std::size_t> writePNGToFile(const View& view, const std::filesystem::path& path, double scale = 0);
+
+private:
+    static void drawLayerContents(const View* view, const Layer& layer, gfx::Context& context);
+    static void drawSublayer(const Layer& layer, gfx::Context& context);
+    static void drawViewContent(const View& view, gfx::Context& context);
+};
+
+} // namespace ui
