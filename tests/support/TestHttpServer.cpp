@@ -81,6 +81,7 @@ struct TestHttpServer::State {
         // Every reply closes its connection: a connection kept alive would hold stop() for the
         // keep-alive time-out.
         server->set_keep_alive_max_count(1);
+        server->set_tcp_nodelay(true);
         auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
         server->Get(".*", handler);
         server->Post(".*", handler);
