@@ -32,6 +32,7 @@ const std::map<std::string, Setter, std::less<>>& optionsWithValues()
          } },
         { "--data-dir", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.dataDirectory = v; return std::nullopt; } },
         { "--env", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.environmentFile = v; return std::nullopt; } },
+        { "--deployment", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.deploymentFile = v; return std::nullopt; } },
         { "--script", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.scriptFile = v; return std::nullopt; } },
         { "--trace", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.traceFile = v; return std::nullopt; } },
     };
@@ -90,6 +91,8 @@ std::string runnerUsage()
            "  --data-dir DIR          where the application keeps its state\n"
            "                          (default: $QUILLMERE_DATA_DIR, else ~/.local/share/quillmere)\n"
            "  --env FILE              the environment property list (default: the bundled environment.plist)\n"
+           "  --deployment FILE       the deployment settings (default: $QUILLMERE_DEPLOYMENT,\n"
+           "                          else the bundled deployment.plist)\n"
            "  --virtual-time          run on a virtual clock that jumps to the next timer when idle\n"
            "  --script FILE           play the viewer actions in FILE\n"
            "  --trace FILE            write the run's trace to FILE\n"

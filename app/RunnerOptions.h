@@ -2,6 +2,8 @@
 //   --device phone|tablet   the device to be (default phone)
 //   --data-dir DIR          where state lives (default: the data directory's own default)
 //   --env FILE              the environment property list (default: the bundled environment.plist)
+//   --deployment FILE       the deployment settings (default: $QUILLMERE_DEPLOYMENT, else the bundled
+//                           deployment.plist)
 //   --virtual-time          the main loop runs on a manual clock and jumps to the next timer when idle
 //   --script FILE           a script of viewer actions to play
 //   --trace FILE            where to write the run's trace
@@ -27,6 +29,7 @@ struct RunnerOptions {
     fnd::UserInterfaceIdiom device = fnd::UserInterfaceIdiom::Phone;
     std::optional<std::filesystem::path> dataDirectory;
     std::optional<std::filesystem::path> environmentFile;
+    std::optional<std::filesystem::path> deploymentFile;
     bool virtualTime = false;
     std::optional<std::filesystem::path> scriptFile;
     std::optional<std::filesystem::path> traceFile;

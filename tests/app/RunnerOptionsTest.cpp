@@ -39,6 +39,7 @@ TEST(RunnerOptionsTest, ReadsEveryOption)
         { { "--data-dir", "/tmp/q" }, with([](auto& o) { o.dataDirectory = "/tmp/q"; }) },
         { { "--env", "staging.plist" }, with([](auto& o) { o.environmentFile = "staging.plist"; }) },
         { { "--env=a=b.plist" }, with([](auto& o) { o.environmentFile = "a=b.plist"; }) },
+        { { "--deployment", "local.plist" }, with([](auto& o) { o.deploymentFile = "local.plist"; }) },
         { { "--virtual-time" }, with([](auto& o) { o.virtualTime = true; }) },
         { { "--script", "s.txt", "--trace", "t.log" }, with([](auto& o) {
              o.scriptFile = "s.txt";

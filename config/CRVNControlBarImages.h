@@ -1,0 +1,57 @@
+// The pictures of the ad browser's control bar, as base64 PNG data: a blue "Done" label (129 x 42
+// pixels) and grey back and forward chevrons (33 x 54 pixels each). Drawn with cairo and pango.
+#pragma once
+
+#include <string_view>
+
+inline constexpr std::string_view kControlBarDoneImagePNGBase64 =
+    "iVBORw0KGgoAAAANSUhEUgAAAIEAAAAqCAYAAACUezh9AAAABmJLR0QA/wD/AP+gvaeTAAAEI0lEQVR4nO3Zb2hVZRzA8e/v"
+    "bLuzYbXRWCZkDZllUvgmpD8Y0Z/NYYGgQXtVURJGg4zm7p2Li3PnEkkivpCMiIJKSWKZYi8K0iAhqV4YK5gwEmLlH0zF2a7b"
+    "/fXiHK/nnPtHa3e7HPl93tz7/J7nnOd37n14znOeA8YYY4wxxhhjjDHGGGOMMcYESLUTKJDWZrKcjERzQBblHA5j5BgGDlDP"
+    "btKSrUKW15W4DILihD9RXsCVAzOc1XXNqXYC06LMA/aR1OernUqcxWEQHCfBDSS4EYdFKC8Do4F6B2EHSb2nWgnGXW21E7gG"
+    "Slr+8b+PACNs0F3UcAi4z4/XI/QDz4aO7NPbgW6UJ4FWoB44BfyA8gEZ2Rtp/zDKd/my8BpTDFHDJnK0IzSijADbyMh7RbPt"
+    "0fnU8SrQjrIQmAP8BRwEtuLKT///p5gZcVgT/I4rdxa0S+oDCN8HIuMkaMovFJP6NMLHwNwyve3hFF3slEtA4SCAT4BOoLHI"
+    "sd24sj0USekK4FPg5hL95YD1uLKtTE6zLg63g+IychgYC0QauOTPDP26BGE34QHwG3AIGA/EVnMLW8r00oU3AE4CFyJ1b7JW"
+    "6/KljXoXsIcrA+Aiwoco7wDH/JgDbCWl7Ve/wNkT30HgGQ2VcrQAMEkf3jR82QCuLMaVR3BYCpzO1wjr6NH5JXtQXsSVFrLc"
+    "ChwJ1DTTzJJ8aYp+oMEvTSIsZ1CeIyOvk2VpIFcBNv2nq5xhcR8EEimp/7kiED3DeQbzpc0yAuwM1NdSy+NFz658S0beB2CL"
+    "XAA+i7S4LdB3ZyA+So55JHUlSV1JHY8ijATq7yetzWWvbBbFYWFYmtDq/+2eHCdI601kQ/fwY2yXiciRv0TKdxQ9vxNacwCc"
+    "CZWUegC/z6ZATRvCl5G24cyzLMBbpFZdfGeCpD7k7xNcNs4cjnKxYLGrRMk1L4ijm1aTRVsV9nl1kr91VF08Z4JebQJ2RKJ7"
+    "/SeDLCn9mysr+jbSmohsL4f3FJTj08rnLTkb6fMwrjw4rXPOojjMBEJa55LWRpJ6Nyl9BYefEe4NtJlAGQiUvwp8b2KCnnxp"
+    "o7aivBSon8Th62lnqQS3rpfRqx0FbdZoDb3aQUrfmHZ/FRSHmWABWc4DpXY1csBaMjKcj9TgMsUq8O/ZwgBJfQbhBDmWEX50"
+    "fJdB+aMCeW4GVuE9lTg47Cel+/HWHw6wEGU5QgvwBfB2BfqsiDjMBOWMAZ248lEoOiBHUboIPtt7M8djhAfAEAnWVySTjAyj"
+    "rAHO+hEHeApIAhuA1f4AgGLrlCqKw0wA3o+WBc7h/fHeq+QEu0q+Ss7I5/Tpj+ToBp5AQtvGR/xt46GKZpmRfaR0McI6lA6g"
+    "DWhAOA2MofwKfEOCyvZrjDHGGGOMMcYYY4wxxhhjTCX9CyfBHgplhv4kAAAAAElFTkSuQmCC";
+inline constexpr std::string_view kControlBarBackImagePNGBase64 =
+    "iVBORw0KGgoAAAANSUhEUgAAACEAAAA2CAYAAABJN/BMAAAABmJLR0QA/wD/AP+gvaeTAAAD+klEQVRYhe2ZT4gbVRzHv7+Z"
+    "ZNemssHaVSjFHjwoiAfFw0LRiijdrmsRwXRFBStINJkdZyaseGkZxIM27ZshzazGCkWo0MZ/qMvai7bYg4t4EESwFJGWFtFq"
+    "NUp3TZOZn4fuoSRvd2eSmWUPfcf3ee+XD/P+/d4LcL2soUJJ/4AQYgPRwC4AYL5yzLKsS6sqsX9/dYuq4msAty1WnWW+cm+n"
+    "iJKUQLVavTmVwvFrBABgCzA40dk2EYlyuby+3eYZZtwZpn3sErVaLa2q6+rMNCLB54Hm0UQlmJkWFlo1IoxJcCMIgnHZxFTj"
+    "lMhmh/cBKHbWE+E/5mCsVNK/lfVLxSXgONUigCkJ8gF+xrL0U0v1jWU4HMd7CkBFxojIMIzJj5br3/c+4TgHHwJoFsBgtwD2"
+    "GIb2+kox+pIQ4uB9RHQCwI3dAvS2YRRfChOn5+GoVCq3E9GMTADAp5s2DWthY/UkUS6/dYvvq18AuFWCTzYa6ydyuZwfNl7k"
+    "4ahUKkNBoJ5k5nsk+Aeg9YBpmn9HiRlpidq2PeD7yodAtwAzfiFKbzdNLZJAJAnbtpVsdvgIwI9I8B+KouwwjPyvUQWACHNi"
+    "aGijA/CTEjQPYKdhFE73IgCE/BKuW93LDF2CWkT8hGFMftOrABBiYrqu9wIzvyNBzIzdlqW914/AihJCeI8R8ceQf7GSaWqi"
+    "X4FlJQ4cqIwoivIlgIwEv2ma2qtxCCwpIUT1LiKcAnCTBL9vGMVniYjjkuhaHVezYxyXCTBjNpNJ745TQCqxmIhu7qwl4jnf"
+    "X8jl8/lWnAJLSKx+kUg0jwI431nLTCOquq5eq9XSiUtYlnWJGaMAum9KhLH5+dZhZo710iQdDsvSfgyC4FFc3ZI7y9OuO/1G"
+    "4hIAUCrpc8w0AaDdTfkVx6lacUmsiW17xdVhGMVDAO2VICLCISG80X4lQk8wx/FcgF+WoHkAD5um1vNJGnqfaDQuWgB9IEEZ"
+    "AJ+57vQdvUpEWmq2bQ9ksxtnAHRlV4vp3VbTjJ5dxZ7oDg4q2wqFwl9RYkbetnVd/0dR/O0AnZHgu5tN/xPbPnxDohKLIhdV"
+    "1d8B4LduStuy2cvH6vV66Bt/zweYrus/M/M4gH8leOeFC797iUsAgGVNfgfw4wCaEpx3HG9P4hIAYJqTXzHjOQBBN+XXXNdb"
+    "8U4a22kohFcgYtkQ+ES8a7k3itiSGssqTgO0T4JUgI4IUbl/qb6x5gXMTK7rvQvgeQluAPSgaRa/7wSxpndExJlM+kVmzEpw"
+    "FuDPhRAbEpUAgHw+3/L9hRwRz0nw5lV70Z2amrqcStE4EX4K0z6xbFvTtD/bbYwCOHdN9VnZi+6a+KvhellT5X/eEm2MHFr7"
+    "TwAAAABJRU5ErkJggg==";
+inline constexpr std::string_view kControlBarForwardImagePNGBase64 =
+    "iVBORw0KGgoAAAANSUhEUgAAACEAAAA2CAYAAABJN/BMAAAABmJLR0QA/wD/AP+gvaeTAAAD+ElEQVRYhe2ZTWhcVRSAv/Mm"
+    "PzaVDGqjUIouXCiIC8FFQGxFlKYxFhFMIipYQUYzk/G9l1bctAziQhv63mM6Ex0rFKGCiX+oIXajFrowiIgggiIilhbRanWU"
+    "JiaTN8dFUigzN8n8vAlZ9CzPxz183L93731wJTZRiCnped61Ih1DAKqLk67rXthQiRWBr4GbVlJnwpCd+/enfmmVhFWd6hy+"
+    "TADgxrY2TuZyues2UKI6VLl1aUmnx8fHt26QxMLbwNlqEemNxbZMFQqF9pZLuK57QZU+oGoyitA/N1c6rqrGCR2ZxLJI6rty"
+    "ufwAMGfAjwXBxMstlwAYG0vPqsowsFRN9Xnfz7lRSazbrUGQf1pVXzcgVWWf66bebFZi3dVh28ljIIcMSEQ45nn5vmYlap5g"
+    "vp8PQJ8zoDngPsdJfdGoRE37BECxeN4FeceAuoCPgmDilkYl6lpqmUymIx7fNg3cX8lU+Vmk/S7HSfzaUgmAbDbbXS7HTqnq"
+    "HQb8bWentWtkZOSvemrWPByXIp1O/2NZ4W6QHw349oWF8INM5vhVLZVYETkfi4V7gN+qqeyKxy9OTk1NxVoqsSLyk6oOAP8a"
+    "8N5z537Pt1wCwHVHvwJ9CFgw4ITv5w+2XALAcUY/U+VJoFxN9cUgyKfWqxHZ19Dz8iMiahqCUESHbHv0vdXaNt0Tl8J1kxMg"
+    "hw0oBnLC87J3r9Y20nOBqkoQ5N8AnjLgIsg9jpP8phJE1hMAIqJdXe3PqDJjwHHQj01n1UglABKJRCkM5wdFdNaAdywuylDL"
+    "JRqJyCUKhUJ7LLZlSlV6DfhsR4dOtlRCVWV+vlQQod+Ai+VyeSCVSv1ZCWre32uJeLznMJCszIvwn2q5f2ws/aWpXVtUAr6f"
+    "SwIHDCgEfdx106dXaxvJcPh+/lEga2IiYq+1W0IEm5XvH70XZAborBbgoG2nXlqvRlMSnnf0ThH5HLi6WkBes+3ks7XUaXg4"
+    "stnszSIybRIAPty+vWfdr2dTEuPjr14fhrFPgBsM+FSxuHV4cHAwrLVe5AddKO10HOfvemrWtUQzmUxHGFrvQrXAypF/t+Ok"
+    "6hKoSyKTyVjxeM8J0Ko7B/CHZVl7bLv+OwfUMSe6u7f5oI8Y0Byw17ZHfmhEAGrsiSDIHVIlbUAlEX3YtkcbvofCJnkaWFPC"
+    "8/IPiuj7mHtszHFSXrMCa0ocOZLttSzrU5Zv3ZXxiuOkXohCYFUJz8vdJsJp4BoDfsu2k0+IiEYlUbU6ll90OWkSUGWmq6t9"
+    "X5QCRomVF90dlVkRnQ3D+cFEIlGKUgBqXKIifN/WJgO2feBi1AKw+ovu5Y/pZ5aW6DOdDaOKTfGr4UpsqvgfEgxuhGjLxoMA"
+    "AAAASUVORK5CYII=";

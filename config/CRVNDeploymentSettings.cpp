@@ -1,0 +1,114 @@
+#include "config/CRVNDeploymentSettings.h"
+
+#include "app/RunnerOptions.h"
+#include "config/CRVNEnvironmentValues.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace {
+
+std::string originValue(const nlohmann::json& settings, std::string_view key)
+{
+    std::string value = crvn_environment::stringValue(settings, key).value_or("");
+    while (!value.empty() && value.back() == '/')
+        value.pop_back();
+    return value;
+}
+
+uint64_t unsignedValue(const nlohmann::json& settings, std::string_view key)
+{
+    auto found = settings.find(key);
+    if (found == settings.end())
+        return 0;
+    if (found->is_number_unsigned())
+        return found->get<uint64_t>();
+    if (found->is_number_integer() && found->get<long long>() >= 0)
+        return static_cast<uint64_t>(found->get<long long>());
+    return 0;
+}
+
+std::optional<std::string> secretValue(const nlohmann::json& settings, std::string_view key, std::string_view variableName,
+    const CRVNDeploymentSettings::VariableLookup& variable)
+{
+    if (auto fromEnvironment = variable(variableName); fromEnvironment && !fromEnvironment->empty())
+        return fromEnvironment;
+    auto fromFile = crvn_environment::stringValue(settings, key);
+    if (fromFile && fromFile->empty())
+        return std::nullopt;
+    return fromFile;
+}
+
+} // namespace
+
+std::optional<std::string> CRVNDeploymentSettings::processVariable(std::string_view name)
+{
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+const CRVNDeploymentSettings& CRVNDeploymentSettings::sharedSettings()
+{
+    // A function-local static is the once-only guard.
+    static const CRVNDeploymentSettings settings(readSettingsDictionary(settingsFilePath()));
+    return settings;
+}
+
+std::filesystem::path CRVNDeploymentSettings::settingsFilePath(const VariableLookup& variable)
+{
+    if (const auto& file = quillmere::currentRunnerOptions().deploymentFile)
+        return *file;
+    if (auto file = variable(kDeploymentSettingsFileVariable); file && !file->empty())
+        return *file;
+    return fnd::Bundle::mainBundle().resourcePath() / "deployment.plist";
+}
+
+nlohmann::json CRVNDeploymentSettings::readSettingsDictionary(const std::filesystem::path& path)
+{
+    // Only the path and the reader's error go to the log: never the file's values.
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        fnd::logMessage("Deployment settings: no file at " + path.string() + "; service hosts and keys are unset");
+        return nlohmann::json::object();
+    }
+    auto read = fnd::PropertyList::readFile(path);
+    if (!read.ok()) {
+        fnd::logMessage("Deployment settings: " + path.string() + " could not be read (" + read.error().localizedDescription()
+            + "); service hosts and keys are unset");
+        return nlohmann::json::object();
+    }
+    if (!read.value().is_object()) {
+        fnd::logMessage("Deployment settings: " + path.string() + " does not hold a dictionary; service hosts and keys are unset");
+        return nlohmann::json::object();
+    }
+    return std::move(read).value();
+}
+
+CRVNDeploymentSettings::CRVNDeploymentSettings(const nlohmann::json& settings, const VariableLookup& variable)
+{
+    const nlohmann::json& dictionary = settings.is_object() ? settings : nlohmann::json::object();
+    m_videoPlatformAPIURL = originValue(dictionary, "VideoPlatformAPIURL");
+    m_videoPlatformContentsURL = originValue(dictionary, "VideoPlatformContentsURL");
+    m_videoPlatformEntitlementURL = originValue(dictionary, "VideoPlatformEntitlementURL");
+    m_videoPlatformUtilitiesURL = originValue(dictionary, "VideoPlatformUtilitiesURL");
+    m_supportServiceURL = originValue(dictionary, "SupportServiceURL");
+    m_partnerAPIURL = originValue(dictionary, "PartnerAPIURL");
+    m_uplynkContentURL = originValue(dictionary, "UplynkContentURL");
+    m_channelWebSiteURL = originValue(dictionary, "ChannelWebSiteURL");
+    m_instagramWebURL = originValue(dictionary, "InstagramWebURL");
+    m_instagramAPIURL = originValue(dictionary, "InstagramAPIURL");
+    if (!m_instagramAPIURL.empty())
+        m_instagramAPIURL += '/';
+    m_adServerHost = crvn_environment::stringValue(dictionary, "AdServerHost").value_or("");
+    m_freeWheelNetworkId = unsignedValue(dictionary, "FreeWheelNetworkId");
+    m_freeWheelSectionFallbackIdTablet = unsignedValue(dictionary, "FreeWheelSectionFallbackIdTablet");
+    m_freeWheelSectionFallbackIdPhone = unsignedValue(dictionary, "FreeWheelSectionFallbackIdPhone");
+    m_partnerKey = secretValue(dictionary, "PartnerKey", kPartnerKeyVariable, variable).value_or("");
+    m_performanceMonitoringToken = secretValue(dictionary, "PerformanceMonitoringToken", kPerformanceMonitoringTokenVariable, variable).value_or("");
+    m_audienceMeasurementPublisherSecret = secretValue(dictionary, "AudienceMeasurementPublisherSecret", kAudienceMeasurementPublisherSecretVariable, variable);
+}
