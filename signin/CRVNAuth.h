@@ -1,0 +1,108 @@
+// The process-wide TV-provider sign-in service: the sign-in status with its notifications and the
+// selected provider (its id, display name, list item and the viewer's id at the provider), with the
+// flags that say how the current sign-in was made. Screens, playback and telemetry read it; the
+// sign-in flows write it.
+//
+// Main thread only.
+#pragma once
+
+#include "platform/foundation/Date.h"
+#include "signin/CRVNDistributorsDistributorItem.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Sign-in status. Only Authenticated (4) means signed in with a TV provider.
+enum class CRVNAuthStatus : int64_t {
+    Initial = 0,
+    Identified = 1,
+    DisplayProvidersNeeded = 2,
+    NavigateToURLNeeded = 3,
+    Authenticated = 4,
+    AuthenticationFailed = 5,
+    LoggingOut = 6,
+    LoggedOut = 7,
+    NotLoggedIn = 8,
+};
+
+// Where the provider picker was opened.
+enum class CRVNAuthContext : int64_t {
+    General = 0, // home or show page
+    LivePlayer = 1,
+    OnDemandPlayer = 2,
+};
+
+// Posted on the default center, with the service as the object, when the status is set.
+inline constexpr std::string_view kAuthInitialState = "kAuthInitialState";
+inline constexpr std::string_view kAuthIsIdentified = "kAuthIsIdentified";
+inline constexpr std::string_view kAuthDisplayProvidersNeeded = "kAuthDisplayProvidersNeeded";
+inline constexpr std::string_view kAuthNavigateToURLNeeded = "kAuthNavigateToURLNeeded";
+inline constexpr std::string_view kAuthIsAuthenticatedNotification = "kAuthIsAuthenticatedNotification";
+inline constexpr std::string_view kAuthAuthenticationFailed = "kAuthAuthenticationFailed";
+inline constexpr std::string_view kAuthLoggedOut = "kAuthLoggedOut";
+inline constexpr std::string_view kAuthNotLoggedIn = "kAuthNotLoggedIn";
+
+class CRVNAuth {
+public:
+    // Created on first use, living for the process.
+    static CRVNAuth& sharedAuth();
+
+    CRVNAuth() = default;
+    CRVNAuth(const CRVNAuth&) = delete;
+    CRVNAuth& operator=(const CRVNAuth&) = delete;
+
+    CRVNAuthStatus userAuthStatus() const { return m_userAuthStatus; }
+    // Writes the status, then posts its notification (LoggingOut has none).
+    void setUserAuthStatus(CRVNAuthStatus status);
+    bool isSignedIn() const { return m_userAuthStatus == CRVNAuthStatus::Authenticated; }
+    // The notification name of a status, or nothing.
+    static std::optional<std::string_view> notificationNameForStatus(CRVNAuthStatus status);
+
+    // The TV-provider authentication service's id of the chosen provider.
+    const std::optional<std::string>& cableProviderId() const { return m_cableProviderId; }
+    void setCableProviderId(std::optional<std::string> value) { m_cableProviderId = std::move(value); }
+    // The selected provider's list item; the setter keeps a copy.
+    std::shared_ptr<const CRVNDistributorsDistributorItem> cableProviderDistributor() const { return m_cableProviderDistributor; }
+    void setCableProviderDistributor(const std::shared_ptr<const CRVNDistributorsDistributorItem>& item)
+    {
+        m_cableProviderDistributor = item ? item->copy() : nullptr;
+    }
+
+    // Display name and id of the selected provider, and the viewer's id at the provider.
+    const std::optional<std::string>& mvpd() const { return m_mvpd; }
+    void setMvpd(std::optional<std::string> value) { m_mvpd = std::move(value); }
+    const std::optional<std::string>& mvpdId() const { return m_mvpdId; }
+    void setMvpdId(std::optional<std::string> value) { m_mvpdId = std::move(value); }
+    const std::optional<std::string>& mvpdUserId() const { return m_mvpdUserId; }
+    void setMvpdUserId(std::optional<std::string> value) { m_mvpdUserId = std::move(value); }
+
+    // The current sign-in is home-based / came from the system's single sign-on.
+    bool signedInWithHBA() const { return m_signedInWithHBA; }
+    void setSignedInWithHBA(bool value) { m_signedInWithHBA = value; }
+    bool signedInWithSSO() const { return m_signedInWithSSO; }
+    void setSignedInWithSSO(bool value) { m_signedInWithSSO = value; }
+
+    // When the current provider authentication expires; nothing until the sign-in metadata says.
+    const std::optional<fnd::Date>& tokenExpirationDate() const { return m_tokenExpirationDate; }
+    void setTokenExpirationDate(std::optional<fnd::Date> value) { m_tokenExpirationDate = value; }
+
+    CRVNAuthContext currentAuthContext() const { return m_currentAuthContext; }
+    void setCurrentAuthContext(CRVNAuthContext value) { m_currentAuthContext = value; }
+    // The context as tracking reports it: 0 to 2 as they are, 3 for every value from 3 up.
+    static int64_t mvpdContextForAuthContext(int64_t context) { return context >= 3 ? 3 : context; }
+
+private:
+    CRVNAuthStatus m_userAuthStatus = CRVNAuthStatus::Initial;
+    std::optional<std::string> m_cableProviderId;
+    std::shared_ptr<const CRVNDistributorsDistributorItem> m_cableProviderDistributor;
+    std::optional<std::string> m_mvpd;
+    std::optional<std::string> m_mvpdId;
+    std::optional<std::string> m_mvpdUserId;
+    bool m_signedInWithHBA = false;
+    bool m_signedInWithSSO = false;
+    std::optional<fnd::Date> m_tokenExpirationDate;
+    CRVNAuthContext m_currentAuthContext = CRVNAuthContext::General;
+};
