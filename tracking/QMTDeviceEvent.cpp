@@ -5,6 +5,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Format.h"
 #include "platform/ui/Screen.h"
+#include "util/CRVNDeviceUtil.h"
 #include "tracking/QMTEventInput.h"
 
 #include <array>
@@ -43,7 +44,7 @@ QMTDeviceEvent::QMTDeviceEvent(QMTEventSource& source)
     setField("brand_id", "002");
     auto deviceId = geolocationDevice();
     if (deviceId.is_null())
-        deviceId = device.isPad() ? "002" : "003";
+        deviceId = isIPadDevice() ? "002" : "003";
     setField("device_id", std::move(deviceId));
     setField("device_family", device.userInterfaceIdiom() == fnd::UserInterfaceIdiom::Pad ? "ios-tablet" : "ios-phone");
     setField("device_model", device.model());
