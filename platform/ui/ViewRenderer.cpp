@@ -10,6 +10,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,25 +41,55 @@ gfx::Path toPath(const BezierPath& bezier)
     return path;
 }
 
+// What a layer shows now: its model values, or for a view in a view animation the animation's
+// present values.
+struct Shown {
+    gfx::Point position;
+    gfx::Rect bounds;
+    gfx::AffineTransform transform;
+    double opacity;
+    std::optional<gfx::Color> background;
+};
+
+Shown shownValues(const Layer& layer)
+{
+    Shown shown { layer.position(), layer.bounds(), layer.affineTransform(), layer.opacity(), layer.backgroundColor() };
+    const View* view = layer.delegateView();
+    if (view && ViewAnimation::hasAnimations(*view)) {
+        using Property = ViewAnimation::Property;
+        shown.position = ViewAnimation::presentationValue(*view, Property::Center).toPoint();
+        shown.bounds = ViewAnimation::presentationValue(*view, Property::Bounds).toRect();
+        shown.transform = ViewAnimation::presentationValue(*view, Property::Transform).toTransform();
+        shown.opacity = ViewAnimation::presentationValue(*view, Property::Alpha).toDouble();
+        if (ViewAnimation::isAnimating(*view, Property::BackgroundColor))
+            shown.background = ViewAnimation::presentationValue(*view, Property::BackgroundColor).toColor();
+    }
+    return shown;
+}
+
+gfx::Path boundsPath(const Layer& layer, const gfx::Rect& bounds)
+{
+    return layer.cornerRadius() > 0 ? gfx::Path::roundedRect(bounds, layer.cornerRadius()) : gfx::Path::rect(bounds);
+}
+
 gfx::Path boundsPath(const Layer& layer)
 {
-    return layer.cornerRadius() > 0 ? gfx::Path::roundedRect(layer.bounds(), layer.cornerRadius()) : gfx::Path::rect(layer.bounds());
+    return boundsPath(layer, layer.bounds());
 }
 
 // Moves the context from a superlayer's space into this layer's bounds space.
-void enterLayerSpace(const Layer& layer, gfx::Context& context)
+void enterLayerSpace(const Layer& layer, const Shown& shown, gfx::Context& context)
 {
-    const gfx::Rect& bounds = layer.bounds();
-    gfx::Point position = layer.position();
-    context.translateCTM(position.x, position.y);
-    if (!layer.affineTransform().isIdentity())
-        context.concatCTM(layer.affineTransform());
+    const gfx::Rect& bounds = shown.bounds;
+    context.translateCTM(shown.position.x, shown.position.y);
+    if (!shown.transform.isIdentity())
+        context.concatCTM(shown.transform);
     context.translateCTM(-(bounds.x() + bounds.width() * layer.anchorPoint().x), -(bounds.y() + bounds.height() * layer.anchorPoint().y));
 }
 
-bool isShown(const Layer& layer)
+bool isShown(const Layer& layer, const Shown& shown)
 {
-    return !layer.isHidden() && layer.opacity() > 0;
+    return !layer.isHidden() && shown.opacity > 0;
 }
 
 gfx::Rect unionRect(const gfx::Rect& a, const gfx::Rect& b)
@@ -115,13 +146,13 @@ gfx::Rect drawnExtent(const Layer& layer)
 
 // Opacity and shadow of a layer apply to it with everything it holds: a transparency layer. Its
 // picture is limited to where the layer draws, so that blurring a shadow or blending stays cheap.
-bool beginCompositing(const Layer& layer, gfx::Context& context)
+bool beginCompositing(const Layer& layer, const Shown& shown, gfx::Context& context)
 {
     bool shadow = layer.shadowOpacity() > 0 && layer.shadowColor().alpha > 0;
-    if (layer.opacity() >= 1 && !shadow)
+    if (shown.opacity >= 1 && !shadow)
         return false;
     context.saveGState();
-    context.setAlpha(std::clamp(static_cast<double>(layer.opacity()), 0.0, 1.0));
+    context.setAlpha(std::clamp(shown.opacity, 0.0, 1.0));
     if (shadow) {
         gfx::Shadow value;
         value.offset = layer.shadowOffset();
@@ -255,18 +286,19 @@ void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
 
 void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::Context& context)
 {
-    bool composited = beginCompositing(layer, context);
+    Shown shown = shownValues(layer);
+    bool composited = beginCompositing(layer, shown, context);
     context.saveGState();
 
     if (layer.mask())
         clipToMask(*layer.mask(), context);
 
-    if (auto color = layer.backgroundColor(); color && color->alpha > 0) {
+    if (auto color = shown.background; color && color->alpha > 0) {
         context.setFillColor(*color);
-        context.fillPath(boundsPath(layer));
+        context.fillPath(boundsPath(layer, shown.bounds));
     }
     if (layer.masksToBounds())
-        context.clipToPath(boundsPath(layer));
+        context.clipToPath(boundsPath(layer, shown.bounds));
 
     if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer)) {
         const gfx::Rect& b = gradient->bounds();
@@ -312,7 +344,7 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
     if (layer.borderWidth() > 0 && layer.borderColor().alpha > 0) {
         // The border lies inside the bounds, over everything the layer holds.
         double inset = layer.borderWidth() / 2;
-        gfx::Rect rect = layer.bounds().insetBy(inset, inset);
+        gfx::Rect rect = shown.bounds.insetBy(inset, inset);
         double radius = std::max(0.0, layer.cornerRadius() - inset);
         context.setStrokeColor(layer.borderColor());
         context.setLineWidth(layer.borderWidth());
@@ -326,10 +358,11 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
 
 void ViewRenderer::drawSublayer(const Layer& layer, gfx::Context& context)
 {
-    if (!isShown(layer))
+    Shown shown = shownValues(layer);
+    if (!isShown(layer, shown))
         return;
     context.saveGState();
-    enterLayerSpace(layer, context);
+    enterLayerSpace(layer, shown, context);
     drawLayerContents(layer.delegateView(), layer, context);
     context.restoreGState();
 }
@@ -337,10 +370,11 @@ void ViewRenderer::drawSublayer(const Layer& layer, gfx::Context& context)
 void ViewRenderer::drawView(const View& view, gfx::Context& context)
 {
     const Layer& layer = view.layer();
-    if (!isShown(layer))
+    Shown shown = shownValues(layer);
+    if (!isShown(layer, shown))
         return;
     context.saveGState();
-    enterLayerSpace(layer, context);
+    enterLayerSpace(layer, shown, context);
     drawLayerContents(&view, layer, context);
     context.restoreGState();
 }
@@ -353,7 +387,7 @@ std::shared_ptr<gfx::Image> ViewRenderer::imageOfView(const View& view, double s
     gfx::ImageContext canvas(bounds.size, /*opaque=*/false, scale);
     gfx::Context& context = canvas.context();
     const Layer& layer = view.layer();
-    if (isShown(layer)) {
+    if (isShown(layer, shownValues(layer))) {
         context.translateCTM(-bounds.x(), -bounds.y());
         drawLayerContents(&view, layer, context);
     }

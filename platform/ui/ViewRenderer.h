@@ -3,7 +3,8 @@
 // label's text, an image view's image), its added layers (gradients, shapes, plain layers), its
 // subviews, then its border; alpha and shadow apply to the view with everything in it, clipping to
 // bounds (rounded when the corner radius is set) and shape-layer masks clip the content, hidden
-// views and views at alpha 0 draw nothing, and transforms turn and scale what they hold.
+// views and views at alpha 0 draw nothing, and transforms turn and scale what they hold. A view in
+// a view animation is drawn as it shows at the moment (its presentation values).
 //
 // The snapshots of the runner and the tests come from here: a window (or any view) becomes an image
 // or PNG at the device's scale.

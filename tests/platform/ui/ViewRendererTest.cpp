@@ -6,6 +6,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ShapeLayer.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "support/TestEnvironment.h"
 
@@ -245,4 +246,18 @@ TEST_F(ViewRendererTest, WritesAWindowAsAPNGFile)
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.value()->size(), (gfx::Size { 100, 80 }));
     expectColor(read.value()->pixelAt(15, 15), kRed);
+}
+
+TEST_F(ViewRendererTest, AnimatingViewsAreDrawnAsTheyShowAtTheMoment)
+{
+    auto view = addView({ 0, 0, 20, 20 }, kRed);
+    ViewAnimation::animateWithDuration(1.0, 0, ViewAnimationOptionCurveLinear, [&] {
+        view->setAlpha(0);
+        view->setCenter({ 60, 10 });
+    });
+    loop.runFor(std::chrono::milliseconds(500));
+    auto image = render();
+    expectColor(image->colorAtPoint({ 5, 10 }), kWhite); // moved away from its start already
+    expectColor(image->colorAtPoint({ 35, 10 }), gfx::Color::rgba(1, 0.5, 0.5), 4.0 / 255); // half-way, half faded
+    expectColor(image->colorAtPoint({ 55, 10 }), kWhite); // not at its end yet
 }
