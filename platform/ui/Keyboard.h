@@ -1,0 +1,69 @@
+// The on-screen keyboard as an event source. There is no keyboard to draw here: when a text field
+// or text view becomes the first responder the keyboard "shows", and when it resigns the keyboard
+// "hides", posting the platform's notifications through fnd::NotificationCenter::defaultCenter()
+// with the keyboard's frame before and after (screen coordinates, as [x, y, width, height] arrays),
+// the animation duration and curve. Will-show and will-hide are posted at once; did-show and
+// did-hide after the 0.25 s animation, on the run loop's clock. Screens that move for the keyboard
+// are tested through these notifications.
+//
+// The height follows the device and orientation of ui::Screen (a phone in portrait 216 points, in
+// landscape 162; a tablet in landscape 352, in portrait 264), plus the input accessory view's height.
+#pragma once
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Geometry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace ui {
+
+inline constexpr std::string_view UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
+inline constexpr std::string_view UIKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
+inline constexpr std::string_view UIKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
+inline constexpr std::string_view UIKeyboardDidHideNotification = "UIKeyboardDidHideNotification";
+inline constexpr std::string_view UIKeyboardWillChangeFrameNotification = "UIKeyboardWillChangeFrameNotification";
+inline constexpr std::string_view UIKeyboardFrameBeginUserInfoKey = "UIKeyboardFrameBeginUserInfoKey";
+inline constexpr std::string_view UIKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
+inline constexpr std::string_view UIKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
+inline constexpr std::string_view UIKeyboardAnimationCurveUserInfoKey = "UIKeyboardAnimationCurveUserInfoKey";
+
+class Keyboard {
+public:
+    static constexpr double kAnimationDuration = 0.25;
+    static constexpr int kAnimationCurve = 7; // the keyboard's own curve, as the platform reports it
+
+    static Keyboard& sharedKeyboard();
+
+    bool isVisible() const { return m_visible; }
+    // Where the keyboard is: at the bottom of the screen while shown, just below it while hidden.
+    gfx::Rect frame() const;
+    // The height it has when shown.
+    double height() const;
+
+    // Shows the keyboard (with an accessory view of the given height above the keys); showing it
+    // again with another height changes its frame and posts will-show again, as the platform does.
+    void show(double accessoryHeight = 0);
+    void hide();
+
+    // Reading the frames back out of a notification's user info.
+    static nlohmann::json rectValue(const gfx::Rect& rect);
+    static std::optional<gfx::Rect> rectFromValue(const nlohmann::json& value);
+
+    // Hidden, no pending notification (tests).
+    void reset();
+
+private:
+    Keyboard() = default;
+    gfx::Rect frameWhen(bool visible) const;
+    void post(std::string_view name, const gfx::Rect& begin, const gfx::Rect& end);
+
+    std::shared_ptr<fnd::DelayedCall> m_pendingDidNotification;
+    double m_accessoryHeight = 0;
+    bool m_visible = false;
+};
+
+} // namespace ui

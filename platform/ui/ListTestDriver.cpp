@@ -1,0 +1,241 @@
+#include "platform/ui/ListTestDriver.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ui::listdriver {
+
+namespace {
+
+bool fail(std::string* error, std::string reason)
+{
+    if (error)
+        *error = std::move(reason);
+    return false;
+}
+
+void advance(double seconds)
+{
+    fnd::RunLoop::main().runFor(fnd::fromSeconds(seconds));
+}
+
+// Lets a deceleration or update animation finish (bounded).
+void settle(ScrollView& scrollView)
+{
+    for (int i = 0; i < 600 && (scrollView.isDecelerating() || scrollView.isScrollAnimating()); ++i)
+        advance(kMoveInterval);
+    if (auto* table = dynamic_cast<TableView*>(&scrollView)) {
+        for (int i = 0; i < 60 && table->isAnimatingUpdates(); ++i)
+            advance(kMoveInterval);
+    }
+}
+
+// The part of the view's bounds in sight through its ancestors, in window coordinates.
+std::optional<gfx::Rect> visibleRectInWindow(const View& view)
+{
+    if (!view.isVisibleInWindow())
+        return {};
+    gfx::Rect rect = view.frameInWindow();
+    for (auto parent = view.superview(); parent; parent = parent->superview()) {
+        if (parent->clipsToBounds() || dynamic_cast<Window*>(parent.get()))
+            rect = rect.intersection(parent->frameInWindow());
+        if (rect.isEmpty())
+            return {};
+    }
+    return rect;
+}
+
+} // namespace
+
+bool drag(Window& window, gfx::Point from, gfx::Point to, double duration, double hold)
+{
+    int touch = window.beginTouch(from);
+    int steps = std::max(1, static_cast<int>(std::ceil(duration / kMoveInterval)));
+    for (int i = 1; i <= steps; ++i) {
+        advance(duration / steps);
+        double t = static_cast<double>(i) / steps;
+        window.moveTouch(touch, { from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t });
+    }
+    if (hold > 0) {
+        advance(hold);
+        window.moveTouch(touch, to);
+    }
+    window.endTouch(touch, to);
+    return true;
+}
+
+bool tapAtPoint(Window& window, gfx::Point point)
+{
+    if (!window.hitTest(point))
+        return false;
+    int touch = window.beginTouch(point);
+    advance(kTapDuration);
+    window.endTouch(touch, point);
+    advance(0); // work posted by the tap runs
+    return true;
+}
+
+bool tapView(const View& view, std::string* error)
+{
+    Window* window = view.window();
+    if (!window)
+        return fail(error, "the view is not in a window");
+    auto rect = visibleRectInWindow(view);
+    if (!rect)
+        return fail(error, "the view is not in sight");
+    gfx::Point point = rect->center();
+    auto hit = window->hitTest(point);
+    if (!hit || !(hit.get() == &view || hit->isDescendantOfView(&view)))
+        return fail(error, "another view takes the touch at the view's middle");
+    return tapAtPoint(*window, point);
+}
+
+bool scrollTableToRow(TableView& table, const IndexPath& indexPath, std::string* error)
+{
+    Window* window = table.window();
+    if (!window)
+        return fail(error, "the table is not in a window");
+    if (indexPath.section < 0 || indexPath.section >= table.numberOfSections() || indexPath.row < 0
+        || indexPath.row >= table.numberOfRowsInSection(indexPath.section))
+        return fail(error, "the table has no row " + indexPath.description());
+    auto frame = visibleRectInWindow(table);
+    if (!frame)
+        return fail(error, "the table is not in sight");
+    settle(table);
+    // Each drag moves at most 70% of the table's height; the hold takes away any fling.
+    double reach = frame->height() * 0.35;
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        gfx::Rect row = table.rectForRowAtIndexPath(indexPath);
+        gfx::Point offset = table.contentOffset();
+        double top = offset.y + table.contentInset().top;
+        double bottom = offset.y + table.bounds().height() - table.contentInset().bottom;
+        double distance = 0;
+        if (row.minY() < top)
+            distance = row.minY() - top;
+        else if (row.maxY() > bottom)
+            distance = row.maxY() - bottom;
+        if (std::abs(distance) < 0.5 || (distance > 0 && offset.y >= table.maximumContentOffset().y - 0.5)
+            || (distance < 0 && offset.y <= table.minimumContentOffset().y + 0.5))
+            return true;
+        double move = std::clamp(distance, -2 * reach, 2 * reach);
+        // The first 10 points only start the drag.
+        double fingerTravel = std::abs(move) + 10;
+        gfx::Point middle = frame->center();
+        double direction = move > 0 ? -1 : 1;
+        gfx::Point from { middle.x, middle.y - direction * fingerTravel / 2 };
+        gfx::Point to { middle.x, middle.y + direction * fingerTravel / 2 };
+        drag(*window, from, to, 0.3, /*hold=*/0.2);
+        settle(table);
+        if (table.contentOffset() == offset)
+            return fail(error, "the table did not move while scrolling to row " + indexPath.description());
+    }
+    return fail(error, "gave up scrolling to row " + indexPath.description());
+}
+
+bool tapRow(TableView& table, const IndexPath& indexPath, std::string* error)
+{
+    if (!scrollTableToRow(table, indexPath, error))
+        return false;
+    auto cell = table.cellForRowAtIndexPath(indexPath);
+    if (!cell)
+        return fail(error, "row " + indexPath.description() + " has no cell in sight");
+    return tapView(*cell, error);
+}
+
+bool swipeRowToDelete(TableView& table, const IndexPath& indexPath, std::string* error, std::string_view actionTitle)
+{
+    if (!scrollTableToRow(table, indexPath, error))
+        return false;
+    auto cell = table.cellForRowAtIndexPath(indexPath);
+    auto rect = cell ? visibleRectInWindow(*cell) : std::nullopt;
+    if (!rect)
+        return fail(error, "row " + indexPath.description() + " is not in sight");
+    Window& window = *table.window();
+    drag(window, { rect->maxX() - 20, rect->midY() }, { rect->maxX() - 160, rect->midY() }, 0.15);
+    advance(kMoveInterval);
+    if (!cell->isShowingActions())
+        return fail(error, "the swipe showed no actions on row " + indexPath.description());
+    for (const auto& button : cell->actionButtons()) {
+        if (button->accessibilityLabel() == actionTitle)
+            return tapView(*button, error);
+    }
+    return fail(error, "row " + indexPath.description() + " has no action titled \"" + std::string(actionTitle) + "\"");
+}
+
+namespace {
+
+// One character (a whole UTF-8 sequence) at a time, as keys are pressed.
+template<typename Input>
+void typeCharacters(Input& input, std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t length = 1;
+        auto lead = static_cast<unsigned char>(text[i]);
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        length = std::min(length, text.size() - i);
+        input.insertText(text.substr(i, length));
+        i += length;
+        advance(kMoveInterval);
+    }
+}
+
+} // namespace
+
+bool typeText(TextField& field, std::string_view text, std::string* error)
+{
+    if (!field.isFirstResponder()) {
+        if (!tapView(field, error))
+            return false;
+        if (!field.isFirstResponder())
+            return fail(error, "the field did not take the keyboard");
+    }
+    typeCharacters(field, text);
+    return true;
+}
+
+bool typeText(TextView& view, std::string_view text, std::string* error)
+{
+    if (!view.isFirstResponder()) {
+        if (!tapView(view, error))
+            return false;
+        if (!view.isFirstResponder())
+            return fail(error, "the text view did not take the keyboard");
+        view.setSelectedRange({ view.text().size(), 0 });
+    }
+    typeCharacters(view, text);
+    return true;
+}
+
+bool pressReturn(TextField& field, std::string* error)
+{
+    if (!field.isFirstResponder())
+        return fail(error, "the field is not being edited");
+    field.pressReturn();
+    advance(0);
+    return true;
+}
+
+bool tapLink(WebView& webView, std::string_view href, std::string* error)
+{
+    if (webView.isLoading())
+        return fail(error, "the page is still loading");
+    if (!webView.tapLink(href))
+        return fail(error, "the page has no link to \"" + std::string(href) + "\"");
+    return true;
+}
+
+} // namespace ui::listdriver

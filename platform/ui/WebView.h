@@ -1,0 +1,164 @@
+// A web view: loads a page through the HTTP client (or takes an HTML string with a base URL), keeps
+// a back/forward history, and tells its delegate about each navigation: should-start (which may
+// refuse it), did-start, did-finish, or did-fail with the error. There is no page rendering and no
+// script engine: the page is kept as text, from which the view reads the title (<title>) and the
+// links (<a href>), so that a test can tap a link by its href, which goes through should-start
+// exactly as a person's tap would.
+//
+// Loads: an http(s) request goes out through the view's own net::HttpSession (raw replies); a reply
+// with an HTTP error status fails the load with the HTTP client's error (the page stays as it was),
+// unless setReportsHTTPErrorsAsFailures(false), when it finishes and the status is read from
+// response(). "about:blank" loads an empty page. Other schemes fail with kURLErrorUnsupportedURL.
+// Starting a load while one runs, and stopLoading(), end the running one with kURLErrorCancelled.
+// Every callback runs on the main run loop; did-finish of an HTML string comes on the next turn.
+//
+// The script bridge is explicit and recorded: native code exports named functions that the page
+// (or a test, standing in for the page) calls with callExportedFunction; native code calls the
+// page's functions with evaluateScript("Name.fn(args);") or callPageFunction. A page function runs
+// the handler a test registered with setPageFunction; one the page's own script merely declares
+// answers null; an undeclared one fails. Every call in either direction is in scriptCalls().
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+#include "platform/net/HttpTask.h"
+#include "platform/ui/View.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace net {
+class HttpSession;
+}
+
+namespace ui {
+
+class ScrollView;
+class WebView;
+
+enum class WebViewNavigationType { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };
+
+inline constexpr std::string_view kWebScriptErrorDomain = "WebScriptErrorDomain";
+enum WebScriptErrorCode : long { kWebScriptErrorUndefinedFunction = 1, kWebScriptErrorSyntax = 2 };
+
+// Every operation is optional.
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    virtual bool webViewShouldStartLoadWithRequest(WebView&, const net::HttpRequest&, WebViewNavigationType) { return true; }
+    virtual void webViewDidStartLoad(WebView&) {}
+    virtual void webViewDidFinishLoad(WebView&) {}
+    virtual void webViewDidFailLoadWithError(WebView&, const fnd::Error&) {}
+};
+
+struct WebScriptCall {
+    enum class Direction { PageToNative, NativeToPage };
+    Direction direction;
+    std::string function;
+    nlohmann::json arguments;
+    std::optional<nlohmann::json> result; // nothing when the call failed
+};
+
+class WebView : public View {
+public:
+    using ScriptFunction = std::function<nlohmann::json(const nlohmann::json& arguments)>;
+
+    WebView();
+    explicit WebView(const gfx::Rect& frame);
+    ~WebView() override;
+    static std::shared_ptr<WebView> create(const gfx::Rect& frame = {}) { return std::make_shared<WebView>(frame); }
+
+    std::string className() const override { return "WebView"; }
+
+    std::shared_ptr<WebViewDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    void loadRequest(net::HttpRequest request);
+    void loadURL(std::string_view url);
+    void loadHTMLString(std::string html, std::string baseURL = {});
+    void stopLoading();
+    void reload();
+    bool canGoBack() const { return m_index > 0; }
+    bool canGoForward() const { return m_index >= 0 && m_index + 1 < static_cast<int>(m_history.size()); }
+    void goBack();
+    void goForward();
+    bool isLoading() const { return m_loading; }
+
+    // The page shown: its request, URL, title, text and links (hrefs as written in the page).
+    std::optional<net::HttpRequest> request() const;
+    std::string currentURL() const;
+    const std::string& pageTitle() const { return m_title; }
+    const std::string& html() const { return m_html; }
+    const std::vector<std::string>& links() const { return m_links; }
+    // The response of the last load that got one.
+    const std::optional<net::HttpResponse>& response() const { return m_response; }
+
+    // A person's tap on the link of the shown page written with this href; false when there is none.
+    bool tapLink(std::string_view href);
+
+    bool reportsHTTPErrorsAsFailures() const { return m_reportsHTTPErrors; }
+    void setReportsHTTPErrorsAsFailures(bool reports) { m_reportsHTTPErrors = reports; }
+    bool scalesPageToFit() const { return m_scalesPageToFit; }
+    void setScalesPageToFit(bool scales) { m_scalesPageToFit = scales; }
+    net::HttpSession& session() { return *m_session; }
+    const std::shared_ptr<ScrollView>& scrollView() const { return m_scrollView; }
+
+    // The script bridge.
+    void exportScriptFunction(std::string name, ScriptFunction function);
+    void removeScriptFunction(const std::string& name) { m_exported.erase(name); }
+    void removeAllScriptFunctions() { m_exported.clear(); }
+    bool isScriptFunctionExported(const std::string& name) const { return m_exported.contains(name); }
+    // The page calls a native function.
+    fnd::Result<nlohmann::json> callExportedFunction(const std::string& name, const nlohmann::json& arguments = nlohmann::json::array());
+    // Stands in for a function of the page's script (tests).
+    void setPageFunction(std::string name, ScriptFunction function) { m_pageFunctions[std::move(name)] = std::move(function); }
+    fnd::Result<nlohmann::json> callPageFunction(const std::string& name, const nlohmann::json& arguments = nlohmann::json::array());
+    // "document.title", or one call "Name.fn(json, ...);"; answers the result as text ("" for
+    // nothing or a failure), as the platform's string evaluation does.
+    std::string evaluateScript(std::string_view script);
+    const std::vector<WebScriptCall>& scriptCalls() const { return m_scriptCalls; }
+    void clearScriptCalls() { m_scriptCalls.clear(); }
+
+private:
+    struct Entry {
+        net::HttpRequest request;
+        std::optional<std::string> html; // a page given as a string
+    };
+    enum class HistoryMove { Push, Stay, To };
+
+    void navigate(Entry entry, WebViewNavigationType type, HistoryMove move, int targetIndex = -1);
+    void finishLoad(uint64_t generation, const Entry& entry, HistoryMove move, int targetIndex, std::string html);
+    void failLoad(uint64_t generation, fnd::Error error);
+    bool pageDeclaresFunction(const std::string& name) const;
+    void cancelRunningLoad();
+
+    std::weak_ptr<WebViewDelegate> m_delegate;
+    std::unique_ptr<net::HttpSession> m_session;
+    std::shared_ptr<ScrollView> m_scrollView;
+    std::vector<Entry> m_history;
+    int m_index = -1;
+    std::string m_html;
+    std::string m_title;
+    std::vector<std::string> m_links;
+    std::optional<net::HttpResponse> m_response;
+    std::optional<std::string> m_loadingURL;
+    net::HttpTask m_task;
+    std::map<std::string, ScriptFunction> m_exported;
+    std::map<std::string, ScriptFunction> m_pageFunctions;
+    std::vector<WebScriptCall> m_scriptCalls;
+    uint64_t m_generation = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_loading = false;
+    bool m_reportsHTTPErrors = true;
+    bool m_scalesPageToFit = false;
+};
+
+} // namespace ui

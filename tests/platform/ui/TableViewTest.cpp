@@ -1,0 +1,402 @@
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ListTestDriver.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace ui;
+
+namespace {
+
+int g_cellsConstructed = 0;
+int g_prepareForReuseCalls = 0;
+
+// A cell that counts its making and reuse, and reports a height set per row for automatic heights.
+class CountingCell : public TableViewCell {
+public:
+    CountingCell(TableViewCellStyle style, std::string identifier) : TableViewCell(style, std::move(identifier)) { ++g_cellsConstructed; }
+    void prepareForReuse() override
+    {
+        TableViewCell::prepareForReuse();
+        ++g_prepareForReuseCalls;
+        wasReused = true;
+    }
+    gfx::Size sizeThatFits(gfx::Size size) const override { return { size.width, naturalHeight }; }
+
+    double naturalHeight = 44;
+    bool wasReused = false;
+};
+
+// Sections of row titles; the tests change them and then tell the table.
+class Rows : public TableViewDataSource, public TableViewDelegate {
+public:
+    int numberOfSectionsInTableView(TableView&) override { return static_cast<int>(sections.size()); }
+    int tableViewNumberOfRowsInSection(TableView&, int section) override { return static_cast<int>(sections.at(static_cast<size_t>(section)).size()); }
+    std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) override
+    {
+        ++cellRequests;
+        auto cell = std::static_pointer_cast<CountingCell>(table.dequeueReusableCellWithIdentifier("row", indexPath));
+        const auto& title = sections.at(static_cast<size_t>(indexPath.section)).at(static_cast<size_t>(indexPath.row));
+        cell->textLabel()->setText(title);
+        cell->naturalHeight = naturalHeights.empty() ? 44 : naturalHeights.at(static_cast<size_t>(indexPath.row) % naturalHeights.size());
+        return cell;
+    }
+    std::optional<std::string> tableViewTitleForHeaderInSection(TableView&, int section) override
+    {
+        if (headerTitles)
+            return "Section " + std::to_string(section);
+        return {};
+    }
+    void tableViewCommitEditingStyleForRowAtIndexPath(TableView& table, TableViewCellEditingStyle style, const IndexPath& indexPath) override
+    {
+        committed.push_back(indexPath);
+        if (style != TableViewCellEditingStyle::Delete)
+            return;
+        auto& rows = sections.at(static_cast<size_t>(indexPath.section));
+        rows.erase(rows.begin() + indexPath.row);
+        table.deleteRowsAtIndexPaths({ indexPath }, TableViewRowAnimation::Fade);
+    }
+    bool answers(TableViewDataSourceOperation operation) const override
+    {
+        return commitsDeletion && operation == TableViewDataSourceOperation::CommitEditingStyleForRowAtIndexPath;
+    }
+
+    std::optional<IndexPath> tableViewWillSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) override
+    {
+        if (refuseSelection)
+            return {};
+        return redirectSelection.value_or(indexPath);
+    }
+    void tableViewDidSelectRowAtIndexPath(TableView&, const IndexPath& indexPath) override { selected.push_back(indexPath); }
+    void tableViewDidDeselectRowAtIndexPath(TableView&, const IndexPath& indexPath) override { deselected.push_back(indexPath); }
+
+    static std::vector<std::string> titles(int count, const std::string& prefix = "Row ")
+    {
+        std::vector<std::string> result;
+        for (int i = 0; i < count; ++i)
+            result.push_back(prefix + std::to_string(i));
+        return result;
+    }
+
+    std::vector<std::vector<std::string>> sections;
+    std::vector<double> naturalHeights;
+    std::vector<IndexPath> selected, deselected, committed;
+    std::optional<IndexPath> redirectSelection;
+    int cellRequests = 0;
+    bool headerTitles = false;
+    bool commitsDeletion = true;
+    bool refuseSelection = false;
+};
+
+class TableViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application::sharedApplication().reset();
+        g_cellsConstructed = g_prepareForReuseCalls = 0;
+        window = Window::create({ 0, 0, 320, 480 });
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override { Application::sharedApplication().reset(); }
+
+    std::shared_ptr<TableView> makeTable(std::vector<std::vector<std::string>> sections, TableViewStyle style = TableViewStyle::Plain)
+    {
+        rows->sections = std::move(sections);
+        auto table = TableView::create({ 0, 0, 320, 440 }, style);
+        table->registerCellClass<CountingCell>("row");
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        window->addSubview(table);
+        table->layoutIfNeeded();
+        return table;
+    }
+
+    // Every cell in sight shows the title of the row it stands for, at that row's place.
+    void expectCellsMatchRows(TableView& table)
+    {
+        for (const auto& indexPath : table.indexPathsForVisibleRows()) {
+            auto cell = table.cellForRowAtIndexPath(indexPath);
+            ASSERT_TRUE(cell);
+            EXPECT_EQ(cell->textLabel()->text(), rows->sections[static_cast<size_t>(indexPath.section)][static_cast<size_t>(indexPath.row)]) << indexPath.description();
+            EXPECT_EQ(cell->frame(), table.rectForRowAtIndexPath(indexPath)) << indexPath.description();
+            EXPECT_EQ(cell->superview().get(), &table);
+        }
+    }
+
+    fnd::testing::ManualRunLoop loop;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+};
+
+TEST_F(TableViewTest, OnlyRowsInSightHaveCellsAndScrolledOutCellsAreReusedAfterPrepareForReuse)
+{
+    auto table = makeTable({ Rows::titles(1000) });
+    EXPECT_EQ(table->contentSize().height, 44000);
+    EXPECT_EQ(table->visibleCells().size(), 10u); // 440 / 44
+    EXPECT_EQ(rows->cellRequests, 10);
+
+    size_t mostInSight = 0;
+    for (double y = 0; y <= 44000 - 440; y += 17) {
+        table->setContentOffset({ 0, y });
+        mostInSight = std::max(mostInSight, table->visibleCells().size());
+        auto first = table->indexPathsForRowsInRect(table->bounds());
+        ASSERT_EQ(table->indexPathsForVisibleRows(), first);
+    }
+    expectCellsMatchRows(*table);
+    EXPECT_LE(mostInSight, 11u);
+    // Scrolling through 1,000 rows made barely more cells than fit on screen; the rest were reused.
+    EXPECT_LE(g_cellsConstructed, 12);
+    EXPECT_EQ(table->numberOfCellsCreated(), static_cast<size_t>(g_cellsConstructed));
+    EXPECT_GE(g_prepareForReuseCalls, 990);
+    EXPECT_EQ(table->visibleCells().size() + table->numberOfReusableCells(), static_cast<size_t>(g_cellsConstructed));
+    EXPECT_EQ(table->indexPathsForVisibleRows().back(), (IndexPath { 0, 999 }));
+}
+
+TEST_F(TableViewTest, DraggingThroughTheListBuildsOnlyTheRowsThatCameIntoSight)
+{
+    auto table = makeTable({ Rows::titles(1000) });
+    std::string error;
+    ASSERT_TRUE(listdriver::scrollTableToRow(*table, { 0, 120 }, &error)) << error;
+    auto cell = table->cellForRowAtIndexPath({ 0, 120 });
+    ASSERT_TRUE(cell);
+    EXPECT_TRUE(static_cast<CountingCell&>(*cell).wasReused);
+    EXPECT_LE(g_cellsConstructed, 12);
+    // About one request per row passed, not per row of the table.
+    EXPECT_LT(rows->cellRequests, 140);
+    expectCellsMatchRows(*table);
+}
+
+TEST_F(TableViewTest, DequeueWithAnUnregisteredIdentifierIsAProgrammingFault)
+{
+    auto table = makeTable({ Rows::titles(3) });
+    EXPECT_EQ(table->dequeueReusableCellWithIdentifier("other"), nullptr);
+    EXPECT_THROW(table->dequeueReusableCellWithIdentifier("other", { 0, 0 }), std::logic_error);
+}
+
+TEST_F(TableViewTest, RowUpdatesMoveTheSelectionAndKeepTheOffset)
+{
+    auto table = makeTable({ Rows::titles(50) });
+    table->setContentOffset({ 0, 100 });
+    table->selectRowAtIndexPath(IndexPath { 0, 5 }, false, TableViewScrollPosition::None);
+
+    // Two rows inserted above: the selected row is now row 7.
+    auto& section = rows->sections[0];
+    section.insert(section.begin() + 2, "New B");
+    section.insert(section.begin(), "New A");
+    table->insertRowsAtIndexPaths({ { 0, 0 }, { 0, 3 } }, TableViewRowAnimation::None);
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 7 }));
+    EXPECT_TRUE(table->cellForRowAtIndexPath({ 0, 7 })->isSelected());
+    EXPECT_EQ(table->contentOffset().y, 100);
+    EXPECT_EQ(table->contentSize().height, 52 * 44);
+    expectCellsMatchRows(*table);
+
+    // Deleting a row above moves it back; deleting the selected row clears the selection.
+    section.erase(section.begin());
+    table->deleteRowsAtIndexPaths({ { 0, 0 } }, TableViewRowAnimation::None);
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 6 }));
+    section.erase(section.begin() + 6);
+    table->deleteRowsAtIndexPaths({ { 0, 6 } }, TableViewRowAnimation::None);
+    EXPECT_EQ(table->indexPathForSelectedRow(), std::nullopt);
+    for (const auto& cell : table->visibleCells())
+        EXPECT_FALSE(cell->isSelected());
+    expectCellsMatchRows(*table);
+}
+
+TEST_F(TableViewTest, BatchUpdatesNameDeletionsBeforeAndInsertionsAfterTheUpdate)
+{
+    auto table = makeTable({ Rows::titles(5, "A"), Rows::titles(5, "B"), Rows::titles(5, "C") });
+    table->selectRowAtIndexPath(IndexPath { 2, 3 }, false, TableViewScrollPosition::None);
+    bool completed = false;
+    table->performBatchUpdates([&] {
+        // Section A goes; in C row 0 goes and a row comes at the end.
+        rows->sections.erase(rows->sections.begin());
+        auto& c = rows->sections[1];
+        c.erase(c.begin());
+        c.push_back("C new");
+        table->deleteSections({ 0 }, TableViewRowAnimation::Fade);
+        table->deleteRowsAtIndexPaths({ { 2, 0 } }, TableViewRowAnimation::Fade);
+        table->insertRowsAtIndexPaths({ { 1, 4 } }, TableViewRowAnimation::Fade);
+    }, [&](bool finished) { completed = finished; });
+    EXPECT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 1, 2 }));
+    EXPECT_FALSE(completed);
+    loop.runFor(0.31);
+    EXPECT_TRUE(completed);
+    expectCellsMatchRows(*table);
+
+    // Counts that do not add up.
+    rows->sections[0].push_back("unannounced");
+    EXPECT_THROW(table->insertSections({ 2 }, TableViewRowAnimation::None), std::logic_error);
+}
+
+TEST_F(TableViewTest, SectionInsertionAndReloadKeepTheRightRowsSelected)
+{
+    auto table = makeTable({ Rows::titles(3, "A"), Rows::titles(3, "B") });
+    table->setAllowsMultipleSelection(true);
+    table->selectRowAtIndexPath(IndexPath { 0, 1 }, false, TableViewScrollPosition::None);
+    table->selectRowAtIndexPath(IndexPath { 1, 2 }, false, TableViewScrollPosition::None);
+
+    rows->sections.insert(rows->sections.begin() + 1, Rows::titles(2, "New"));
+    table->insertSections({ 1 }, TableViewRowAnimation::None);
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath> { { 0, 1 }, { 2, 2 } }));
+
+    rows->sections[0] = Rows::titles(4, "A again");
+    table->reloadSections({ 0 }, TableViewRowAnimation::None);
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath> { { 2, 2 } }));
+    expectCellsMatchRows(*table);
+
+    table->reloadData();
+    EXPECT_TRUE(table->indexPathsForSelectedRows().empty());
+}
+
+TEST_F(TableViewTest, AnimatedDeletionFadesTheRowOutAndSlidesTheRowsBelowUp)
+{
+    auto table = makeTable({ Rows::titles(20) });
+    auto leaving = table->cellForRowAtIndexPath({ 0, 2 });
+    auto below = table->cellForRowAtIndexPath({ 0, 3 });
+    rows->sections[0].erase(rows->sections[0].begin() + 2);
+    table->deleteRowsAtIndexPaths({ { 0, 2 } }, TableViewRowAnimation::Fade);
+
+    EXPECT_TRUE(table->isAnimatingUpdates());
+    EXPECT_EQ(below->frame().y(), 3 * 44);
+    loop.runFor(0.15);
+    EXPECT_GT(below->frame().y(), 2 * 44);
+    EXPECT_LT(below->frame().y(), 3 * 44);
+    EXPECT_GT(leaving->alpha(), 0);
+    EXPECT_LT(leaving->alpha(), 1);
+    EXPECT_EQ(leaving->superview().get(), table.get());
+
+    loop.runFor(0.16);
+    EXPECT_FALSE(table->isAnimatingUpdates());
+    EXPECT_EQ(below->frame().y(), 2 * 44);
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 2 }), below);
+    EXPECT_EQ(leaving->superview(), nullptr);
+    expectCellsMatchRows(*table);
+}
+
+TEST_F(TableViewTest, AutomaticHeightsComeFromTheCellsAndRowsInSightDoNotJump)
+{
+    rows->naturalHeights = { 30, 60, 90 };
+    rows->sections = { Rows::titles(300) };
+    auto table = TableView::create({ 0, 0, 320, 440 });
+    table->registerCellClass<CountingCell>("row");
+    table->setRowHeight(TableViewAutomaticDimension);
+    table->setEstimatedRowHeight(50);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window->addSubview(table);
+    table->layoutIfNeeded();
+
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 0 }), (gfx::Rect { 0, 0, 320, 30 }));
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 1 }), (gfx::Rect { 0, 30, 320, 60 }));
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 2 }).height(), 90);
+    // Rows not yet seen stand in at the estimate.
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 200 }).height(), 50);
+
+    // Jump deep down without seeing the rows above, then scroll up through them.
+    table->setContentOffset({ 0, 10000 });
+    auto anchor = table->indexPathsForVisibleRows()[2];
+    double anchorOnScreen = table->rectForRowAtIndexPath(anchor).y() - table->contentOffset().y;
+    table->setContentOffset({ 0, table->contentOffset().y - 100 });
+    table->setContentOffset({ 0, table->contentOffset().y + 100 });
+    EXPECT_EQ(table->rectForRowAtIndexPath(anchor).y() - table->contentOffset().y, anchorOnScreen);
+    expectCellsMatchRows(*table);
+
+    // Once every row was in sight the content is exactly the sum of the real heights.
+    for (double y = 0; y < table->contentSize().height; y += 200)
+        table->setContentOffset({ 0, y });
+    EXPECT_EQ(table->contentSize().height, 100 * (30 + 60 + 90));
+}
+
+TEST_F(TableViewTest, TappingARowSelectsItThroughTheDelegate)
+{
+    auto table = makeTable({ Rows::titles(30) });
+    std::string error;
+    ASSERT_TRUE(listdriver::tapRow(*table, { 0, 4 }, &error)) << error;
+    EXPECT_EQ(rows->selected, (std::vector<IndexPath> { { 0, 4 } }));
+    EXPECT_TRUE(table->cellForRowAtIndexPath({ 0, 4 })->isSelected());
+
+    // Single selection: the next tap moves it.
+    ASSERT_TRUE(listdriver::tapRow(*table, { 0, 25 }, &error)) << error;
+    EXPECT_EQ(rows->deselected, (std::vector<IndexPath> { { 0, 4 } }));
+    EXPECT_EQ(table->indexPathsForSelectedRows(), (std::vector<IndexPath> { { 0, 25 } }));
+
+    // The delegate may send the selection elsewhere or refuse it.
+    rows->redirectSelection = IndexPath { 0, 26 };
+    ASSERT_TRUE(listdriver::tapRow(*table, { 0, 24 }, &error)) << error;
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 26 }));
+    rows->refuseSelection = true;
+    ASSERT_TRUE(listdriver::tapRow(*table, { 0, 22 }, &error)) << error;
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 26 }));
+}
+
+TEST_F(TableViewTest, SwipingARowShowsDeleteWhichCommitsTheDeletion)
+{
+    auto table = makeTable({ Rows::titles(10) });
+    std::string error;
+    ASSERT_TRUE(listdriver::swipeRowToDelete(*table, { 0, 3 }, &error)) << error;
+    EXPECT_EQ(rows->committed, (std::vector<IndexPath> { { 0, 3 } }));
+    loop.runFor(0.31);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 9);
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 3 })->textLabel()->text(), "Row 4");
+    EXPECT_FALSE(table->indexPathForRowShowingActions());
+    // The swipe selected nothing.
+    EXPECT_TRUE(rows->selected.empty());
+
+    // A tap beside shown actions only hides them.
+    ASSERT_TRUE(table->showActionsForRowAtIndexPath({ 0, 1 }));
+    ASSERT_TRUE(listdriver::tapAtPoint(*window, { 100, 5 * 44 + 20 }));
+    EXPECT_FALSE(table->indexPathForRowShowingActions());
+    EXPECT_TRUE(rows->selected.empty());
+
+    // Without a committing data source there is nothing to swipe to.
+    rows->commitsDeletion = false;
+    EXPECT_FALSE(table->showActionsForRowAtIndexPath({ 0, 1 }));
+}
+
+TEST_F(TableViewTest, PlainSectionHeadersStayAtTheTopWhileTheirSectionScrolls)
+{
+    rows->headerTitles = true;
+    for (auto style : { TableViewStyle::Plain, TableViewStyle::Grouped }) {
+        SCOPED_TRACE(style == TableViewStyle::Plain ? "plain" : "grouped");
+        auto table = makeTable({ Rows::titles(20, "A"), Rows::titles(20, "B") }, style);
+        double headerHeight = table->rectForHeaderInSection(0).height();
+        ASSERT_GT(headerHeight, 0);
+        EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 0 }).y(), headerHeight);
+        table->setContentOffset({ 0, 300 });
+        auto header = table->headerViewForSection(0);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->frame().y(), style == TableViewStyle::Plain ? 300 : 0);
+        EXPECT_EQ(table->headerViewForSection(1), nullptr); // not in sight yet
+        table->removeFromSuperview();
+    }
+}
+
+TEST_F(TableViewTest, TableHeaderViewComesBeforeTheRowsAndPointsFindTheirRows)
+{
+    auto table = makeTable({ Rows::titles(30) });
+    table->setTableHeaderView(View::create({ 0, 0, 320, 100 }));
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 0 }).y(), 100);
+    EXPECT_EQ(table->contentSize().height, 100 + 30 * 44);
+    EXPECT_EQ(table->indexPathForRowAtPoint({ 10, 50 }), std::nullopt);
+    EXPECT_EQ(table->indexPathForRowAtPoint({ 10, 100 + 44 * 2 + 1 }), (IndexPath { 0, 2 }));
+    auto cell = table->cellForRowAtIndexPath({ 0, 2 });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(table->indexPathForCell(*cell), (IndexPath { 0, 2 }));
+
+    table->scrollToRowAtIndexPath({ 0, 20 }, TableViewScrollPosition::Top, false);
+    EXPECT_EQ(table->contentOffset().y, 100 + 20 * 44);
+    table->scrollToRowAtIndexPath({ 0, 20 }, TableViewScrollPosition::Bottom, false);
+    EXPECT_EQ(table->contentOffset().y, 100 + 21 * 44 - 440);
+    table->scrollToRowAtIndexPath({ 0, 29 }, TableViewScrollPosition::Top, false);
+    EXPECT_EQ(table->contentOffset().y, table->maximumContentOffset().y);
+}
+
+} // namespace
