@@ -1,10 +1,15 @@
 // An item of a navigation bar or toolbar: a title or an image (or a custom view), a style, enabled,
-// and the action it runs when tapped.
+// title text attributes per state, and the action it runs when tapped; or a fixed space between
+// items (an empty custom view of the space's width, which the bar lays out like any other view).
 #pragma once
 
+#include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Color.h"
+#include "platform/ui/View.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +19,8 @@ namespace ui {
 class View;
 
 enum class BarButtonItemStyle { Plain = 0, Bordered = 1, Done = 2 };
+// The system items the screens use: spaces between the other items.
+enum class BarButtonSystemItem { None = -1, FlexibleSpace = 5, FixedSpace = 6 };
 
 class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
 public:
@@ -25,6 +32,35 @@ public:
     {
     }
     explicit BarButtonItem(std::shared_ptr<View> customView) : m_customView(std::move(customView)) {}
+
+    // A gap of `width` points between the items beside it (an empty view of that width).
+    static std::shared_ptr<BarButtonItem> fixedSpaceItemOfWidth(double width)
+    {
+        auto item = std::make_shared<BarButtonItem>(View::create({ 0, 0, width, 0 }));
+        item->m_systemItem = BarButtonSystemItem::FixedSpace;
+        item->m_width = width;
+        item->m_customView->setUserInteractionEnabled(false);
+        return item;
+    }
+
+    BarButtonSystemItem systemItem() const { return m_systemItem; }
+    // The item's width (a fixed space's gap); 0: its content decides.
+    double width() const { return m_width; }
+    void setWidth(double width)
+    {
+        m_width = width;
+        if (m_systemItem == BarButtonSystemItem::FixedSpace && m_customView)
+            m_customView->setBounds({ 0, 0, width, m_customView->bounds().height() });
+    }
+    // The title's font and colour per control state (a ControlState value), as set.
+    void setTitleTextAttributes(gfx::TextAttributes attributes, uint32_t state) { m_titleTextAttributes[state] = std::move(attributes); }
+    std::optional<gfx::TextAttributes> titleTextAttributes(uint32_t state) const
+    {
+        auto it = m_titleTextAttributes.find(state);
+        if (it == m_titleTextAttributes.end())
+            return {};
+        return it->second;
+    }
 
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }
@@ -59,6 +95,9 @@ private:
     Action m_action;
     std::shared_ptr<View> m_customView;
     std::optional<gfx::Color> m_tintColor;
+    std::map<uint32_t, gfx::TextAttributes> m_titleTextAttributes;
+    BarButtonSystemItem m_systemItem = BarButtonSystemItem::None;
+    double m_width = 0;
     int m_tag = 0;
     bool m_enabled = true;
 };

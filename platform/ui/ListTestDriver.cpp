@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -168,6 +169,64 @@ bool swipeRowToDelete(TableView& table, const IndexPath& indexPath, std::string*
             return tapView(*button, error);
     }
     return fail(error, "row " + indexPath.description() + " has no action titled \"" + std::string(actionTitle) + "\"");
+}
+
+bool scrollCollectionToItem(CollectionView& collection, const IndexPath& indexPath, std::string* error)
+{
+    Window* window = collection.window();
+    if (!window)
+        return fail(error, "the collection is not in a window");
+    auto attributes = collection.layoutAttributesForItemAtIndexPath(indexPath);
+    if (!attributes)
+        return fail(error, "the collection has no item " + indexPath.description());
+    auto frame = visibleRectInWindow(collection);
+    if (!frame)
+        return fail(error, "the collection is not in sight");
+    settle(collection);
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        gfx::Rect item = attributes->frame;
+        gfx::Rect visible = collection.bounds();
+        gfx::Point offset = collection.contentOffset();
+        gfx::Point minimum = collection.minimumContentOffset(), maximum = collection.maximumContentOffset();
+        auto needed = [](double low, double high, double visibleLow, double visibleHigh, double at, double min, double max) {
+            double distance = 0;
+            if (low < visibleLow)
+                distance = low - visibleLow;
+            else if (high > visibleHigh)
+                distance = high - visibleHigh;
+            if ((distance > 0 && at >= max - 0.5) || (distance < 0 && at <= min + 0.5) || std::abs(distance) < 0.5)
+                return 0.0;
+            return distance;
+        };
+        double dx = needed(item.minX(), item.maxX(), visible.minX(), visible.maxX(), offset.x, minimum.x, maximum.x);
+        double dy = needed(item.minY(), item.maxY(), visible.minY(), visible.maxY(), offset.y, minimum.y, maximum.y);
+        if (dx == 0 && dy == 0)
+            return true;
+        // One axis per drag, at most 70% of the view's size, with a hold that takes away the fling.
+        bool horizontal = dx != 0;
+        double reach = (horizontal ? frame->width() : frame->height()) * 0.35;
+        double move = std::clamp(horizontal ? dx : dy, -2 * reach, 2 * reach);
+        double travel = std::abs(move) + 10;
+        double direction = move > 0 ? -1 : 1;
+        gfx::Point middle = frame->center();
+        gfx::Point from = horizontal ? gfx::Point { middle.x - direction * travel / 2, middle.y } : gfx::Point { middle.x, middle.y - direction * travel / 2 };
+        gfx::Point to = horizontal ? gfx::Point { middle.x + direction * travel / 2, middle.y } : gfx::Point { middle.x, middle.y + direction * travel / 2 };
+        drag(*window, from, to, 0.3, /*hold=*/0.2);
+        settle(collection);
+        if (collection.contentOffset() == offset)
+            return fail(error, "the collection did not move while scrolling to item " + indexPath.description());
+    }
+    return fail(error, "gave up scrolling to item " + indexPath.description());
+}
+
+bool tapItem(CollectionView& collection, const IndexPath& indexPath, std::string* error)
+{
+    if (!scrollCollectionToItem(collection, indexPath, error))
+        return false;
+    auto cell = collection.cellForItemAtIndexPath(indexPath);
+    if (!cell)
+        return fail(error, "item " + indexPath.description() + " has no cell in sight");
+    return tapView(*cell, error);
 }
 
 namespace {

@@ -36,8 +36,15 @@ void NavigationBar::layoutSubviews()
         m_titleView->setCenter({ b.width() / 2, b.height() / 2 });
         m_titleView->setBounds({ 0, 0, std::min(size.width, titleRect.width()), size.height });
     }
-    if (m_titleLabel)
+    if (m_titleLabel) {
         m_titleLabel->setFrame(titleRect);
+        if (m_titleTextAttributes.font)
+            m_titleLabel->setFont(*m_titleTextAttributes.font);
+        if (m_titleTextAttributes.foregroundColor)
+            m_titleLabel->setTextColor(*m_titleTextAttributes.foregroundColor);
+    }
+    if (m_barTintColor)
+        setBackgroundColor(m_barTintColor);
 }
 
 } // namespace ui

@@ -3,6 +3,7 @@
 // controller rebuilds it whenever the stack or the items change.
 #pragma once
 
+#include "platform/graphics/AttributedString.h"
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -22,6 +23,15 @@ public:
     const std::vector<std::shared_ptr<Button>>& buttons() const { return m_buttons; }
     void layoutSubviews() override;
 
+    // The bar's background tint (nothing: the default bar), translucency, and the title's font and
+    // colour, which the title label takes at the next layout.
+    const std::optional<gfx::Color>& barTintColor() const { return m_barTintColor; }
+    void setBarTintColor(std::optional<gfx::Color> color) { m_barTintColor = color; setNeedsLayout(); }
+    bool isTranslucent() const { return m_translucent; }
+    void setTranslucent(bool translucent) { m_translucent = translucent; }
+    const gfx::TextAttributes& titleTextAttributes() const { return m_titleTextAttributes; }
+    void setTitleTextAttributes(gfx::TextAttributes attributes) { m_titleTextAttributes = std::move(attributes); setNeedsLayout(); }
+
 private:
     friend class NavigationController;
     std::shared_ptr<Label> m_titleLabel;
@@ -29,6 +39,9 @@ private:
     std::vector<std::shared_ptr<Button>> m_buttons;
     std::vector<std::shared_ptr<View>> m_leftViews;
     std::vector<std::shared_ptr<View>> m_rightViews;
+    std::optional<gfx::Color> m_barTintColor;
+    gfx::TextAttributes m_titleTextAttributes;
+    bool m_translucent = true;
 };
 
 } // namespace ui

@@ -193,7 +193,8 @@ void ScrollView::stepMotion()
         return;
     Motion motion = *m_motion;
     double t = fnd::toSeconds(fnd::RunLoop::main().now() - motion.start);
-    if (t >= motion.duration) {
+    // The frame within half a frame of the end lands on the end (the ticks round to nanoseconds).
+    if (t >= motion.duration - kFrameInterval / 2) {
         applyContentOffset(motion.to);
         finishMotion();
         return;

@@ -1026,7 +1026,8 @@ void TableView::startUpdateAnimations(std::vector<UpdateAnimation> animations)
 void TableView::stepUpdateAnimations()
 {
     double t = fnd::toSeconds(fnd::RunLoop::main().now() - m_updateStart) / kUpdateAnimationDuration;
-    if (t >= 1) {
+    // The frame within half a frame of the end lands on the end (the ticks round to nanoseconds).
+    if (t >= 1 - kFrameInterval / 2 / kUpdateAnimationDuration) {
         finishUpdateAnimations();
         return;
     }

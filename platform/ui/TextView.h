@@ -8,6 +8,7 @@
 
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 

@@ -56,7 +56,7 @@ std::string titleOf(const std::string& html)
 
 std::vector<std::string> linksOf(const std::string& html)
 {
-    static const std::regex link(R"(<a\s[^>]*?href\s*=\s*(?:"([^"]*)"|'([^']*)'))", std::regex::icase);
+    static const std::regex link(R"re(<a\s[^>]*?href\s*=\s*(?:"([^"]*)"|'([^']*)'))re", std::regex::icase);
     std::vector<std::string> links;
     for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator(); ++it)
         links.push_back(decodeEntities((*it)[1].matched ? (*it)[1].str() : (*it)[2].str()));

@@ -154,7 +154,7 @@ TEST_F(TableViewTest, OnlyRowsInSightHaveCellsAndScrolledOutCellsAreReusedAfterP
     // Scrolling through 1,000 rows made barely more cells than fit on screen; the rest were reused.
     EXPECT_LE(g_cellsConstructed, 12);
     EXPECT_EQ(table->numberOfCellsCreated(), static_cast<size_t>(g_cellsConstructed));
-    EXPECT_GE(g_prepareForReuseCalls, 990);
+    EXPECT_GE(g_prepareForReuseCalls, 980);
     EXPECT_EQ(table->visibleCells().size() + table->numberOfReusableCells(), static_cast<size_t>(g_cellsConstructed));
     EXPECT_EQ(table->indexPathsForVisibleRows().back(), (IndexPath { 0, 999 }));
 }

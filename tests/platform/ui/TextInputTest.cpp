@@ -212,7 +212,8 @@ TEST_F(TextInputTest, TextViewEditsGrowsItsContentAndFindsCharactersAtPoints)
     std::string error;
     ASSERT_TRUE(listdriver::typeText(*textView, " two three four five six seven eight nine ten eleven twelve", &error)) << error;
     EXPECT_EQ(textView->text(), "one two three four five six seven eight nine ten eleven twelve");
-    EXPECT_GT(textView->contentSize().height, oneLine * 2);
+    // At least three lines now (the 16 points of container inset stay).
+    EXPECT_GT(textView->contentSize().height - 16, (oneLine - 16) * 2.5);
 
     textView->setEditable(false);
     EXPECT_FALSE(textView->isFirstResponder());

@@ -1,4 +1,4 @@
-#include "TestHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/net/URLError.h"
@@ -150,7 +150,9 @@ TEST_F(WebViewTest, BackForwardReloadAndStop)
     EXPECT_EQ(delegate->events[delegate->events.size() - 3], "shouldStart " + server.url("/about") + " 3");
 
     // A page that never answers can be stopped: the load ends as cancelled.
-    server.reply("GET", "/slow", qmtest::TestHttpReply { .neverAnswers = true });
+    qmtest::TestHttpReply never;
+    never.neverAnswers = true;
+    server.reply("GET", "/slow", never);
     webView->loadURL(server.url("/slow"));
     EXPECT_TRUE(webView->isLoading());
     webView->stopLoading();
