@@ -220,11 +220,12 @@ void NavigationController::transition(std::shared_ptr<ViewController> from, std:
     if (onScreen && from)
         from->beginAppearanceTransition(false, animated);
     if (to) {
+        // Appearing first, so that its view entering the window does not count as appearing on its own.
+        if (onScreen)
+            to->beginAppearanceTransition(true, animated);
         to->view()->setFrame(contentFrame());
         to->view()->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
         root->insertSubviewAtIndex(to->view(), 0);
-        if (onScreen)
-            to->beginAppearanceTransition(true, animated);
     }
     auto finish = [weak = std::weak_ptr<NavigationController>(std::static_pointer_cast<NavigationController>(shared_from_this())),
                       from, to, animated, removed, onScreen] {
