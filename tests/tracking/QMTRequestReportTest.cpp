@@ -1,0 +1,209 @@
+#include "TelemetryTestSupport.h"
+
+#include "content/QMDataMediator.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpSession.h"
+#include "tests/support/TestHttpServer.h"
+#include "tracking/QMTApiEvent.h"
+#include "tracking/QMTErrorEvent.h"
+#include "tracking/QMTRequestReport.h"
+#include "tracking/QMTelemetryTracker.h"
+
+#include <memory>
+
+namespace {
+
+class QMTRequestReportTest : public TelemetryEventTest {
+protected:
+    void SetUp() override
+    {
+        TelemetryEventTest::SetUp();
+        tracker = std::make_unique<QMTelemetryTracker>(CRVNEnvironmentTelemetry(), fnd::UserDefaults::standardUserDefaults());
+        mediator.removeAllDownloadSpeedCalculations();
+    }
+
+    net::HttpReply send(std::string_view method, const std::string& url, const nlohmann::json& parameters = nullptr)
+    {
+        std::optional<net::HttpReply> result;
+        http.request(method, url, parameters, [&](net::HttpReply reply) { result = std::move(reply); });
+        EXPECT_TRUE(loop.runUntil([&] { return result.has_value(); }));
+        return result ? std::move(*result) : net::HttpReply {};
+    }
+
+    // The queued events as (wrapper key, inner dictionary, error kind).
+    std::vector<std::pair<std::string, nlohmann::json>> events() const
+    {
+        std::vector<std::pair<std::string, nlohmann::json>> result;
+        for (const auto& event : tracker->appEventsQueue()) {
+            auto wrapped = event->toMutableDictionary();
+            result.emplace_back(wrapped.begin().key(), wrapped.begin().value());
+        }
+        return result;
+    }
+
+    qmtest::TestHttpServer server;
+    net::HttpSession http;
+    std::unique_ptr<QMTelemetryTracker> tracker;
+    QMDataMediator mediator;
+};
+
+TEST_F(QMTRequestReportTest, ARequestWithoutAnyResponseReportsCause403StatusAndSizeZero)
+{
+    QMTRequestReport menu("contents", "0310", QMTErrorEventCodeApiError, QMTErrorEventCodePageError, true);
+    auto url = server.url("/menu");
+    server.stop();
+    auto reply = send("GET", url);
+    ASSERT_FALSE(reply.ok());
+    ASSERT_FALSE(reply.response);
+    menu.reportFailure(reply, *tracker);
+
+    auto queued = events();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].first, "error_event");
+    EXPECT_EQ(queued[0].second.at("error_code"), "000-0310-403");
+    EXPECT_EQ(queued[0].second.at("event_type"), "api_error");
+    EXPECT_EQ(queued[0].second.at("message"), reply.error->localizedDescription());
+    EXPECT_EQ(queued[0].second.at("api_request"), "");
+    EXPECT_FALSE(queued[0].second.contains("api_response"));
+    EXPECT_EQ(queued[1].first, "api_event");
+    EXPECT_EQ(queued[1].second.at("response_status"), "403");
+    EXPECT_EQ(queued[1].second.at("response_size"), 0);
+    EXPECT_EQ(queued[1].second.at("request_url"), url);
+    EXPECT_EQ(queued[1].second.at("error_code"), reply.error->localizedDescription());
+}
+
+TEST_F(QMTRequestReportTest, A404ForAShowReportsTheThreeDigitSectionThenTheApiEvent)
+{
+    QMTRequestReport show("contents", "000", QMTErrorEventCodeApiError, QMTErrorEventCodePageError, true);
+    auto reply = send("GET", server.url("/shows/42"));
+    ASSERT_EQ(reply.statusCode(), 404);
+    show.reportFailure(reply, *tracker);
+
+    auto queued = events();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].second.at("error_code"), "000-000-404");
+    EXPECT_EQ(std::dynamic_pointer_cast<QMTErrorEvent>(tracker->appEventsQueue()[0])->eventCode(), QMTErrorEventCodeApiError);
+    EXPECT_EQ(queued[0].second.at("api_response"), "not found");
+    EXPECT_EQ(queued[1].second.at("response_status"), "404");
+    EXPECT_EQ(queued[1].second.at("error_code"), reply.error->localizedDescription());
+    EXPECT_EQ(queued[1].second.at("response_size"), 9);
+}
+
+TEST_F(QMTRequestReportTest, ASuccessAlwaysReportsStatus200AndSamplesTheDownloadSpeed)
+{
+    server.reply("GET", "/created", qmtest::TestHttpReply::json({ { "a", 1 } }, 201));
+    server.reply("GET", "/empty", qmtest::TestHttpReply::text("", "application/json", 204));
+    QMTRequestReport feed("contents", "0200", QMTErrorEventCodeApiError, std::nullopt, true);
+    for (auto path : { "/created", "/empty" }) {
+        SCOPED_TRACE(path);
+        auto reply = send("GET", server.url(path));
+        ASSERT_TRUE(reply.ok());
+        feed.reportSuccess(reply, *tracker, mediator);
+        auto api = events().back();
+        EXPECT_EQ(api.first, "api_event");
+        EXPECT_EQ(api.second.at("response_status"), "200");
+        EXPECT_EQ(api.second.at("service_type"), "contents");
+        EXPECT_EQ(api.second.at("response_duration"), QMTRequestReport::durationMilliseconds(reply));
+        EXPECT_FALSE(api.second.contains("error_code"));
+    }
+    EXPECT_EQ(mediator.downloadSpeedCalculations().size(), 2u);
+
+    // A request that took no time hands over no sample; an undeclared length gives a negative one.
+    net::HttpReply instant;
+    instant.response = net::HttpResponse {};
+    instant.response->expectedContentLength = 1000;
+    EXPECT_FALSE(QMTRequestReport::downloadSpeedSample(instant));
+    instant.elapsed = std::chrono::milliseconds(500);
+    EXPECT_DOUBLE_EQ(*QMTRequestReport::downloadSpeedSample(instant), 16000.0);
+    instant.response->expectedContentLength = -1;
+    EXPECT_LT(*QMTRequestReport::downloadSpeedSample(instant), 0);
+}
+
+TEST_F(QMTRequestReportTest, AReplyInTheWrongFormReportsTheApiEventBeforeThe603Error)
+{
+    server.reply("GET", "/menu", qmtest::TestHttpReply::json(nlohmann::json::array({ 1, 2 })));
+    QMTRequestReport menu("contents", "0310", QMTErrorEventCodeApiError, QMTErrorEventCodePageError, true);
+    auto reply = send("GET", server.url("/menu"));
+    ASSERT_TRUE(reply.ok());
+    menu.reportSuccess(reply, *tracker, mediator);
+    ASSERT_FALSE(reply.value.is_object());
+    menu.reportWrongForm(reply, *tracker);
+
+    auto queued = events();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].first, "api_event");
+    EXPECT_EQ(queued[0].second.at("response_status"), "200");
+    EXPECT_EQ(queued[1].first, "error_event");
+    EXPECT_EQ(queued[1].second.at("error_code"), "000-0310-603");
+    EXPECT_EQ(queued[1].second.at("message"), "invalid format");
+    EXPECT_EQ(queued[1].second.at("event_type"), "page_error");
+    EXPECT_EQ(queued[1].second.at("api_response"), "[1,2]");
+    auto trace = queued[1].second.at("stacktrace").get<std::string>();
+    EXPECT_FALSE(trace.empty());
+    EXPECT_EQ(trace.find('\n'), std::string::npos);
+}
+
+TEST_F(QMTRequestReportTest, RepliesOf512KiBOrMoreAreLeftOutAlsoWhenTheirLengthIsNotDeclared)
+{
+    struct Case {
+        const char* name;
+        size_t size;
+        bool chunked;
+        bool reported;
+    };
+    const Case cases[] = {
+        { "declared 524,288", 524288, false, false },
+        { "declared 524,287", 524287, false, true },
+        { "undeclared 524,288", 524288, true, false },
+        { "undeclared small", 10, true, true },
+    };
+    QMTRequestReport show("contents", "000", QMTErrorEventCodeApiError, QMTErrorEventCodePageError, true);
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto reply = qmtest::TestHttpReply::text(std::string(row.size, 'x'), "text/plain", 500);
+        reply.chunked = row.chunked;
+        server.reply("GET", "/big", reply);
+        auto sent = send("GET", server.url("/big"));
+        ASSERT_TRUE(sent.response);
+        auto error = show.errorEvent(sent, QMTRequestReport::statusCause(sent), "failed");
+        EXPECT_EQ(error.contains("api_response"), row.reported);
+        EXPECT_EQ(QMTRequestReport::responseSize(sent), row.chunked ? 0 : static_cast<int64_t>(row.size));
+    }
+}
+
+TEST_F(QMTRequestReportTest, SecretsAreRedactedFromUrlsBodiesRepliesAndMessages)
+{
+    server.reply("POST", "/authorize", qmtest::TestHttpReply::text(R"({"pbs": "s3ss10n", "x": 1})", "text/plain", 500));
+    QMTRequestReport authorize("entitlement", "0701", QMTErrorEventCodeVideoError, QMTErrorEventCodeVideoError, true);
+    auto reply = send("POST", server.url("/authorize?ak=abcdefghijklmnopqrstuvwx&brand=002"),
+        { { "token", "pr0v1der" }, { "zip", "10001" } });
+    authorize.reportFailure(reply, *tracker);
+
+    auto queued = events();
+    ASSERT_EQ(queued.size(), 2u);
+    auto text = nlohmann::json::array({ queued[0].second, queued[1].second }).dump();
+    for (auto secret : { "abcdefghijklmnopqrstuvwx", "pr0v1der", "s3ss10n" })
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(queued[1].second.at("request_url"), server.url("/authorize?ak=REDACTED&brand=002"));
+    EXPECT_NE(queued[0].second.at("api_request").get<std::string>().find("REDACTED"), std::string::npos);
+    EXPECT_NE(queued[0].second.at("api_request").get<std::string>().find("10001"), std::string::npos);
+
+    EXPECT_EQ(QMTRequestReport::redactSecrets("brand=002&ak=k3y&token=t0k&pbs=p&mvpd_token=keep"),
+        "brand=002&ak=REDACTED&token=REDACTED&pbs=REDACTED&mvpd_token=keep");
+}
+
+TEST_F(QMTRequestReportTest, TheRebuiltErrorKeepsDomainCodeAndUserInfoAndAddsTheCustomMessage)
+{
+    server.reply("GET", "/feeds", qmtest::TestHttpReply::text("broken", "text/plain", 500));
+    auto reply = send("GET", server.url("/feeds?ak=k3y"));
+    ASSERT_TRUE(reply.error);
+    auto rebuilt = QMTRequestReport::rebuiltError(*reply.error, reply);
+    EXPECT_EQ(rebuilt.domain, reply.error->domain);
+    EXPECT_EQ(rebuilt.code, reply.error->code);
+    for (const auto& [key, value] : reply.error->userInfo.items())
+        EXPECT_EQ(rebuilt.userInfo.at(key), value) << key;
+    EXPECT_EQ(rebuilt.userInfo.at("NewRelicErrorCustomMessage"),
+        "Error on operation: " + server.url("/feeds?ak=REDACTED") + " with response:broken");
+}
+
+} // namespace
