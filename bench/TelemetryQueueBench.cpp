@@ -23,7 +23,7 @@ static void BM_TrackOneEventWithQueued(benchmark::State& state)
     }
     fnd::setApplicationDataDirectory(directory);
     fnd::testing::ManualRunLoop loop;
-    CRVNEnvironmentTelemetry telemetry({ { "analyticsInfo",
+    CRVNEnvironmentTelemetry telemetry(nlohmann::json { { "analyticsInfo",
         { { "telemetry", { { "endpoint", "http://127.0.0.1:9/events" }, { "datamodel_version", "2.3" }, { "app_environment", "qa" } } } } } });
     const nlohmann::json page { { "page_name", "crv:home" }, { "page_type", "home" } };
     const auto queued = state.range(0);

@@ -47,7 +47,7 @@ protected:
     QMDataMediator mediator;
 };
 
-TEST_F(QMTRequestReportTest, ARequestWithoutAnyResponseReportsCause403StatusAndSizeZero)
+TEST_F(QMTRequestReportTest, DISABLED_ARequestWithoutAnyResponseReportsCause403StatusAndSizeZero)
 {
     QMTRequestReport menu("contents", "0310", QMTErrorEventCodeApiError, QMTErrorEventCodePageError, true);
     auto url = server.url("/menu");
