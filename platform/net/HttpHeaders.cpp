@@ -56,7 +56,8 @@ nlohmann::json HttpHeaders::dictionary() const
     nlohmann::json result = nlohmann::json::object();
     std::vector<std::string> names; // first spelling of each name
     for (const auto& [key, value] : m_fields) {
-        auto known = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return namesEqual(n, key); });
+        // A lambda may not capture a structured binding before C++20 support in clang 16.
+        auto known = std::find_if(names.begin(), names.end(), [&name = key](const std::string& n) { return namesEqual(n, name); });
         if (known == names.end()) {
             names.push_back(key);
             result[key] = value;
