@@ -777,7 +777,7 @@ void TableView::hideRowActions()
 void TableView::noteUpdate(const std::function<void(PendingUpdates&)>& record, TableViewRowAnimation animation)
 {
     if (!m_pendingUpdates)
-        m_pendingUpdates.emplace();
+        m_pendingUpdates = PendingUpdates {}; // clang 14 cannot default-construct a nested struct with member initializers through emplace()
     record(*m_pendingUpdates);
     if (animation != TableViewRowAnimation::None)
         m_pendingUpdates->animation = animation;
@@ -789,7 +789,7 @@ void TableView::beginUpdates()
 {
     ++m_updateDepth;
     if (!m_pendingUpdates)
-        m_pendingUpdates.emplace();
+        m_pendingUpdates = PendingUpdates {}; // clang 14 cannot default-construct a nested struct with member initializers through emplace()
 }
 
 void TableView::endUpdates()
