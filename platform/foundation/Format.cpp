@@ -141,7 +141,7 @@ std::string padText(std::string_view text, const Spec& spec)
     return out;
 }
 
-// The C library does the digits: the spec was built here and the argument has the type the
+// The C library does the digits: the printf conversion was assembled here from the parsed placeholder and the argument has the type the
 // conversion names, so the call is checked by construction.
 template<typename T>
 std::string printNumber(const Spec& spec, std::string_view lengthModifier, char conversion, T value)
