@@ -15,32 +15,12 @@
 #include "tracking/QMTErrorEvent.h"
 #include "tracking/QMTRequestReport.h"
 #include "tracking/QMTelemetryTracker.h"
+#include "util/CRVNErrorHandling.h"
 
 #include <array>
 #include <vector>
 
 namespace {
-
-// Error kinds of the error-message catalogue that these requests ask for.
-constexpr int64_t kErrorMessageTypeUserOutOfCountry = 2;
-constexpr int64_t kErrorMessageTypeCustom = 7;
-
-// The catalogue's message for an error kind, a parameter and an override text. Stands in for the
-// shared catalogue's getErrorMessageForError until it is part of the build; the parameter does not
-// change the message.
-std::optional<std::string> errorMessageForError(int64_t kind, const std::optional<std::string>& /*param*/,
-    const std::optional<std::string>& overrideMessage)
-{
-    switch (kind) {
-    case kErrorMessageTypeUserOutOfCountry:
-        return std::string("You appear to be outside the United States or its territories. Due to international rights "
-                           "agreements, we only offer this video to viewers located within the United States and its territories.");
-    case kErrorMessageTypeCustom:
-        return overrideMessage;
-    default:
-        return std::nullopt;
-    }
-}
 
 const QMTRequestReport& geolocationReport()
 {
@@ -299,7 +279,7 @@ void CRVNWatchService::requestGeoLocationAuthorizationOnSuccess(GeolocationSucce
         if (!onFailure)
             return;
         nlohmann::json userInfo {
-            { std::string(kErrorMessageKey), errorMessageForError(kErrorMessageTypeUserOutOfCountry, "", "").value_or("") },
+            { std::string(kErrorMessageKey), CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeUserOutOfCountry, "", "").value_or("") },
             { std::string(kGeoInfoOnErrorKey), *dictionary },
         };
         onFailure(fnd::Error(kGeoLocationErrorDomain, code, std::move(userInfo)));
@@ -414,8 +394,8 @@ bool CRVNWatchService::didErrorOccurForEntitlementAPIResponse(const nlohmann::js
     if (videoId)
         errorText += *videoId + "-";
     errorText += codes;
-    auto kind = outOfCountry ? kErrorMessageTypeUserOutOfCountry : kErrorMessageTypeCustom;
-    auto message = errorMessageForError(kind, errorText, messages).value_or("");
+    auto kind = outOfCountry ? CRVNErrorMessageTypeUserOutOfCountry : CRVNErrorMessageTypeCustom;
+    auto message = CRVNErrorHandling::shared().getErrorMessageForError(kind, errorText, messages).value_or("");
     if (onFailure)
         onFailure(fnd::Error(kEntitlementErrorDomain, 0, nlohmann::json { { std::string(kErrorMessageKey), message } }));
     return true;
