@@ -121,6 +121,7 @@ void QMPushNotificationsViewController::prepareForEnter()
 
 void QMPushNotificationsViewController::animateEnter()
 {
+    loadViewIfNeeded();
     auto enable = enableButton();
     auto close = closeButton();
     auto message = messageLabel();
@@ -140,6 +141,7 @@ void QMPushNotificationsViewController::animateEnter()
 
 void QMPushNotificationsViewController::animateExitWithCompletionHandler(std::function<void()> completion)
 {
+    loadViewIfNeeded();
     auto enable = enableButton();
     auto close = closeButton();
     auto message = messageLabel();
