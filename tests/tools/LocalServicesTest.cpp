@@ -450,6 +450,8 @@ TEST(LocalServicesCatalogueTest, AWrongCatalogueIsRefusedWithTheReason)
         { R"({"shows": [{"id": "s", "seasons": [{"num": 1, "episodes": [{"name": "no id"}]}]}]})", "a video without a partner_api_id" },
         { R"({"movies": [{"id": "m", "partner_api_id": "V1"}, {"id": "n", "partner_api_id": "V1"}]})", "the video id V1 is used twice" },
         { R"({"live": {"lineup": [{"time": "06:00", "video": "V404"}]}})", "the unknown video \"V404\"" },
+        { R"({"movies": [{"id": "m", "partner_api_id": "V1"}], "live": {"lineup": [{"time": "6:00", "video": "V1"}]}})", "the time \"6:00\"" },
+        { R"({"menu": {"menu_items": [{"items_from": "episodes"}]}})", "only shows and movies" },
     };
     for (const auto& test : cases) {
         std::ofstream(folder / "catalogue.json", std::ios::trunc) << test.catalogue;

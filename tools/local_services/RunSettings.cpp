@@ -30,17 +30,8 @@ fnd::Result<bool> writeDictionary(const nlohmann::json& dictionary, const std::f
     auto text = fnd::PropertyList::serialize(dictionary);
     if (!text.ok())
         return settingsError(path.string() + " cannot be made: " + text.error().localizedDescription());
-    const std::filesystem::path temporary = path.string() + ".partial";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text.value();
-        if (!file.flush())
-            return settingsError(temporary.string() + " cannot be written");
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error)
-        return settingsError(path.string() + " cannot be written: " + error.message());
+    if (!writeWholeFile(path, text.value()))
+        return settingsError(path.string() + " cannot be written");
     return true;
 }
 
@@ -54,6 +45,20 @@ nlohmann::json& dictionaryAt(nlohmann::json& dictionary, const char* key)
 }
 
 } // namespace
+
+bool writeWholeFile(const std::filesystem::path& path, std::string_view text)
+{
+    const std::filesystem::path temporary = path.string() + ".partial";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << text;
+        if (!file.flush())
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    return !error;
+}
 
 std::filesystem::path bundledResourcesDirectory()
 {

@@ -7,6 +7,7 @@
 #include "platform/foundation/Error.h"
 
 #include <filesystem>
+#include <string_view>
 
 namespace qmlocal {
 
@@ -14,6 +15,10 @@ class LocalServices;
 
 inline constexpr std::string_view kRunEnvironmentFileName = "environment.plist";
 inline constexpr std::string_view kRunDeploymentFileName = "deployment.plist";
+
+// Writes the text to a temporary file beside the path and renames it over the path, so that a
+// reader never sees half a file. False when either step fails.
+bool writeWholeFile(const std::filesystem::path& path, std::string_view text);
 
 // The bundled resources folder of the source tree.
 std::filesystem::path bundledResourcesDirectory();

@@ -45,8 +45,7 @@ void fillOrigins(nlohmann::json& value, const CatalogueOrigins& origins)
 
 std::string text(const nlohmann::json& object, std::string_view key)
 {
-    auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return catalogueText(object, key);
 }
 
 // The three sizes of one piece of artwork: name.png, name@2x.png and name@3x.png.
@@ -63,6 +62,33 @@ void setDefault(nlohmann::json& object, std::string_view key, nlohmann::json val
 }
 
 } // namespace
+
+std::string catalogueText(const nlohmann::json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return {};
+    auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::optional<int> minutesOfDay(std::string_view time)
+{
+    if (time.size() != 5 || time[2] != ':')
+        return std::nullopt;
+    int digits[4] = {};
+    const size_t positions[4] = { 0, 1, 3, 4 };
+    for (size_t i = 0; i < 4; ++i) {
+        const char c = time[positions[i]];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        digits[i] = c - '0';
+    }
+    const int hours = digits[0] * 10 + digits[1];
+    const int minutes = digits[2] * 10 + digits[3];
+    if (hours > 23 || minutes > 59)
+        return std::nullopt;
+    return hours * 60 + minutes;
+}
 
 std::filesystem::path SampleCatalogue::defaultDirectory()
 {
@@ -307,6 +333,8 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
         for (const auto& slot : m_live["lineup"]) {
             if (!video(text(slot, "video")))
                 return catalogueError("the live line-up names the unknown video \"" + text(slot, "video") + "\"");
+            if (!minutesOfDay(text(slot, "time")))
+                return catalogueError("the live line-up has the time \"" + text(slot, "time") + "\"; times are written HH:MM");
         }
     }
     m_viewer = object("viewer");

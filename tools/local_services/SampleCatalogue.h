@@ -40,6 +40,12 @@ struct CatalogueVideo {
     VideoKind kind = VideoKind::Episode;
 };
 
+// The text under the key of a catalogue object; empty when the key is missing or not text.
+std::string catalogueText(const nlohmann::json& object, std::string_view key);
+
+// Minutes after midnight of a line-up time "HH:MM"; nothing for any other text.
+std::optional<int> minutesOfDay(std::string_view time);
+
 inline constexpr std::string_view kCatalogueErrorDomain = "QuillmereSampleCatalogue";
 
 class SampleCatalogue {

@@ -15,10 +15,7 @@ constexpr std::string_view kScheduleDateFormat = "EE, d LLL yyyy HH:mm:ss Z";
 
 std::string text(const nlohmann::json& object, std::string_view key)
 {
-    if (!object.is_object())
-        return {};
-    auto found = object.find(key);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+    return catalogueText(object, key);
 }
 
 fnd::TimeZone viewerZone(const SampleCatalogue& catalogue)
@@ -43,18 +40,6 @@ std::optional<fnd::TimeZone> zoneFromText(std::string_view zone)
     if (auto named = fnd::TimeZone::timeZoneWithName(zone))
         return named;
     return fnd::TimeZone::timeZoneWithAbbreviation(zone);
-}
-
-// Minutes after midnight of a "HH:MM" text.
-std::optional<int> minutesOfDay(std::string_view time)
-{
-    auto digit = [&](size_t i) { return time[i] >= '0' && time[i] <= '9' ? std::optional<int>(time[i] - '0') : std::nullopt; };
-    if (time.size() != 5 || time[2] != ':')
-        return std::nullopt;
-    auto h1 = digit(0), h2 = digit(1), m1 = digit(3), m2 = digit(4);
-    if (!h1 || !h2 || !m1 || !m2)
-        return std::nullopt;
-    return (*h1 * 10 + *h2) * 60 + *m1 * 10 + *m2;
 }
 
 std::string xmlText(const pugi::xml_document& document)

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -55,8 +54,12 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             options.services.telemetryEcho = &std::cerr;
             continue;
         }
+        const bool takesValue = option == "--catalogue" || option == "--ports-file" || option == "--settings-dir" || option == "--telemetry-log"
+            || option == "--port";
+        if (!takesValue)
+            return "unknown argument " + option;
         if (i + 1 >= arguments.size())
-            return option.rfind("--", 0) == 0 ? option + " needs a value" : "unknown argument " + option;
+            return option + " needs a value";
         const std::string& value = arguments[++i];
         if (option == "--catalogue") {
             options.services.catalogueDirectory = value;
@@ -73,8 +76,6 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             if (!service || !port)
                 return "--port takes SERVICE=PORT with a service name and a port from 1 to 65535, not " + value;
             options.services.ports[*service] = *port;
-        } else {
-            return "unknown option " + option;
         }
     }
     return std::nullopt;
@@ -86,20 +87,6 @@ void onStopSignal(int)
 {
     const char stop = 1;
     [[maybe_unused]] auto written = write(stopPipe[1], &stop, 1);
-}
-
-bool writeWhole(const std::filesystem::path& path, const std::string& text)
-{
-    const std::filesystem::path temporary = path.string() + ".partial";
-    {
-        std::ofstream file(temporary, std::ios::trunc);
-        file << text;
-        if (!file.flush())
-            return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    return !error;
 }
 
 } // namespace
@@ -141,7 +128,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (options.portsFile && !writeWhole(*options.portsFile, services.portsText())) {
+    if (options.portsFile && !qmlocal::writeWholeFile(*options.portsFile, services.portsText())) {
         std::cerr << "quillmere-local-services: " << options.portsFile->string() << " cannot be written\n";
         return 1;
     }
