@@ -158,12 +158,12 @@ void LocalServices::State::addContentRoutes(httplib::Server& server)
         const nlohmann::json* show = catalogue.show(request.matches[1].str());
         if (!show)
             return replyNotFound(response, "no show " + request.matches[1].str());
-        replyJSON(response, { { "videos", show->at("shortform").value("videos", nlohmann::json::array()) } });
+        replyJSON(response, { { "videos", catalogueList(catalogueValue(*show, "shortform"), "videos") } });
     });
     server.Get(R"(/api/shows/([^/]+)/episodes/([^/]+))", [&catalogue](const httplib::Request& request, httplib::Response& response) {
         const nlohmann::json* show = catalogue.show(request.matches[1].str());
         auto episode = catalogue.episode(request.matches[2].str());
-        if (!show || !episode || episode->at("show").value("id", "") != show->value("id", ""))
+        if (!show || !episode || catalogueText(catalogueValue(*episode, "show"), "id") != catalogueText(*show, "id"))
             return replyNotFound(response, "no episode " + request.matches[2].str() + " of the show " + request.matches[1].str());
         replyJSON(response, *episode);
     });
@@ -180,7 +180,7 @@ void LocalServices::State::addContentRoutes(httplib::Server& server)
     byId(R"(/api/collections/([^/]+))", [&catalogue](const std::string& id) { return catalogue.collection(id); });
     byId(R"(/api/v2/feed/([^/]+))", [&catalogue](const std::string& id) -> const nlohmann::json* {
         for (const nlohmann::json* feed : { &catalogue.featuredFeed(), &catalogue.mainMenuFeed() }) {
-            if (feed->value("id", "") == id)
+            if (catalogueText(*feed, "id") == id)
                 return feed;
         }
         return nullptr;

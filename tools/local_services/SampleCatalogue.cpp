@@ -71,6 +71,28 @@ std::string catalogueText(const nlohmann::json& object, std::string_view key)
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+const nlohmann::json& catalogueValue(const nlohmann::json& object, std::string_view key)
+{
+    static const nlohmann::json none;
+    if (!object.is_object())
+        return none;
+    auto found = object.find(key);
+    return found == object.end() ? none : *found;
+}
+
+double catalogueNumber(const nlohmann::json& object, std::string_view key)
+{
+    const nlohmann::json& value = catalogueValue(object, key);
+    return value.is_number() ? value.get<double>() : 0;
+}
+
+const nlohmann::json& catalogueList(const nlohmann::json& object, std::string_view key)
+{
+    static const nlohmann::json empty = nlohmann::json::array();
+    const nlohmann::json& value = catalogueValue(object, key);
+    return value.is_array() ? value : empty;
+}
+
 std::optional<int> minutesOfDay(std::string_view time)
 {
     if (time.size() != 5 || time[2] != ':')
@@ -191,7 +213,7 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
                 if (!season.contains("episodes") || !season["episodes"].is_array())
                     continue;
                 setDefault(season, "episodes_count", season["episodes"].size());
-                const int64_t number = season.value("num", 0);
+                const auto number = static_cast<int64_t>(catalogueNumber(season, "num"));
                 for (auto& episode : season["episodes"]) {
                     auto added = completeVideo(episode, show, VideoKind::Episode, number);
                     if (!added.ok())
@@ -293,7 +315,7 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
     const nlohmann::json featured = object("featured");
     m_featuredFeed = { { "id", text(featured, "id") }, { "name", text(featured, "name") }, { "api_endpoint", "/api/feeds/home-featured" },
         { "items", nlohmann::json::array() } };
-    for (auto item : featured.value("items", nlohmann::json::array())) {
+    for (auto item : catalogueList(featured, "items")) {
         auto resolved = resolve(item);
         if (!resolved.ok())
             return resolved.error();

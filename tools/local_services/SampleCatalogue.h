@@ -43,6 +43,14 @@ struct CatalogueVideo {
 // The text under the key of a catalogue object; empty when the key is missing or not text.
 std::string catalogueText(const nlohmann::json& object, std::string_view key);
 
+// The value under the key of a catalogue object; null when the key is missing or the value is not an
+// object.
+const nlohmann::json& catalogueValue(const nlohmann::json& object, std::string_view key);
+// The number under the key; 0 when it is missing or not a number.
+double catalogueNumber(const nlohmann::json& object, std::string_view key);
+// The list under the key; empty when it is missing or not a list.
+const nlohmann::json& catalogueList(const nlohmann::json& object, std::string_view key);
+
 // Minutes after midnight of a line-up time "HH:MM"; nothing for any other text.
 std::optional<int> minutesOfDay(std::string_view time);
 

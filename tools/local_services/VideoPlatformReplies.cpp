@@ -61,7 +61,7 @@ nlohmann::json geolocationReply(const SampleCatalogue& catalogue, std::string_vi
         {
             { "id", std::string(userId) },
             { "zipcode", text(viewer, "zipcode") },
-            { "allowed", viewer.value("allowed", 1) },
+            { "allowed", catalogueValue(viewer, "allowed").is_null() ? nlohmann::json(1) : catalogueValue(viewer, "allowed") },
             { "city", text(viewer, "city") },
             { "state", text(viewer, "state") },
             { "country", text(viewer, "country") },
@@ -76,7 +76,7 @@ nlohmann::json geolocationReply(const SampleCatalogue& catalogue, std::string_vi
 
 nlohmann::json playManifestReply(const SampleCatalogue& catalogue, std::string_view sessionKey)
 {
-    const std::string url = text(catalogue.live().value("channel", nlohmann::json::object()), "url") + "?pbs=" + std::string(sessionKey);
+    const std::string url = text(catalogueValue(catalogue.live(), "channel"), "url") + "?pbs=" + std::string(sessionKey);
     return { { "entitlement", { { "errors", { { "errors", nlohmann::json::array() } } } } },
         { "channels", { { "channel", nlohmann::json::array({ { { "assets", { { "asset", nlohmann::json::array({ { { "value", url } } }) } } } } }) } } } };
 }
@@ -88,7 +88,7 @@ nlohmann::json authorizeReply(std::string_view sessionKey)
 
 nlohmann::json liveChannelReply(const SampleCatalogue& catalogue)
 {
-    const nlohmann::json channel = catalogue.live().value("channel", nlohmann::json::object());
+    const nlohmann::json& channel = catalogueValue(catalogue.live(), "channel");
     return { { "channels",
         { { "channel",
             { { "@accesslevel", text(channel, "accesslevel") }, { "@id", text(channel, "id") }, { "assets", { { "asset", { { "$", text(channel, "url") } } } } },
@@ -116,7 +116,7 @@ nlohmann::json videoInformationReply(const SampleCatalogue& catalogue, std::stri
         { "assets", { { "asset", nlohmann::json::array({ { { "@storagetype", "progressive" }, { "$", url + "?format=mp4" } }, { { "@storagetype", "uplynk" }, { "$", url } } }) } } },
         { "tvrating", { { "rating", text(video, "tvrating") } } },
         { "adtarget", { { "freewheel", { { "cid", std::string(videoId) }, { "cshow", text(show, "partner_api_id") } } } } },
-        { "duration", { { "$", static_cast<int64_t>(video.value("duration", 0.0) * 1000) } } },
+        { "duration", { { "$", static_cast<int64_t>(catalogueNumber(video, "duration") * 1000) } } },
         { "show",
             { { "@id", text(show, "partner_api_id") }, { "@type", movie ? "movie" : "series" }, { "@lang", "en" }, { "title", text(show, "name") },
                 { "prefix", "qm" },
@@ -127,8 +127,8 @@ nlohmann::json videoInformationReply(const SampleCatalogue& catalogue, std::stri
         { "airdates", { { "airdate", text(video, "airdate") } } },
         { "availdate", text(video, "availdate") },
         { "expiredate", text(video, "expdate") },
-        { "season", { { "@num", video.value("season_num", 0) } } },
-        { "number", video.value("num", 0) },
+        { "season", { { "@num", static_cast<int64_t>(catalogueNumber(video, "season_num")) } } },
+        { "number", static_cast<int64_t>(catalogueNumber(video, "num")) },
         { "closedcaption", { { "src", { { "$", std::string(videoPlatformOrigin) + "/captions/" + std::string(videoId) + ".vtt" } } } } },
     };
     return { { "videos", { { "@count", 1 }, { "video", std::move(described) } } } };
@@ -137,7 +137,7 @@ nlohmann::json videoInformationReply(const SampleCatalogue& catalogue, std::stri
 nlohmann::json assetInformationReply(const SampleCatalogue& catalogue, std::string_view assetId)
 {
     bool isAd = false;
-    for (const auto& ad : catalogue.live().value("ad_assets", nlohmann::json::array()))
+    for (const auto& ad : catalogueList(catalogue.live(), "ad_assets"))
         isAd = isAd || (ad.is_string() && ad.get<std::string>() == assetId);
     return { { "error", 0 }, { "is_ad", isAd }, { "asset", std::string(assetId) }, { "desc", isAd ? "Advertisement" : "Programme" } };
 }
@@ -187,7 +187,7 @@ std::optional<std::string> scheduleXML(const SampleCatalogue& catalogue, std::st
     // At most a fortnight, whatever the request asks.
     int days = 0;
     for (std::optional<fnd::Date> day = first; day && day->timeIntervalSinceDate(*last) <= 0 && days < 14; ++days) {
-        for (const auto& slot : catalogue.live().value("lineup", nlohmann::json::array())) {
+        for (const auto& slot : catalogueList(catalogue.live(), "lineup")) {
             const auto minutes = minutesOfDay(text(slot, "time"));
             const CatalogueVideo* entry = catalogue.video(text(slot, "video"));
             if (!entry || !minutes)
