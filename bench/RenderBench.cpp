@@ -1,9 +1,10 @@
 // Drawing a full tablet window of 300 views into its image at the device's scale (2): a header,
 // then 30 cards in a grid, each a rounded, shadowed card holding a picture with a gradient veil,
 // a title, a subtitle, a progress bar, a badge, a play mark and three small dots (303 views). The goal is a frame within the
-// 60 fps budget, under 16 ms.
+// 60 fps budget, under 16 ms; the snapshot path adds making a new image each time.
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -91,6 +92,22 @@ std::shared_ptr<ui::Window> tabletWindow()
     return window;
 }
 
+// A frame: the window drawn into the screen's buffer, which lives on from frame to frame.
+void BM_DrawTabletWindowOf300ViewsIntoAFrame(benchmark::State& state)
+{
+    fnd::testing::ManualRunLoop loop;
+    auto window = tabletWindow();
+    gfx::ImageContext frame(window->bounds().size, /*opaque=*/true, 2);
+    for (auto _ : state) {
+        frame.context().clearRect(window->bounds());
+        ui::ViewRenderer::drawView(*window, frame.context());
+        benchmark::ClobberMemory();
+    }
+    state.counters["views"] = static_cast<double>(countViews(*window));
+}
+BENCHMARK(BM_DrawTabletWindowOf300ViewsIntoAFrame)->Unit(benchmark::kMillisecond);
+
+// The snapshot path: a new image of the window each time.
 void BM_RenderTabletWindowOf300Views(benchmark::State& state)
 {
     fnd::testing::ManualRunLoop loop;
