@@ -1,5 +1,10 @@
 #include "app/RunTrace.h"
 
+#include "config/CRVNEnvironment.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tracking/QMTAppEvent.h"
+#include "tracking/QMTelemetryTracker.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -95,4 +100,30 @@ TEST(RunTraceTest, AFileThatCannotBeWrittenIsAnError)
     auto trace = RunTrace::toFile(qmtest::dataDirectory() / "missing-folder" / "trace.jsonl");
     ASSERT_FALSE(trace.ok());
     EXPECT_NE(trace.error().localizedDescription().find("missing-folder"), std::string::npos);
+}
+
+TEST(RunTraceTest, TelemetryPostsAreTracedWithTheNumberOfEventsTheyCarry)
+{
+    fnd::testing::ManualRunLoop loop;
+    qmtest::TestHttpServer server;
+    server.reply("POST", "/events", qmtest::TestHttpReply::json(nlohmann::json::object()));
+    CRVNEnvironmentTelemetry telemetry(nlohmann::json { { "analyticsInfo",
+        { { "telemetry", { { "endpoint", server.url("/events") }, { "datamodel_version", "2.3" }, { "app_environment", "qa" } } } } } });
+    QMTelemetryTracker tracker(telemetry, fnd::UserDefaults::standardUserDefaults());
+    RunTrace trace;
+    trace.start();
+
+    tracker.trackAppEventWithCode(QMTAppEventCodeAppLaunched, { { "description", "cold" } });
+    tracker.setTelemetryStatus(QMTelemetryStatusEnabled);
+    loop.runFor(QMTelemetryTracker::kDeliveryInterval);
+    ASSERT_TRUE(loop.runUntilIdle());
+    ASSERT_EQ(server.requestCount(), 1u);
+
+    std::vector<std::string> posts;
+    for (const auto& entry : trace.entries()) {
+        if (entry.event == "telemetry-post")
+            posts.push_back(entry.line);
+    }
+    auto posted = nlohmann::json::parse(server.requests()[0].body);
+    EXPECT_EQ(posts, (std::vector<std::string> { R"({"t":10000,"event":"telemetry-post","delivered":true,"events":)" + std::to_string(posted.size()) + "}" }));
 }
