@@ -321,14 +321,25 @@ std::optional<std::string> ScriptRunner::waitFor(const ScriptCommand& command)
     return "timed out after " + seconds.str() + " s waiting for a \"" + event + "\" event" + (wanted.empty() ? "" : " with \"" + wanted + "\"");
 }
 
-std::optional<std::string> ScriptRunner::writeSnapshot(const std::string& name)
+std::shared_ptr<ui::Window> ScriptRunner::windowToWrite(const std::string& what, std::string& problem) const
 {
     auto window = ui::Application::sharedApplication().keyWindow();
-    if (!window)
-        return "there is no key window to snapshot";
+    if (!window) {
+        problem = "there is no key window to " + what;
+        return nullptr;
+    }
     window->layoutIfNeeded();
-    std::error_code error;
-    std::filesystem::create_directories(m_snapshots, error);
+    std::error_code ignored; // a folder that cannot be made shows as the file that cannot be written
+    std::filesystem::create_directories(m_snapshots, ignored);
+    return window;
+}
+
+std::optional<std::string> ScriptRunner::writeSnapshot(const std::string& name)
+{
+    std::string problem;
+    auto window = windowToWrite("snapshot", problem);
+    if (!window)
+        return problem;
     std::string file = name + ".png";
     auto image = ui::ViewRenderer::imageOfView(*window);
     auto written = image->writePNGToFile(m_snapshots / file);
@@ -340,12 +351,10 @@ std::optional<std::string> ScriptRunner::writeSnapshot(const std::string& name)
 
 std::optional<std::string> ScriptRunner::writeDump(const std::string& name)
 {
-    auto window = ui::Application::sharedApplication().keyWindow();
+    std::string problem;
+    auto window = windowToWrite("dump", problem);
     if (!window)
-        return "there is no key window to dump";
-    window->layoutIfNeeded();
-    std::error_code error;
-    std::filesystem::create_directories(m_snapshots, error);
+        return problem;
     std::string file = name + ".json";
     std::ofstream out(m_snapshots / file, std::ios::out | std::ios::trunc);
     out << ui::TestDriver::dumpView(*window).dump(2) << '\n';

@@ -34,10 +34,15 @@
 #include "platform/foundation/Error.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace ui {
+class Window;
+}
 
 namespace quillmere {
 
@@ -82,6 +87,8 @@ private:
     // An error message, or nothing when the command did its work.
     std::optional<std::string> execute(const ScriptCommand& command);
     std::optional<std::string> waitFor(const ScriptCommand& command);
+    // The key window, laid out, once the snapshots folder exists; nothing (and why) without one.
+    std::shared_ptr<ui::Window> windowToWrite(const std::string& what, std::string& problem) const;
     std::optional<std::string> writeSnapshot(const std::string& name);
     std::optional<std::string> writeDump(const std::string& name);
     void runFor(double seconds);

@@ -155,9 +155,7 @@ TEST_F(ScriptRunnerTest, AnUnknownTargetStopsTheRunAtItsLineWithStatus3)
         EXPECT_EQ(line.find(R"("event":"dismiss")"), std::string::npos) << "line 4 ran";
 }
 
-TEST_F(ScriptRunnerTest, PresentingAndDismissingAScreenAndAnsweringAnAlertGiveTheExpectedTrace)
-{
-    auto run = runScript(R"(# the test screen: present, dismiss, alert
+constexpr const char* kPresentDismissAndAlert = R"(# the test screen: present, dismiss, alert
 tap open
 wait-for present RunnerDetailController
 tap "Close"
@@ -169,7 +167,11 @@ wait-for alert-dismissed
 tap share
 tap notice
 quit
-)");
+)";
+
+TEST_F(ScriptRunnerTest, PresentingAndDismissingAScreenAndAnsweringAnAlertGiveTheExpectedTrace)
+{
+    auto run = runScript(kPresentDismissAndAlert);
     ASSERT_EQ(run.status, 0) << run.errors;
     // A tap lasts 0.05 s and an animated transition 0.3 s.
     EXPECT_EQ(withoutLogs(run.trace), (std::vector<std::string> {
@@ -182,19 +184,7 @@ quit
                                           R"({"t":1500,"event":"exit","status":0})",
                                       }));
     // The same script gives the same trace, log lines included.
-    auto again = runScript(R"(# the test screen: present, dismiss, alert
-tap open
-wait-for present RunnerDetailController
-tap "Close"
-wait-for dismiss
-tap alert
-wait-for alert
-alert OK
-wait-for alert-dismissed
-tap share
-tap notice
-quit
-)");
+    auto again = runScript(kPresentDismissAndAlert);
     EXPECT_EQ(again.trace, run.trace);
 }
 

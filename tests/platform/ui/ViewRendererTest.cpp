@@ -41,6 +41,18 @@ void expectColor(gfx::Color actual, gfx::Color expected, double tolerance = 3.0 
     EXPECT_NEAR(actual.alpha, expected.alpha, tolerance);
 }
 
+// How many pixels of a rectangle (in points of a scale-2 image) pass a test.
+template<typename Predicate>
+int countPixels(const gfx::Image& image, const gfx::Rect& rect, Predicate predicate)
+{
+    int count = 0;
+    for (int y = static_cast<int>(rect.minY() * 2); y < static_cast<int>(rect.maxY() * 2); ++y) {
+        for (int x = static_cast<int>(rect.minX() * 2); x < static_cast<int>(rect.maxX() * 2); ++x)
+            count += predicate(image.pixelAt(x, y));
+    }
+    return count;
+}
+
 class ViewRendererTest : public ::testing::Test {
 protected:
     ViewRendererTest()
@@ -359,14 +371,7 @@ TEST_F(ViewRendererTest, ControlsDrawTheirStockLooksByState)
     window->addSubview(pages);
 
     auto image = render();
-    auto inkIn = [&](gfx::Rect rect, auto predicate) {
-        int count = 0;
-        for (int y = static_cast<int>(rect.minY() * 2); y < static_cast<int>(rect.maxY() * 2); ++y) {
-            for (int x = static_cast<int>(rect.minX() * 2); x < static_cast<int>(rect.maxX() * 2); ++x)
-                count += predicate(image->pixelAt(x, y));
-        }
-        return count;
-    };
+    auto inkIn = [&](gfx::Rect rect, auto predicate) { return countPixels(*image, rect, predicate); };
     auto dark = [](gfx::Color c) { return c.red + c.green + c.blue < 1.5; };
     // Progress: the first quarter in the progress tint, the rest in the track tint.
     expectColor(image->colorAtPoint({ 20, 12 }), kBlue);
@@ -405,14 +410,7 @@ TEST_F(ViewRendererTest, TextFieldsShowTheirPlaceholderUntilTheyHoldTextAndHideS
     makeField(40, "WWWWWW", false);
     makeField(80, "WWWWWW", true);
     auto image = render();
-    auto count = [&](double top, auto predicate) {
-        int n = 0;
-        for (int y = static_cast<int>(top * 2); y < static_cast<int>((top + 40) * 2); ++y) {
-            for (int x = 0; x < image->pixelWidth(); ++x)
-                n += predicate(image->pixelAt(x, y));
-        }
-        return n;
-    };
+    auto count = [&](double top, auto predicate) { return countPixels(*image, { 0, top, 200, 40 }, predicate); };
     auto red = [](gfx::Color c) { return c.red > 0.8 && c.green < 0.3; };
     auto grey = [](gfx::Color c) { return c.red < 0.9 && std::abs(c.red - c.blue) < 0.05 && std::abs(c.red - c.green) < 0.05; };
     EXPECT_EQ(count(0, red), 0);
@@ -453,14 +451,7 @@ TEST_F(ViewRendererTest, TableRowsDrawSeparatorsAndTheirStockAccessories)
     expectColor(image->colorAtPoint({ 5, 43.75 }), kWhite);
     expectColor(image->colorAtPoint({ 100, 43.75 }), kRed);
     expectColor(image->colorAtPoint({ 100, 87.75 }), kRed);
-    auto inkIn = [&](gfx::Rect rect, auto predicate) {
-        int count = 0;
-        for (int y = static_cast<int>(rect.minY() * 2); y < static_cast<int>(rect.maxY() * 2); ++y) {
-            for (int x = static_cast<int>(rect.minX() * 2); x < static_cast<int>(rect.maxX() * 2); ++x)
-                count += predicate(image->pixelAt(x, y));
-        }
-        return count;
-    };
+    auto inkIn = [&](gfx::Rect rect, auto predicate) { return countPixels(*image, rect, predicate); };
     gfx::Rect accessory0 { 200 - TableViewCell::kAccessoryWidth, 4, TableViewCell::kAccessoryWidth, 36 };
     auto grey = [](gfx::Color c) { return c.red < 0.95 && std::abs(c.red - c.blue) < 0.05; };
     auto blue = [](gfx::Color c) { return c.blue > 0.8 && c.red < 0.5; };
