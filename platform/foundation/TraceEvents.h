@@ -3,6 +3,12 @@
 // receives them. Without a sink, emitting costs one atomic read; callers that build a costly payload
 // ask isTracing() first.
 //
+// The platform emits: "present" and "dismiss" when a modal presentation or dismissal has finished
+// (ViewController), "alert" and "alert-dismissed" for alert controllers instead, "open-url" when the
+// application opens a URL in the system (Application), "http" when an exchange ends, on the main
+// queue before its completion (HttpSession). Their payloads hold raw texts: whoever writes them
+// out removes secrets.
+//
 // Thread-safe; the sink is called outside the sink's lock, on the emitting thread.
 #pragma once
 
