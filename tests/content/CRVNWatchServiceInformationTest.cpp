@@ -5,23 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 using nlohmann::json;
 
 namespace {
 
-std::string fixtureText(const char* name)
-{
-    std::ifstream file(std::filesystem::path(QM_TEST_DATA_DIR) / "content" / name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-json videoReply() { return json::parse(fixtureText("video-info.json")); }
+json videoReply() { return json::parse(contentFixtureText("video-info.json")); }
 
 struct Outcome {
     int calls = 0;
@@ -68,14 +56,6 @@ protected:
                 outcome.failedWithNothing = !error;
             });
         return finish(outcome);
-    }
-
-    Outcome& finish(Outcome& outcome)
-    {
-        EXPECT_TRUE(loop.runUntil([&] { return outcome.calls > 0; })) << "no callback was called";
-        loop.runUntilIdle();
-        EXPECT_EQ(outcome.calls, 1);
-        return outcome;
     }
 
     // The provider list's outcome: the model (or nothing), or the rejection.
@@ -269,7 +249,7 @@ TEST_F(CRVNWatchServiceInformationTest, AssetInformationTellsAnAdOrFailsWithNoth
 
 TEST_F(CRVNWatchServiceInformationTest, TheProviderListCarriesTheIspWhenTheGeolocationNamedOne)
 {
-    server.reply("GET", distributorsPath(), qmtest::TestHttpReply::text(fixtureText("distributors-many.xml"), "application/xml"));
+    server.reply("GET", distributorsPath(), qmtest::TestHttpReply::text(contentFixtureText("distributors-many.xml"), "application/xml"));
     const auto key = configuration().corvanePartnerAPIKey();
     struct Case {
         const char* name;
@@ -297,7 +277,7 @@ TEST_F(CRVNWatchServiceInformationTest, TheProviderListCarriesTheIspWhenTheGeolo
 
 TEST_F(CRVNWatchServiceInformationTest, TheProviderListAnswersOneProviderNothingOrTheRequestsError)
 {
-    server.reply("GET", distributorsPath(), qmtest::TestHttpReply::text(fixtureText("distributors-one.xml"), "application/xml"));
+    server.reply("GET", distributorsPath(), qmtest::TestHttpReply::text(contentFixtureText("distributors-one.xml"), "application/xml"));
     auto [one, noError] = requestDistributors();
     ASSERT_TRUE(one && *one);
     ASSERT_EQ((*one)->distributor().size(), 1u);
