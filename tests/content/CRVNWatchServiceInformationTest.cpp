@@ -297,3 +297,28 @@ TEST_F(CRVNWatchServiceInformationTest, TheProviderListAnswersOneProviderNothing
     EXPECT_EQ(reports[0].at("error_code"), "000-0500-503");
     EXPECT_EQ(reports[0].at("event_type"), "api_error");
 }
+
+TEST_F(CRVNWatchServiceInformationTest, TheVideoListIsHandedOverAsItComesWithoutASpeedSample)
+{
+    const auto path = std::string(kPartnersV2Path) + "/videos/crvn/crvn/";
+    const json list { { "videos", { { "@count", 2 } } } };
+    server.reply("GET", path, qmtest::TestHttpReply::json(list));
+    auto request = [&] {
+        Outcome outcome;
+        service().requestVideosInfoOnSuccess([&](const json& reply) { ++outcome.calls, outcome.value = reply; },
+            [&](const fnd::Error& error) { ++outcome.calls, outcome.error = error; });
+        return finish(outcome);
+    };
+    EXPECT_EQ(request().value, list);
+    auto sent = server.lastRequest(path);
+    EXPECT_EQ(sent.header("Accept"), "application/json");
+    EXPECT_EQ(sent.query, "ak=" + configuration().corvanePartnerAPIKey());
+    EXPECT_TRUE(QMDataMediator::sharedMediator().downloadSpeedCalculations().empty());
+
+    server.reply("GET", path, qmtest::TestHttpReply::text("", "text/plain", 500));
+    EXPECT_TRUE(request().error);
+    auto reports = errorEvents();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].at("error_code"), "000-0316-500");
+    EXPECT_EQ(reports[0].at("event_type"), "api_error");
+}
