@@ -146,9 +146,9 @@ CRVNWatchService& CRVNWatchService::sharedService()
 
 void CRVNWatchService::initPrivate()
 {
-    setupRequestManagers();
     loadGeoLocationCookie();
 }
+
 
 std::shared_ptr<net::HttpSession> CRVNWatchService::makeRequestManager(std::string_view baseURL, bool pinned)
 {
@@ -174,6 +174,7 @@ void CRVNWatchService::setupRequestManagers()
     m_assetInfoRequestManager = makeRequestManager(configuration.assetInfoUplynkBaseURL(), false);
     m_videoInfoRequestManager = makeRequestManager(configuration.videoInfoBaseURL(), true);
     m_partnersRequestManager = makeRequestManager(configuration.masheryCorvanePartnerBaseURLV2(), true);
+    m_requestManagersSetUp = true;
 }
 
 // MARK: - Geolocation
@@ -672,7 +673,7 @@ void CRVNWatchService::requestVideoInfoForVideoId(const std::optional<std::strin
         return failLater(onFailure, missingArgumentError("video information", "video id"));
     const auto& configuration = CRVNConfiguration::sharedConfiguration();
     auto path = CRVNRequestPath::fillingTag(configuration.videoInfoEndpointURL(), configuration.videoInfoVideoIdTag(), *videoId);
-    m_videoInfoRequestManager->get(path, nullptr,
+    videoInfoRequestManager()->get(path, nullptr,
         [videoId = *videoId, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](net::HttpReply reply) {
             const auto& report = videoInfoReport();
             if (!reportedSuccess(report, reply, onFailure))
@@ -700,7 +701,7 @@ void CRVNWatchService::requestVideoInfoForVideoId(const std::optional<std::strin
 
 void CRVNWatchService::requestChannelOnSuccess(DictionarySuccess onSuccess, FailureCallback onFailure)
 {
-    m_channelRequestManager->get(CRVNConfiguration::sharedConfiguration().channelEndpointURL(), nullptr,
+    channelRequestManager()->get(CRVNConfiguration::sharedConfiguration().channelEndpointURL(), nullptr,
         [onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](net::HttpReply reply) {
             const auto& report = channelReport();
             if (!reportedSuccess(report, reply, onFailure))
@@ -729,7 +730,7 @@ void CRVNWatchService::requestAssetInfoForAssetId(const std::string& assetId, co
     const auto& configuration = CRVNConfiguration::sharedConfiguration();
     auto path = CRVNRequestPath::fillingTag(configuration.assetInfoUplynkEndpointURL(), configuration.assetInfoUplynkAssetIdTag(), assetId);
     path = CRVNRequestPath::fillingTag(path, configuration.assetInfoUplynkAssetSessionTag(), uplynkSessionId);
-    m_assetInfoRequestManager->get(path, nullptr, [onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](net::HttpReply reply) {
+    assetInfoRequestManager()->get(path, nullptr, [onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](net::HttpReply reply) {
         const auto& report = videoInfoReport();
         if (!reportedSuccess(report, reply, onFailure))
             return;
@@ -752,8 +753,8 @@ void CRVNWatchService::requestAssetInfoForAssetId(const std::string& assetId, co
 
 void CRVNWatchService::requestVideosInfoOnSuccess(DictionarySuccess onSuccess, FailureCallback onFailure)
 {
-    m_partnersRequestManager->setDefaultHeader("Accept", "application/json");
-    m_partnersRequestManager->get(CRVNConfiguration::sharedConfiguration().videosServiceEndpointURL(), nullptr,
+    partnersRequestManager()->setDefaultHeader("Accept", "application/json");
+    partnersRequestManager()->get(CRVNConfiguration::sharedConfiguration().videosServiceEndpointURL(), nullptr,
         [onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](net::HttpReply reply) {
             const auto& report = videoListReport();
             if (!reportedSuccess(report, reply, onFailure))
