@@ -1,5 +1,6 @@
 #include "TelemetryTestSupport.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestHttpServer.h"
 #include "tracking/QMTAppEvent.h"
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -277,6 +279,27 @@ TEST_F(QMTelemetryTrackerTest, TheOpeningEventsOfANewSessionAreSentAgainAfterAFa
     ASSERT_EQ(posts().size(), 2u);
     EXPECT_EQ(ids(nlohmann::json::parse(posts()[1].body)), ids(first));
     EXPECT_TRUE(tracker->appEventsQueue().empty());
+}
+
+TEST_F(QMTelemetryTrackerTest, EventsThatCannotBeWrittenAsJsonStayPendingAndNothingIsPosted)
+{
+    std::vector<std::string> lines;
+    fnd::setLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
+    tracker->setTelemetryStatus(QMTelemetryStatusEnabled);
+    tracker->trackPageEventWithCode(QMTPageEventCodePageView, { { "page_name", std::string("crv:\xff\xfe") } });
+    tracker->trackAppEventWithCode(QMTAppEventCodeAppForeground);
+    auto queued = ids(tracker->appEventsQueue());
+    tick();
+    tick();
+    fnd::setLogSink({});
+
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(ids(tracker->appEventsQueue()), queued);
+    for (const auto& event : tracker->appEventsQueue())
+        EXPECT_EQ(event->deliveryStatus(), QMTDeliveryStatus::Pending);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "TELEMETRY - Couldn't send pending events because of json data error."), 2);
+    launch();
+    EXPECT_EQ(ids(tracker->appEventsQueue()), queued);
 }
 
 TEST_F(QMTelemetryTrackerTest, TheFirstTickWithoutAnyEventCountsAsThirtyMinutesOfSilence)
