@@ -21,6 +21,10 @@ bool hasSomethingToDismiss(const std::shared_ptr<ui::ViewController>& screen)
     return false;
 }
 
+// Exactly that class, not a subclass of it.
+bool isExactlySameClass(const ui::ViewController& a, const ui::ViewController& b) { return typeid(a) == typeid(b); }
+bool isExactlyHome(const ui::ViewController& screen) { return typeid(screen) == typeid(CRVNHomeViewController); }
+
 std::shared_ptr<ui::ViewController> applicationVisibleViewController()
 {
     auto window = applicationWindow();
@@ -74,7 +78,7 @@ void dismissViewControllerToRootHomeViewControllerStep(const std::shared_ptr<ui:
 {
     if (!screen)
         return;
-    if (typeid(*screen) == typeid(CRVNHomeViewController)) {
+    if (isExactlyHome(*screen)) {
         if (completion)
             completion(std::static_pointer_cast<CRVNHomeViewController>(screen));
         return;
@@ -96,7 +100,7 @@ void dismissToRootViewControllerOnCompletion(const std::shared_ptr<ui::ViewContr
         return;
     auto window = applicationWindow();
     auto root = window ? window->rootViewController() : nullptr;
-    if (root && typeid(*screen) == typeid(*root)) {
+    if (root && isExactlySameClass(*screen, *root)) {
         if (completion)
             completion();
         return;
