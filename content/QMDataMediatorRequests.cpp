@@ -14,9 +14,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/HttpSession.h"
+#include "tracking/QMOmnitureTracker.h"
 #include "tracking/QMTErrorEvent.h"
 #include "tracking/QMTRequestReport.h"
 #include "tracking/QMTelemetryTracker.h"
+
+#include <utility>
 
 
 namespace {
@@ -246,6 +249,9 @@ fnd::Promise<std::vector<std::shared_ptr<QMContent>>> QMDataMediator::requestAll
             if (m_resumeWatchingMenu)
                 fnd::NotificationCenter::defaultCenter().postNotificationName(kReloadMenuNotification);
         }
+        // The launch deep link is reported once, with the catalogue its report looks up in place.
+        if (auto deeplink = std::exchange(m_deeplinkToTrack, std::nullopt))
+            QMOmnitureTracker::trackAppLaunchDeeplink(*deeplink);
         cleanupRecentSearches();
         fnd::NotificationCenter::defaultCenter().postNotificationName(kSearchableContentReceivedNotification);
         resolver.resolve(std::move(catalogue));

@@ -12,6 +12,8 @@
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "platform/sdk/WebAnalyticsClient.h"
 #include "tests/support/TestHttpServer.h"
 #include "tracking/QMTErrorEvent.h"
 #include "tracking/QMTelemetryTracker.h"
@@ -393,4 +395,29 @@ TEST_F(QMDataMediatorRequestsTest, ShortFormVideosOfAShowAreNeverAFailure)
     for (const auto& event : telemetryEvents())
         errors += event.first == "error_event";
     EXPECT_EQ(errors, 1u);
+}
+
+TEST_F(QMDataMediatorRequestsTest, APendingLaunchLinkIsReportedOnceAfterTheNextIndexReply)
+{
+    sdk::SdkCallRecorder::shared().clear();
+    auto mediator = makeMediator();
+    mediator->setPendingDeeplinkEventTrack("rivozodorovud://live");
+    auto launchReports = [] { return sdk::SdkCallRecorder::shared().callsTo(sdk::WebAnalyticsClient::kService).size(); };
+
+    server.reply("GET", "/api/search-index.json", qmtest::TestHttpReply::text("down", "text/plain", 503));
+    ASSERT_TRUE(wait(mediator->requestAllContent()).error);
+    EXPECT_EQ(mediator->deeplinkToTrack(), "rivozodorovud://live"); // still pending
+    EXPECT_EQ(launchReports(), 0u);
+
+    // A reply in another form still reports it, once.
+    server.reply("GET", "/api/search-index.json", qmtest::TestHttpReply::json(json::array()));
+    ASSERT_TRUE(wait(mediator->requestAllContent()).value);
+    ASSERT_EQ(launchReports(), 1u);
+    auto report = sdk::SdkCallRecorder::shared().callsTo(sdk::WebAnalyticsClient::kService)[0];
+    EXPECT_EQ(report.arguments.at("name"), "crv:launch");
+    EXPECT_EQ(report.arguments.at("contextData").at("event"), "event22");
+    EXPECT_EQ(report.arguments.at("contextData").at("is_live_flag"), "true");
+    EXPECT_FALSE(mediator->deeplinkToTrack());
+    ASSERT_TRUE(wait(mediator->requestAllContent()).value);
+    EXPECT_EQ(launchReports(), 1u);
 }
