@@ -3,6 +3,7 @@
 #include "content/CRVNWatchService.h"
 #include "content/QMCollection.h"
 #include "content/QMDataMediator.h"
+#include "content/QMEpisode.h"
 #include "content/QMMovie.h"
 #include "content/QMShow.h"
 #include "content/QMVideo.h"
@@ -461,4 +462,344 @@ void QMOmnitureTracker::trackRequestToConnectoToCastingDevice(const std::string&
     trackAction(screenName, screenName,
         { { "linkType", kLinkType }, { "event", "event28" }, { "ch", page }, { "page_name_custom", site(screenName + ":" + device) },
             { "site_section_level2", page }, { "site_section_level3", page }, { "site_section_level4", page } });
+}
+
+// MARK: - Playback, ads, end card, errors and sign-in
+
+namespace {
+
+// The duration, position and binge count of a playback report.
+void addPlaybackKeys(nlohmann::json& params, float duration, float position, int64_t bingeCount)
+{
+    params["content_play_duration"] = duration;
+    params["cposition"] = position;
+    params["video_binge_play_count"] = bingeCount;
+}
+
+// The device's advertising identifier while advertising tracking is on, "none" otherwise.
+std::string deviceAdId()
+{
+    auto& device = fnd::Device::currentDevice();
+    return device.isAdvertisingTrackingEnabled() ? device.advertisingIdentifier() : std::string("none");
+}
+
+// The content parameters with the start source built for `page`.
+nlohmann::json playbackParams(const std::shared_ptr<const QMContent>& content, std::string_view page, const std::string& startType,
+    const std::optional<std::string>& playlist, const std::string& source)
+{
+    return QMOmnitureTracker::getParamsFromContent(content, startType,
+        QMOmnitureTracker::getSourceForContent(content, std::string(page), playlist, source));
+}
+
+// The four page keys of a sign-in or error report: `ch`, `page_name_custom` and both section levels.
+nlohmann::json pageKeys(std::string_view page)
+{
+    auto name = site(page);
+    return { { "ch", name }, { "page_name_custom", name }, { "site_section_level3", name }, { "site_section_level4", name } };
+}
+
+void merge(nlohmann::json& params, const std::optional<nlohmann::json>& extra)
+{
+    if (extra && extra->is_object()) {
+        for (const auto& [key, value] : extra->items())
+            params[key] = value;
+    }
+}
+
+} // namespace
+
+std::string QMOmnitureTracker::getSourceForContent(const std::shared_ptr<const QMContent>& content,
+    const std::optional<std::string>& pageName, const std::optional<std::string>& playlist, const std::string& sourceType)
+{
+    std::string source = site(stringForContent(pageName));
+    if (playlist && playlist->empty())
+        source += content && content->contentType() == QMContentType::Movie ? ":movies" : ":none";
+    return source + ":" + sourceType;
+}
+
+void QMOmnitureTracker::trackClickedVODButton(const std::string& button, const std::shared_ptr<const QMContent>& content,
+    const std::optional<std::string>&, const std::string& source, const std::string& startType)
+{
+    auto params = getParamsFromContent(content, startType, source);
+    params["ch"] = site("video");
+    params["linkType"] = kLinkType;
+    params["cta_text"] = button;
+    params["link_name_custom"] = site("video:" + button);
+    params["site_section_level3"] = site("video");
+    params["site_section_level4"] = site("video");
+    trackAction("video:" + button, "video", params);
+}
+
+namespace {
+
+// The start, resume and quartile reports: `label` names the action "video:<label>".
+void trackVideoProgress(std::string_view label, std::string_view event, const std::shared_ptr<const QMContent>& content,
+    const std::string& source, const std::string& startType, const std::optional<std::string>& playlist, float duration,
+    float position, int64_t bingeCount)
+{
+    auto params = playbackParams(content, "video", startType, playlist, source);
+    params["linkType"] = kLinkType;
+    params["ch"] = site("video");
+    params["event"] = event;
+    params["link_name_custom"] = site("video:" + std::string(label));
+    params["site_section_level3"] = site("video");
+    params["site_section_level4"] = site("video");
+    addPlaybackKeys(params, duration, position, bingeCount);
+    QMOmnitureTracker::trackAction("video:" + std::string(label), "video", params);
+}
+
+// The ad-break and single-ad reports; `ad` carries the ad's position and id for a single ad.
+void trackAdProgress(std::string_view label, std::string_view event, const std::shared_ptr<const QMContent>& content,
+    int64_t adBreakNumber, std::optional<std::pair<int64_t, int64_t>> ad, const std::optional<std::string>& playlist,
+    const std::string& source, const std::string& startType)
+{
+    auto params = playbackParams(content, "ad", startType, playlist, source);
+    params["linkType"] = kLinkType;
+    params["ch"] = site("ad");
+    params["event"] = event;
+    params["ad_break_number"] = adBreakNumber;
+    if (ad) {
+        params["ad_instance_number"] = ad->first;
+        params["ad_id"] = ad->second;
+        params["ad_rendition_id"] = ad->second;
+    }
+    params["device_ad_id"] = deviceAdId();
+    params["link_name_custom"] = site("ad:" + std::string(label));
+    params["site_section_level3"] = site("ad");
+    params["site_section_level4"] = site("ad");
+    QMOmnitureTracker::trackAction(label, "ad", params);
+}
+
+} // namespace
+
+void QMOmnitureTracker::trackVODStartForContent(const std::shared_ptr<const QMContent>& content, const std::string& source,
+    const std::string& startType, const std::optional<std::string>& playlist, float duration, float position, int64_t bingeCount)
+{
+    trackVideoProgress("video start", "event1,event14", content, source, startType, playlist, duration, position, bingeCount);
+}
+
+void QMOmnitureTracker::trackVODResumeForContent(const std::shared_ptr<const QMContent>& content, const std::string& source,
+    const std::optional<std::string>& playlist, const std::string& startType, float duration, float position, int64_t bingeCount)
+{
+    trackVideoProgress("video resume", "event1,event13", content, source, startType, playlist, duration, position, bingeCount);
+}
+
+void QMOmnitureTracker::trackVODQuartileForContent(const std::shared_ptr<const QMContent>& content, const std::optional<std::string>& playlist,
+    const std::string& source, const std::string& startType, float duration, float position, int64_t bingeCount, int64_t quartile)
+{
+    // The quartile events are written with a blank before the number.
+    struct Quartile {
+        const char* label;
+        const char* event;
+    };
+    static constexpr Quartile kQuartiles[] = { { "25 complete", "event 8" }, { "50 complete", "event 9" }, { "75 complete", "event 10" } };
+    Quartile reached = quartile >= 1 && quartile <= 3 ? kQuartiles[quartile - 1] : Quartile { "100 complete", "event 11" };
+    trackVideoProgress(reached.label, reached.event, content, source, startType, playlist, duration, position, bingeCount);
+}
+
+void QMOmnitureTracker::trackLiveStreamStartedWithType(const std::string& startType)
+{
+    trackAction("live:live start", "live",
+        { { "ch", site("live") }, { "linkType", kLinkType }, { "event", "event1,event15" }, { "is_live_flag", "true" },
+            { "video_play_type", startType }, { "link_name_custom", site("live:live start") }, { "site_section_level3", site("live") },
+            { "site_section_level4", site("live") }, { "video_content_type", "live" } });
+}
+
+void QMOmnitureTracker::trackAdPodStartForVideo(const std::shared_ptr<const QMContent>& content, int64_t adBreakNumber,
+    const std::optional<std::string>& playlist, const std::string& source, const std::string& startType)
+{
+    trackAdProgress("ad pod start", "event24", content, adBreakNumber, std::nullopt, playlist, source, startType);
+}
+
+void QMOmnitureTracker::trackAdPodEndForVideo(const std::shared_ptr<const QMContent>& content, int64_t adBreakNumber,
+    const std::optional<std::string>& playlist, const std::string& source, const std::string& startType)
+{
+    trackAdProgress("ad pod end", "event25", content, adBreakNumber, std::nullopt, playlist, source, startType);
+}
+
+void QMOmnitureTracker::trackAdStartForVideo(const std::shared_ptr<const QMContent>& content, int64_t adBreakNumber, int64_t adInstance,
+    int64_t adId, const std::optional<std::string>& playlist, const std::string& source, const std::string& startType)
+{
+    trackAdProgress("ad start", "event26", content, adBreakNumber, std::make_pair(adInstance, adId), playlist, source, startType);
+}
+
+void QMOmnitureTracker::trackAdEndForVideo(const std::shared_ptr<const QMContent>& content, int64_t adBreakNumber, int64_t adInstance,
+    int64_t adId, const std::optional<std::string>& playlist, const std::string& source, const std::string& startType)
+{
+    trackAdProgress("ad end", "event27", content, adBreakNumber, std::make_pair(adInstance, adId), playlist, source, startType);
+}
+
+std::string QMOmnitureTracker::getContinuousPlayStringToShow(const std::optional<std::string>& nextShowName,
+    const std::optional<std::string>& currentShowName, const std::shared_ptr<const QMContent>& nextVideo,
+    const std::shared_ptr<const QMContent>& currentVideo)
+{
+    if (!nextShowName || !currentShowName || !nextVideo || !currentVideo)
+        return {};
+    std::shared_ptr<const QMContent> current = currentVideo;
+    if (current->contentType() == QMContentType::Episode)
+        current = std::static_pointer_cast<const QMEpisode>(current)->video();
+    auto partnerId = [](const std::shared_ptr<const QMContent>& item) {
+        auto video = std::dynamic_pointer_cast<const QMVideo>(item);
+        return video ? video->partner_api_id() : std::string();
+    };
+    return "f[" + stringForContent(currentShowName) + "]:f[" + getTrackCodeForVideo(current) + "]:f[" + partnerId(current) + "]:t["
+        + stringForContent(nextShowName) + "]:t[" + getTrackCodeForVideo(nextVideo) + "]:t[" + partnerId(nextVideo) + "]";
+}
+
+void QMOmnitureTracker::trackEndslateAppearedForContent(const std::shared_ptr<const QMContent>& content, float duration, float position,
+    int64_t bingeCount)
+{
+    auto params = playbackParams(content, "video", "end card click", std::string("endslate"), "recommended");
+    params["ch"] = site("video");
+    params["event"] = "event17";
+    params["page_name_custom"] = site("video:end card");
+    params["site_section_level3"] = site("video:end card");
+    params["site_section_level4"] = site("video:end card");
+    addPlaybackKeys(params, duration, position, bingeCount);
+    trackState("video:end card", "video", params);
+}
+
+void QMOmnitureTracker::trackEndslateClickedForContent(const std::shared_ptr<const QMContent>& content, const std::string& source,
+    const std::string& continuousPlay, float, float, int64_t)
+{
+    auto name = itemName(content);
+    auto params = playbackParams(content, "video", "end card click", std::string(), source);
+    params["ch"] = site("video");
+    params["event"] = "event16";
+    params["cta_text"] = name;
+    params["link_name_custom"] = site("video:end card:" + name);
+    params["site_section_level3"] = site("video:end card");
+    params["site_section_level4"] = site("video:end card");
+    params["continuous_play_from_to"] = continuousPlay;
+    trackAction("video:end card:" + name, "video", params);
+}
+
+void QMOmnitureTracker::trackEndslateClickedForAction(const std::string& text, const std::string&, const std::string& continuousPlay,
+    float, float, int64_t)
+{
+    trackAction("video:end card:" + text, "video",
+        { { "ch", site("video") }, { "event", "event16" }, { "cta_text", text }, { "link_name_custom", site("video:end card:" + text) },
+            { "site_section_level3", site("video:end card") }, { "site_section_level4", site("video:end card") },
+            { "continuous_play_from_to", continuousPlay } });
+}
+
+void QMOmnitureTracker::trackEndslateCountdownFinishedForContent(const std::shared_ptr<const QMContent>& content, const std::string& source,
+    const std::string& continuousPlay, float duration, float position, int64_t bingeCount)
+{
+    auto params = playbackParams(content, "video", "end card click", std::string(), source);
+    params["ch"] = site("video");
+    params["event"] = "event29";
+    params["link_name_custom"] = site("video:end card:final countdown");
+    params["site_section_level3"] = site("video:end card");
+    params["site_section_level4"] = site("video:end card");
+    params["continuous_play_from_to"] = continuousPlay;
+    addPlaybackKeys(params, duration, position, bingeCount);
+    trackAction("video:end card:final countdown", "video", params);
+}
+
+void QMOmnitureTracker::trackVideoErrorForContent(const std::shared_ptr<const QMContent>& content, const std::string& startType,
+    float duration, float position, int64_t bingeCount)
+{
+    auto params = playbackParams(content, "error", startType, std::string(), "manual");
+    params.update(pageKeys("error"));
+    params["event"] = "event2";
+    addPlaybackKeys(params, duration, position, bingeCount);
+    trackState("error", "error", params);
+}
+
+void QMOmnitureTracker::trackAdErrorForContent(const std::shared_ptr<const QMContent>& content, int64_t adBreakNumber, int64_t adInstance,
+    int64_t adId, const std::string& startType, float duration, float position, int64_t bingeCount)
+{
+    auto params = playbackParams(content, "error", startType, std::string("endslate"), "recommended");
+    params.update(pageKeys("error"));
+    params["event"] = "event2";
+    params["ad_break_number"] = adBreakNumber;
+    params["ad_instance_number"] = adInstance;
+    params["ad_id"] = adId;
+    params["ad_rendition_id"] = adId;
+    addPlaybackKeys(params, duration, position, bingeCount);
+    trackState("error", "error", params);
+}
+
+void QMOmnitureTracker::trackOtherError()
+{
+    auto params = pageKeys("error");
+    params["event"] = "event2";
+    trackState("error", "error", params);
+}
+
+void QMOmnitureTracker::trackAuthenticationAppearedActionWithParams(const std::optional<nlohmann::json>& extra)
+{
+    auto params = pageKeys("MVPD Picker Shown");
+    params["linkType"] = kLinkType;
+    params["event"] = "event7";
+    merge(params, extra);
+    trackAction("MVPD Picker Shown", "MVPD Picker Shown", params);
+}
+
+void QMOmnitureTracker::trackAuthenticationAppearedForLockedContent(const std::shared_ptr<const QMContent>& content)
+{
+    trackAuthenticationAppearedActionWithParams(getParamsFromContent(content, std::string("general click"), std::string("video")));
+}
+
+void QMOmnitureTracker::trackMVPDClicked(const std::string& providerId, int64_t position, const std::shared_ptr<const QMContent>& lockedContent)
+{
+    auto params = pageKeys("mvpdpicker");
+    params["linkType"] = kLinkType;
+    params["event"] = "event6";
+    params["cta_text"] = providerId;
+    params["position_number"] = position;
+    if (lockedContent)
+        params.update(getParamsFromContent(lockedContent, std::string("general click"), std::string("video")));
+    trackAction("mvpdpicker", "mvpdpicker", params);
+}
+
+namespace {
+
+// The sign-in success reports: "authentication success", "sso success" and "hba success".
+void trackSignInSuccess(std::string_view name, std::string_view event, const std::optional<nlohmann::json>& extra)
+{
+    auto params = pageKeys(name);
+    params["linkType"] = kLinkType;
+    params["event"] = event;
+    merge(params, extra);
+    QMOmnitureTracker::trackAction(name, name, params);
+}
+
+nlohmann::json lockedContentParams(const std::shared_ptr<const QMContent>& content)
+{
+    return QMOmnitureTracker::getParamsFromContent(content, std::string("general click"), std::string("video"));
+}
+
+} // namespace
+
+void QMOmnitureTracker::trackUserAuthorizedWithMVPDWithParams(const std::string&, const std::optional<nlohmann::json>& params)
+{
+    trackSignInSuccess("authentication success", "event5", params);
+}
+
+void QMOmnitureTracker::trackUserAuthorizedWithMVPDForLockedContent(const std::string& providerId, const std::shared_ptr<const QMContent>& content)
+{
+    trackUserAuthorizedWithMVPDWithParams(providerId, lockedContentParams(content));
+}
+
+void QMOmnitureTracker::trackUserAuthorizedViaSSOWithMVPDWithParams(const std::string&, const std::optional<nlohmann::json>& params)
+{
+    trackSignInSuccess("sso success", "event5,event71", params);
+}
+
+void QMOmnitureTracker::trackUserAuthorizedViaSSOWithMVPDForLockedContent(const std::string& providerId,
+    const std::shared_ptr<const QMContent>& content)
+{
+    trackUserAuthorizedViaSSOWithMVPDWithParams(providerId, lockedContentParams(content));
+}
+
+void QMOmnitureTracker::trackUserAuthorizedViaHBAWithMVPD(const std::string&, const std::optional<nlohmann::json>& params)
+{
+    trackSignInSuccess("hba success", "event5,event70", params);
+}
+
+void QMOmnitureTracker::trackAuthenticationPageAppeared()
+{
+    trackState("activation", "activation", pageKeys("activation"));
 }

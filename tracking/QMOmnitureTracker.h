@@ -83,6 +83,63 @@ public:
     // An empty screen name stands for the current screen.
     static void trackRequestToConnectoToCastingDevice(const std::string& device, const std::optional<std::string>& screen);
 
+    // MARK: - Playback, ads, end card, errors and sign-in
+
+    // The start source of a playback report: "crv:<page>", then ":movies" or ":none" (by the item)
+    // when the playlist is the empty string, then ":<source type>". The playlist's text is never used.
+    static std::string getSourceForContent(const std::shared_ptr<const QMContent>& content, const std::optional<std::string>& pageName,
+        const std::optional<std::string>& playlist, const std::string& sourceType);
+    static void trackClickedVODButton(const std::string& button, const std::shared_ptr<const QMContent>& content,
+        const std::optional<std::string>& playlist, const std::string& source, const std::string& startType);
+    static void trackVODStartForContent(const std::shared_ptr<const QMContent>& content, const std::string& source, const std::string& startType,
+        const std::optional<std::string>& playlist, float duration, float position, int64_t bingeCount);
+    static void trackVODResumeForContent(const std::shared_ptr<const QMContent>& content, const std::string& source,
+        const std::optional<std::string>& playlist, const std::string& startType, float duration, float position, int64_t bingeCount);
+    // Quartile 1, 2 and 3 are 25, 50 and 75 per cent; any other value is the whole video.
+    static void trackVODQuartileForContent(const std::shared_ptr<const QMContent>& content, const std::optional<std::string>& playlist,
+        const std::string& source, const std::string& startType, float duration, float position, int64_t bingeCount, int64_t quartile);
+    static void trackLiveStreamStartedWithType(const std::string& startType);
+    static void trackAdPodStartForVideo(const std::shared_ptr<const QMContent>& content, int64_t adBreakNumber,
+        const std::optional<std::string>& playlist, const std::string& source, const std::string& startType);
+    static void trackAdPodEndForVideo(const std::shared_ptr<const QMContent>& content, int64_t adBreakNumber,
+        const std::optional<std::string>& playlist, const std::string& source, const std::string& startType);
+    static void trackAdStartForVideo(const std::shared_ptr<const QMContent>& content, int64_t adBreakNumber, int64_t adInstance,
+        int64_t adId, const std::optional<std::string>& playlist, const std::string& source, const std::string& startType);
+    static void trackAdEndForVideo(const std::shared_ptr<const QMContent>& content, int64_t adBreakNumber, int64_t adInstance,
+        int64_t adId, const std::optional<std::string>& playlist, const std::string& source, const std::string& startType);
+
+    // "f[show]:f[track code]:f[id]:t[show]:t[track code]:t[id]" from the current to the next video
+    // (an episode record stands for its video); "" when any argument is absent.
+    static std::string getContinuousPlayStringToShow(const std::optional<std::string>& nextShowName,
+        const std::optional<std::string>& currentShowName, const std::shared_ptr<const QMContent>& nextVideo,
+        const std::shared_ptr<const QMContent>& currentVideo);
+    static void trackEndslateAppearedForContent(const std::shared_ptr<const QMContent>& content, float duration, float position,
+        int64_t bingeCount);
+    // The duration, position and binge count are not sent.
+    static void trackEndslateClickedForContent(const std::shared_ptr<const QMContent>& content, const std::string& source,
+        const std::string& continuousPlay, float duration, float position, int64_t bingeCount);
+    static void trackEndslateClickedForAction(const std::string& text, const std::string& source, const std::string& continuousPlay,
+        float duration, float position, int64_t bingeCount);
+    static void trackEndslateCountdownFinishedForContent(const std::shared_ptr<const QMContent>& content, const std::string& source,
+        const std::string& continuousPlay, float duration, float position, int64_t bingeCount);
+
+    static void trackVideoErrorForContent(const std::shared_ptr<const QMContent>& content, const std::string& startType, float duration,
+        float position, int64_t bingeCount);
+    static void trackAdErrorForContent(const std::shared_ptr<const QMContent>& content, int64_t adBreakNumber, int64_t adInstance,
+        int64_t adId, const std::string& startType, float duration, float position, int64_t bingeCount);
+    static void trackOtherError();
+
+    static void trackAuthenticationAppearedActionWithParams(const std::optional<nlohmann::json>& params);
+    static void trackAuthenticationAppearedForLockedContent(const std::shared_ptr<const QMContent>& content);
+    static void trackMVPDClicked(const std::string& providerId, int64_t position, const std::shared_ptr<const QMContent>& lockedContent);
+    // The provider id is not sent.
+    static void trackUserAuthorizedWithMVPDWithParams(const std::string& providerId, const std::optional<nlohmann::json>& params);
+    static void trackUserAuthorizedWithMVPDForLockedContent(const std::string& providerId, const std::shared_ptr<const QMContent>& content);
+    static void trackUserAuthorizedViaSSOWithMVPDWithParams(const std::string& providerId, const std::optional<nlohmann::json>& params);
+    static void trackUserAuthorizedViaSSOWithMVPDForLockedContent(const std::string& providerId, const std::shared_ptr<const QMContent>& content);
+    static void trackUserAuthorizedViaHBAWithMVPD(const std::string& providerId, const std::optional<nlohmann::json>& params);
+    static void trackAuthenticationPageAppeared();
+
 private:
     QMOmnitureTracker();
     static void send(bool isState, std::string_view name, std::string_view section, const nlohmann::json& params);

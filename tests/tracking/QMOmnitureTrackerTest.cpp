@@ -1,5 +1,6 @@
 #include "content/QMCollection.h"
 #include "content/QMDataMediator.h"
+#include "content/QMEpisode.h"
 #include "content/QMMovie.h"
 #include "content/QMShow.h"
 #include "content/QMVideo.h"
@@ -265,4 +266,123 @@ TEST_F(QMOmnitureTrackerTest, ClicksNameTheirTargetAndSearchesMarkShowsAndMovies
     QMOmnitureTracker::trackSelectedItem(nullptr, std::string("schedule"), 0);
     EXPECT_EQ(reports().back().arguments.at("name"), "crv:schedule:none");
     EXPECT_EQ(lastContext().at("position_number"), 0);
+}
+
+TEST_F(QMOmnitureTrackerTest, QuartilesBeyondThreeReportTheWholeVideo)
+{
+    struct Case {
+        int64_t quartile;
+        const char* label;
+        const char* event;
+    };
+    const Case cases[] = { { 1, "25 complete", "event 8" }, { 2, "50 complete", "event 9" }, { 3, "75 complete", "event 10" },
+        { 0, "100 complete", "event 11" }, { 4, "100 complete", "event 11" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quartile);
+        QMOmnitureTracker::trackVODQuartileForContent(episode(1200, 1, 2), std::nullopt, "manual", "general click", 1200, 300, 2, c.quartile);
+        EXPECT_EQ(reports().back().arguments.at("name"), std::string("crv:video:") + c.label);
+        auto context = lastContext();
+        EXPECT_EQ(context.at("event"), c.event);
+        EXPECT_EQ(context.at("link_name_custom"), std::string("crv:video:") + c.label);
+        EXPECT_EQ(context.at("video_binge_play_count"), 2);
+        EXPECT_EQ(context.at("cposition"), 300.0);
+    }
+}
+
+TEST_F(QMOmnitureTrackerTest, StartSourcesNameThePageAndOnlyAnEmptyPlaylistNamesTheKind)
+{
+    auto movie = std::make_shared<QMMovie>(json { { "name", "Road" } });
+    auto video = episode(60, 1, 1);
+    auto source = [] { return lastContext().at("video_start_source"); };
+
+    QMOmnitureTracker::trackEndslateAppearedForContent(movie, 60, 55, 1);
+    EXPECT_EQ(source(), "crv:video:recommended");
+    QMOmnitureTracker::trackVideoErrorForContent(movie, "general click", 60, 10, 1);
+    EXPECT_EQ(source(), "crv:error:movies:manual");
+    QMOmnitureTracker::trackVideoErrorForContent(video, "general click", 60, 10, 1);
+    EXPECT_EQ(source(), "crv:error:none:manual");
+    QMOmnitureTracker::trackAdErrorForContent(video, 1, 2, 77, "general click", 60, 10, 1);
+    EXPECT_EQ(source(), "crv:error:recommended");
+    EXPECT_FALSE(lastContext().contains("device_ad_id"));
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> playlist;
+        std::shared_ptr<QMContent> content;
+        const char* source;
+    };
+    const Case cases[] = {
+        { "no playlist", std::nullopt, video, "crv:video:manual" },
+        { "named playlist", std::string("Night Shift"), video, "crv:video:manual" },
+        { "empty playlist", std::string(), video, "crv:video:none:manual" },
+        { "empty playlist, movie", std::string(), movie, "crv:video:movies:manual" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMOmnitureTracker::trackVODStartForContent(c.content, "manual", "general click", c.playlist, 60, 0, 1);
+        EXPECT_EQ(source(), c.source);
+        EXPECT_EQ(lastContext().at("event"), "event1,event14");
+    }
+}
+
+TEST_F(QMOmnitureTrackerTest, AdReportsCarryTheAdAndTheAdvertisingId)
+{
+    auto& device = fnd::Device::currentDevice();
+    device.setAdvertisingIdentifier("6D92078A-8246-4BA4-AE5B-76104861E7DC", false);
+    QMOmnitureTracker::trackAdStartForVideo(episode(60, 1, 1), 2, 1, 4711, std::nullopt, "manual", "general click");
+    auto context = lastContext();
+    EXPECT_EQ(reports().back().arguments.at("name"), "crv:ad start");
+    EXPECT_EQ(context.at("ad_id"), 4711);
+    EXPECT_EQ(context.at("ad_rendition_id"), 4711);
+    EXPECT_EQ(context.at("ad_instance_number"), 1);
+    EXPECT_EQ(context.at("device_ad_id"), "none");
+    EXPECT_EQ(context.at("video_start_source"), "crv:ad:manual");
+
+    device.setAdvertisingIdentifier("6D92078A-8246-4BA4-AE5B-76104861E7DC", true);
+    QMOmnitureTracker::trackAdPodEndForVideo(episode(60, 1, 1), 2, std::nullopt, "manual", "general click");
+    context = lastContext();
+    EXPECT_EQ(context.at("event"), "event25");
+    EXPECT_EQ(context.at("device_ad_id"), "6D92078A-8246-4BA4-AE5B-76104861E7DC");
+    EXPECT_FALSE(context.contains("ad_id"));
+}
+
+TEST_F(QMOmnitureTrackerTest, EndCardReportsCarryTheContinuousPlayString)
+{
+    auto next = episode(60, 2, 3);
+    auto record = std::make_shared<QMEpisode>();
+    record->setVideo(episode(60, 1, 4));
+    auto continuous = QMOmnitureTracker::getContinuousPlayStringToShow(std::string("Harbour Lights"), std::string("Night Shift!"), next, record);
+    EXPECT_EQ(continuous, "f[night-shift]:f[ep104]:f[QZVT7]:t[harbour-lights]:t[ep203]:t[QZVT7]");
+    EXPECT_EQ(QMOmnitureTracker::getContinuousPlayStringToShow(std::nullopt, std::string("Night Shift"), next, record), "");
+
+    QMOmnitureTracker::trackEndslateClickedForContent(next, "manual", continuous, 60, 58, 3);
+    auto choice = lastContext();
+    EXPECT_EQ(choice.at("continuous_play_from_to"), continuous);
+    EXPECT_EQ(choice.at("video_start_source"), "crv:video:none:manual");
+    EXPECT_FALSE(choice.contains("cposition")); // the choice sends no playback keys
+    QMOmnitureTracker::trackEndslateCountdownFinishedForContent(next, "recommended", continuous, 60, 58, 3);
+    EXPECT_EQ(lastContext().at("cposition"), 58.0);
+    EXPECT_EQ(lastContext().at("event"), "event29");
+}
+
+TEST_F(QMOmnitureTrackerTest, SignInReportsAddContentOnlyForLockedContent)
+{
+    QMOmnitureTracker::trackMVPDClicked("Comcast_SSO", 3, nullptr);
+    auto plain = ownKeys(lastContext());
+    EXPECT_EQ(plain, json({ { "ch", "crv:mvpdpicker" }, { "page_name_custom", "crv:mvpdpicker" }, { "site_section_level3", "crv:mvpdpicker" },
+                         { "site_section_level4", "crv:mvpdpicker" }, { "linkType", "lnk_o" }, { "event", "event6" },
+                         { "cta_text", "Comcast_SSO" }, { "position_number", 3 } }));
+    QMOmnitureTracker::trackMVPDClicked("Comcast_SSO", 3, episode(60, 1, 1));
+    EXPECT_EQ(lastContext().at("video_start_source"), "video");
+
+    QMOmnitureTracker::trackUserAuthorizedViaHBAWithMVPD("Comcast_SSO", std::nullopt);
+    EXPECT_EQ(reports().back().arguments.at("name"), "crv:hba success");
+    EXPECT_EQ(lastContext().at("event"), "event5,event70");
+    QMOmnitureTracker::trackUserAuthorizedWithMVPDForLockedContent("Comcast_SSO", episode(60, 1, 1));
+    EXPECT_EQ(reports().back().arguments.at("name"), "crv:authentication success");
+    EXPECT_EQ(lastContext().at("video_play_type"), "general click");
+    QMOmnitureTracker::trackOtherError();
+    EXPECT_EQ(reports().back().call, "trackState");
+    EXPECT_EQ(ownKeys(lastContext()), json({ { "ch", "crv:error" }, { "page_name_custom", "crv:error" }, { "site_section_level3", "crv:error" },
+                                          { "site_section_level4", "crv:error" }, { "event", "event2" } }));
 }
