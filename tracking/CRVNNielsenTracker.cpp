@@ -1,20 +1,21 @@
 #include "tracking/CRVNNielsenTracker.h"
 
 #include "config/CRVNConfiguration.h"
+#include "content/CRVNScheduleVideoItem.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/sdk/VideoMeasurementClient.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
 
-constexpr std::string_view kAirDateSourceFormat = "EE, d LLL yyyy HH:mm:ss Z";
 // 24-hour clock: a 12-hour pattern without a day-period marker would write 20:15 as 08:15.
 constexpr std::string_view kAirDateFormat = "yyyy-MM-dd HH:mm:ss";
 
 const fnd::DateFormatter& airDateSourceFormatter()
 {
-    static const fnd::DateFormatter formatter { std::string(kAirDateSourceFormat) }; // en_US_POSIX
+    static const fnd::DateFormatter formatter { std::string(kCRVNScheduleDateFormat) }; // en_US_POSIX
     return formatter;
 }
 
@@ -196,7 +197,9 @@ std::string CRVNNielsenTracker::buildVideoLoadMetada(const CRVNVideoTrackData& r
     metadata["program"] = movie ? record.title() : record.cshow();
     metadata["title"] = (movie || record.type() == "sf") ? record.title() : record.cvideo();
     metadata["crossId1"] = record.crossId();
-    metadata["length"] = std::to_string(static_cast<int64_t>(record.duration()));
+    // Whole seconds, the fraction cut; a duration that is not a usable number counts as none.
+    const double duration = record.duration();
+    metadata["length"] = std::to_string(std::isfinite(duration) && std::fabs(duration) < 9.0e18 ? static_cast<int64_t>(duration) : 0);
     metadata["isfullepisode"] = record.type() == "lf" ? "Y" : "N";
     metadata["airdate"] = videoAirDateFormat().stringFromDate(*airDate);
     metadata["adloadtype"] = "2";

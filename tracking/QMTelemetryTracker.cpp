@@ -56,6 +56,15 @@ bool writeAll(int fd, std::string_view text)
     return true;
 }
 
+bool endsWithNewlineOrIsEmpty(int fd)
+{
+    auto size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 0)
+        return true;
+    char last = 0;
+    return ::pread(fd, &last, 1, size - 1) == 1 && last == '\n';
+}
+
 // The events of a journal, in order; damaged or cut-off lines are left out.
 std::vector<std::shared_ptr<QMTEvent>> readJournal(const std::filesystem::path& path)
 {
@@ -244,7 +253,10 @@ void QMTelemetryTracker::appendToStoredQueue(const QMTEvent& event)
         auto path = appEventsJournalPath();
         std::error_code error;
         std::filesystem::create_directories(path.parent_path(), error);
-        m_journal = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        m_journal = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        // A line cut off by a crash is ended first, so that the next event gets a line of its own.
+        if (m_journal >= 0 && !endsWithNewlineOrIsEmpty(m_journal) && !writeAll(m_journal, "\n"))
+            closeJournal();
     }
     if (m_journal < 0 || !writeAll(m_journal, archivedLine(event))) {
         fnd::logMessage("TELEMETRY - Couldn't store the event queue; rewriting it.");

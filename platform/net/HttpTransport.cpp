@@ -286,6 +286,10 @@ std::optional<fnd::Error> configure(HttpTransport::Transfer& transfer)
         list = curl_slist_append(list, "Content-Type:"); // never libcurl's form type by surprise
     transfer.headerList = list;
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    // A request that accepts compressed replies gets them decoded, as the platform's sessions do:
+    // the reply reader sees the body, not gzip bytes. The request's own field is what is sent.
+    if (!request.headers.value("Accept-Encoding").value_or("").empty())
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
 
     const auto& policy = transfer.options.securityPolicy;
     if (policy.pinningMode() == SecurityPolicy::PinningMode::Certificate) {

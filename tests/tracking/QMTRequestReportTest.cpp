@@ -9,6 +9,7 @@
 #include "tracking/QMTRequestReport.h"
 #include "tracking/QMTelemetryTracker.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -18,6 +19,10 @@ protected:
     void SetUp() override
     {
         TelemetryEventTest::SetUp();
+        auto& defaults = fnd::UserDefaults::standardUserDefaults();
+        defaults.removeObjectForKey(QMTelemetryTracker::kAppEventsQueueKey);
+        defaults.synchronize();
+        std::filesystem::remove(QMTelemetryTracker::appEventsJournalPath());
         tracker = std::make_unique<QMTelemetryTracker>(CRVNEnvironmentTelemetry(), fnd::UserDefaults::standardUserDefaults());
         mediator.removeAllDownloadSpeedCalculations();
     }
@@ -47,7 +52,7 @@ protected:
     QMDataMediator mediator;
 };
 
-TEST_F(QMTRequestReportTest, DISABLED_ARequestWithoutAnyResponseReportsCause403StatusAndSizeZero)
+TEST_F(QMTRequestReportTest, ARequestWithoutAnyResponseReportsCause403StatusAndSizeZero)
 {
     QMTRequestReport menu("contents", "0310", QMTErrorEventCodeApiError, QMTErrorEventCodePageError, true);
     auto url = server.url("/menu");
@@ -63,7 +68,8 @@ TEST_F(QMTRequestReportTest, DISABLED_ARequestWithoutAnyResponseReportsCause403S
     EXPECT_EQ(queued[0].second.at("error_code"), "000-0310-403");
     EXPECT_EQ(queued[0].second.at("event_type"), "api_error");
     EXPECT_EQ(queued[0].second.at("message"), reply.error->localizedDescription());
-    EXPECT_EQ(queued[0].second.at("api_request"), "");
+    // A GET has no body: the event leaves "api_request" out, and there was no reply to copy.
+    EXPECT_FALSE(queued[0].second.contains("api_request"));
     EXPECT_FALSE(queued[0].second.contains("api_response"));
     EXPECT_EQ(queued[1].first, "api_event");
     EXPECT_EQ(queued[1].second.at("response_status"), "403");

@@ -1,5 +1,6 @@
 #include "TelemetryTestSupport.h"
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/TestHttpServer.h"
 #include "tracking/QMTAppEvent.h"
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -112,7 +114,7 @@ TEST_F(QMTelemetryTrackerTest, UndecidedStatusNeverPostsAndTheQueueSurvivesARest
     EXPECT_TRUE(tracker->appEventsQueueHasPendingEvents());
 }
 
-TEST_F(QMTelemetryTrackerTest, DISABLED_EnabledStatusPostsEveryPendingEventAsOneJsonArrayAndEmptiesTheStoredQueue)
+TEST_F(QMTelemetryTrackerTest, EnabledStatusPostsEveryPendingEventAsOneJsonArrayAndEmptiesTheStoredQueue)
 {
     trackThree();
     std::vector<nlohmann::json> wire;
@@ -162,7 +164,7 @@ TEST_F(QMTelemetryTrackerTest, DisabledStatusEmptiesTheQueueDeletesTheStoredCopy
     EXPECT_EQ(tracker->appEventsQueue().size(), 1u);
 }
 
-TEST_F(QMTelemetryTrackerTest, DISABLED_AFailedPostPutsEveryEventBackInOrderAndTheNextTickSendsThemAgain)
+TEST_F(QMTelemetryTrackerTest, AFailedPostPutsEveryEventBackInOrderAndTheNextTickSendsThemAgain)
 {
     server.reply("POST", "/events", qmtest::TestHttpReply::text("down", "text/plain", 503));
     trackThree();
@@ -182,7 +184,7 @@ TEST_F(QMTelemetryTrackerTest, DISABLED_AFailedPostPutsEveryEventBackInOrderAndT
     EXPECT_TRUE(tracker->appEventsQueue().empty());
 }
 
-TEST_F(QMTelemetryTrackerTest, DISABLED_AnEventTrackedWhileAPostIsInFlightIsNotPartOfItAndStaysQueued)
+TEST_F(QMTelemetryTrackerTest, AnEventTrackedWhileAPostIsInFlightIsNotPartOfItAndStaysQueued)
 {
     auto reply = qmtest::TestHttpReply::json(nlohmann::json::object());
     reply.delay = std::chrono::milliseconds(100);
@@ -221,7 +223,7 @@ TEST_F(QMTelemetryTrackerTest, APostCutShortByARestartSendsItsEventsAgainAtTheNe
     server.stop();
 }
 
-TEST_F(QMTelemetryTrackerTest, DISABLED_ThirtyMinutesOfSilenceEndTheSessionAndTheNextPostOpensANewOne)
+TEST_F(QMTelemetryTrackerTest, ThirtyMinutesOfSilenceEndTheSessionAndTheNextPostOpensANewOne)
 {
     tracker->setTelemetryStatus(QMTelemetryStatusEnabled);
     tracker->trackAppEventWithCode(QMTAppEventCodeAppForeground);
@@ -260,7 +262,7 @@ TEST_F(QMTelemetryTrackerTest, DISABLED_ThirtyMinutesOfSilenceEndTheSessionAndTh
     EXPECT_TRUE(tracker->appEventsQueue().empty());
 }
 
-TEST_F(QMTelemetryTrackerTest, DISABLED_TheOpeningEventsOfANewSessionAreSentAgainAfterAFailedPost)
+TEST_F(QMTelemetryTrackerTest, TheOpeningEventsOfANewSessionAreSentAgainAfterAFailedPost)
 {
     tracker->setTelemetryStatus(QMTelemetryStatusEnabled);
     tracker->setSessionActive(false);
@@ -279,6 +281,27 @@ TEST_F(QMTelemetryTrackerTest, DISABLED_TheOpeningEventsOfANewSessionAreSentAgai
     EXPECT_TRUE(tracker->appEventsQueue().empty());
 }
 
+TEST_F(QMTelemetryTrackerTest, EventsThatCannotBeWrittenAsJsonStayPendingAndNothingIsPosted)
+{
+    std::vector<std::string> lines;
+    fnd::setLogSink([&lines](std::string_view line) { lines.emplace_back(line); });
+    tracker->setTelemetryStatus(QMTelemetryStatusEnabled);
+    tracker->trackPageEventWithCode(QMTPageEventCodePageView, { { "page_name", std::string("crv:\xff\xfe") } });
+    tracker->trackAppEventWithCode(QMTAppEventCodeAppForeground);
+    auto queued = ids(tracker->appEventsQueue());
+    tick();
+    tick();
+    fnd::setLogSink({});
+
+    EXPECT_EQ(server.requestCount(), 0u);
+    EXPECT_EQ(ids(tracker->appEventsQueue()), queued);
+    for (const auto& event : tracker->appEventsQueue())
+        EXPECT_EQ(event->deliveryStatus(), QMTDeliveryStatus::Pending);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "TELEMETRY - Couldn't send pending events because of json data error."), 2);
+    launch();
+    EXPECT_EQ(ids(tracker->appEventsQueue()), queued);
+}
+
 TEST_F(QMTelemetryTrackerTest, TheFirstTickWithoutAnyEventCountsAsThirtyMinutesOfSilence)
 {
     auto firstSession = tracker->getCurrentSessionId();
@@ -292,7 +315,7 @@ TEST_F(QMTelemetryTrackerTest, TheFirstTickWithoutAnyEventCountsAsThirtyMinutesO
     EXPECT_EQ(tracker->lastEventTime(), kClockStartMilliseconds + 10000);
 }
 
-TEST_F(QMTelemetryTrackerTest, DISABLED_AnExpiredSignInGivesOneAuthNExpiredUntilAnAuthNSuccessIsDelivered)
+TEST_F(QMTelemetryTrackerTest, AnExpiredSignInGivesOneAuthNExpiredUntilAnAuthNSuccessIsDelivered)
 {
     auto countExpired = [&] {
         size_t count = 0;
@@ -316,7 +339,7 @@ TEST_F(QMTelemetryTrackerTest, DISABLED_AnExpiredSignInGivesOneAuthNExpiredUntil
     EXPECT_EQ(countExpired(), 2u);
 }
 
-TEST_F(QMTelemetryTrackerTest, DISABLED_AnEventTrackedByAProcessKilledRightAfterwardsIsQueuedAtTheNextLaunch)
+TEST_F(QMTelemetryTrackerTest, AnEventTrackedByAProcessKilledRightAfterwardsIsQueuedAtTheNextLaunch)
 {
     trackThree();
     auto before = ids(tracker->appEventsQueue());
@@ -338,12 +361,13 @@ TEST_F(QMTelemetryTrackerTest, DISABLED_AnEventTrackedByAProcessKilledRightAfter
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
     launch();
-    ASSERT_EQ(tracker->appEventsQueue().size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(ids(tracker->appEventsQueue()).begin(), ids(tracker->appEventsQueue()).begin() + 3), before);
+    auto after = ids(tracker->appEventsQueue());
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 3), before);
     EXPECT_EQ(tracker->appEventsQueue()[3]->toMutableDictionary().at("page_event").at("page_name"), "crv:killed");
 }
 
-TEST_F(QMTelemetryTrackerTest, DISABLED_ACutOffLastStoredEventIsSkippedAndTheRestIsKept)
+TEST_F(QMTelemetryTrackerTest, ACutOffLastStoredEventIsSkippedAndTheRestIsKept)
 {
     trackThree();
     auto queued = ids(tracker->appEventsQueue());

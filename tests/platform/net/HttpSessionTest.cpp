@@ -146,6 +146,28 @@ TEST_F(HttpSessionTest, ReportsAnUndeclaredLengthAsMinusOne)
     EXPECT_EQ(reply.value, json({ { "a", 1 } }));
 }
 
+TEST_F(HttpSessionTest, ARequestThatAcceptsCompressedRepliesGetsThemDecoded)
+{
+    // The local server compresses JSON and text for a request that accepts gzip.
+    server.reply("POST", "/events", TestHttpReply::json({ { "received", 3 } }));
+    server.reply("GET", "/page", TestHttpReply::text(std::string(4096, 'x'), "text/html"));
+    net::HttpSession session(server.baseURL());
+    session.setRequestEncoding(net::RequestEncoding::Json);
+    net::HttpHeaders headers;
+    headers.set("Accept-Encoding", "gzip,deflate");
+
+    auto posted = await([&](net::HttpCompletion done) { session.post("/events", json::array({ 1, 2, 3 }), std::move(done), headers); });
+    ASSERT_TRUE(posted.ok()) << posted.error->localizedDescription();
+    EXPECT_EQ(posted.value, json({ { "received", 3 } }));
+    EXPECT_EQ(posted.response->headers.value("Content-Encoding"), "gzip");
+    EXPECT_EQ(server.lastRequest("/events").header("Accept-Encoding"), "gzip,deflate");
+
+    session.setResponseDecoder(std::make_shared<net::RawResponseDecoder>());
+    auto page = get(session, "/page", nullptr, headers);
+    ASSERT_TRUE(page.ok());
+    EXPECT_EQ(page.response->body, std::string(4096, 'x'));
+}
+
 TEST_F(HttpSessionTest, RefusedConnectionFailsWithoutAResponse)
 {
     auto url = server.url("/gone");

@@ -1,0 +1,198 @@
+#include "settings/CRVNSettingsWebviewController.h"
+#include "settings/CRVNSettingsWebviewViewController.h"
+#include "tracking/CRVNNielsenWebviewController.h"
+
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "platform/sdk/VideoMeasurementClient.h"
+#include "platform/ui/AnimationEngine.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Window.h"
+#include "tests/support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::string_view kPage = "<html><head><title>Measurement</title></head><body>"
+                                   "<a href=\"nielsen://close\">Close</a>"
+                                   "<a href=\"nielsenappsdk://1\">Opt out</a>"
+                                   "<a href=\"/more\">More</a></body></html>";
+
+class SettingsWebviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::AnimationEngine::shared().reset();
+        sdk::SdkCallRecorder::shared().clear();
+        server.reply("GET", "/page", qmtest::TestHttpReply::text(std::string(kPage), "text/html"));
+        server.reply("GET", "/more", qmtest::TestHttpReply::text("<html><title>More</title></html>", "text/html"));
+        contentView->setFrame({ 0, 0, 320, 480 });
+    }
+
+    void TearDown() override { ui::AnimationEngine::shared().reset(); }
+
+    template<typename Page>
+    std::shared_ptr<Page> open(const std::string& url)
+    {
+        auto page = std::make_shared<Page>(url);
+        page->setContentView(contentView);
+        page->loadContent();
+        page->setupConstraints();
+        contentView->layoutIfNeeded();
+        return page;
+    }
+
+    std::vector<std::string> optOutCalls() const
+    {
+        std::vector<std::string> urls;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::VideoMeasurementClient::kService)) {
+            if (call.call == "userOptOut")
+                urls.push_back(call.arguments["url"]);
+        }
+        return urls;
+    }
+
+    fnd::testing::ManualRunLoop loop;
+    qmtest::TestHttpServer server;
+    std::shared_ptr<ui::View> contentView = ui::View::create();
+};
+
+class RecordingCloser : public CRVNNielsenWebviewControllerDelegate {
+public:
+    void closeNielsenWebview() override { ++closes; }
+    int closes = 0;
+};
+
+// A delegate that does not answer the close request.
+class SilentDelegate : public CRVNNielsenWebviewControllerDelegate { };
+
+TEST_F(SettingsWebviewTest, ThePageFillsTheContentViewStaysHiddenUntilLoadedThenFadesInAtFitToWidth)
+{
+    auto page = open<CRVNSettingsWebviewController>(server.url("/page"));
+    auto webview = page->webview();
+    ASSERT_TRUE(webview);
+    EXPECT_EQ(webview->superview(), contentView);
+    EXPECT_EQ(webview->frame(), gfx::Rect(0, 0, 320, 480));
+    EXPECT_TRUE(webview->scalesPageToFit());
+    EXPECT_EQ(webview->delegate(), page);
+    EXPECT_EQ(webview->alpha(), 0);
+
+    webview->scrollView()->setContentSize({ 640, 2000 }); // the page's own width
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(webview->pageTitle(), "Measurement");
+    const auto& scroll = *webview->scrollView();
+    EXPECT_DOUBLE_EQ(scroll.minimumZoomScale(), 0.5);
+    EXPECT_DOUBLE_EQ(scroll.maximumZoomScale(), 0.5);
+    EXPECT_DOUBLE_EQ(scroll.zoomScale(), 0.5);
+
+    auto fade = ui::AnimationEngine::shared().animationForKey(webview.get(), CRVNSettingsWebviewController::kWebViewFadeAnimationKey);
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade, page->webViewFadeAnimation());
+    EXPECT_DOUBLE_EQ(page->webViewFadeAnimation()->duration(), 0.15);
+    loop.runFor(0.15);
+    EXPECT_DOUBLE_EQ(webview->alpha(), 1.0);
+}
+
+TEST_F(SettingsWebviewTest, AFailedLoadLeavesThePageTransparent)
+{
+    auto page = open<CRVNSettingsWebviewController>(server.url("/missing"));
+    ASSERT_TRUE(loop.runUntilIdle());
+    loop.runFor(1.0);
+    EXPECT_EQ(page->webview()->alpha(), 0);
+    EXPECT_FALSE(ui::AnimationEngine::shared().animationForKey(page->webview().get(),
+        CRVNSettingsWebviewController::kWebViewFadeAnimationKey));
+}
+
+TEST_F(SettingsWebviewTest, TheOptOutPageHandsEveryAddressToTheMeasurementClientAndClosesOnItsCloseAddress)
+{
+    auto page = open<CRVNNielsenWebviewController>(server.url("/page"));
+    auto closer = std::make_shared<RecordingCloser>();
+    page->setDelegate(closer);
+    ASSERT_TRUE(loop.runUntilIdle());
+    auto webview = page->webview();
+    EXPECT_EQ(webview->delegate(), page);
+    EXPECT_EQ(optOutCalls(), (std::vector<std::string> { server.url("/page") }));
+
+    // A command the client takes is not loaded.
+    ASSERT_TRUE(webview->tapLink("nielsenappsdk://1"));
+    EXPECT_FALSE(webview->isLoading());
+    EXPECT_EQ(optOutCalls().back(), "nielsenappsdk://1");
+
+    // The close address is neither loaded nor offered to the client; the delegate hears of it on
+    // the next turn of the run loop.
+    ASSERT_TRUE(webview->tapLink("nielsen://close"));
+    EXPECT_FALSE(webview->isLoading());
+    EXPECT_EQ(closer->closes, 0);
+    loop.runFor(0.0);
+    EXPECT_EQ(closer->closes, 1);
+    EXPECT_EQ(optOutCalls().size(), 2u);
+
+    // Any other address is loaded when the client does not take it.
+    ASSERT_TRUE(webview->tapLink("/more"));
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(webview->pageTitle(), "More");
+    EXPECT_EQ(optOutCalls().back(), server.url("/more"));
+
+    // A delegate without the close operation, or none, makes the close request do nothing.
+    auto silent = std::make_shared<SilentDelegate>();
+    page->setDelegate(silent);
+    page->closeWebView();
+    page->setDelegate({});
+    page->closeWebView();
+    EXPECT_EQ(closer->closes, 1);
+}
+
+TEST_F(SettingsWebviewTest, TheMeasurementScreenUsesTheOptOutPageAndItsCloseGoesBackLikeTheBackItem)
+{
+    struct Case {
+        const char* name;
+        bool isNielsen;
+        bool closeThroughPage;
+    };
+    const Case cases[] = {
+        { "back item", false, false },
+        { "opt-out page close", true, true },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto root = std::make_shared<ui::ViewController>();
+        auto navigation = ui::NavigationController::create(root);
+        auto window = ui::Window::create();
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+
+        auto screen = std::make_shared<CRVNSettingsWebviewViewController>(server.url("/page"), "ABOUT NIELSEN MEASUREMENTS");
+        screen->setIsNielsen(row.isNielsen);
+        navigation->pushViewController(screen, false);
+        ASSERT_EQ(navigation->topViewController(), screen);
+        EXPECT_EQ(screen->navigationItem().title(), "ABOUT NIELSEN MEASUREMENTS");
+        ASSERT_TRUE(screen->navigationItem().rightBarButtonItem());
+        EXPECT_GE(screen->navigationItem().rightBarButtonItem()->customView()->bounds().width(),
+            CRVNSettingsWebviewViewController::kTitleBalanceExtraWidth);
+
+        auto page = std::dynamic_pointer_cast<CRVNNielsenWebviewController>(screen->settingsWebviewController());
+        EXPECT_EQ(page != nullptr, row.isNielsen);
+        EXPECT_EQ(screen->settingsWebviewController()->url(), server.url("/page"));
+        EXPECT_EQ(screen->settingsWebviewController()->contentView(), screen->view());
+
+        if (row.closeThroughPage) {
+            EXPECT_EQ(page->delegate(), screen);
+            net::HttpRequest close;
+            close.url = "nielsen://close";
+            EXPECT_FALSE(page->webViewShouldStartLoadWithRequest(*page->webview(), close, ui::WebViewNavigationType::LinkClicked));
+            loop.runFor(0.0);
+        } else {
+            screen->navigationItem().leftBarButtonItem()->performAction();
+        }
+        loop.runFor(0.5);
+        EXPECT_EQ(navigation->topViewController(), root);
+        page.reset();
+        screen.reset();
+        loop.runUntilIdle();
+    }
+}
+
+} // namespace
