@@ -1,7 +1,9 @@
 #include "content/QMDataMediator.h"
 
 #include "config/CRVNEnvironment.h"
+#include "content/CRVNDataAccessManager.h"
 #include "content/CRVNScheduleParser.h"
+#include "content/CRVNServiceSecurityPolicy.h"
 #include "content/QMEpisode.h"
 #include "content/QMMovie.h"
 #include "content/QMRecentSearch.h"
@@ -12,7 +14,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpSession.h"
-#include "platform/net/SecurityPolicy.h"
 
 #include <cmath>
 #include <limits>
@@ -30,9 +31,9 @@ QMDataMediator::QMDataMediator()
 
 QMDataMediator::QMDataMediator(const CRVNEnvironment& environment, fnd::UserDefaults& defaults)
     : m_herokuApiURL(environment.cmsInfo().herokuApiURL())
-    , m_sslPinning(environment.featureManagement().sslPinning())
-    , m_resumeWatchingMenu(environment.featureManagement().resumeWatchingMenu())
+    , m_features(std::make_unique<CRVNEnvironmentFeatureManagement>(environment.featureManagement()))
     , m_defaults(defaults)
+    , m_dataAccessManager(std::make_unique<CRVNDataAccessManager>())
     , m_scheduleModelParser(std::make_unique<CRVNScheduleParser>())
 {
     m_QMAPIHost = m_herokuApiURL.value_or(std::string());
@@ -45,11 +46,7 @@ QMDataMediator::~QMDataMediator() = default;
 std::shared_ptr<net::HttpSession> QMDataMediator::makeRequestManager(const std::optional<std::string>& baseURL) const
 {
     auto session = baseURL ? std::make_shared<net::HttpSession>(*baseURL) : std::make_shared<net::HttpSession>();
-    if (m_sslPinning) {
-        // Whole certificates, no chain validation; the host name is still checked.
-        session->setSecurityPolicy(net::SecurityPolicy::pinningCertificates(
-            net::SecurityPolicy::certificatesInDirectory(fnd::Bundle::mainBundle().resourcePath())));
-    }
+    session->setSecurityPolicy(CRVNServiceSecurityPolicy::policyFor(*m_features, fnd::Bundle::mainBundle().resourcePath()));
     return session;
 }
 

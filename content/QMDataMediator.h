@@ -32,8 +32,12 @@
 #include <unordered_map>
 #include <vector>
 
+class CRVNDataAccessManager;
 class CRVNEnvironment;
+class CRVNEnvironmentFeatureManagement;
 class CRVNScheduleParser;
+class CRVNScheduleVideoItem;
+class CRVNScheduleVideoItemViewModel;
 class QMTRequestReport;
 namespace fnd {
 class UserDefaults;
@@ -97,6 +101,14 @@ public:
 
     // MARK: - Content-server requests
 
+    // The start-up load: the featured feed, the menu and the start-up geolocation check, waited for
+    // together (the first rejection of the feed or menu rejects; the geolocation check never does);
+    // the search index is started beside them and not waited for.
+    fnd::Promise<LaunchData> requestData();
+    // The start-up geolocation check: the video platform client's reply, or nothing when the request
+    // failed; never rejected. Once it is answered the TV-provider list is asked for and handed to
+    // the sign-in service, with the top-tier providers marked.
+    fnd::Promise<std::optional<nlohmann::json>> requestGeolocationInfoOnStartup();
     // The feed of featuredFeedEndpoint; on success it becomes featuredModel.
     fnd::Promise<std::shared_ptr<QMFeed>> requestFeaturedContent();
     // The menu of menuEndpoint; on success it becomes menuModel.
@@ -123,6 +135,11 @@ public:
     // The application's feed list; not stored.
     fnd::Promise<std::shared_ptr<QMAppFeeds>> requestFeedPlacement();
 
+    // The day's schedule (the time zone as the schedule screen gives it), each entry joined with the
+    // catalogue show or movie of its show id; the entries become scheduleModel. Rejected with the
+    // schedule request's error, which leaves scheduleModel as it was.
+    fnd::Promise<std::vector<std::shared_ptr<CRVNScheduleVideoItemViewModel>>> requestScheduleForCurrentDayWithTimeZone(std::string_view timeZone);
+
     // The catalogue lists of a search-index reply (the model building of requestAllContent).
     static Catalogue catalogueFromSearchIndex(const nlohmann::json& reply);
 
@@ -143,6 +160,10 @@ public:
     void setAllContentArray(std::vector<std::shared_ptr<QMContent>> catalogue);
     const std::vector<std::shared_ptr<QMContent>>& moviesAndShowsArray() const { return m_moviesAndShowsArray; }
     void setMoviesAndShowsArray(std::vector<std::shared_ptr<QMContent>> moviesAndShows);
+
+    // The entries of the last schedule reply.
+    const std::vector<std::shared_ptr<CRVNScheduleVideoItem>>& scheduleModel() const { return m_scheduleModel; }
+    void setScheduleModel(std::vector<std::shared_ptr<CRVNScheduleVideoItem>> entries) { m_scheduleModel = std::move(entries); }
 
     const std::shared_ptr<QMContent>& currentSelectedContent() const { return m_currentSelectedContent; }
     void setCurrentSelectedContent(std::shared_ptr<QMContent> content) { m_currentSelectedContent = std::move(content); }
@@ -207,10 +228,11 @@ public:
     static constexpr std::string_view menuEndpoint = "/api/app-settings/phone";
     static constexpr std::string_view showsFeedEndpoint = "/api/feeds/main-menu";
     CRVNScheduleParser& scheduleModelParser() const { return *m_scheduleModelParser; }
+    CRVNDataAccessManager& dataAccessManager() const { return *m_dataAccessManager; }
 
 private:
-    // A client made like the shared one: the JSON reply reader, pinning by the flag; no base URL
-    // when none is given.
+    // A client made like the shared one: the JSON reply reader, pinning by the environment's flag;
+    // no base URL when none is given.
     std::shared_ptr<net::HttpSession> makeRequestManager(const std::optional<std::string>& baseURL) const;
     // The absolute URL of "<herokuApiURL>/api/<collection>/<id>[/<suffix>]", the id percent-encoded.
     std::string itemURL(std::string_view collection, const std::string& id, std::string_view suffix = {}) const;
@@ -232,11 +254,12 @@ private:
     // Settings copied from the environment.
     std::string m_QMAPIHost;
     std::optional<std::string> m_herokuApiURL;
-    bool m_sslPinning = false;
-    bool m_resumeWatchingMenu = false;
+    std::unique_ptr<CRVNEnvironmentFeatureManagement> m_features;
     fnd::UserDefaults& m_defaults;
     std::shared_ptr<net::HttpSession> m_QMAPIRequestManager;
+    std::unique_ptr<CRVNDataAccessManager> m_dataAccessManager;
     std::unique_ptr<CRVNScheduleParser> m_scheduleModelParser;
+    std::vector<std::shared_ptr<CRVNScheduleVideoItem>> m_scheduleModel;
 
     std::shared_ptr<QMFeed> m_featuredModel;
     std::shared_ptr<QMMenu> m_menuModel;

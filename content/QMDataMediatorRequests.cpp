@@ -1,6 +1,15 @@
 // The content-server requests of the content store.
 #include "content/QMDataMediator.h"
 
+#include "content/CRVNRequestPath.h"
+#include "content/CRVNScheduleModel.h"
+#include "content/CRVNScheduleParser.h"
+#include "content/CRVNScheduleShowItem.h"
+#include "content/CRVNScheduleVideoItem.h"
+#include "content/CRVNScheduleVideoItemViewModel.h"
+#include "content/CRVNDataAccessManager.h"
+#include "content/CRVNWatchService.h"
+#include "config/CRVNEnvironmentFeatureManagement.h"
 #include "content/QMAppFeeds.h"
 #include "content/QMCollection.h"
 #include "content/QMEpisode.h"
@@ -12,14 +21,18 @@
 #include "content/QMShow.h"
 #include "content/QMVideo.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/URL.h"
 #include "platform/net/HttpSession.h"
+#include "signin/CRVNAuth.h"
+#include "signin/CRVNDistributorsDistributorItem.h"
+#include "signin/CRVNDistributorsModel.h"
 #include "tracking/QMOmnitureTracker.h"
 #include "tracking/QMTErrorEvent.h"
 #include "tracking/QMTRequestReport.h"
 #include "tracking/QMTelemetryTracker.h"
 
+#include <unordered_map>
 #include <utility>
+#include <variant>
 
 
 namespace {
@@ -127,12 +140,52 @@ std::string QMDataMediator::itemURL(std::string_view collection, const std::stri
     url += "/api/";
     url += collection;
     url += '/';
-    url += fnd::percentEncode(id, fnd::URLCharacterSet::QueryValueAllowed);
+    url += CRVNRequestPath::encodedValue(id);
     if (!suffix.empty()) {
         url += '/';
         url += suffix;
     }
     return url;
+}
+
+// MARK: - Launch load
+
+fnd::Promise<QMDataMediator::LaunchData> QMDataMediator::requestData()
+{
+    using Part = std::variant<std::shared_ptr<QMFeed>, std::shared_ptr<QMMenu>, std::optional<nlohmann::json>>;
+    std::vector<fnd::Promise<Part>> parts;
+    parts.push_back(requestFeaturedContent().then([](const std::shared_ptr<QMFeed>& feed) { return Part(feed); }));
+    parts.push_back(requestMenu().then([](const std::shared_ptr<QMMenu>& menu) { return Part(menu); }));
+    parts.push_back(requestGeolocationInfoOnStartup().then([](const std::optional<nlohmann::json>& info) { return Part(info); }));
+    // The search index loads beside the three; nobody waits for it.
+    requestAllContent();
+    return fnd::all(std::move(parts)).then([](const std::vector<Part>& values) {
+        return LaunchData { std::get<0>(values[0]), std::get<1>(values[1]), std::get<2>(values[2]) };
+    });
+}
+
+fnd::Promise<std::optional<nlohmann::json>> QMDataMediator::requestGeolocationInfoOnStartup()
+{
+    auto pending = fnd::Promise<std::optional<nlohmann::json>>::pending();
+    auto resolver = pending.second;
+    CRVNWatchService::sharedService().requestGeoLocationAuthorizationOnCompletion([resolver](const std::optional<nlohmann::json>& info) {
+        resolver.resolve(info);
+        // The provider list goes out once the reply is in, so that the viewer's internet provider
+        // travels with it; its failure is reported by the request itself.
+        CRVNWatchService::sharedService().requestDistributorsInformation().then([](const std::shared_ptr<CRVNDistributorsModel>& model) {
+            if (!model)
+                return;
+            auto& auth = CRVNAuth::sharedAuth();
+            auth.setDistributorsModel(model);
+            CRVNDistributorsModel::Items topTier;
+            for (const auto& distributor : model->distributor()) {
+                if (distributor && distributor->isTier0())
+                    topTier.push_back(distributor);
+            }
+            model->setTier0Distributors(std::move(topTier));
+        });
+    });
+    return pending.first;
 }
 
 // MARK: - Featured feed and menu
@@ -179,7 +232,7 @@ fnd::Promise<std::shared_ptr<QMMenu>> QMDataMediator::requestMenuWithEndpoint(co
         return fnd::Promise<std::shared_ptr<QMMenu>>::rejected(mediatorError(kNoEndpointErrorDomain, kInvalidEndpointDescription));
     // A reply in another form leaves the telemetry status alone: disabling telemetry would delete
     // every queued event over one bad reply.
-    bool resumeWatchingMenu = m_resumeWatchingMenu;
+    bool resumeWatchingMenu = m_features->resumeWatchingMenu();
     return requestDictionary<std::shared_ptr<QMMenu>>(m_QMAPIRequestManager, *endpoint, menuReport(),
         [resumeWatchingMenu](const nlohmann::json& reply) {
             bool telemetryOn = QMParser::booleanConsistencyCheck(QMParser::valueForKey(reply, "has_telemetry_events"));
@@ -246,7 +299,7 @@ fnd::Promise<std::vector<std::shared_ptr<QMContent>>> QMDataMediator::requestAll
             catalogue = lists.allContent;
             setAllContentArray(std::move(lists.allContent));
             setMoviesAndShowsArray(std::move(lists.moviesAndShows));
-            if (m_resumeWatchingMenu)
+            if (m_features->resumeWatchingMenu())
                 fnd::NotificationCenter::defaultCenter().postNotificationName(kReloadMenuNotification);
         }
         // The launch deep link is reported once, with the catalogue its report looks up in place.
@@ -310,4 +363,41 @@ fnd::Promise<std::vector<std::shared_ptr<QMVideo>>> QMDataMediator::requestShort
         resolver.resolve(reply.ok() && videos.is_array() ? QMParser::parseVideosFromArray(videos) : Videos {});
     });
     return pending.first;
+}
+
+// MARK: - Schedule
+
+fnd::Promise<std::vector<std::shared_ptr<CRVNScheduleVideoItemViewModel>>> QMDataMediator::requestScheduleForCurrentDayWithTimeZone(
+    std::string_view timeZone)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    return m_dataAccessManager->requestScheduleForCurrentDayWithTimeZone(timeZone).then([this, alive](const nlohmann::json& reply) {
+        std::vector<std::shared_ptr<CRVNScheduleVideoItemViewModel>> rows;
+        if (alive.expired())
+            return rows;
+        auto schedule = m_scheduleModelParser->parseSchedule(reply);
+        m_scheduleModel = schedule ? schedule->video() : std::vector<std::shared_ptr<CRVNScheduleVideoItem>> {};
+        // A later show or movie with the same partner id replaces an earlier one.
+        std::unordered_map<std::string, std::shared_ptr<QMContent>> contentById;
+        for (const auto& item : m_moviesAndShowsArray) {
+            std::string partnerId;
+            if (auto show = std::dynamic_pointer_cast<QMShow>(item))
+                partnerId = show->partner_api_id();
+            else if (auto movie = std::dynamic_pointer_cast<QMMovie>(item))
+                partnerId = movie->partner_api_id();
+            if (!partnerId.empty())
+                contentById[partnerId] = item;
+        }
+        rows.reserve(m_scheduleModel.size());
+        for (const auto& entry : m_scheduleModel) {
+            std::shared_ptr<QMContent> content;
+            if (entry && entry->show() && entry->show()->_id()) {
+                auto found = contentById.find(*entry->show()->_id());
+                if (found != contentById.end())
+                    content = found->second;
+            }
+            rows.push_back(std::make_shared<CRVNScheduleVideoItemViewModel>(entry, content));
+        }
+        return rows;
+    });
 }

@@ -1,4 +1,7 @@
+#include "config/CRVNConfiguration.h"
 #include "config/CRVNEnvironment.h"
+#include "content/CRVNWatchService.h"
+#include "content/CRVNScheduleVideoItemViewModel.h"
 #include "content/QMCollection.h"
 #include "content/QMDataMediator.h"
 #include "content/QMEpisode.h"
@@ -14,6 +17,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/WebAnalyticsClient.h"
+#include "signin/CRVNAuth.h"
+#include "signin/CRVNDistributorsModel.h"
 #include "tests/support/TestHttpServer.h"
 #include "tracking/QMTErrorEvent.h"
 #include "tracking/QMTelemetryTracker.h"
@@ -420,4 +425,92 @@ TEST_F(QMDataMediatorRequestsTest, APendingLaunchLinkIsReportedOnceAfterTheNextI
     EXPECT_FALSE(mediator->deeplinkToTrack());
     ASSERT_TRUE(wait(mediator->requestAllContent()).value);
     EXPECT_EQ(launchReports(), 1u);
+}
+
+namespace {
+
+// The launch load on the local server: the video platform's geolocation and provider-list hosts
+// point at it too.
+class QMDataMediatorLaunchTest : public QMDataMediatorRequestsTest {
+protected:
+    void SetUp() override
+    {
+        QMDataMediatorRequestsTest::SetUp();
+        auto& configuration = CRVNConfiguration::sharedConfiguration();
+        configuration.setMasheryCorvaneUtilsBaseURL(server.url("/utils"));
+        configuration.setMasheryCorvanePartnerBaseURLV1(server.url("/partners/v1"));
+        configuration.setMasheryCorvanePartnerBaseURLV2(server.url("/partners/v2"));
+        CRVNWatchService::sharedService().setupRequestManagers();
+        server.reply("GET", "/api/feeds/home-featured", qmtest::TestHttpReply::json(kFeedReply));
+        server.reply("GET", "/api/app-settings/phone", qmtest::TestHttpReply::json({ { "has_telemetry_events", true } }));
+        server.reply("GET", "/api/search-index.json", qmtest::TestHttpReply::text(fixture("search-index.json"), "application/json"));
+    }
+};
+
+} // namespace
+
+TEST_F(QMDataMediatorLaunchTest, AFailedGeolocationCheckStillCompletesTheLoad)
+{
+    auto mediator = makeMediator();
+    auto load = wait(mediator->requestData()); // the geolocation service answers 404
+    ASSERT_TRUE(load.value);
+    EXPECT_EQ(load.value->featuredFeed, mediator->getFeaturedShows());
+    EXPECT_EQ(load.value->menu, mediator->getMenu());
+    EXPECT_FALSE(load.value->geolocationInfo);
+    EXPECT_TRUE(loop.runUntil([&] { return mediator->allContentArray().size() == 9; })); // loaded beside the three
+}
+
+TEST_F(QMDataMediatorLaunchTest, TheGeolocationReplyIsDeliveredAndThenBringsTheProviderList)
+{
+    json geolocation { { "user", { { "allowed", 1 }, { "isp", "Brightwave" } } } };
+    server.reply("POST", "/utils/geo/video/geolocation", qmtest::TestHttpReply::json(geolocation));
+    server.setFallback([](const qmtest::TestHttpRequest& request) {
+        if (request.path == "/partners/v1/distributors/crvn/ipad3")
+            return qmtest::TestHttpReply::text(fixture("distributors-many.xml"), "application/xml");
+        return qmtest::TestHttpReply::text("not found", "text/plain", 404);
+    });
+    auto mediator = makeMediator();
+    auto load = wait(mediator->requestData());
+    ASSERT_TRUE(load.value);
+    EXPECT_EQ(load.value->geolocationInfo, geolocation);
+
+    auto& auth = CRVNAuth::sharedAuth();
+    ASSERT_TRUE(loop.runUntil([&] { return auth.distributorsModel() != nullptr; }));
+    EXPECT_EQ(server.lastRequest("/partners/v1/distributors/crvn/ipad3").params.find("isp")->second, "Brightwave");
+    EXPECT_EQ(auth.distributorsModel()->distributor().size(), 4u);
+    auto ids = CRVNDistributorsModel::getDistributorsIdFromArray(auth.distributorsModel()->tier0Distributors());
+    EXPECT_EQ(ids, (std::vector<std::string> { "Brightwave_SSO", "Oakpoint" }));
+}
+
+TEST_F(QMDataMediatorLaunchTest, AMenuInTheWrongFormRejectsTheLoad)
+{
+    server.reply("GET", "/api/app-settings/phone", qmtest::TestHttpReply::json(json::array()));
+    auto mediator = makeMediator();
+    auto load = wait(mediator->requestData());
+    ASSERT_TRUE(load.error);
+    EXPECT_EQ(load.error->domain, "invalidResponse");
+    EXPECT_EQ(load.error->code, 1);
+}
+
+TEST_F(QMDataMediatorLaunchTest, ScheduleEntriesAreJoinedWithTheCatalogueByShowId)
+{
+    server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::text(fixture("schedule-three.xml"), "application/xml"); });
+    auto mediator = makeMediator();
+    auto catalogue = QMDataMediator::catalogueFromSearchIndex(json {
+        { "shows", json::array({ { { "partner_api_id", "S1" }, { "name", "Old" } }, { { "partner_api_id", "S1" }, { "name", "Night Shift" } } }) },
+        { "movies", json::array({ { { "partner_api_id", "M7" } } }) } });
+    mediator->setMoviesAndShowsArray(catalogue.moviesAndShows);
+
+    auto rows = wait(mediator->requestScheduleForCurrentDayWithTimeZone("America/New_York"));
+    ASSERT_TRUE(rows.value);
+    ASSERT_EQ(rows.value->size(), 3u);
+    EXPECT_EQ((*rows.value)[0]->content(), catalogue.moviesAndShows[1]); // the later show of the same id
+    EXPECT_EQ((*rows.value)[1]->content(), catalogue.moviesAndShows[2]);
+    EXPECT_FALSE((*rows.value)[2]->content()); // no show: no content
+    EXPECT_EQ(mediator->scheduleModel().size(), 3u);
+
+    server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::text("down", "text/plain", 500); });
+    auto failed = wait(mediator->requestScheduleForCurrentDayWithTimeZone("America/New_York"));
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(mediator->scheduleModel().size(), 3u);
 }
