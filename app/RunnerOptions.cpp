@@ -35,6 +35,7 @@ const std::map<std::string, Setter, std::less<>>& optionsWithValues()
         { "--deployment", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.deploymentFile = v; return std::nullopt; } },
         { "--script", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.scriptFile = v; return std::nullopt; } },
         { "--trace", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.traceFile = v; return std::nullopt; } },
+        { "--snapshots", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.snapshotsDirectory = v; return std::nullopt; } },
     };
     return options;
 }
@@ -96,6 +97,7 @@ std::string runnerUsage()
            "  --virtual-time          run on a virtual clock that jumps to the next timer when idle\n"
            "  --script FILE           play the viewer actions in FILE\n"
            "  --trace FILE            write the run's trace to FILE\n"
+           "  --snapshots DIR         where the script's snapshots and dumps go (default: snapshots)\n"
            "  --help                  show this text\n";
 }
 

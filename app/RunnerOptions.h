@@ -7,6 +7,8 @@
 //   --virtual-time          the main loop runs on a manual clock and jumps to the next timer when idle
 //   --script FILE           a script of viewer actions to play
 //   --trace FILE            where to write the run's trace
+//   --snapshots DIR         where the script's snapshots and view-tree dumps go (default: the
+//                           folder "snapshots" of the working directory)
 //   --help                  the usage text
 // Values follow their option as the next argument or after "=" (--device=tablet); a later option
 // overrides an earlier one. Anything else is an error with a message for the user.
@@ -33,6 +35,7 @@ struct RunnerOptions {
     bool virtualTime = false;
     std::optional<std::filesystem::path> scriptFile;
     std::optional<std::filesystem::path> traceFile;
+    std::optional<std::filesystem::path> snapshotsDirectory;
     bool help = false;
 
     // The environment property list to read: --env, else the main bundle's environment.plist.

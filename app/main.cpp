@@ -1,14 +1,8 @@
-// The quillmere runner: reads its options, sets up the device, the data directory and the clock,
-// and runs the application on the main run loop.
+// The quillmere runner: reads its options and runs the application (see app/Runner.h).
+#include "app/Runner.h"
 #include "app/RunnerOptions.h"
 
-#include "platform/foundation/Clock.h"
-#include "platform/foundation/DataDirectory.h"
-#include "platform/foundation/Device.h"
-#include "platform/foundation/RunLoop.h"
-
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,18 +18,5 @@ int main(int argc, char** argv)
         std::cout << quillmere::runnerUsage();
         return 0;
     }
-    quillmere::setCurrentRunnerOptions(options);
-
-    if (options.dataDirectory)
-        fnd::setApplicationDataDirectory(*options.dataDirectory);
-    fnd::Device::currentDevice().setUserInterfaceIdiom(options.device);
-
-    auto& loop = fnd::RunLoop::main();
-    if (options.virtualTime)
-        loop.setClock(std::make_shared<fnd::ManualClock>());
-
-    // The application starts here once it exists; for now the loop runs one turn and ends.
-    loop.post([&] { loop.quit(); });
-    loop.run();
-    return 0;
+    return quillmere::runQuillmere(options, std::cerr);
 }

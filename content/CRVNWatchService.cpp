@@ -101,6 +101,31 @@ std::optional<int64_t> integerValue(const nlohmann::json& value)
     return QMParser::NSIntegerConsistencyCheck(value);
 }
 
+// Reports a finished request: on success its API event and speed sample, answering true; on failure
+// its error and API events, then the failure callback (when given) with the error as received.
+bool reportedSuccess(const QMTRequestReport& report, const net::HttpReply& reply, const CRVNWatchService::FailureCallback& onFailure)
+{
+    if (!reply.ok()) {
+        report.reportFailure(reply);
+        if (onFailure)
+            onFailure(*reply.error);
+        return false;
+    }
+    report.reportSuccess(reply);
+    return true;
+}
+
+// A failure callback that first reports the reply as one in the wrong form.
+CRVNWatchService::FailureCallback reportingWrongForm(const QMTRequestReport& report, const net::HttpReply& reply,
+    const CRVNWatchService::FailureCallback& onFailure)
+{
+    return [&report, &reply, onFailure](const fnd::Error& error) {
+        report.reportWrongForm(reply);
+        if (onFailure)
+            onFailure(error);
+    };
+}
+
 // Adds the start-up geolocation request's duration to the start-up load's time on the content
 // store, once the store keeps that time.
 void addToHomeDataLoadTime(const net::HttpReply& /*reply*/)
@@ -121,9 +146,9 @@ CRVNWatchService& CRVNWatchService::sharedService()
 
 void CRVNWatchService::initPrivate()
 {
-    setupRequestManagers();
     loadGeoLocationCookie();
 }
+
 
 std::shared_ptr<net::HttpSession> CRVNWatchService::makeRequestManager(std::string_view baseURL, bool pinned)
 {
@@ -149,6 +174,7 @@ void CRVNWatchService::setupRequestManagers()
     m_assetInfoRequestManager = makeRequestManager(configuration.assetInfoUplynkBaseURL(), false);
     m_videoInfoRequestManager = makeRequestManager(configuration.videoInfoBaseURL(), true);
     m_partnersRequestManager = makeRequestManager(configuration.masheryCorvanePartnerBaseURLV2(), true);
+    m_requestManagersSetUp = true;
 }
 
 // MARK: - Geolocation
@@ -417,6 +443,14 @@ std::string missingArguments(std::initializer_list<std::pair<std::string_view, c
     return missing;
 }
 
+// The same for the arguments of an on-demand video's entitlement request.
+std::string missingOnDemandArguments(const std::optional<std::string>& videoId, const std::optional<std::string>& videoType,
+    const std::optional<std::string>& zipcode, const std::optional<std::string>& userId, const std::optional<std::string>& prefBitRate)
+{
+    return missingArguments({ { "video id", &videoId }, { "video type", &videoType }, { "zip code", &zipcode },
+        { "user id", &userId }, { "bit rate", &prefBitRate } });
+}
+
 fnd::Error missingArgumentError(std::string_view request, const std::string& missing)
 {
     return watchServiceError(CRVNWatchService::kWatchServiceMissingArgument,
@@ -441,8 +475,7 @@ void CRVNWatchService::requestEntitlementPlaymanifestAPIAuthorizationForVideoId(
     const std::optional<std::string>& zipcode, const std::optional<std::string>& userId,
     const std::optional<std::string>& prefBitRate, StringSuccess onSuccess, FailureCallback onFailure)
 {
-    auto missing = missingArguments({ { "video id", &videoId }, { "video type", &videoType }, { "zip code", &zipcode },
-        { "user id", &userId }, { "bit rate", &prefBitRate } });
+    auto missing = missingOnDemandArguments(videoId, videoType, zipcode, userId, prefBitRate);
     if (!missing.empty())
         return failLater(onFailure, missingArgumentError("play manifest", missing));
     requestEntitlementPlaymanifest(videoId, *videoType, token, *zipcode, *userId, *prefBitRate, std::move(onSuccess),
@@ -458,18 +491,9 @@ void CRVNWatchService::requestEntitlementPlaymanifest(const std::optional<std::s
     manager->post(CRVNConfiguration::sharedConfiguration().entitlementPlaymanifestEndpointURL(), form,
         [this, videoId, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](net::HttpReply reply) {
             const auto& report = playmanifestReport();
-            if (!reply.ok()) {
-                report.reportFailure(reply);
-                if (onFailure)
-                    onFailure(*reply.error);
+            if (!reportedSuccess(report, reply, onFailure))
                 return;
-            }
-            report.reportSuccess(reply);
-            auto reportedFailure = [&](const fnd::Error& error) {
-                report.reportWrongForm(reply);
-                if (onFailure)
-                    onFailure(error);
-            };
+            auto reportedFailure = reportingWrongForm(report, reply, onFailure);
             const auto* entitlement = valueAtPath(reply.value, { "entitlement" });
             if (entitlement && didErrorOccurForEntitlementAPIResponse(*entitlement, videoId, reportedFailure))
                 return;
@@ -488,8 +512,7 @@ void CRVNWatchService::requestEntitlementAuthorizeAPIAuthorizationForVideoId(con
     const std::optional<std::string>& zipcode, const std::optional<std::string>& userId,
     const std::optional<std::string>& prefBitRate, StringSuccess onSuccess, FailureCallback onFailure)
 {
-    auto missing = missingArguments({ { "video id", &videoId }, { "video type", &videoType }, { "zip code", &zipcode },
-        { "user id", &userId }, { "bit rate", &prefBitRate } });
+    auto missing = missingOnDemandArguments(videoId, videoType, zipcode, userId, prefBitRate);
     if (!missing.empty())
         return failLater(onFailure, missingArgumentError("authorize", missing));
     auto form = createPostParamsDictionaryForVideoId(videoId, *videoType, token.value_or(""), *zipcode, *userId, *prefBitRate);
@@ -497,18 +520,9 @@ void CRVNWatchService::requestEntitlementAuthorizeAPIAuthorizationForVideoId(con
     manager->post(CRVNConfiguration::sharedConfiguration().entitlementAuthorizeEndpointURL(), form,
         [this, videoId, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](net::HttpReply reply) {
             const auto& report = authorizeReport();
-            if (!reply.ok()) {
-                report.reportFailure(reply);
-                if (onFailure)
-                    onFailure(*reply.error);
+            if (!reportedSuccess(report, reply, onFailure))
                 return;
-            }
-            report.reportSuccess(reply);
-            auto reportedFailure = [&](const fnd::Error& error) {
-                report.reportWrongForm(reply);
-                if (onFailure)
-                    onFailure(error);
-            };
+            auto reportedFailure = reportingWrongForm(report, reply, onFailure);
             if (didErrorOccurForEntitlementAPIResponse(reply.value, videoId, reportedFailure))
                 return;
             auto sessionKey = nonEmptyText(valueAtPath(reply.value, { "uplynkData", "sessionKey" }));
@@ -659,16 +673,11 @@ void CRVNWatchService::requestVideoInfoForVideoId(const std::optional<std::strin
         return failLater(onFailure, missingArgumentError("video information", "video id"));
     const auto& configuration = CRVNConfiguration::sharedConfiguration();
     auto path = CRVNRequestPath::fillingTag(configuration.videoInfoEndpointURL(), configuration.videoInfoVideoIdTag(), *videoId);
-    m_videoInfoRequestManager->get(path, nullptr,
+    videoInfoRequestManager()->get(path, nullptr,
         [videoId = *videoId, onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](net::HttpReply reply) {
             const auto& report = videoInfoReport();
-            if (!reply.ok()) {
-                report.reportFailure(reply);
-                if (onFailure)
-                    onFailure(*reply.error);
+            if (!reportedSuccess(report, reply, onFailure))
                 return;
-            }
-            report.reportSuccess(reply);
             const auto* count = valueAtPath(reply.value, { "videos", "@count" });
             if (!count || QMParser::NSIntegerConsistencyCheck(*count) == 0) {
                 auto error = noVideoError(videoId);
@@ -692,16 +701,11 @@ void CRVNWatchService::requestVideoInfoForVideoId(const std::optional<std::strin
 
 void CRVNWatchService::requestChannelOnSuccess(DictionarySuccess onSuccess, FailureCallback onFailure)
 {
-    m_channelRequestManager->get(CRVNConfiguration::sharedConfiguration().channelEndpointURL(), nullptr,
+    channelRequestManager()->get(CRVNConfiguration::sharedConfiguration().channelEndpointURL(), nullptr,
         [onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](net::HttpReply reply) {
             const auto& report = channelReport();
-            if (!reply.ok()) {
-                report.reportFailure(reply);
-                if (onFailure)
-                    onFailure(*reply.error);
+            if (!reportedSuccess(report, reply, onFailure))
                 return;
-            }
-            report.reportSuccess(reply);
             auto channelInfo = nlohmann::json::object();
             if (const auto* channel = valueAtPath(reply.value, { "channels", "channel" })) {
                 copyValue(channelInfo, kChannelAccessLevelKey, *channel, { "@accesslevel" });
@@ -726,15 +730,10 @@ void CRVNWatchService::requestAssetInfoForAssetId(const std::string& assetId, co
     const auto& configuration = CRVNConfiguration::sharedConfiguration();
     auto path = CRVNRequestPath::fillingTag(configuration.assetInfoUplynkEndpointURL(), configuration.assetInfoUplynkAssetIdTag(), assetId);
     path = CRVNRequestPath::fillingTag(path, configuration.assetInfoUplynkAssetSessionTag(), uplynkSessionId);
-    m_assetInfoRequestManager->get(path, nullptr, [onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](net::HttpReply reply) {
+    assetInfoRequestManager()->get(path, nullptr, [onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](net::HttpReply reply) {
         const auto& report = videoInfoReport();
-        if (!reply.ok()) {
-            report.reportFailure(reply);
-            if (onFailure)
-                onFailure(*reply.error);
+        if (!reportedSuccess(report, reply, onFailure))
             return;
-        }
-        report.reportSuccess(reply);
         const auto* error = valueAtPath(reply.value, { "error" });
         if (!reply.value.is_object() || (error && QMParser::NSIntegerConsistencyCheck(*error) != 0)) {
             report.reportWrongForm(reply);
@@ -754,17 +753,12 @@ void CRVNWatchService::requestAssetInfoForAssetId(const std::string& assetId, co
 
 void CRVNWatchService::requestVideosInfoOnSuccess(DictionarySuccess onSuccess, FailureCallback onFailure)
 {
-    m_partnersRequestManager->setDefaultHeader("Accept", "application/json");
-    m_partnersRequestManager->get(CRVNConfiguration::sharedConfiguration().videosServiceEndpointURL(), nullptr,
+    partnersRequestManager()->setDefaultHeader("Accept", "application/json");
+    partnersRequestManager()->get(CRVNConfiguration::sharedConfiguration().videosServiceEndpointURL(), nullptr,
         [onSuccess = std::move(onSuccess), onFailure = std::move(onFailure)](net::HttpReply reply) {
             const auto& report = videoListReport();
-            if (!reply.ok()) {
-                report.reportFailure(reply);
-                if (onFailure)
-                    onFailure(*reply.error);
+            if (!reportedSuccess(report, reply, onFailure))
                 return;
-            }
-            report.reportSuccess(reply);
             if (onSuccess)
                 onSuccess(reply.value);
         });

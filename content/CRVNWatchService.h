@@ -119,23 +119,58 @@ public:
     using GeolocationCompletion = std::function<void(const std::optional<nlohmann::json>& reply)>;
     using StringSuccess = std::function<void(const std::string&)>;
 
-    // Created on first use (initPrivate); lives for the process.
+    // Created on first use (initPrivate, which loads the identity cookie); lives for the process.
     static CRVNWatchService& sharedService();
 
     CRVNWatchService(const CRVNWatchService&) = delete;
     CRVNWatchService& operator=(const CRVNWatchService&) = delete;
 
     // Creates the four long-lived request managers from the configuration's base URLs: channel,
-    // asset information (never pinned), video information and partners.
+    // asset information (never pinned), video information and partners. Runs when a manager is
+    // first needed, so that creating the client reads neither configuration nor environment (the
+    // telemetry events read the client's geolocation state from the first launch steps on); calling
+    // it again makes new managers.
     void setupRequestManagers();
-    const std::shared_ptr<net::HttpSession>& channelRequestManager() const { return m_channelRequestManager; }
-    void setChannelRequestManager(std::shared_ptr<net::HttpSession> manager) { m_channelRequestManager = std::move(manager); }
-    const std::shared_ptr<net::HttpSession>& assetInfoRequestManager() const { return m_assetInfoRequestManager; }
-    void setAssetInfoRequestManager(std::shared_ptr<net::HttpSession> manager) { m_assetInfoRequestManager = std::move(manager); }
-    const std::shared_ptr<net::HttpSession>& videoInfoRequestManager() const { return m_videoInfoRequestManager; }
-    void setVideoInfoRequestManager(std::shared_ptr<net::HttpSession> manager) { m_videoInfoRequestManager = std::move(manager); }
-    const std::shared_ptr<net::HttpSession>& partnersRequestManager() const { return m_partnersRequestManager; }
-    void setPartnersRequestManager(std::shared_ptr<net::HttpSession> manager) { m_partnersRequestManager = std::move(manager); }
+    const std::shared_ptr<net::HttpSession>& channelRequestManager()
+    {
+        setupRequestManagersIfNeeded();
+        return m_channelRequestManager;
+    }
+    void setChannelRequestManager(std::shared_ptr<net::HttpSession> manager)
+    {
+        setupRequestManagersIfNeeded();
+        m_channelRequestManager = std::move(manager);
+    }
+    const std::shared_ptr<net::HttpSession>& assetInfoRequestManager()
+    {
+        setupRequestManagersIfNeeded();
+        return m_assetInfoRequestManager;
+    }
+    void setAssetInfoRequestManager(std::shared_ptr<net::HttpSession> manager)
+    {
+        setupRequestManagersIfNeeded();
+        m_assetInfoRequestManager = std::move(manager);
+    }
+    const std::shared_ptr<net::HttpSession>& videoInfoRequestManager()
+    {
+        setupRequestManagersIfNeeded();
+        return m_videoInfoRequestManager;
+    }
+    void setVideoInfoRequestManager(std::shared_ptr<net::HttpSession> manager)
+    {
+        setupRequestManagersIfNeeded();
+        m_videoInfoRequestManager = std::move(manager);
+    }
+    const std::shared_ptr<net::HttpSession>& partnersRequestManager()
+    {
+        setupRequestManagersIfNeeded();
+        return m_partnersRequestManager;
+    }
+    void setPartnersRequestManager(std::shared_ptr<net::HttpSession> manager)
+    {
+        setupRequestManagersIfNeeded();
+        m_partnersRequestManager = std::move(manager);
+    }
 
     // MARK: Geolocation
 
@@ -233,6 +268,11 @@ public:
 private:
     CRVNWatchService() = default;
     void initPrivate();
+    void setupRequestManagersIfNeeded()
+    {
+        if (!m_requestManagersSetUp)
+            setupRequestManagers();
+    }
 
     // A request manager for the base URL with the form request encoder and the JSON reply decoder,
     // pinned when `pinned` and the environment asks for pinning.
@@ -256,4 +296,5 @@ private:
     std::shared_ptr<net::HttpSession> m_assetInfoRequestManager;
     std::shared_ptr<net::HttpSession> m_videoInfoRequestManager;
     std::shared_ptr<net::HttpSession> m_partnersRequestManager;
+    bool m_requestManagersSetUp = false;
 };

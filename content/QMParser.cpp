@@ -18,6 +18,7 @@
 #include "content/QMVisualAsset.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/TextValues.h"
+#include "util/CRVNValidURL.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,13 +236,7 @@ std::optional<fnd::URL> QMParser::NSURLConsistencyCheck(const nlohmann::json& va
 {
     if (!value.is_string())
         return std::nullopt;
-    auto url = fnd::URL::parse(escapedURLText(value.get_ref<const std::string&>()));
-    if (!url || !url->scheme() || url->scheme()->empty())
-        return std::nullopt;
-    auto host = url->host();
-    if (!host || host->empty())
-        return std::nullopt;
-    return url;
+    return validURL(escapedURLText(value.get_ref<const std::string&>()));
 }
 
 std::vector<std::shared_ptr<QMFeed>> QMParser::parseFeedsFromArray(const nlohmann::json& array)

@@ -6,6 +6,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TraceEvents.h"
 #include "platform/net/HttpSession.h"
 #include "signin/CRVNAuth.h"
 #include "tracking/QMTAdEvent.h"
@@ -414,6 +415,7 @@ void QMTelemetryTracker::sendPendingAppEvents()
 
 void QMTelemetryTracker::finishPost(const std::vector<std::shared_ptr<QMTEvent>>& batch, bool succeeded)
 {
+    fnd::emitTraceEvent("telemetry-post", { { "events", batch.size() }, { "delivered", succeeded } });
     if (!succeeded) {
         for (const auto& event : batch)
             event->setDeliveryStatus(QMTDeliveryStatus::Pending);

@@ -46,31 +46,68 @@ cairo_filter_t cairoFilter(InterpolationQuality quality)
     return CAIRO_FILTER_GOOD;
 }
 
-// One pass of a box blur of `radius` over rows (or columns, with the strides swapped) of 8-bit values.
-void boxBlur(std::vector<unsigned char>& data, int width, int height, int radius, bool horizontal)
+// Rounded division by the box's width with a multiplication (exact for every sum of a box of
+// 8-bit values).
+struct BoxDivisor {
+    explicit BoxDivisor(int window) : half(static_cast<uint32_t>(window / 2)), reciprocal(((uint64_t(1) << 32) + uint64_t(window) - 1) / uint64_t(window)) {}
+    unsigned char operator()(int sum) const { return static_cast<unsigned char>((uint64_t(uint32_t(sum) + half) * reciprocal) >> 32); }
+    uint32_t half;
+    uint64_t reciprocal;
+};
+
+// One pass of a box blur of `radius` along the rows of 8-bit values.
+void boxBlurRows(std::vector<unsigned char>& data, int width, int height, int radius)
 {
     if (radius <= 0)
         return;
-    int lines = horizontal ? height : width;
-    int length = horizontal ? width : height;
-    int step = horizontal ? 1 : width;
-    int lineStride = horizontal ? width : 1;
-    std::vector<unsigned char> line(static_cast<size_t>(length));
-    int window = 2 * radius + 1;
-    for (int l = 0; l < lines; ++l) {
-        unsigned char* base = data.data() + static_cast<ptrdiff_t>(l) * lineStride;
-        for (int i = 0; i < length; ++i)
-            line[static_cast<size_t>(i)] = base[static_cast<ptrdiff_t>(i) * step];
+    BoxDivisor divide(2 * radius + 1);
+    std::vector<unsigned char> line(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        unsigned char* row = data.data() + static_cast<ptrdiff_t>(y) * width;
+        std::copy(row, row + width, line.begin());
         int sum = 0;
-        for (int i = -radius; i <= radius; ++i)
-            sum += (i >= 0 && i < length) ? line[static_cast<size_t>(i)] : 0;
-        for (int i = 0; i < length; ++i) {
-            base[static_cast<ptrdiff_t>(i) * step] = static_cast<unsigned char>((sum + window / 2) / window);
-            int leaving = i - radius, entering = i + radius + 1;
+        for (int i = 0; i <= radius && i < width; ++i)
+            sum += line[static_cast<size_t>(i)];
+        for (int x = 0; x < width; ++x) {
+            row[x] = divide(sum);
+            int leaving = x - radius, entering = x + radius + 1;
             if (leaving >= 0)
                 sum -= line[static_cast<size_t>(leaving)];
-            if (entering < length)
+            if (entering < width)
                 sum += line[static_cast<size_t>(entering)];
+        }
+    }
+}
+
+// The same down the columns, a row at a time (every column's running sum moves together, which
+// keeps to the memory's order).
+void boxBlurColumns(std::vector<unsigned char>& data, int width, int height, int radius)
+{
+    if (radius <= 0)
+        return;
+    BoxDivisor divide(2 * radius + 1);
+    const std::vector<unsigned char> source = data;
+    auto rowOf = [&](int y) { return source.data() + static_cast<ptrdiff_t>(y) * width; };
+    std::vector<int> sums(static_cast<size_t>(width), 0);
+    for (int i = 0; i <= radius && i < height; ++i) {
+        const unsigned char* row = rowOf(i);
+        for (int x = 0; x < width; ++x)
+            sums[static_cast<size_t>(x)] += row[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        unsigned char* out = data.data() + static_cast<ptrdiff_t>(y) * width;
+        for (int x = 0; x < width; ++x)
+            out[x] = divide(sums[static_cast<size_t>(x)]);
+        int leaving = y - radius, entering = y + radius + 1;
+        if (leaving >= 0) {
+            const unsigned char* row = rowOf(leaving);
+            for (int x = 0; x < width; ++x)
+                sums[static_cast<size_t>(x)] -= row[x];
+        }
+        if (entering < height) {
+            const unsigned char* row = rowOf(entering);
+            for (int x = 0; x < width; ++x)
+                sums[static_cast<size_t>(x)] += row[x];
         }
     }
 }
@@ -227,8 +264,8 @@ void Context::drawShadow(cairo_pattern_t* group, const Shadow& shadow, double al
         // Three box blurs approximate a gaussian of this sigma.
         int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
         for (int pass = 0; pass < 3; ++pass) {
-            boxBlur(coverage, maskWidth, maskHeight, radius, true);
-            boxBlur(coverage, maskWidth, maskHeight, radius, false);
+            boxBlurRows(coverage, maskWidth, maskHeight, radius);
+            boxBlurColumns(coverage, maskWidth, maskHeight, radius);
         }
     }
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);

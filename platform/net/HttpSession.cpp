@@ -1,6 +1,7 @@
 #include "platform/net/HttpSession.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TraceEvents.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/net/JsonResponseDecoder.h"
 #include "platform/net/URLError.h"
@@ -31,6 +32,18 @@ bool parametersInQuery(std::string_view method) { return method == "GET" || meth
 bool hasParameters(const nlohmann::json& parameters)
 {
     return !parameters.is_null() && !(parameters.is_object() && parameters.empty());
+}
+
+// The trace's record of a finished exchange; the time is the main run loop's, from send to the
+// completion's turn on the main queue.
+void traceExchange(const HttpRequest& request, const std::optional<HttpResponse>& response, fnd::TimePoint started)
+{
+    if (!fnd::isTracing())
+        return;
+    auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(fnd::RunLoop::main().now() - started).count();
+    fnd::emitTraceEvent("http", { { "method", request.method }, { "url", request.url },
+                                    { "status", response ? nlohmann::json(response->statusCode) : nlohmann::json("no-response") },
+                                    { "duration", milliseconds } });
 }
 
 // Runs `task` on the main queue; the pending mark ends once it has run.
@@ -198,9 +211,10 @@ HttpTask HttpSession::send(HttpRequest request, HttpCompletion completion)
 
     auto& transport = HttpTransport::shared();
     auto sent = request;
+    auto started = fnd::RunLoop::main().now();
     auto id = transport.start(std::move(request), std::move(options),
         [sent = std::move(sent), decoder = m_responseDecoder, storeHolder, store, pending = std::move(pending),
-            completion = std::move(completion)](TransferOutcome outcome) mutable {
+            completion = std::move(completion), started](TransferOutcome outcome) mutable {
             // On the worker: store cookies and decode here, off the main thread.
             HttpReply reply;
             reply.request = std::move(sent);
@@ -221,7 +235,8 @@ HttpTask HttpSession::send(HttpRequest request, HttpCompletion completion)
             } else {
                 reply.error = makeURLError(kURLErrorBadServerResponse, reply.request.url, "no response");
             }
-            postToMain(std::move(pending), [completion = std::move(completion), reply = std::move(reply)]() mutable {
+            postToMain(std::move(pending), [completion = std::move(completion), reply = std::move(reply), started]() mutable {
+                traceExchange(reply.request, reply.response, started);
                 if (completion)
                     completion(std::move(reply));
             });
@@ -296,12 +311,13 @@ std::shared_ptr<DownloadTask> HttpSession::download(std::string_view path, Downl
     auto& transport = HttpTransport::shared();
     task->m_transport = &transport;
     auto sent = request;
+    auto started = fnd::RunLoop::main().now();
     std::weak_ptr<DownloadList> downloads = m_downloads;
     // The transfer id is known only after start(); the task learns it before anyone can cancel.
     std::lock_guard lock(m_downloads->mutex);
     task->m_transferId = transport.start(std::move(request), std::move(options),
         [sent = std::move(sent), temporary = *temporary, task, downloads, storeHolder, store, pending = std::move(pending),
-            destination = std::move(destination), completion = std::move(completion)](TransferOutcome outcome) mutable {
+            destination = std::move(destination), completion = std::move(completion), started](TransferOutcome outcome) mutable {
             DownloadResult result;
             result.request = std::move(sent);
             result.response = std::move(outcome.response);
@@ -327,7 +343,8 @@ std::shared_ptr<DownloadTask> HttpSession::download(std::string_view path, Downl
                 result.location = target;
             }
             std::filesystem::remove(temporary, ignored); // whatever was not moved
-            postToMain(std::move(pending), [task, downloads, completion = std::move(completion), result = std::move(result)]() mutable {
+            postToMain(std::move(pending), [task, downloads, completion = std::move(completion), result = std::move(result), started]() mutable {
+                traceExchange(result.request, result.response, started);
                 auto expected = DownloadTask::State::Running;
                 task->m_state.compare_exchange_strong(expected, DownloadTask::State::Completed);
                 if (auto list = downloads.lock()) {

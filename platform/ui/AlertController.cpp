@@ -139,10 +139,13 @@ void AlertController::chooseAction(const std::shared_ptr<AlertAction>& action)
     if (m_choosing || !action->isEnabled())
         return;
     m_choosing = true;
+    m_chosenAction = action;
     auto self = shared_from_this(); // the dismissal may drop the last other owner
     dismissViewControllerAnimated(true, [action] { action->perform(); });
-    if (!isBeingDismissed() && presentingViewController())
+    if (!isBeingDismissed() && presentingViewController()) {
         m_choosing = false; // the dismissal was refused; the alert stays and may be answered again
+        m_chosenAction = nullptr;
+    }
 }
 
 } // namespace ui

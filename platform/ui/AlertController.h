@@ -74,6 +74,10 @@ public:
 
     // What a tap on an action's button does: dismiss, then run the handler.
     void chooseAction(const std::shared_ptr<AlertAction>& action);
+    // The action whose button ended the alert (nothing while it shows, or when code dismissed it).
+    const std::shared_ptr<AlertAction>& chosenAction() const { return m_chosenAction; }
+    // For alerts that handle their buttons' taps themselves.
+    void setChosenAction(std::shared_ptr<AlertAction> action) { m_chosenAction = std::move(action); }
     // The button shown for an action (after the view loaded).
     std::shared_ptr<Button> buttonForAction(const AlertAction& action) const;
 
@@ -86,6 +90,7 @@ private:
     AlertControllerStyle m_style;
     std::vector<std::shared_ptr<AlertAction>> m_actions;
     std::shared_ptr<AlertAction> m_preferredAction;
+    std::shared_ptr<AlertAction> m_chosenAction;
     std::shared_ptr<View> m_box;
     std::shared_ptr<Label> m_titleLabel;
     std::shared_ptr<Label> m_messageLabel;

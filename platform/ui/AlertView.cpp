@@ -200,6 +200,8 @@ void AlertView::finish(long index, bool animated)
         showNext();
     };
     auto controller = m_controller;
+    if (controller && index >= 0 && static_cast<size_t>(index) < controller->actions().size())
+        controller->setChosenAction(controller->actions()[static_cast<size_t>(index)]);
     if (controller && controller->presentingViewController()) {
         controller->dismissViewControllerAnimated(animated, done);
         if (!controller->isBeingDismissed() && controller->presentingViewController()) {

@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/TraceEvents.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -172,6 +173,7 @@ void Application::openURL(const std::string& url, const nlohmann::json& /*option
     if (opened)
         m_openedURLs.push_back(url);
     fnd::logMessage((opened ? "Opened URL in the system: " : "No application opens URL: ") + url);
+    fnd::emitTraceEvent("open-url", { { "url", url }, { "opened", opened } });
     if (completion)
         completion(opened);
 }

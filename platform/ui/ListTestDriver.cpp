@@ -56,6 +56,22 @@ std::optional<gfx::Rect> visibleRectInWindow(const View& view)
 
 } // namespace
 
+namespace {
+
+constexpr double kScrollDragDuration = 0.3;
+
+// How far the finger goes in a scrolling drag of kScrollDragDuration to move the content `distance`
+// points: the first 10 points only start the drag, and the move that crosses them is lost as well,
+// so the finger goes one move further. The content then moves at least `distance` (a little more
+// at most), so that every drag of the approach moves it, however small the rest.
+double dragTravelFor(double distance)
+{
+    double moves = std::ceil(kScrollDragDuration / kMoveInterval);
+    return (distance + 10) * moves / (moves - 1);
+}
+
+} // namespace
+
 bool drag(Window& window, gfx::Point from, gfx::Point to, double duration, double hold)
 {
     int touch = window.beginTouch(from);
@@ -127,13 +143,12 @@ bool scrollTableToRow(TableView& table, const IndexPath& indexPath, std::string*
             || (distance < 0 && offset.y <= table.minimumContentOffset().y + 0.5))
             return true;
         double move = std::clamp(distance, -2 * reach, 2 * reach);
-        // The first 10 points only start the drag.
-        double fingerTravel = std::abs(move) + 10;
+        double fingerTravel = dragTravelFor(std::abs(move));
         gfx::Point middle = frame->center();
         double direction = move > 0 ? -1 : 1;
         gfx::Point from { middle.x, middle.y - direction * fingerTravel / 2 };
         gfx::Point to { middle.x, middle.y + direction * fingerTravel / 2 };
-        drag(*window, from, to, 0.3, /*hold=*/0.2);
+        drag(*window, from, to, kScrollDragDuration, /*hold=*/0.2);
         settle(table);
         if (table.contentOffset() == offset)
             return fail(error, "the table did not move while scrolling to row " + indexPath.description());
@@ -206,12 +221,12 @@ bool scrollCollectionToItem(CollectionView& collection, const IndexPath& indexPa
         bool horizontal = dx != 0;
         double reach = (horizontal ? frame->width() : frame->height()) * 0.35;
         double move = std::clamp(horizontal ? dx : dy, -2 * reach, 2 * reach);
-        double travel = std::abs(move) + 10;
+        double travel = dragTravelFor(std::abs(move));
         double direction = move > 0 ? -1 : 1;
         gfx::Point middle = frame->center();
         gfx::Point from = horizontal ? gfx::Point { middle.x - direction * travel / 2, middle.y } : gfx::Point { middle.x, middle.y - direction * travel / 2 };
         gfx::Point to = horizontal ? gfx::Point { middle.x + direction * travel / 2, middle.y } : gfx::Point { middle.x, middle.y + direction * travel / 2 };
-        drag(*window, from, to, 0.3, /*hold=*/0.2);
+        drag(*window, from, to, kScrollDragDuration, /*hold=*/0.2);
         settle(collection);
         if (collection.contentOffset() == offset)
             return fail(error, "the collection did not move while scrolling to item " + indexPath.description());

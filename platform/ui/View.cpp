@@ -8,9 +8,17 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace ui {
+
+namespace {
+std::atomic<bool> g_everyViewExclusiveTouch { false };
+}
+
+bool View::everyViewExclusiveTouch() { return g_everyViewExclusiveTouch.load(std::memory_order_relaxed); }
+void View::setEveryViewExclusiveTouch(bool exclusive) { g_everyViewExclusiveTouch.store(exclusive, std::memory_order_relaxed); }
 
 View::View()
     : View(gfx::Rect {})

@@ -108,8 +108,13 @@ public:
     void setMultipleTouchEnabled(bool enabled) { m_multipleTouchEnabled = enabled; }
     // While a touch is in an exclusive-touch view no other view of the window gets touches, and an
     // exclusive-touch view gets none while another view is being touched.
-    bool isExclusiveTouch() const { return m_exclusiveTouch; }
+    // With the process-wide rule on, every view answers true whatever its own setting.
+    bool isExclusiveTouch() const { return m_exclusiveTouch || everyViewExclusiveTouch(); }
     void setExclusiveTouch(bool exclusive) { m_exclusiveTouch = exclusive; }
+    // The process-wide rule: an application whose views must never be touched two at a time turns
+    // it on once at launch (off unless set).
+    static bool everyViewExclusiveTouch();
+    static void setEveryViewExclusiveTouch(bool exclusive);
 
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }

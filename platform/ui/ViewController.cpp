@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TraceEvents.h"
+#include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PresentationController.h"
@@ -21,6 +23,36 @@ std::string describe(const ViewController& controller)
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<const void*>(&controller));
     return "<" + controller.className() + ": " + address + ">";
+}
+
+// The trace's record of a finished presentation or dismissal; alerts are told by their texts and
+// the button that ended them.
+void tracePresented(const ViewController& presented, const ViewController& presenter, bool animated)
+{
+    if (!fnd::isTracing())
+        return;
+    if (auto* alert = dynamic_cast<const AlertController*>(&presented)) {
+        nlohmann::json buttons = nlohmann::json::array();
+        for (const auto& action : alert->actions())
+            buttons.push_back(action->title());
+        fnd::emitTraceEvent("alert", { { "title", alert->alertTitle() ? nlohmann::json(*alert->alertTitle()) : nlohmann::json() },
+                                         { "message", alert->message() ? nlohmann::json(*alert->message()) : nlohmann::json() },
+                                         { "buttons", std::move(buttons) } });
+        return;
+    }
+    fnd::emitTraceEvent("present", { { "controller", presented.className() }, { "presenter", presenter.className() }, { "animated", animated } });
+}
+
+void traceDismissed(const ViewController& dismissed, const ViewController& presenter, bool animated)
+{
+    if (!fnd::isTracing())
+        return;
+    if (auto* alert = dynamic_cast<const AlertController*>(&dismissed)) {
+        auto chosen = alert->chosenAction();
+        fnd::emitTraceEvent("alert-dismissed", { { "button", chosen ? nlohmann::json(chosen->title()) : nlohmann::json() } });
+        return;
+    }
+    fnd::emitTraceEvent("dismiss", { { "controller", dismissed.className() }, { "presenter", presenter.className() }, { "animated", animated } });
 }
 
 // The container of one presentation, filling the window.
@@ -491,6 +523,7 @@ void ViewController::finishPresentation(const std::shared_ptr<TransitionRecord>&
         record->presentationController->presentationTransitionDidEnd(true);
         record->animator->animationEnded(true);
         Application::sharedApplication().updateStatusBarAppearance();
+        tracePresented(*presented, *host, record->animated);
         if (auto done = std::exchange(record->completion, {}))
             done();
         return;
@@ -625,6 +658,8 @@ void ViewController::finishDismissal(const std::shared_ptr<TransitionRecord>& re
             c->m_presentationController = nullptr;
         record->animator->animationEnded(true);
         Application::sharedApplication().updateStatusBarAppearance();
+        for (size_t i = 0; i < record->dismissed.size(); ++i)
+            traceDismissed(*record->dismissed[i], i == 0 ? *record->host : *record->dismissed[i - 1], record->animated);
         if (auto done = std::exchange(record->completion, {}))
             done();
         return;

@@ -2,18 +2,28 @@
 
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/WebView.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace ui {
 
@@ -274,6 +284,250 @@ void drawImageView(const ImageView& imageView, gfx::Context& context)
     context.restoreGState();
 }
 
+// The platform's stock colours of the controls.
+const gfx::Color kSystemBlue = gfx::Color::rgb255(0, 122, 255);
+const gfx::Color kSystemGreen = gfx::Color::rgb255(76, 217, 100);
+const gfx::Color kTrackGray = gfx::Color::rgb255(182, 182, 182);
+const gfx::Color kSeparatorGray = gfx::Color::rgb255(200, 199, 204);
+const gfx::Color kChevronGray = gfx::Color::rgb255(199, 199, 204);
+const gfx::Color kPlaceholderGray = gfx::Color::rgb255(199, 199, 205);
+
+// One line of text in a rectangle, centred vertically, cut with an ellipsis at its end.
+void drawSingleLine(const gfx::AttributedString& text, const gfx::TextAttributes& defaults, std::optional<gfx::TextAlignment> alignment,
+    const gfx::Rect& rect, gfx::Context& context)
+{
+    if (text.empty())
+        return;
+    gfx::TextLayoutOptions options;
+    options.width = std::max(0.0, rect.width());
+    options.numberOfLines = 1;
+    options.lineBreakMode = gfx::LineBreakMode::TruncatingTail;
+    options.alignment = alignment;
+    options.defaultAttributes = defaults;
+    gfx::TextLayout layout(text, options);
+    context.drawTextLayout(layout, { rect.minX(), rect.minY() + (rect.height() - layout.size().height) / 2 });
+}
+
+void drawTextField(const TextField& field, gfx::Context& context)
+{
+    gfx::Rect bounds = field.bounds();
+    double inset = 2;
+    switch (field.borderStyle()) {
+    case TextBorderStyle::None:
+        break;
+    case TextBorderStyle::Line:
+    case TextBorderStyle::Bezel:
+        context.setStrokeColor(gfx::Color::black());
+        context.setLineWidth(1);
+        context.strokeRect(bounds.insetBy(0.5, 0.5));
+        break;
+    case TextBorderStyle::RoundedRect:
+        context.setFillColor(gfx::Color::whiteColor());
+        context.fillPath(gfx::Path::roundedRect(bounds, 5));
+        context.setStrokeColor(gfx::Color::white(0.8));
+        context.setLineWidth(0.5);
+        context.strokePath(gfx::Path::roundedRect(bounds.insetBy(0.25, 0.25), 5));
+        inset = 7;
+        break;
+    }
+    gfx::Rect textRect = bounds.insetBy(inset, 0);
+    if (auto clear = field.clearButtonRect())
+        textRect = { textRect.minX(), textRect.minY(), std::max(0.0, clear->minX() - textRect.minX()), textRect.height() };
+    if (field.leftView() && !field.leftView()->isHidden())
+        textRect = { field.leftView()->frame().maxX(), textRect.minY(), std::max(0.0, textRect.maxX() - field.leftView()->frame().maxX()), textRect.height() };
+    gfx::TextAttributes defaults;
+    defaults.font = field.font();
+    defaults.foregroundColor = field.textColor();
+    if (field.text().empty()) {
+        gfx::TextAttributes placeholder = defaults;
+        placeholder.foregroundColor = kPlaceholderGray;
+        drawSingleLine(field.attributedPlaceholder(), placeholder, field.textAlignment(), textRect, context);
+        return;
+    }
+    std::string shown = field.text();
+    if (field.isSecureTextEntry()) {
+        size_t characters = 0;
+        for (unsigned char c : shown)
+            characters += (c & 0xC0) != 0x80;
+        shown.clear();
+        for (size_t i = 0; i < characters; ++i)
+            shown += "\u2022";
+    }
+    drawSingleLine(gfx::AttributedString(shown), defaults, field.textAlignment(), textRect, context);
+}
+
+void drawTextView(const TextView& textView, gfx::Context& context)
+{
+    gfx::AttributedString text = textView.attributedText();
+    if (text.empty())
+        return;
+    gfx::Rect bounds = textView.bounds();
+    const gfx::EdgeInsets& inset = textView.textContainerInset();
+    double padding = textView.lineFragmentPadding();
+    gfx::TextLayoutOptions options;
+    options.width = std::max(0.0, bounds.width() - inset.left - inset.right - 2 * padding);
+    options.alignment = textView.textAlignment();
+    options.defaultAttributes.font = textView.font();
+    options.defaultAttributes.foregroundColor = textView.textColor();
+    gfx::TextLayout layout(text, options);
+    // The text scrolls with the view's content: the bounds' origin is the content offset.
+    context.drawTextLayout(layout, { inset.left + padding, inset.top });
+}
+
+// Twelve spokes, brightest at twelve o'clock and fading clockwise, as the spinner's first frame.
+void drawActivityIndicator(const ActivityIndicatorView& indicator, gfx::Context& context)
+{
+    if (!indicator.isAnimating() && indicator.hidesWhenStopped())
+        return;
+    gfx::Rect bounds = indicator.bounds();
+    double radius = std::min(bounds.width(), bounds.height()) / 2;
+    if (radius <= 0)
+        return;
+    gfx::Point centre = bounds.center();
+    double inner = radius * 0.45, width = std::max(1.0, radius * 0.18);
+    context.saveGState();
+    context.setLineWidth(width);
+    context.setLineCap(gfx::LineCap::Round);
+    for (int spoke = 0; spoke < 12; ++spoke) {
+        double angle = -std::numbers::pi / 2 + spoke * std::numbers::pi / 6;
+        gfx::Path path;
+        path.moveTo({ centre.x + inner * std::cos(angle), centre.y + inner * std::sin(angle) });
+        path.lineTo({ centre.x + (radius - width / 2) * std::cos(angle), centre.y + (radius - width / 2) * std::sin(angle) });
+        const gfx::Color& color = indicator.color();
+        context.setStrokeColor(color.withAlpha(color.alpha * (1 - spoke / 13.0)));
+        context.strokePath(path);
+    }
+    context.restoreGState();
+}
+
+void drawProgressView(const ProgressView& progress, gfx::Context& context)
+{
+    gfx::Rect bounds = progress.bounds();
+    context.setFillColor(progress.trackTintColor().value_or(kTrackGray));
+    context.fillRect(bounds);
+    double done = std::clamp(static_cast<double>(progress.progress()), 0.0, 1.0);
+    context.setFillColor(progress.progressTintColor().value_or(progress.tintColor()));
+    context.fillRect({ bounds.minX(), bounds.minY(), bounds.width() * done, bounds.height() });
+}
+
+void drawSwitch(const Switch& toggle, gfx::Context& context)
+{
+    gfx::Rect track = toggle.bounds();
+    double radius = track.height() / 2;
+    if (toggle.isOn()) {
+        context.setFillColor(toggle.onTintColor().value_or(kSystemGreen));
+        context.fillPath(gfx::Path::roundedRect(track, radius));
+    } else {
+        context.setFillColor(gfx::Color::whiteColor());
+        context.fillPath(gfx::Path::roundedRect(track, radius));
+        context.setStrokeColor(gfx::Color::white(0.9));
+        context.setLineWidth(1.5);
+        context.strokePath(gfx::Path::roundedRect(track.insetBy(0.75, 0.75), radius - 0.75));
+    }
+    double thumb = track.height() - 4;
+    double x = toggle.isOn() ? track.maxX() - 2 - thumb : track.minX() + 2;
+    gfx::Rect knob { x, track.minY() + 2, thumb, thumb };
+    context.saveGState();
+    context.setShadow(gfx::Shadow { { 0, 2 }, 4, gfx::Color::black().withAlpha(0.25) });
+    context.setFillColor(toggle.thumbTintColor().value_or(gfx::Color::whiteColor()));
+    context.fillEllipseInRect(knob);
+    context.restoreGState();
+    if (!toggle.isEnabled()) {
+        context.setFillColor(gfx::Color::whiteColor().withAlpha(0.5));
+        context.fillPath(gfx::Path::roundedRect(track, radius));
+    }
+}
+
+void drawPageControl(const PageControl& pages, gfx::Context& context)
+{
+    long count = pages.numberOfPages();
+    if (count <= 0 || (count == 1 && pages.hidesForSinglePage()))
+        return;
+    gfx::Rect bounds = pages.bounds();
+    constexpr double kDot = 7, kGap = 9;
+    double width = count * kDot + (count - 1) * kGap;
+    double x = bounds.midX() - width / 2, y = bounds.midY() - kDot / 2;
+    for (long page = 0; page < count; ++page) {
+        bool current = page == pages.currentPage();
+        context.setFillColor(current ? pages.currentPageIndicatorTintColor().value_or(gfx::Color::whiteColor())
+                                     : pages.pageIndicatorTintColor().value_or(gfx::Color::whiteColor().withAlpha(0.2)));
+        context.fillEllipseInRect({ x + page * (kDot + kGap), y, kDot, kDot });
+    }
+}
+
+// No page rendering: a plain page showing its title and its address.
+void drawWebView(const WebView& web, gfx::Context& context)
+{
+    gfx::Rect bounds = web.bounds();
+    context.setFillColor(gfx::Color::whiteColor());
+    context.fillRect(bounds);
+    gfx::TextAttributes title;
+    title.font = gfx::Font::boldSystemFontOfSize(17);
+    title.foregroundColor = gfx::Color::black();
+    gfx::TextAttributes address;
+    address.font = gfx::Font::systemFontOfSize(12);
+    address.foregroundColor = gfx::Color::gray();
+    gfx::Rect line { bounds.minX() + 8, bounds.minY() + 8, std::max(0.0, bounds.width() - 16), 24 };
+    drawSingleLine(gfx::AttributedString(web.pageTitle()), title, std::nullopt, line, context);
+    drawSingleLine(gfx::AttributedString(web.currentURL()), address, std::nullopt, line.offsetBy(0, 24), context);
+}
+
+// What a table draws over its rows: the separator under each row, and the stock accessory of a row
+// that has no accessory view of its own.
+void drawTableViewCellDecorations(const TableViewCell& cell, gfx::Context& context)
+{
+    gfx::Rect bounds = cell.bounds();
+    auto table = std::dynamic_pointer_cast<TableView>(cell.superview());
+    if (table && table->separatorStyle() == TableViewCellSeparatorStyle::SingleLine) {
+        double left = table->separatorInset() ? table->separatorInset()->left : 15;
+        double right = table->separatorInset() ? table->separatorInset()->right : 0;
+        context.setFillColor(table->separatorColor().value_or(kSeparatorGray));
+        context.fillRect({ bounds.minX() + left, bounds.maxY() - 0.5, std::max(0.0, bounds.width() - left - right), 0.5 });
+    }
+    if (cell.accessoryView())
+        return;
+    gfx::Point middle { bounds.maxX() - TableViewCell::kAccessoryWidth / 2, bounds.midY() };
+    context.saveGState();
+    context.setLineCap(gfx::LineCap::Round);
+    context.setLineJoin(gfx::LineJoin::Round);
+    switch (cell.accessoryType()) {
+    case TableViewCellAccessoryType::None:
+        break;
+    case TableViewCellAccessoryType::DisclosureIndicator: {
+        gfx::Path chevron;
+        chevron.moveTo({ middle.x - 2, middle.y - 6.5 });
+        chevron.lineTo({ middle.x + 4, middle.y });
+        chevron.lineTo({ middle.x - 2, middle.y + 6.5 });
+        context.setStrokeColor(kChevronGray);
+        context.setLineWidth(2);
+        context.strokePath(chevron);
+        break;
+    }
+    case TableViewCellAccessoryType::Checkmark: {
+        gfx::Path check;
+        check.moveTo({ middle.x - 6, middle.y });
+        check.lineTo({ middle.x - 2, middle.y + 4.5 });
+        check.lineTo({ middle.x + 6, middle.y - 5 });
+        context.setStrokeColor(cell.tintColor());
+        context.setLineWidth(2);
+        context.strokePath(check);
+        break;
+    }
+    case TableViewCellAccessoryType::DetailButton:
+    case TableViewCellAccessoryType::DetailDisclosureButton: {
+        context.setStrokeColor(cell.tintColor());
+        context.setLineWidth(1);
+        context.strokePath(gfx::Path::ellipseInRect({ middle.x - 11, middle.y - 11, 22, 22 }));
+        gfx::TextAttributes info;
+        info.font = gfx::Font::boldSystemFontOfSize(14);
+        info.foregroundColor = cell.tintColor();
+        drawSingleLine(gfx::AttributedString("i"), info, gfx::TextAlignment::Center, { middle.x - 11, middle.y - 11, 22, 22 }, context);
+        break;
+    }
+    }
+    context.restoreGState();
+}
+
 } // namespace
 
 void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
@@ -282,6 +536,26 @@ void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
         drawLabel(*label, context);
     else if (auto* imageView = dynamic_cast<const ImageView*>(&view))
         drawImageView(*imageView, context);
+    else if (auto* field = dynamic_cast<const TextField*>(&view))
+        drawTextField(*field, context);
+    else if (auto* textView = dynamic_cast<const TextView*>(&view))
+        drawTextView(*textView, context);
+    else if (auto* indicator = dynamic_cast<const ActivityIndicatorView*>(&view))
+        drawActivityIndicator(*indicator, context);
+    else if (auto* progress = dynamic_cast<const ProgressView*>(&view))
+        drawProgressView(*progress, context);
+    else if (auto* toggle = dynamic_cast<const Switch*>(&view))
+        drawSwitch(*toggle, context);
+    else if (auto* pages = dynamic_cast<const PageControl*>(&view))
+        drawPageControl(*pages, context);
+    else if (auto* web = dynamic_cast<const WebView*>(&view))
+        drawWebView(*web, context);
+}
+
+void ViewRenderer::drawViewOverlay(const View& view, gfx::Context& context)
+{
+    if (auto* cell = dynamic_cast<const TableViewCell*>(&view))
+        drawTableViewCellDecorations(*cell, context);
 }
 
 void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::Context& context)
@@ -339,6 +613,7 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
         std::stable_sort(subviews.begin(), subviews.end(), [](const View* a, const View* b) { return a->layer().zPosition() < b->layer().zPosition(); });
         for (const View* subview : subviews)
             drawView(*subview, context);
+        drawViewOverlay(*view, context);
     }
 
     if (layer.borderWidth() > 0 && layer.borderColor().alpha > 0) {

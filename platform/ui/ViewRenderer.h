@@ -1,10 +1,18 @@
 // Draws view trees with the graphics layer, the way the compositor would show them: for each view,
 // back to front, its layer's shadow, background colour (with corner radius), its own content (a
-// label's text, an image view's image), its added layers (gradients, shapes, plain layers), its
-// subviews, then its border; alpha and shadow apply to the view with everything in it, clipping to
+// label's text, an image view's image, a control's stock drawing), its added layers (gradients,
+// shapes, plain layers), its subviews, what goes over them (a table row's separator and stock
+// accessory), then its border; alpha and shadow apply to the view with everything in it, clipping to
 // bounds (rounded when the corner radius is set) and shape-layer masks clip the content, hidden
 // views and views at alpha 0 draw nothing, and transforms turn and scale what they hold. A view in
 // a view animation is drawn as it shows at the moment (its presentation values).
+//
+// The kinds with a drawing of their own: labels; image views; text fields (border style, text or
+// placeholder, bullets for secure entry) and text views; activity indicators (a still frame of the
+// spinner while animating); progress views (track and progress tints); switches (track and thumb by
+// state); page controls (a dot a page); web views (a plain page with the page's title and URL, as
+// there is no page rendering). Buttons, cells and alerts are made of such views and draw through
+// them: a button's title label and image views show its current state's values.
 //
 // The snapshots of the runner and the tests come from here: a window (or any view) becomes an image
 // or PNG at the device's scale.
@@ -45,6 +53,8 @@ private:
     static void drawLayerContents(const View* view, const Layer& layer, gfx::Context& context);
     static void drawSublayer(const Layer& layer, gfx::Context& context);
     static void drawViewContent(const View& view, gfx::Context& context);
+    // Drawn over the subviews: a table row's separator and stock accessory.
+    static void drawViewOverlay(const View& view, gfx::Context& context);
 };
 
 } // namespace ui

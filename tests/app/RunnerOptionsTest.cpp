@@ -41,9 +41,10 @@ TEST(RunnerOptionsTest, ReadsEveryOption)
         { { "--env=a=b.plist" }, with([](auto& o) { o.environmentFile = "a=b.plist"; }) },
         { { "--deployment", "local.plist" }, with([](auto& o) { o.deploymentFile = "local.plist"; }) },
         { { "--virtual-time" }, with([](auto& o) { o.virtualTime = true; }) },
-        { { "--script", "s.txt", "--trace", "t.log" }, with([](auto& o) {
+        { { "--script", "s.txt", "--trace", "t.log", "--snapshots", "shots" }, with([](auto& o) {
              o.scriptFile = "s.txt";
              o.traceFile = "t.log";
+             o.snapshotsDirectory = "shots";
          }) },
         { { "--help" }, with([](auto& o) { o.help = true; }) },
         { { "--virtual-time", "--device", "tablet", "--data-dir", "d", "--env", "e", "--script", "s", "--trace", "t" },
@@ -82,6 +83,7 @@ TEST(RunnerOptionsTest, RejectsWhatItDoesNotKnowWithAMessageThatSaysWhy)
         { { "--env" }, "--env needs a value" },
         { { "--script" }, "--script needs a value" },
         { { "--trace", "" }, "--trace needs a value" },
+        { { "--snapshots" }, "--snapshots needs a value" },
         { { "--virtual-time=yes" }, "--virtual-time takes no value" },
         { { "--help=me" }, "--help takes no value" },
     };

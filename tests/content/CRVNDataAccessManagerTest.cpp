@@ -1,49 +1,30 @@
+#include "WatchServiceTestSupport.h"
+
 #include "app/RunnerOptions.h"
-#include "config/CRVNConfiguration.h"
 #include "config/CRVNEnvironment.h"
 #include "content/CRVNDataAccessManager.h"
-#include "content/QMDataMediator.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/ManualRunLoop.h"
 #include "tests/support/NetTestCertificate.h"
 #include "tests/support/TestEnvironment.h"
-#include "tests/support/TestHttpServer.h"
-#include "tracking/QMTelemetryTracker.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using nlohmann::json;
 
 namespace {
-
-std::string fixtureText(const char* name)
-{
-    std::ifstream file(std::filesystem::path(QM_TEST_DATA_DIR) / "content" / name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 struct Settled {
     std::optional<json> value;
     std::optional<fnd::Error> error;
 };
 
-class CRVNDataAccessManagerTest : public ::testing::Test {
+// The content API and the partner service on the local server.
+class CRVNDataAccessManagerTest : public WatchServiceTest {
 protected:
-    static constexpr const char* kPartnersV2Path = "/watch/apis/partners/v2";
-
     void SetUp() override
     {
-        auto& configuration = CRVNConfiguration::sharedConfiguration();
-        configuration.setCorvaneAPIBaseURL(server.url("/api/v2"));
-        configuration.setMasheryCorvanePartnerBaseURLV2(server.url(kPartnersV2Path));
-        QMDataMediator::sharedMediator().removeAllDownloadSpeedCalculations();
-        m_firstEvent = QMTelemetryTracker::sharedManager().appEventsQueue().size();
+        WatchServiceTest::SetUp();
+        CRVNConfiguration::sharedConfiguration().setCorvaneAPIBaseURL(server.url("/api/v2"));
         manager = std::make_unique<CRVNDataAccessManager>();
     }
 
@@ -58,30 +39,14 @@ protected:
         return settled;
     }
 
-    std::vector<std::pair<std::string, json>> events() const
-    {
-        std::vector<std::pair<std::string, json>> result;
-        const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
-        for (size_t i = m_firstEvent; i < queue.size(); ++i) {
-            auto wrapped = queue[i]->toMutableDictionary();
-            result.emplace_back(wrapped.begin().key(), wrapped.begin().value());
-        }
-        return result;
-    }
-
-    fnd::testing::ManualRunLoop loop;
-    qmtest::TestHttpServer server;
     std::unique_ptr<CRVNDataAccessManager> manager;
-
-private:
-    size_t m_firstEvent = 0;
 };
 
 } // namespace
 
 TEST_F(CRVNDataAccessManagerTest, TheScheduleAsksForXmlWithTheEncodedTimeZoneAndAnswersItsDictionary)
 {
-    server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::text(fixtureText("schedule-one.xml"), "application/xml"); });
+    server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::text(contentFixtureText("schedule-one.xml"), "application/xml"); });
     auto settled = settle(manager->requestScheduleForCurrentDayWithTimeZone("America/New_York"));
     ASSERT_TRUE(settled.value);
     EXPECT_EQ(settled.value->at("__name"), "schedule");

@@ -5,23 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 using nlohmann::json;
 
 namespace {
 
-std::string fixtureText(const char* name)
-{
-    std::ifstream file(std::filesystem::path(QM_TEST_DATA_DIR) / "content" / name, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-json videoReply() { return json::parse(fixtureText("video-info.json")); }
+json videoReply() { return json::parse(contentFixtureText("video-info.json")); }
 
 struct Outcome {
     int calls = 0;
@@ -68,14 +56,6 @@ protected:
                 outcome.failedWithNothing = !error;
             });
         return finish(outcome);
-    }
-
-    Outcome& finish(Outcome& outcome)
-    {
-        EXPECT_TRUE(loop.runUntil([&] { return outcome.calls > 0; })) << "no callback was called";
-        loop.runUntilIdle();
-        EXPECT_EQ(outcome.calls, 1);
-        return outcome;
     }
 
     // The provider list's outcome: the model (or nothing), or the rejection.
@@ -269,7 +249,7 @@ TEST_F(CRVNWatchServiceInformationTest, AssetInformationTellsAnAdOrFailsWithNoth
 
 TEST_F(CRVNWatchServiceInformationTest, TheProviderListCarriesTheIspWhenTheGeolocationNamedOne)
 {
-    server.reply("GET", distributorsPath(), qmtest::TestHttpReply::text(fixtureText("distributors-many.xml"), "application/xml"));
+    server.reply("GET", distributorsPath(), qmtest::TestHttpReply::text(contentFixtureText("distributors-many.xml"), "application/xml"));
     const auto key = configuration().corvanePartnerAPIKey();
     struct Case {
         const char* name;
@@ -297,7 +277,7 @@ TEST_F(CRVNWatchServiceInformationTest, TheProviderListCarriesTheIspWhenTheGeolo
 
 TEST_F(CRVNWatchServiceInformationTest, TheProviderListAnswersOneProviderNothingOrTheRequestsError)
 {
-    server.reply("GET", distributorsPath(), qmtest::TestHttpReply::text(fixtureText("distributors-one.xml"), "application/xml"));
+    server.reply("GET", distributorsPath(), qmtest::TestHttpReply::text(contentFixtureText("distributors-one.xml"), "application/xml"));
     auto [one, noError] = requestDistributors();
     ASSERT_TRUE(one && *one);
     ASSERT_EQ((*one)->distributor().size(), 1u);
@@ -315,5 +295,30 @@ TEST_F(CRVNWatchServiceInformationTest, TheProviderListAnswersOneProviderNothing
     auto reports = errorEvents();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].at("error_code"), "000-0500-503");
+    EXPECT_EQ(reports[0].at("event_type"), "api_error");
+}
+
+TEST_F(CRVNWatchServiceInformationTest, TheVideoListIsHandedOverAsItComesWithoutASpeedSample)
+{
+    const auto path = std::string(kPartnersV2Path) + "/videos/crvn/crvn/";
+    const json list { { "videos", { { "@count", 2 } } } };
+    server.reply("GET", path, qmtest::TestHttpReply::json(list));
+    auto request = [&] {
+        Outcome outcome;
+        service().requestVideosInfoOnSuccess([&](const json& reply) { ++outcome.calls, outcome.value = reply; },
+            [&](const fnd::Error& error) { ++outcome.calls, outcome.error = error; });
+        return finish(outcome);
+    };
+    EXPECT_EQ(request().value, list);
+    auto sent = server.lastRequest(path);
+    EXPECT_EQ(sent.header("Accept"), "application/json");
+    EXPECT_EQ(sent.query, "ak=" + configuration().corvanePartnerAPIKey());
+    EXPECT_TRUE(QMDataMediator::sharedMediator().downloadSpeedCalculations().empty());
+
+    server.reply("GET", path, qmtest::TestHttpReply::text("", "text/plain", 500));
+    EXPECT_TRUE(request().error);
+    auto reports = errorEvents();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].at("error_code"), "000-0316-500");
     EXPECT_EQ(reports[0].at("event_type"), "api_error");
 }

@@ -54,27 +54,23 @@ protected:
     GeolocationOutcome checkGeolocation()
     {
         GeolocationOutcome outcome;
-        bool done = false;
         service().requestGeoLocationAuthorizationOnSuccess(
-            [&](const nlohmann::json& dictionary) { ++outcome.calls, outcome.dictionary = dictionary, done = true; },
-            [&](const fnd::Error& error) { ++outcome.calls, outcome.error = error, done = true; });
-        runUntilSet(done);
-        loop.runUntilIdle();
-        return outcome;
+            [&](const nlohmann::json& dictionary) { ++outcome.calls, outcome.dictionary = dictionary; },
+            [&](const fnd::Error& error) { ++outcome.calls, outcome.error = error; });
+        return finish(outcome);
     }
 
     std::optional<nlohmann::json> checkGeolocationOnStartup()
     {
-        std::optional<nlohmann::json> received;
-        int calls = 0;
+        struct {
+            int calls = 0;
+            std::optional<nlohmann::json> reply;
+        } outcome;
         service().requestGeoLocationAuthorizationOnCompletion([&](const std::optional<nlohmann::json>& reply) {
-            ++calls;
-            received = reply;
+            ++outcome.calls;
+            outcome.reply = reply;
         });
-        EXPECT_TRUE(loop.runUntil([&] { return calls > 0; }));
-        loop.runUntilIdle();
-        EXPECT_EQ(calls, 1);
-        return received;
+        return finish(outcome).reply;
     }
 };
 

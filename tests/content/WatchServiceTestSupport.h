@@ -14,9 +14,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+// The text of a file of tests/data/content.
+inline std::string contentFixtureText(const char* name)
+{
+    std::ifstream file(std::filesystem::path(QM_TEST_DATA_DIR) / "content" / name, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 class WatchServiceTest : public ::testing::Test {
 protected:
@@ -70,8 +82,16 @@ protected:
         return result;
     }
 
-    // Runs the main loop until the flag is set (the completion ran).
-    void runUntilSet(const bool& done) { ASSERT_TRUE(loop.runUntil([&] { return done; })) << "no callback was called"; }
+    // Runs the main loop until the request's callback ran (outcome.calls counts the calls), then on
+    // until nothing is left to do, and checks that exactly one callback ran.
+    template<typename Outcome>
+    Outcome& finish(Outcome& outcome)
+    {
+        EXPECT_TRUE(loop.runUntil([&] { return outcome.calls > 0; })) << "no callback was called";
+        loop.runUntilIdle();
+        EXPECT_EQ(outcome.calls, 1);
+        return outcome;
+    }
 
     fnd::testing::ManualRunLoop loop;
     qmtest::TestHttpServer server;

@@ -2,10 +2,19 @@
 
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/ShapeLayer.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "support/TestEnvironment.h"
@@ -30,6 +39,18 @@ void expectColor(gfx::Color actual, gfx::Color expected, double tolerance = 3.0 
     EXPECT_NEAR(actual.green, expected.green, tolerance);
     EXPECT_NEAR(actual.blue, expected.blue, tolerance);
     EXPECT_NEAR(actual.alpha, expected.alpha, tolerance);
+}
+
+// How many pixels of a rectangle (in points of a scale-2 image) pass a test.
+template<typename Predicate>
+int countPixels(const gfx::Image& image, const gfx::Rect& rect, Predicate predicate)
+{
+    int count = 0;
+    for (int y = static_cast<int>(rect.minY() * 2); y < static_cast<int>(rect.maxY() * 2); ++y) {
+        for (int x = static_cast<int>(rect.minX() * 2); x < static_cast<int>(rect.maxX() * 2); ++x)
+            count += predicate(image.pixelAt(x, y));
+    }
+    return count;
 }
 
 class ViewRendererTest : public ::testing::Test {
@@ -260,4 +281,181 @@ TEST_F(ViewRendererTest, AnimatingViewsAreDrawnAsTheyShowAtTheMoment)
     expectColor(image->colorAtPoint({ 5, 10 }), kWhite); // moved away from its start already
     expectColor(image->colorAtPoint({ 35, 10 }), gfx::Color::rgba(1, 0.5, 0.5), 4.0 / 255); // half-way, half faded
     expectColor(image->colorAtPoint({ 55, 10 }), kWhite); // not at its end yet
+}
+
+TEST_F(ViewRendererTest, ALabelBreaksItsLinesForItsWidthAndUnderlinesEachLineUnderItsBaseline)
+{
+    window->setFrame({ 0, 0, 200, 100 });
+    auto font = gfx::Font::boldSystemFontOfSize(20);
+    gfx::TextAttributes attributes = gfx::TextAttributes::withFont(font, kRed);
+    attributes.underlineStyle = gfx::UnderlineStyle::Single;
+    gfx::AttributedString text("SHOW TITLE GOES HERE", attributes);
+    auto label = Label::create({ 0, 0, 200, 100 });
+    label->setNumberOfLines(0);
+    label->setTextAlignment(gfx::TextAlignment::Center);
+    label->setAttributedText(text);
+    window->addSubview(label);
+
+    gfx::TextLayoutOptions options;
+    options.width = 200;
+    options.alignment = gfx::TextAlignment::Center;
+    options.defaultAttributes = label->defaultAttributes();
+    gfx::TextLayout layout(text, options);
+    // "SHOW TITLE " fits 200 points of this font; the rest goes on the second line.
+    ASSERT_EQ(layout.lines().size(), 2u);
+    EXPECT_EQ(layout.lines()[0].range, (gfx::TextRange { 0, 11 }));
+    EXPECT_EQ(layout.lines()[1].range, (gfx::TextRange { 11, 9 }));
+
+    auto image = render();
+    double top = (100 - layout.size().height) / 2; // the label centres its text block
+    for (const auto& line : layout.lines()) {
+        SCOPED_TRACE(line.range.location);
+        // The underline: the longest red run of a pixel row between the baseline and the line's bottom.
+        int bestRow = -1, bestStart = 0, bestLength = 0;
+        for (int y = static_cast<int>((top + line.baseline) * 2); y < static_cast<int>((top + line.rect.maxY()) * 2); ++y) {
+            int start = 0, length = 0;
+            for (int x = 0; x < image->pixelWidth(); ++x) {
+                gfx::Color c = image->pixelAt(x, y);
+                bool red = c.red > 0.6 && c.green < 0.4;
+                length = red ? length + 1 : 0;
+                if (red && length == 1)
+                    start = x;
+                if (length > bestLength)
+                    bestRow = y, bestStart = start, bestLength = length;
+            }
+        }
+        ASSERT_GE(bestRow, 0) << "no underline drawn";
+        double y = bestRow / 2.0, left = bestStart / 2.0, right = (bestStart + bestLength) / 2.0;
+        EXPECT_GT(y, top + line.baseline);
+        EXPECT_LT(y, top + line.baseline + font.descender() * -1 + 1);
+        // As wide as the line's text, centred like it.
+        EXPECT_NEAR(left, line.glyphBounds.minX(), 2.5);
+        EXPECT_GE(right, line.glyphBounds.maxX() - 1);
+        EXPECT_LE(right, line.rect.maxX() + 1);
+    }
+}
+
+TEST_F(ViewRendererTest, ControlsDrawTheirStockLooksByState)
+{
+    window->setFrame({ 0, 0, 320, 200 });
+    auto progress = std::make_shared<ProgressView>(gfx::Rect { 10, 10, 100, 4 });
+    progress->setProgress(0.25f);
+    progress->setProgressTintColor(kBlue);
+    progress->setTrackTintColor(kGreen);
+    window->addSubview(progress);
+    auto on = std::make_shared<Switch>(gfx::Rect { 10, 30, 51, 31 });
+    on->setOn(true);
+    on->setOnTintColor(kRed);
+    window->addSubview(on);
+    auto off = std::make_shared<Switch>(gfx::Rect { 70, 30, 51, 31 });
+    window->addSubview(off);
+    auto spinning = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+    spinning->setFrame({ 130, 30, 20, 20 });
+    spinning->setColor(kBlue);
+    spinning->startAnimating();
+    window->addSubview(spinning);
+    auto stopped = std::make_shared<ActivityIndicatorView>(ActivityIndicatorViewStyle::Gray);
+    stopped->setFrame({ 160, 30, 20, 20 });
+    stopped->setHidesWhenStopped(false);
+    stopped->setColor(kRed);
+    window->addSubview(stopped);
+    auto web = WebView::create({ 200, 0, 120, 80 });
+    web->loadHTMLString("<html><head><title>WWWW</title></head></html>", "https://www.example.com/page");
+    window->addSubview(web);
+    loop.runUntilIdle();
+    auto pages = std::make_shared<PageControl>(gfx::Rect { 10, 70, 100, 37 });
+    pages->setNumberOfPages(3);
+    pages->setCurrentPage(1);
+    pages->setCurrentPageIndicatorTintColor(kRed);
+    pages->setPageIndicatorTintColor(kBlue);
+    window->addSubview(pages);
+
+    auto image = render();
+    auto inkIn = [&](gfx::Rect rect, auto predicate) { return countPixels(*image, rect, predicate); };
+    auto dark = [](gfx::Color c) { return c.red + c.green + c.blue < 1.5; };
+    // Progress: the first quarter in the progress tint, the rest in the track tint.
+    expectColor(image->colorAtPoint({ 20, 12 }), kBlue);
+    expectColor(image->colorAtPoint({ 80, 12 }), kGreen);
+    // Switches: on fills its track with the on tint and puts the white thumb on the right; off
+    // leaves the track white with the thumb on the left.
+    expectColor(image->colorAtPoint({ 18, 45 }), kRed);
+    expectColor(image->colorAtPoint({ 46, 45 }), kWhite);
+    expectColor(image->colorAtPoint({ 112, 45 }), kWhite);
+    // The spinner shows while animating; a stopped one that stays visible shows too.
+    EXPECT_GT(inkIn({ 130, 30, 20, 20 }, [](gfx::Color c) { return c.blue > 0.5 && c.red < 0.5; }), 20);
+    EXPECT_GT(inkIn({ 160, 30, 20, 20 }, [](gfx::Color c) { return c.red > 0.5 && c.blue < 0.5; }), 20);
+    // Page dots: the current one in its tint between the others.
+    expectColor(image->colorAtPoint({ 60, 88.5 }), kRed);
+    expectColor(image->colorAtPoint({ 44, 88.5 }), kBlue);
+    expectColor(image->colorAtPoint({ 76, 88.5 }), kBlue);
+    // The web view: a white page with its title on the first line and its URL below.
+    expectColor(image->colorAtPoint({ 316, 76 }), kWhite);
+    EXPECT_GT(inkIn({ 200, 8, 120, 24 }, dark), 40);
+    EXPECT_GT(inkIn({ 200, 32, 120, 24 }, [](gfx::Color c) { return c.red < 0.8 && std::abs(c.red - c.blue) < 0.05; }), 20);
+}
+
+TEST_F(ViewRendererTest, TextFieldsShowTheirPlaceholderUntilTheyHoldTextAndHideSecureText)
+{
+    window->setFrame({ 0, 0, 200, 120 });
+    auto makeField = [&](double y, std::string text, bool secure) {
+        auto field = TextField::create({ 0, y, 200, 40 });
+        field->setPlaceholder("WWWWWW");
+        field->setText(std::move(text));
+        field->setSecureTextEntry(secure);
+        field->setTextColor(kRed);
+        field->setFont(gfx::Font::systemFontOfSize(20));
+        window->addSubview(field);
+    };
+    makeField(0, "", false);
+    makeField(40, "WWWWWW", false);
+    makeField(80, "WWWWWW", true);
+    auto image = render();
+    auto count = [&](double top, auto predicate) { return countPixels(*image, { 0, top, 200, 40 }, predicate); };
+    auto red = [](gfx::Color c) { return c.red > 0.8 && c.green < 0.3; };
+    auto grey = [](gfx::Color c) { return c.red < 0.9 && std::abs(c.red - c.blue) < 0.05 && std::abs(c.red - c.green) < 0.05; };
+    EXPECT_EQ(count(0, red), 0);
+    EXPECT_GT(count(0, grey), 100); // the placeholder, in grey
+    int shown = count(40, red);
+    EXPECT_GT(shown, 100);
+    EXPECT_EQ(count(40, grey), 0);
+    // Bullets instead of the letters: far less ink than six W's.
+    int bullets = count(80, red);
+    EXPECT_GT(bullets, 20);
+    EXPECT_LT(bullets, shown / 2);
+}
+
+TEST_F(ViewRendererTest, TableRowsDrawSeparatorsAndTheirStockAccessories)
+{
+    class Rows : public TableViewDataSource {
+    public:
+        int tableViewNumberOfRowsInSection(TableView&, int) override { return 3; }
+        std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView&, const IndexPath& indexPath) override
+        {
+            auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+            cell->setAccessoryType(indexPath.row == 0 ? TableViewCellAccessoryType::DisclosureIndicator
+                    : indexPath.row == 1             ? TableViewCellAccessoryType::Checkmark
+                                                     : TableViewCellAccessoryType::None);
+            cell->setTintColor(kBlue);
+            return cell;
+        }
+    };
+    window->setFrame({ 0, 0, 200, 132 });
+    auto rows = std::make_shared<Rows>();
+    auto table = TableView::create({ 0, 0, 200, 132 });
+    table->setDataSource(rows);
+    table->setSeparatorColor(kRed);
+    window->addSubview(table);
+    window->layoutIfNeeded();
+    auto image = render();
+    // The separator under each row, from 15 points in.
+    expectColor(image->colorAtPoint({ 5, 43.75 }), kWhite);
+    expectColor(image->colorAtPoint({ 100, 43.75 }), kRed);
+    expectColor(image->colorAtPoint({ 100, 87.75 }), kRed);
+    auto inkIn = [&](gfx::Rect rect, auto predicate) { return countPixels(*image, rect, predicate); };
+    gfx::Rect accessory0 { 200 - TableViewCell::kAccessoryWidth, 4, TableViewCell::kAccessoryWidth, 36 };
+    auto grey = [](gfx::Color c) { return c.red < 0.95 && std::abs(c.red - c.blue) < 0.05; };
+    auto blue = [](gfx::Color c) { return c.blue > 0.8 && c.red < 0.5; };
+    EXPECT_GT(inkIn(accessory0, grey), 20); // the grey chevron
+    EXPECT_GT(inkIn(accessory0.offsetBy(0, 44), blue), 20); // the checkmark in the tint
+    EXPECT_EQ(inkIn(accessory0.offsetBy(0, 88), grey) + inkIn(accessory0.offsetBy(0, 88), blue), 0);
 }

@@ -1,0 +1,102 @@
+#include "app/Runner.h"
+
+#include "app/RunTrace.h"
+#include "app/RunnerTestScreen.h"
+#include "app/ScriptRunner.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DataDirectory.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace quillmere {
+
+namespace {
+
+constexpr int kStartFailureStatus = 2;
+
+std::optional<std::string> readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+int runQuillmere(const RunnerOptions& options, std::ostream& errors)
+{
+    setCurrentRunnerOptions(options);
+    if (options.dataDirectory)
+        fnd::setApplicationDataDirectory(*options.dataDirectory);
+    fnd::Device::currentDevice().setUserInterfaceIdiom(options.device);
+    auto& loop = fnd::RunLoop::main();
+    if (options.virtualTime)
+        loop.setClock(std::make_shared<fnd::ManualClock>());
+
+    // Everything the run needs is read before the application starts.
+    std::unique_ptr<RunTrace> trace;
+    if (options.traceFile) {
+        auto opened = RunTrace::toFile(*options.traceFile);
+        if (!opened.ok()) {
+            errors << "quillmere: " << opened.error().localizedDescription() << "\n";
+            return kStartFailureStatus;
+        }
+        trace = std::move(opened).value();
+    } else {
+        trace = std::make_unique<RunTrace>();
+    }
+    auto finish = [&](const ScriptOutcome& outcome) {
+        nlohmann::json exit = { { "status", outcome.status } };
+        if (!outcome.message.empty()) {
+            exit["message"] = outcome.message;
+            errors << "quillmere: " << outcome.message << "\n";
+        }
+        trace->record("exit", exit);
+        trace->stop();
+        return outcome.status;
+    };
+    trace->start();
+
+    std::vector<ScriptCommand> commands;
+    std::string scriptName;
+    if (options.scriptFile) {
+        scriptName = options.scriptFile->filename().string();
+        auto text = readFile(*options.scriptFile);
+        if (!text)
+            return finish({ kStartFailureStatus, "cannot read the script " + options.scriptFile->string() });
+        auto parsed = ScriptRunner::parse(*text, scriptName);
+        if (!parsed.ok())
+            return finish({ kScriptFailureStatus, parsed.error().localizedDescription() });
+        commands = std::move(parsed).value();
+    }
+    auto& application = ui::Application::sharedApplication();
+    std::shared_ptr<ui::Window> testWindow;
+    if (!application.delegate() && options.scriptFile)
+        testWindow = showRunnerTestScreen();
+    application.launch();
+
+    ScriptOutcome outcome;
+    if (options.scriptFile) {
+        ScriptRunner runner(*trace, options.snapshotsDirectory.value_or("snapshots"), scriptName);
+        outcome = runner.run(commands);
+    } else if (application.delegate()) {
+        loop.run();
+    } else {
+        // Nothing to show without the application's delegate: one turn of the loop, and done.
+        loop.post([&] { loop.quit(); });
+        loop.run();
+    }
+
+    return finish(outcome);
+}
+
+} // namespace quillmere

@@ -1,0 +1,19 @@
+// The quillmere runner's run: sets up the device, the data directory and the clock from the
+// options, starts the trace (--trace), launches the application through the application object
+// (its delegate, once one is installed; without one, and with a script, the runner's test screen),
+// plays the script (--script) and ends with an "exit" event.
+//
+// Exit status: 0 when the run ended normally; 2 when the script or the trace file cannot be read or
+// written; 3 for a script line that is not understood or whose target is not on screen; 4 for a
+// wait-for that timed out. The reason goes to `errors`, naming the script's line.
+#pragma once
+
+#include "app/RunnerOptions.h"
+
+#include <ostream>
+
+namespace quillmere {
+
+int runQuillmere(const RunnerOptions& options, std::ostream& errors);
+
+} // namespace quillmere

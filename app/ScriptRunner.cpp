@@ -1,0 +1,471 @@
+#include "app/ScriptRunner.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/ReachabilityMonitor.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/ListTestDriver.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <sstream>
+
+namespace quillmere {
+
+namespace {
+
+constexpr size_t kRest = std::numeric_limits<size_t>::max(); // the rest of the line
+
+// How many arguments each command takes.
+struct Arity {
+    size_t minimum;
+    size_t maximum;
+};
+
+const std::map<std::string, Arity, std::less<>>& commandArities()
+{
+    static const std::map<std::string, Arity, std::less<>> arities {
+        { "wait", { 1, 1 } },
+        { "wait-for", { 1, kRest } },
+        { "tap", { 1, 1 } },
+        { "swipe", { 2, 2 } },
+        { "pan", { 4, 4 } },
+        { "type", { 2, kRest } },
+        { "scroll", { 2, 2 } },
+        { "alert", { 1, kRest } },
+        { "open-url", { 1, 1 } },
+        { "activity", { 1, 1 } },
+        { "lifecycle", { 1, 1 } },
+        { "network", { 1, 1 } },
+        { "snapshot", { 1, 1 } },
+        { "dump", { 1, 1 } },
+        { "quit", { 0, 0 } },
+    };
+    return arities;
+}
+
+std::optional<double> number(std::string_view text)
+{
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<ui::IndexPath> indexPath(std::string_view text)
+{
+    auto whole = [](std::string_view part) -> std::optional<int> {
+        int value = 0;
+        auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (error != std::errc() || end != part.data() + part.size() || value < 0 || part.empty())
+            return std::nullopt;
+        return value;
+    };
+    auto colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        auto row = whole(text);
+        return row ? std::optional(ui::IndexPath::indexPathForRow(*row, 0)) : std::nullopt;
+    }
+    auto section = whole(text.substr(0, colon));
+    auto row = whole(text.substr(colon + 1));
+    if (!section || !row)
+        return std::nullopt;
+    return ui::IndexPath::indexPathForRow(*row, *section);
+}
+
+// Snapshot and dump names become file names in the snapshots folder: nothing that leaves it.
+bool isPlainName(std::string_view name)
+{
+    if (name.empty() || name.front() == '.')
+        return false;
+    for (char c : name) {
+        bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+        if (!allowed)
+            return false;
+    }
+    return true;
+}
+
+std::string joined(const std::vector<ScriptWord>& words, size_t from)
+{
+    std::string text;
+    for (size_t i = from; i < words.size(); ++i)
+        text += (i > from ? " " : "") + words[i].text;
+    return text;
+}
+
+const char* const kSwipeDirections[] = { "left", "right", "up", "down" };
+const char* const kLifecycleSteps[] = { "resign", "background", "foreground", "active", "terminate" };
+const char* const kNetworks[] = { "wifi", "cellular", "none" };
+
+template<size_t N>
+bool isOneOf(const std::string& word, const char* const (&choices)[N])
+{
+    for (const char* choice : choices) {
+        if (word == choice)
+            return true;
+    }
+    return false;
+}
+
+// What is wrong with a command's arguments, if anything.
+std::optional<std::string> argumentProblem(const ScriptCommand& c)
+{
+    const auto& a = c.arguments;
+    if (c.name == "wait" && !(number(a[0].text) && *number(a[0].text) >= 0))
+        return "wait takes a number of seconds, not \"" + a[0].text + "\"";
+    if (c.name == "wait-for" && a.size() > 1 && number(a[1].text) && *number(a[1].text) < 0)
+        return "wait-for takes a time-out of 0 seconds or more";
+    if (c.name == "swipe" && !isOneOf(a[1].text, kSwipeDirections))
+        return "swipe goes left, right, up or down, not \"" + a[1].text + "\"";
+    if (c.name == "pan") {
+        for (size_t i = 1; i < 4; ++i) {
+            if (!number(a[i].text))
+                return "pan takes DX DY SECONDS as numbers, not \"" + a[i].text + "\"";
+        }
+        if (*number(a[3].text) < 0)
+            return "pan takes a duration of 0 seconds or more";
+    }
+    if (c.name == "scroll" && !indexPath(a[1].text))
+        return "scroll takes a row or SECTION:ROW, not \"" + a[1].text + "\"";
+    if (c.name == "lifecycle" && !isOneOf(a[0].text, kLifecycleSteps))
+        return "lifecycle takes resign, background, foreground, active or terminate, not \"" + a[0].text + "\"";
+    if (c.name == "network" && !isOneOf(a[0].text, kNetworks))
+        return "network takes wifi, cellular or none, not \"" + a[0].text + "\"";
+    if ((c.name == "snapshot" || c.name == "dump") && !isPlainName(a[0].text))
+        return c.name + " takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"" + a[0].text + "\"";
+    return std::nullopt;
+}
+
+std::string describeTarget(const ScriptWord& target)
+{
+    return target.quoted ? "no visible view shows \"" + target.text + "\""
+                         : "no visible view with accessibility identifier \"" + target.text + "\"";
+}
+
+std::shared_ptr<ui::View> findTarget(const ScriptWord& target)
+{
+    return target.quoted ? ui::TestDriver::findViewWithText(target.text) : ui::TestDriver::findViewWithAccessibilityIdentifier(target.text);
+}
+
+// Walks up from a found view to the nearest view of a kind (a label inside a cell finds its table).
+template<typename Kind>
+std::shared_ptr<Kind> enclosing(std::shared_ptr<ui::View> view)
+{
+    for (; view; view = view->superview()) {
+        if (auto kind = std::dynamic_pointer_cast<Kind>(view))
+            return kind;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<std::vector<ScriptWord>> ScriptRunner::splitWords(std::string_view line)
+{
+    std::vector<ScriptWord> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            ++i;
+            continue;
+        }
+        ScriptWord word;
+        if (line[i] == '"') {
+            word.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char c = line[i++];
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c == '\\' && i < line.size() && (line[i] == '"' || line[i] == '\\'))
+                    c = line[i++];
+                word.text += c;
+            }
+            if (!closed)
+                return std::nullopt;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                word.text += line[i++];
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+fnd::Result<std::vector<ScriptCommand>> ScriptRunner::parse(std::string_view text, std::string_view scriptName)
+{
+    std::vector<ScriptCommand> commands;
+    int number = 0;
+    auto failure = [&](const std::string& message) {
+        return fnd::Error::withDescription("QuillmereScript", kScriptFailureStatus, std::string(scriptName) + ":" + std::to_string(number) + ": " + message);
+    };
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        start = end == std::string_view::npos ? text.size() + 1 : end + 1;
+        ++number;
+        auto words = splitWords(line);
+        if (!words)
+            return failure("a double quote is not closed");
+        if (words->empty() || (!words->front().quoted && words->front().text.front() == '#'))
+            continue;
+        ScriptCommand command { number, words->front().text, { words->begin() + 1, words->end() } };
+        auto arity = commandArities().find(command.name);
+        if (words->front().quoted || arity == commandArities().end())
+            return failure("unknown command \"" + command.name + "\"");
+        size_t count = command.arguments.size();
+        if (count < arity->second.minimum || count > arity->second.maximum)
+            return failure(command.name + (count < arity->second.minimum ? " needs more arguments" : " takes fewer arguments"));
+        if (auto problem = argumentProblem(command))
+            return failure(*problem);
+        commands.push_back(std::move(command));
+    }
+    return commands;
+}
+
+ScriptRunner::ScriptRunner(RunTrace& trace, std::filesystem::path snapshotsDirectory, std::string scriptName)
+    : m_trace(trace), m_snapshots(std::move(snapshotsDirectory)), m_scriptName(std::move(scriptName))
+{
+}
+
+ScriptOutcome ScriptRunner::run(const std::vector<ScriptCommand>& commands)
+{
+    for (const auto& command : commands) {
+        size_t started = m_trace.size();
+        auto problem = execute(command);
+        m_previousCommandStart = started;
+        if (problem) {
+            int status = command.name == "wait-for" && problem->rfind("timed out", 0) == 0 ? kScriptTimeoutStatus : kScriptFailureStatus;
+            return { status, m_scriptName + ":" + std::to_string(command.line) + ": " + *problem };
+        }
+        if (m_quit)
+            break;
+        settle();
+    }
+    return {};
+}
+
+void ScriptRunner::settle()
+{
+    // Under virtual time the replies of requests under way arrive before the next line runs, so
+    // that the trace does not depend on how fast the network is.
+    auto& loop = fnd::RunLoop::main();
+    if (loop.manualClock())
+        loop.runUntilIdle(std::chrono::seconds(5));
+    else
+        loop.runReady();
+}
+
+void ScriptRunner::runFor(double seconds)
+{
+    auto& loop = fnd::RunLoop::main();
+    auto* manual = loop.manualClock();
+    if (!manual) {
+        loop.runFor(fnd::fromSeconds(seconds));
+        return;
+    }
+    // Jump from one due time to the next, waiting for outside work before each jump.
+    auto target = loop.now() + fnd::fromSeconds(seconds);
+    loop.runUntil([&] { return loop.now() >= target; }, target - loop.now());
+    manual->advanceTo(target);
+    loop.runUntilIdle(std::chrono::seconds(5));
+}
+
+std::optional<std::string> ScriptRunner::waitFor(const ScriptCommand& command)
+{
+    const auto& a = command.arguments;
+    double timeout = kDefaultWaitForTimeout;
+    size_t textFrom = 1;
+    if (a.size() > 1 && !a[1].quoted && number(a[1].text)) {
+        timeout = *number(a[1].text);
+        textFrom = 2;
+    }
+    std::string wanted = joined(a, textFrom);
+    const std::string& event = a[0].text;
+    size_t from = std::max(m_previousCommandStart, m_matchedUpTo);
+    auto matched = [&] {
+        auto entries = m_trace.entries(from);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].event == event && entries[i].line.find(wanted) != std::string::npos) {
+                m_matchedUpTo = from + i + 1;
+                return true;
+            }
+        }
+        return false;
+    };
+    auto& loop = fnd::RunLoop::main();
+    auto deadline = loop.now() + fnd::fromSeconds(timeout);
+    auto realBudget = std::max<fnd::Duration>(std::chrono::seconds(20), fnd::fromSeconds(timeout) + std::chrono::seconds(5));
+    if (loop.runUntil(matched, fnd::fromSeconds(timeout), realBudget))
+        return std::nullopt;
+    if (auto* manual = loop.manualClock())
+        manual->advanceTo(deadline);
+    std::ostringstream seconds;
+    seconds << timeout;
+    return "timed out after " + seconds.str() + " s waiting for a \"" + event + "\" event" + (wanted.empty() ? "" : " with \"" + wanted + "\"");
+}
+
+std::shared_ptr<ui::Window> ScriptRunner::windowToWrite(const std::string& what, std::string& problem) const
+{
+    auto window = ui::Application::sharedApplication().keyWindow();
+    if (!window) {
+        problem = "there is no key window to " + what;
+        return nullptr;
+    }
+    window->layoutIfNeeded();
+    std::error_code ignored; // a folder that cannot be made shows as the file that cannot be written
+    std::filesystem::create_directories(m_snapshots, ignored);
+    return window;
+}
+
+std::optional<std::string> ScriptRunner::writeSnapshot(const std::string& name)
+{
+    std::string problem;
+    auto window = windowToWrite("snapshot", problem);
+    if (!window)
+        return problem;
+    std::string file = name + ".png";
+    auto image = ui::ViewRenderer::imageOfView(*window);
+    auto written = image->writePNGToFile(m_snapshots / file);
+    if (!written.ok())
+        return "cannot write " + (m_snapshots / file).string() + ": " + written.error().localizedDescription();
+    m_trace.record("snapshot", { { "name", name }, { "file", file }, { "width", image->pixelWidth() }, { "height", image->pixelHeight() } });
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::writeDump(const std::string& name)
+{
+    std::string problem;
+    auto window = windowToWrite("dump", problem);
+    if (!window)
+        return problem;
+    std::string file = name + ".json";
+    std::ofstream out(m_snapshots / file, std::ios::out | std::ios::trunc);
+    out << ui::TestDriver::dumpView(*window).dump(2) << '\n';
+    out.close();
+    if (!out)
+        return "cannot write " + (m_snapshots / file).string();
+    m_trace.record("dump", { { "name", name }, { "file", file } });
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
+{
+    const std::string& name = command.name;
+    const auto& a = command.arguments;
+    auto& application = ui::Application::sharedApplication();
+    ui::TestDriver driver;
+
+    if (name == "wait") {
+        runFor(*number(a[0].text));
+        return std::nullopt;
+    }
+    if (name == "wait-for")
+        return waitFor(command);
+    if (name == "alert") {
+        if (!driver.chooseAlertButton(joined(a, 0)))
+            return driver.lastError();
+        return std::nullopt;
+    }
+    if (name == "open-url") {
+        application.openURLFromSystem(a[0].text);
+        return std::nullopt;
+    }
+    if (name == "activity") {
+        application.continueUserActivity({ std::string(ui::NSUserActivityTypeBrowsingWeb), a[0].text });
+        return std::nullopt;
+    }
+    if (name == "lifecycle") {
+        const std::string& step = a[0].text;
+        if (step == "resign")
+            application.resignActive();
+        else if (step == "background")
+            application.enterBackground();
+        else if (step == "foreground")
+            application.enterForeground();
+        else if (step == "active")
+            application.becomeActive();
+        else {
+            application.terminate();
+            m_quit = true;
+        }
+        return std::nullopt;
+    }
+    if (name == "network") {
+        const std::string& kind = a[0].text;
+        net::ReachabilityMonitor::setStatusOverride(kind == "wifi" ? net::ReachabilityStatus::ReachableViaWiFi
+                : kind == "cellular"                               ? net::ReachabilityStatus::ReachableViaWWAN
+                                                                   : net::ReachabilityStatus::NotReachable);
+        return std::nullopt;
+    }
+    if (name == "snapshot")
+        return writeSnapshot(a[0].text);
+    if (name == "dump")
+        return writeDump(a[0].text);
+    if (name == "quit") {
+        m_quit = true;
+        return std::nullopt;
+    }
+
+    // The commands on a target.
+    auto view = findTarget(a[0]);
+    if (!view)
+        return describeTarget(a[0]);
+    if (name == "tap")
+        return driver.tapView(*view) ? std::nullopt : std::optional(driver.lastError());
+    if (name == "swipe" || name == "pan") {
+        gfx::Rect frame = view->frameInWindow();
+        gfx::Point middle = frame.center();
+        const std::string& direction = name == "swipe" ? a[1].text : std::string();
+        double reachX = frame.width() * 0.4, reachY = frame.height() * 0.4;
+        gfx::Point from = middle, to = middle;
+        double duration = 0.15;
+        if (direction == "left")
+            from.x += reachX, to.x -= reachX;
+        else if (direction == "right")
+            from.x -= reachX, to.x += reachX;
+        else if (direction == "up")
+            from.y += reachY, to.y -= reachY;
+        else if (direction == "down")
+            from.y -= reachY, to.y += reachY;
+        else {
+            to = { middle.x + *number(a[1].text), middle.y + *number(a[2].text) };
+            duration = *number(a[3].text);
+        }
+        return driver.pan({ from, to }, duration) ? std::nullopt : std::optional(driver.lastError());
+    }
+    std::string error;
+    if (name == "type") {
+        std::string text = joined(a, 1);
+        if (auto field = enclosing<ui::TextField>(view))
+            return ui::listdriver::typeText(*field, text, &error) ? std::nullopt : std::optional(error);
+        if (auto textView = enclosing<ui::TextView>(view))
+            return ui::listdriver::typeText(*textView, text, &error) ? std::nullopt : std::optional(error);
+        return "the target " + view->className() + " takes no text";
+    }
+    // scroll
+    auto path = *indexPath(a[1].text);
+    if (auto table = enclosing<ui::TableView>(view))
+        return ui::listdriver::scrollTableToRow(*table, path, &error) ? std::nullopt : std::optional(error);
+    if (auto collection = enclosing<ui::CollectionView>(view))
+        return ui::listdriver::scrollCollectionToItem(*collection, path, &error) ? std::nullopt : std::optional(error);
+    return "the target " + view->className() + " is not a table or collection";
+}
+
+} // namespace quillmere

@@ -1,0 +1,105 @@
+// Plays a script of viewer actions against the running application, one command a line:
+//   wait SECONDS                        run the main loop that long (instant under virtual time)
+//   wait-for EVENT [TIMEOUT] [TEXT]     run until a trace event of that kind whose line contains
+//                                       TEXT arrives (TIMEOUT seconds, 10 unless given)
+//   tap TARGET                          a tap in the middle of the target
+//   swipe TARGET left|right|up|down     a quick swipe across the target
+//   pan TARGET DX DY SECONDS            a drag from the target's middle by (DX, DY) points
+//   type TARGET TEXT                    taps a text field or view and types the text
+//   scroll TARGET INDEX                 drags a table or collection until row INDEX (or
+//                                       SECTION:ROW) is in sight
+//   alert BUTTON-TITLE                  taps the button of the alert on screen
+//   open-url URL                        the system hands the application a URL
+//   activity URL                        the system continues a universal link
+//   lifecycle resign|background|foreground|active|terminate
+//   network wifi|cellular|none          the reachability every monitor reports
+//   snapshot NAME                       the key window as NAME.png in the snapshots folder
+//   dump NAME                           the key window's view tree as NAME.json there
+//   quit                                ends the run
+// TARGET is an accessibility identifier, or a view's visible text in double quotes. Words are
+// separated by blanks; a double-quoted word may hold blanks, \" and \\. Blank lines and lines
+// starting with "#" are skipped.
+//
+// The whole script is read before anything runs: a line that is not a command, or whose arguments
+// are wrong, stops the run before it starts. A target that is not on screen when its line runs stops
+// the run there. Both end with exit status 3 and a message naming the line; a wait-for that times
+// out ends with 4. `lifecycle terminate` ends the run once the application has been told.
+//
+// wait-for looks at the events since the previous command started (those a former wait-for matched
+// excepted), so that an event the previous command caused at once is not missed.
+#pragma once
+
+#include "app/RunTrace.h"
+
+#include "platform/foundation/Error.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+class Window;
+}
+
+namespace quillmere {
+
+inline constexpr int kScriptFailureStatus = 3;
+inline constexpr int kScriptTimeoutStatus = 4;
+
+struct ScriptWord {
+    std::string text;
+    bool quoted = false;
+
+    bool operator==(const ScriptWord&) const = default;
+};
+
+struct ScriptCommand {
+    int line = 0;
+    std::string name;
+    std::vector<ScriptWord> arguments;
+};
+
+struct ScriptOutcome {
+    int status = 0;
+    std::string message; // empty on success
+};
+
+class ScriptRunner {
+public:
+    static constexpr double kDefaultWaitForTimeout = 10;
+
+    // The script's name only appears in messages ("run.script:4: ...").
+    static fnd::Result<std::vector<ScriptCommand>> parse(std::string_view text, std::string_view scriptName);
+    // The words of one line; nothing for an unterminated quote.
+    static std::optional<std::vector<ScriptWord>> splitWords(std::string_view line);
+
+    ScriptRunner(RunTrace& trace, std::filesystem::path snapshotsDirectory, std::string scriptName);
+
+    ScriptOutcome run(const std::vector<ScriptCommand>& commands);
+
+    // Whether the script asked the run to end (quit, lifecycle terminate).
+    bool quitRequested() const { return m_quit; }
+
+private:
+    // An error message, or nothing when the command did its work.
+    std::optional<std::string> execute(const ScriptCommand& command);
+    std::optional<std::string> waitFor(const ScriptCommand& command);
+    // The key window, laid out, once the snapshots folder exists; nothing (and why) without one.
+    std::shared_ptr<ui::Window> windowToWrite(const std::string& what, std::string& problem) const;
+    std::optional<std::string> writeSnapshot(const std::string& name);
+    std::optional<std::string> writeDump(const std::string& name);
+    void runFor(double seconds);
+    void settle();
+
+    RunTrace& m_trace;
+    std::filesystem::path m_snapshots;
+    std::string m_scriptName;
+    size_t m_previousCommandStart = 0;
+    size_t m_matchedUpTo = 0;
+    bool m_quit = false;
+};
+
+} // namespace quillmere

@@ -1,0 +1,50 @@
+// Shared pieces of the push-prompt tests: an application delegate that counts push registrations,
+// the manual clock, the time zone and a clean SDK call list.
+#pragma once
+
+#include "app/QMPushNotificationsRequestManager.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/TimeZone.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "platform/ui/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pushtest {
+
+class RegisteringDelegate : public ui::ApplicationDelegate, public QMPushNotificationsRegistering {
+public:
+    void registerForPushNotifications() override { ++registrations; }
+    int registrations = 0;
+};
+
+class PushNotificationsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fnd::TimeZone::setDefaultTimeZone(fnd::TimeZone::gmt());
+        ui::Application::sharedApplication().reset();
+        ui::Application::sharedApplication().setDelegate(delegate);
+        sdk::SdkCallRecorder::shared().clear();
+        fnd::setLogSink([this](std::string_view line) { logLines.emplace_back(line); });
+    }
+    void TearDown() override
+    {
+        fnd::setLogSink({});
+        ui::Application::sharedApplication().reset();
+        fnd::TimeZone::setDefaultTimeZone(std::nullopt);
+    }
+
+    void setNow(double secondsSince1970) { runLoop.clock().setWallNow(fnd::Date::dateWithTimeIntervalSince1970(secondsSince1970).wallTime()); }
+
+    fnd::testing::ManualRunLoop runLoop;
+    std::shared_ptr<RegisteringDelegate> delegate = std::make_shared<RegisteringDelegate>();
+    std::vector<std::string> logLines;
+};
+
+} // namespace pushtest

@@ -1,0 +1,495 @@
+// The local services answer the application's own request paths, in the shapes the application's
+// readers take: replies go through the content model, the XML-to-dictionary parser and the
+// schedule parser, so a shape the application cannot read fails here.
+#include "tools/local_services/LocalServices.h"
+#include "tools/local_services/RunSettings.h"
+
+#include "config/CRVNDeploymentSettings.h"
+#include "config/CRVNEnvironment.h"
+#include "content/CRVNScheduleModel.h"
+#include "content/CRVNScheduleParser.h"
+#include "content/CRVNScheduleShowItem.h"
+#include "content/CRVNScheduleVideoItem.h"
+#include "content/QMCollection.h"
+#include "content/QMFeed.h"
+#include "content/QMFeedItem.h"
+#include "content/QMMenu.h"
+#include "content/QMMenuCategory.h"
+#include "content/QMMenuItem.h"
+#include "content/QMMovie.h"
+#include "content/QMParser.h"
+#include "content/QMShow.h"
+#include "content/QMVideo.h"
+#include "content/QMVisualAsset.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/net/XmlDictionaryParser.h"
+#include "support/TestEnvironment.h"
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using qmlocal::LocalServices;
+using qmlocal::Service;
+
+class LocalServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override { services = startServices({}); }
+
+    static std::unique_ptr<LocalServices> startServices(qmlocal::LocalServicesOptions options)
+    {
+        auto started = LocalServices::start(std::move(options));
+        if (!started.ok())
+            ADD_FAILURE() << started.error().localizedDescription();
+        return started.ok() ? std::move(started).value() : nullptr;
+    }
+
+    httplib::Client client(Service service) const { return httplib::Client("127.0.0.1", services->port(service)); }
+
+    nlohmann::json getJSON(Service service, const std::string& path, int expectedStatus = 200) const
+    {
+        auto reply = client(service).Get(path);
+        if (!reply) {
+            ADD_FAILURE() << "no reply to " << path;
+            return nullptr;
+        }
+        EXPECT_EQ(reply->status, expectedStatus) << path;
+        EXPECT_EQ(reply->get_header_value("Content-Type"), "application/json") << path;
+        return nlohmann::json::parse(reply->body, nullptr, false);
+    }
+
+    nlohmann::json postJSON(Service service, const std::string& path, const std::string& body, const char* type,
+        const httplib::Headers& headers = {}, httplib::Headers* replyHeaders = nullptr) const
+    {
+        auto reply = client(service).Post(path, headers, body, type);
+        if (!reply) {
+            ADD_FAILURE() << "no reply to " << path;
+            return nullptr;
+        }
+        EXPECT_EQ(reply->status, 200) << path;
+        if (replyHeaders)
+            *replyHeaders = reply->headers;
+        return nlohmann::json::parse(reply->body, nullptr, false);
+    }
+
+    nlohmann::json getXML(Service service, const std::string& path) const
+    {
+        auto reply = client(service).Get(path);
+        if (!reply) {
+            ADD_FAILURE() << "no reply to " << path;
+            return nullptr;
+        }
+        EXPECT_EQ(reply->status, 200) << path;
+        EXPECT_EQ(reply->get_header_value("Content-Type"), "application/xml") << path;
+        auto parsed = net::XmlDictionaryParser::parse(reply->body);
+        EXPECT_TRUE(parsed.ok()) << reply->body;
+        return parsed.ok() ? parsed.value() : nlohmann::json();
+    }
+
+    std::unique_ptr<LocalServices> services;
+};
+
+std::vector<std::string> names(const std::vector<std::shared_ptr<QMContent>>& items)
+{
+    std::vector<std::string> result;
+    for (const auto& item : items)
+        result.push_back(item ? item->name() : "<none>");
+    return result;
+}
+
+TEST_F(LocalServicesTest, ContentServerRepliesReadAsTheApplicationsModels)
+{
+    ASSERT_TRUE(services);
+    QMFeed featured(getJSON(Service::Content, "/api/feeds/home-featured"));
+    EXPECT_EQ(names(featured.contentArray()),
+        (std::vector<std::string> { "Lantern Bay", "", "Copper & Thistle", "Harbour of Small Hours", "Weekend Picks", "The Salt Road" }));
+    ASSERT_EQ(featured.feedItems().size(), 6u);
+    EXPECT_EQ(featured.contentArray()[1]->contentType(), QMContentType::Promo);
+    EXPECT_EQ(featured.contentArray()[4]->contentType(), QMContentType::Collection);
+    ASSERT_TRUE(featured.feedItems()[0]->featureImage());
+    EXPECT_TRUE(featured.feedItems()[0]->featureImage()->imageURL());
+
+    const nlohmann::json menuReply = getJSON(Service::Content, "/api/app-settings/phone");
+    EXPECT_TRUE(QMParser::booleanConsistencyCheck(QMParser::valueForKey(menuReply, "has_telemetry_events")));
+    QMMenu menu(menuReply);
+    ASSERT_EQ(menu.menuCategories().size(), 3u);
+    EXPECT_EQ(menu.menuCategories()[0]->linkType(), "Live");
+    ASSERT_EQ(menu.menuCategories()[1]->menuItems().size(), 3u);
+    EXPECT_EQ(menu.menuCategories()[1]->menuItems()[0]->linkType(), "Show");
+    EXPECT_EQ(menu.menuCategories()[1]->menuItems()[0]->linkUrl(), "/api/shows/lantern-bay");
+    EXPECT_EQ(menu.menuCategories()[2]->menuItems().size(), 2u);
+
+    const nlohmann::json index = getJSON(Service::Content, "/api/search-index.json");
+    auto shows = QMParser::parseShowsFromArray(index["shows"]);
+    ASSERT_EQ(shows.size(), 3u);
+    EXPECT_EQ(shows[0]->filteredEpisodesArray().size(), 3u);
+    ASSERT_TRUE(shows[0]->shortformVideos());
+    EXPECT_EQ(shows[0]->shortformVideos()->size(), 1u);
+    EXPECT_EQ(QMParser::parseMoviesFromArray(index["movies"]).size(), 2u);
+}
+
+TEST_F(LocalServicesTest, ContentItemsAreFoundByTheirEndpointsAndLinks)
+{
+    ASSERT_TRUE(services);
+    QMShow show(getJSON(Service::Content, "/api/shows/lantern-bay"));
+    EXPECT_EQ(show.partner_api_id(), "QMS100");
+    ASSERT_EQ(show.seasons().size(), 2u);
+    EXPECT_EQ(show.lockedEpisodes(), 2);
+    const auto episodes = show.filteredEpisodesArray();
+    ASSERT_FALSE(episodes.empty());
+    EXPECT_EQ(episodes[0]->season_num(), 1);
+    EXPECT_TRUE(episodes[0]->url());
+
+    // Links name a show by its video platform id.
+    EXPECT_EQ(QMShow(getJSON(Service::Content, "/api/shows/QMS100")).name(), "Lantern Bay");
+    QMVideo episode(getJSON(Service::Content, "/api/shows/QMS100/episodes/QM1002"));
+    EXPECT_EQ(episode.name(), "Low Tide");
+    EXPECT_EQ(episode.accessLevel(), "1");
+    getJSON(Service::Content, "/api/shows/QMS200/episodes/QM1002", 404);
+
+    const nlohmann::json shortform = getJSON(Service::Content, "/api/shows/the-salt-road/shortform");
+    ASSERT_EQ(QMParser::parseVideosFromArray(shortform["videos"]).size(), 1u);
+
+    QMCollection collection(getJSON(Service::Content, "/api/collections/weekend-picks"));
+    EXPECT_EQ(names(collection.items()), (std::vector<std::string> { "The Salt Road", "The Kite Maker", "Copper & Thistle" }));
+
+    QMCollection movies(getJSON(Service::Content, "/api/app-settings/tv/collections/movies"));
+    EXPECT_TRUE(movies.is_movies_collection());
+    EXPECT_EQ(movies.items().size(), 2u);
+
+    QMMovie movie(getJSON(Service::Content, "/api/movies/QM5001"));
+    EXPECT_EQ(movie.name(), "Harbour of Small Hours");
+    EXPECT_EQ(movie.accessLevel(), "1");
+
+    for (const char* missing : { "/api/shows/no-such-show", "/api/movies/nothing", "/api/collections/nothing", "/api/episodes/QM9999" })
+        getJSON(Service::Content, missing, 404);
+}
+
+TEST_F(LocalServicesTest, ArtworkOfTheCatalogueIsServedAsPNGsOfItsSize)
+{
+    ASSERT_TRUE(services);
+    const nlohmann::json show = getJSON(Service::Content, "/api/shows/copper-and-thistle");
+    struct Case {
+        std::string url;
+        uint32_t width;
+    };
+    const std::vector<Case> cases {
+        { show["poster_phone_image"]["v1x"], 240 },
+        { show["poster_phone_image"]["v3x"], 720 },
+        { show["thumbnail"]["v2x"], 640 },
+    };
+    for (const auto& test : cases) {
+        const std::string origin = services->origin(Service::Images);
+        ASSERT_EQ(test.url.rfind(origin, 0), 0u) << test.url;
+        // The application appends its size and quality query; the server takes the path.
+        auto reply = client(Service::Images).Get(test.url.substr(origin.size()) + "?imwidth=320&impolicy=hq");
+        ASSERT_TRUE(reply) << test.url;
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->get_header_value("Content-Type"), "image/png");
+        ASSERT_GT(reply->body.size(), 24u);
+        EXPECT_EQ(reply->body.substr(1, 3), "PNG");
+        const auto* bytes = reinterpret_cast<const unsigned char*>(reply->body.data());
+        const uint32_t width = (bytes[16] << 24) | (bytes[17] << 16) | (bytes[18] << 8) | bytes[19];
+        EXPECT_EQ(width, test.width) << test.url;
+    }
+    auto notAPicture = client(Service::Images).Get("/shows/copper-and-thistle/poster.gif");
+    ASSERT_TRUE(notAPicture);
+    EXPECT_EQ(notAPicture->status, 404);
+}
+
+TEST_F(LocalServicesTest, GeolocationSetsTheIdentityCookieAndKnowsTheViewerAgain)
+{
+    ASSERT_TRUE(services);
+    const std::string path = "/vp2/ws/utils/2021/geo/video/geolocation";
+    const std::string form = "brand=002&device=003_1&ak=devpartnerkey00000000000&type=gt";
+    httplib::Headers headers;
+    const nlohmann::json first = postJSON(Service::VideoPlatform, path, form, "application/x-www-form-urlencoded", {}, &headers);
+    const std::string setCookie = headers.find("Set-Cookie") == headers.end() ? "" : headers.find("Set-Cookie")->second;
+    ASSERT_EQ(setCookie.rfind("ZOLT=", 0), 0u) << setCookie;
+    const std::string userId = setCookie.substr(5, setCookie.find(';') - 5);
+    EXPECT_EQ(first["user"]["id"], userId);
+    for (const char* key : { "zipcode", "allowed", "city", "country", "ip", "proxy", "state", "useragent", "time", "isp" })
+        EXPECT_TRUE(first["user"].contains(key)) << key;
+    EXPECT_EQ(first["user"]["xff"]["ip"], first["user"]["ip"]);
+    // The time's last part is its zone, and the schedule format reads it.
+    const std::string time = first["user"]["time"];
+    CRVNScheduleVideoItem item;
+    item.setAvaildate(time);
+    EXPECT_TRUE(item.availdateFormated()) << time;
+
+    const nlohmann::json again = postJSON(Service::VideoPlatform, path, form, "application/x-www-form-urlencoded", { { "Cookie", "other=1; ZOLT=" + userId } });
+    EXPECT_EQ(again["user"]["id"], userId);
+    const nlohmann::json forged = postJSON(Service::VideoPlatform, path, form, "application/x-www-form-urlencoded", { { "Cookie", "ZOLT=a\"b" } });
+    EXPECT_NE(forged["user"]["id"], "a\"b");
+}
+
+TEST_F(LocalServicesTest, EntitlementGrantsCarryAFreshSessionKey)
+{
+    ASSERT_TRUE(services);
+    const std::string form = "brand=002&device=003_1&video_type=live&token_type=ap&token=&prefBitrate=5&ak=k&zipcode=04631&user_id=u";
+    const nlohmann::json live = postJSON(Service::VideoPlatform, "/vp2/ws-secure/entitlement/2020/playmanifest", form, "application/x-www-form-urlencoded");
+    const std::string playURL = live["channels"]["channel"][0]["assets"]["asset"][0]["value"];
+    EXPECT_NE(playURL.find(".m3u8?pbs=qmsession-"), std::string::npos) << playURL;
+    EXPECT_TRUE(live["entitlement"]["errors"]["errors"].empty());
+
+    const nlohmann::json first = postJSON(Service::VideoPlatform, "/vp2/ws-secure/entitlement/2020/authorize", form + "&video_id=QM1001", "application/x-www-form-urlencoded");
+    const nlohmann::json second = postJSON(Service::VideoPlatform, "/vp2/ws-secure/entitlement/2020/authorize", form + "&video_id=QM1001", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(first["uplynkData"]["sessionKey"].is_string());
+    EXPECT_NE(first["uplynkData"]["sessionKey"], second["uplynkData"]["sessionKey"]);
+    EXPECT_TRUE(first["errors"]["errors"].empty());
+}
+
+TEST_F(LocalServicesTest, VideoInformationDescribesEpisodesMoviesAndUnknownIds)
+{
+    ASSERT_TRUE(services);
+    const std::string prefix = "/vp2/ws/s/contents/2015/videos/json/002/003_1/lf,sf,es,mp/-1/-1/";
+    const nlohmann::json episode = getJSON(Service::VideoPlatform, prefix + "QM1003/-1/-1");
+    EXPECT_EQ(episode["videos"]["@count"], 1);
+    const nlohmann::json& video = episode["videos"]["video"];
+    EXPECT_EQ(video["@id"], "QM1003");
+    EXPECT_EQ(video["@accesslevel"], "1");
+    EXPECT_EQ(video["title"], "Fog Signal");
+    EXPECT_EQ(video["season"]["@num"], 2);
+    EXPECT_EQ(video["number"], 1);
+    EXPECT_EQ(video["duration"]["$"], 2640000);
+    EXPECT_EQ(video["show"]["@id"], "QMS100");
+    EXPECT_EQ(video["show"]["trackcode"]["generic"]["cgenre"], "Drama");
+    ASSERT_TRUE(video["assets"]["asset"].is_array());
+    EXPECT_EQ(video["assets"]["asset"][1]["@storagetype"], "uplynk");
+    EXPECT_TRUE(video["tvrating"].contains("rating"));
+    EXPECT_TRUE(video["adtarget"]["freewheel"].contains("cshow"));
+
+    const nlohmann::json movie = getJSON(Service::VideoPlatform, prefix + "QM5002/-1/-1");
+    EXPECT_EQ(movie["videos"]["video"]["show"]["trackcode"]["generic"]["cgenre"], "movies");
+    EXPECT_EQ(movie["videos"]["video"]["show"]["title"], "The Kite Maker");
+
+    EXPECT_EQ(getJSON(Service::VideoPlatform, prefix + "QM0000/-1/-1")["videos"]["@count"], 0);
+}
+
+TEST_F(LocalServicesTest, LiveChannelAndItsAssetsAreDescribed)
+{
+    ASSERT_TRUE(services);
+    const nlohmann::json channel = getJSON(Service::VideoPlatform, "/vp2/ws/s/contents/2016/channels/json/002/002_2/json")["channels"]["channel"];
+    EXPECT_EQ(channel["@id"], "QMLIVE01");
+    EXPECT_EQ(channel["@accesslevel"], "1");
+    EXPECT_EQ(channel["tvrating"]["rating"], "TV-14");
+    const std::string url = channel["assets"]["asset"]["$"];
+    EXPECT_EQ(url.rfind(services->origin(Service::VideoPlatform), 0), 0u) << url;
+
+    struct Case {
+        const char* asset;
+        bool isAd;
+    };
+    for (const Case& test : { Case { "ad-break-1", true }, Case { "QM1001", false } }) {
+        const nlohmann::json info = getJSON(Service::VideoPlatform, std::string("/player/assetinfo/") + test.asset + ".json?pbs=s1&cdn=ec");
+        EXPECT_EQ(info["error"], 0);
+        EXPECT_EQ(info["is_ad"], test.isAd) << test.asset;
+        EXPECT_EQ(info["asset"], test.asset);
+        EXPECT_TRUE(info["desc"].is_string());
+    }
+}
+
+TEST_F(LocalServicesTest, ProviderListIsXMLOfDistributorsWithTiersAndLogos)
+{
+    ASSERT_TRUE(services);
+    const nlohmann::json list = getXML(Service::VideoPlatform, "/watch/apis/partners/v1/distributors/crvn/ipad3?ak=devpartnerkey00000000000&isp=Harbourline%20Cable");
+    EXPECT_EQ(list["__name"], "distributors");
+    ASSERT_TRUE(list["distributor"].is_array());
+    ASSERT_EQ(list["distributor"].size(), 4u);
+    const nlohmann::json& first = list["distributor"][0];
+    EXPECT_EQ(first["_id"], "Harbourline");
+    EXPECT_EQ(first["_tier"], "0");
+    EXPECT_EQ(first["name"], "Harbourline Cable");
+    EXPECT_TRUE(first["link"]["__text"].is_string());
+    ASSERT_EQ(first["thumbnails"]["thumbnail"].size(), 2u);
+    EXPECT_EQ(first["thumbnails"]["thumbnail"][0]["_type"], "selector");
+    EXPECT_EQ(first["thumbnails"]["thumbnail"][0]["__text"], services->origin(Service::Images) + "/providers/Harbourline/selector.png");
+    EXPECT_FALSE(list["distributor"][3].contains("_tier"));
+}
+
+TEST_F(LocalServicesTest, ScheduleListsTheLineUpOfEveryAskedDayInTheAskedZone)
+{
+    ASSERT_TRUE(services);
+    const nlohmann::json reply = getXML(Service::VideoPlatform, "/watch/apis/partners/v2/schedule/crvn/crvn_iphone/20261212/20261214/-0500?ak=k");
+    auto schedule = CRVNScheduleParser().parseSchedule(reply);
+    ASSERT_TRUE(schedule);
+    ASSERT_EQ(schedule->video().size(), 30u);
+    const auto& first = schedule->video().front();
+    EXPECT_EQ(first->availdate(), "Sat, 12 Dec 2026 06:00:00 -0500");
+    ASSERT_TRUE(first->availdateFormated());
+    EXPECT_EQ(first->availdateFormated()->timeIntervalSince1970(), 1797073200);
+    EXPECT_EQ(first->_id(), "QM3001");
+    EXPECT_EQ(first->title(), "The Salt Road: Marsh and Mill");
+    ASSERT_TRUE(first->show());
+    EXPECT_EQ(first->show()->name(), "The Salt Road");
+
+    // A named zone is taken as well; a day that is not a date is refused.
+    EXPECT_EQ(CRVNScheduleParser().parseSchedule(getXML(Service::VideoPlatform, "/watch/apis/partners/v2/schedule/crvn/crvn_ipad/20260701/20260701/UTC"))->video().front()->availdate(),
+        "Wed, 1 Jul 2026 06:00:00 +0000");
+    auto refused = client(Service::VideoPlatform).Get("/watch/apis/partners/v2/schedule/crvn/crvn_ipad/yesterday/20260701/UTC");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 400);
+}
+
+TEST(LocalServicesTelemetryTest, PostsOfEventArraysAreKeptLoggedAndTold)
+{
+    const auto log = qmtest::dataDirectory() / "telemetry.log";
+    std::ostringstream told;
+    qmlocal::LocalServicesOptions options;
+    options.telemetryLog = log;
+    options.telemetryEcho = &told;
+    auto started = LocalServices::start(options);
+    ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
+    auto& services = *started.value();
+    httplib::Client client("127.0.0.1", services.port(Service::Telemetry));
+
+    const nlohmann::json first = nlohmann::json::array({ { { "event_name", "app_launched" } }, { { "event_name", "app_foreground" } } });
+    const nlohmann::json second = nlohmann::json::array({ { { "event_name", "session_started" }, { "session_id", "s1" } } });
+    for (const auto& post : { first, second }) {
+        auto reply = client.Post("/events", post.dump(), "application/json; charset=UTF-8");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+    }
+    for (const char* wrong : { "{\"event_name\":\"app_launched\"}", "not json" }) {
+        auto reply = client.Post("/events", wrong, "application/json");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 400) << wrong;
+    }
+
+    const nlohmann::json expected = nlohmann::json::array({ first[0], first[1], second[0] });
+    EXPECT_EQ(services.telemetryEvents(), expected);
+    auto listed = client.Get("/events");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(nlohmann::json::parse(listed->body), expected);
+    services.stop();
+
+    std::ifstream file(log);
+    std::string line;
+    std::vector<nlohmann::json> lines;
+    while (std::getline(file, line))
+        lines.push_back(nlohmann::json::parse(line));
+    EXPECT_EQ(lines, (std::vector<nlohmann::json> { first, second }));
+    EXPECT_EQ(told.str(), "telemetry: 2 event(s): app_launched, app_foreground\ntelemetry: 1 event(s): session_started\n");
+}
+
+TEST_F(LocalServicesTest, SupportServesItsDocumentAndTakesTickets)
+{
+    ASSERT_TRUE(services);
+    const nlohmann::json document = getXML(Service::Support, "/vp2/ws/utils/2013/support/002/003_1");
+    ASSERT_TRUE(document["help"]["issue"].is_array());
+    EXPECT_EQ(document["help"]["issue"][0]["title"], "Watching videos");
+    const std::string answer = document["help"]["issue"][0]["topics"]["topic"][0]["desc"];
+    EXPECT_NE(answer.find("<br>"), std::string::npos) << answer;
+    ASSERT_TRUE(document["feedback"]["form"]["select"]["option"].is_array());
+    EXPECT_EQ(document["feedback"]["form"]["select"]["option"][0]["_value"], "playback");
+    EXPECT_EQ(document["feedback"]["form"]["select"]["option"][0]["__text"], "A video does not play");
+    const std::string ticketTemplate = document["feedback"]["ticket"];
+    EXPECT_NE(ticketTemplate.find("%ISSUE_ID%"), std::string::npos);
+
+    struct Case {
+        std::string body;
+        std::string status;
+    };
+    const std::vector<Case> cases {
+        { "ticket=Issue%3A%20playback%0AE-mail%3A%20a%40b.example&brand=002&device=003_1", "201" },
+        { "ticket=&brand=002&device=003_1", "400" },
+        { "brand=002&device=003_1", "400" },
+    };
+    for (const auto& test : cases) {
+        auto reply = client(Service::Support).Post("/vp2/ws/utils/2013/support/ticket/create", test.body, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_EQ(reply->get_header_value("Content-Type"), "application/xml");
+        auto parsed = net::XmlDictionaryParser::parse(reply->body);
+        ASSERT_TRUE(parsed.ok());
+        EXPECT_EQ(parsed.value()["_status"], test.status) << test.body;
+    }
+    EXPECT_EQ(services->tickets(), (std::vector<std::string> { "Issue: playback\nE-mail: a@b.example" }));
+}
+
+TEST(LocalServicesPortsTest, AskedPortsAreUsedAndATakenPortIsNamed)
+{
+    qmtest::TestHttpServer taken;
+    qmlocal::LocalServicesOptions options;
+    options.ports[Service::Support] = taken.port();
+    auto refused = LocalServices::start(options);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().localizedDescription(), "the support service could not listen on port " + std::to_string(taken.port()) + " of 127.0.0.1");
+
+    auto free = LocalServices::start({});
+    ASSERT_TRUE(free.ok());
+    const int port = free.value()->port(Service::Images);
+    free.value()->stop();
+    options.ports = { { Service::Images, port } };
+    auto asked = LocalServices::start(options);
+    ASSERT_TRUE(asked.ok()) << asked.error().localizedDescription();
+    EXPECT_EQ(asked.value()->port(Service::Images), port);
+    const std::string text = asked.value()->portsText();
+    EXPECT_NE(text.find("images=" + std::to_string(port) + "\n"), std::string::npos) << text;
+    for (Service service : qmlocal::kAllServices)
+        EXPECT_NE(text.find(std::string(qmlocal::serviceName(service)) + "="), std::string::npos);
+}
+
+TEST(LocalServicesCatalogueTest, AWrongCatalogueIsRefusedWithTheReason)
+{
+    const auto folder = qmtest::dataDirectory() / "catalogue";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "support.xml") << "<support/>";
+    struct Case {
+        std::string catalogue;
+        std::string reason;
+    };
+    const std::vector<Case> cases {
+        { "[1, 2]", "is not a JSON object" },
+        { R"({"collections": [{"id": "c", "items": [{"type": "Show", "ref": "shows/missing"}]}]})", "the reference \"shows/missing\" names nothing" },
+        { R"({"shows": [{"id": "s", "seasons": [{"num": 1, "episodes": [{"name": "no id"}]}]}]})", "a video without a partner_api_id" },
+        { R"({"movies": [{"id": "m", "partner_api_id": "V1"}, {"id": "n", "partner_api_id": "V1"}]})", "the video id V1 is used twice" },
+        { R"({"live": {"lineup": [{"time": "06:00", "video": "V404"}]}})", "the unknown video \"V404\"" },
+        { R"({"movies": [{"id": "m", "partner_api_id": "V1"}], "live": {"lineup": [{"time": "6:00", "video": "V1"}]}})", "the time \"6:00\"" },
+        { R"({"menu": {"menu_items": [{"items_from": "episodes"}]}})", "only shows and movies" },
+    };
+    for (const auto& test : cases) {
+        std::ofstream(folder / "catalogue.json", std::ios::trunc) << test.catalogue;
+        qmlocal::LocalServicesOptions options;
+        options.catalogueDirectory = folder;
+        auto started = LocalServices::start(options);
+        ASSERT_FALSE(started.ok()) << test.catalogue;
+        EXPECT_NE(started.error().localizedDescription().find(test.reason), std::string::npos) << started.error().localizedDescription();
+    }
+}
+
+TEST_F(LocalServicesTest, RunSettingsPointTheApplicationAtTheChosenPorts)
+{
+    ASSERT_TRUE(services);
+    const auto folder = qmtest::dataDirectory() / "run";
+    auto written = qmlocal::writeRunSettings(*services, folder);
+    ASSERT_TRUE(written.ok()) << written.error().localizedDescription();
+
+    auto environmentFile = fnd::PropertyList::readFile(folder / "environment.plist");
+    ASSERT_TRUE(environmentFile.ok());
+    CRVNEnvironment environment(environmentFile.value());
+    const std::string content = services->origin(Service::Content);
+    EXPECT_EQ(environment.cmsInfo().herokuApiURL(), content + "/");
+    EXPECT_EQ(environment.cmsInfo().baseAPIURL(), content + "/api/v2/");
+    EXPECT_EQ(environment.telemetry().endpoint(), services->origin(Service::Telemetry) + "/events");
+    EXPECT_EQ(environment.environment(), "development");
+
+    auto deploymentFile = fnd::PropertyList::readFile(folder / "deployment.plist");
+    ASSERT_TRUE(deploymentFile.ok());
+    CRVNDeploymentSettings deployment(deploymentFile.value(), [](std::string_view) { return std::optional<std::string>(); });
+    const std::string videoPlatform = services->origin(Service::VideoPlatform);
+    for (const std::string* origin : { &deployment.videoPlatformAPIURL(), &deployment.videoPlatformContentsURL(), &deployment.videoPlatformEntitlementURL(),
+             &deployment.videoPlatformUtilitiesURL(), &deployment.partnerAPIURL(), &deployment.uplynkContentURL() })
+        EXPECT_EQ(*origin, videoPlatform);
+    EXPECT_EQ(deployment.supportServiceURL(), services->origin(Service::Support));
+    // The rest of the bundled settings stays.
+    EXPECT_EQ(deployment.partnerKey(), "devpartnerkey00000000000");
+    EXPECT_EQ(deployment.adServerHost(), "127.0.0.1:8706");
+}
+
+} // namespace

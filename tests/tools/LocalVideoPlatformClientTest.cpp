@@ -1,0 +1,102 @@
+// The application's own video platform client against the local video platform: every reply it
+// reads ends in its success callback with the values a local run needs.
+#include "tools/local_services/LocalServices.h"
+
+#include "config/CRVNConfiguration.h"
+#include "content/CRVNWatchService.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/net/CookieStore.h"
+#include "signin/CRVNDistributorsDistributorItem.h"
+#include "signin/CRVNDistributorsModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LocalVideoPlatformClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto started = qmlocal::LocalServices::start({});
+        ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
+        services = std::move(started).value();
+        // The base URLs the configuration makes from the deployment settings' origins.
+        const std::string origin = services->origin(qmlocal::Service::VideoPlatform);
+        auto& configuration = CRVNConfiguration::sharedConfiguration();
+        configuration.setMasheryCorvaneUtilsBaseURL(origin + "/vp2/ws/utils/2021");
+        configuration.setMasheryCorvaneEntitlementBaseURL(origin + "/vp2/ws-secure/entitlement/2020");
+        configuration.setMasheryCorvanePartnerBaseURLV1(origin + "/watch/apis/partners/v1");
+        configuration.setMasheryCorvanePartnerBaseURLV2(origin + "/watch/apis/partners/v2");
+        configuration.setChannelBaseURL(origin);
+        configuration.setVideoInfoBaseURL(origin);
+        configuration.setAssetInfoUplynkBaseURL(origin);
+        client().setupRequestManagers();
+        client().setGeolocationInfo(std::nullopt);
+        client().setGeoLocationCookie(std::nullopt);
+        net::CookieStore::shared().removeAllCookies();
+    }
+
+    static CRVNWatchService& client() { return CRVNWatchService::sharedService(); }
+
+    // Runs the main loop until the request has answered.
+    void await(const bool& done) { ASSERT_TRUE(loop.runUntil([&] { return done; })) << "no callback was called"; }
+
+    fnd::testing::ManualRunLoop loop;
+    std::unique_ptr<qmlocal::LocalServices> services;
+};
+
+TEST_F(LocalVideoPlatformClientTest, GeolocationEntitlementAndInformationRepliesReachTheirSuccessCallbacks)
+{
+    ASSERT_TRUE(services);
+    bool done = false;
+    nlohmann::json geolocation;
+    std::optional<fnd::Error> failure;
+    auto onFailure = [&](const fnd::Error& error) { failure = error, done = true; };
+    client().requestGeoLocationAuthorizationOnSuccess([&](const nlohmann::json& info) { geolocation = info, done = true; }, onFailure);
+    await(done);
+    ASSERT_FALSE(failure) << failure->localizedDescription();
+    EXPECT_EQ(geolocation.size(), 12u);
+    const auto userId = client().ZOLTForGeoLocationCookie();
+    ASSERT_TRUE(userId);
+    EXPECT_EQ(geolocation[std::string(CRVNWatchService::kGeoUserIdKey)], *userId);
+
+    done = false;
+    std::string sessionKey;
+    client().requestEntitlementAuthorizeAPIAuthorizationForVideoId("QM1002", "lf", std::nullopt, geolocation["geozipcode"].get<std::string>(),
+        *userId, "5", [&](const std::string& key) { sessionKey = key, done = true; }, onFailure);
+    await(done);
+    EXPECT_FALSE(sessionKey.empty());
+
+    done = false;
+    std::string playURL;
+    client().requestEntitlementPlaymanifestAPIAuthorizationForLiveWithToken(std::nullopt, "04631", *userId, "5",
+        [&](const std::string& url) { playURL = url, done = true; }, onFailure);
+    await(done);
+    EXPECT_NE(playURL.find("m3u8"), std::string::npos) << playURL;
+
+    done = false;
+    nlohmann::json video;
+    client().requestVideoInfoForVideoId("QM1003", [&](const nlohmann::json& info) { video = info, done = true; }, onFailure);
+    await(done);
+    EXPECT_EQ(video[std::string(CRVNWatchService::kVideoTitleKey)], "Fog Signal");
+    EXPECT_EQ(video[std::string(CRVNWatchService::kVideoShowSeasonKey)], 2);
+    EXPECT_EQ(video[std::string(CRVNWatchService::kVideoDurationKey)], 2640.0);
+    EXPECT_TRUE(video.contains(std::string(CRVNWatchService::kVideoURLKey)));
+
+    done = false;
+    nlohmann::json channel;
+    client().requestChannelOnSuccess([&](const nlohmann::json& info) { channel = info, done = true; }, onFailure);
+    await(done);
+    EXPECT_EQ(channel[std::string(CRVNWatchService::kChannelAssetIdKey)], "QMLIVE01");
+    EXPECT_EQ(failure, std::nullopt);
+
+    done = false;
+    std::shared_ptr<CRVNDistributorsModel> providers;
+    client().requestDistributorsInformation().then([&](const std::shared_ptr<CRVNDistributorsModel>& model) { providers = model, done = true; });
+    await(done);
+    ASSERT_TRUE(providers);
+    EXPECT_EQ(providers->distributor().size(), 4u);
+    EXPECT_EQ(providers->tier0Distributors().size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,413 @@
+#include "tools/local_services/LocalServices.h"
+
+#include "platform/foundation/Date.h"
+#include "tools/local_services/PlaceholderImage.h"
+#include "tools/local_services/VideoPlatformReplies.h"
+
+#include <httplib.h>
+#include <pugixml.hpp>
+
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include <sys/socket.h>
+
+namespace qmlocal {
+
+namespace {
+
+constexpr std::string_view kHost = "127.0.0.1";
+constexpr const char* kJSON = "application/json";
+constexpr const char* kXML = "application/xml";
+
+void replyJSON(httplib::Response& response, const nlohmann::json& body, int status = 200)
+{
+    response.status = status;
+    response.set_content(body.dump(), kJSON);
+}
+
+void replyNotFound(httplib::Response& response, std::string_view what)
+{
+    replyJSON(response, { { "error", "not found" }, { "message", std::string(what) } }, 404);
+}
+
+// The value of one cookie of a request's "Cookie" header.
+std::optional<std::string> cookieValue(const httplib::Request& request, std::string_view name)
+{
+    const std::string header = request.get_header_value("Cookie");
+    size_t at = 0;
+    while (at < header.size()) {
+        size_t end = header.find(';', at);
+        if (end == std::string::npos)
+            end = header.size();
+        std::string_view pair(header.data() + at, end - at);
+        while (!pair.empty() && pair.front() == ' ')
+            pair.remove_prefix(1);
+        if (pair.size() > name.size() && pair.substr(0, name.size()) == name && pair[name.size()] == '=')
+            return std::string(pair.substr(name.size() + 1));
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A viewer id is echoed into a Set-Cookie header, so only plain ids are taken back.
+bool isPlainId(std::string_view id)
+{
+    if (id.empty() || id.size() > 64)
+        return false;
+    for (char c : id) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
+            return false;
+    }
+    return true;
+}
+
+std::string ticketReplyXML(std::string_view status, std::string_view message)
+{
+    pugi::xml_document document;
+    auto response = document.append_child("response");
+    response.append_attribute("status").set_value(std::string(status).c_str());
+    response.append_child("message").text().set(std::string(message).c_str());
+    std::ostringstream out;
+    document.save(out, "  ");
+    return out.str();
+}
+
+} // namespace
+
+std::string_view serviceName(Service service)
+{
+    switch (service) {
+    case Service::Content:
+        return "content";
+    case Service::VideoPlatform:
+        return "video_platform";
+    case Service::Telemetry:
+        return "telemetry";
+    case Service::Support:
+        return "support";
+    case Service::Images:
+        return "images";
+    }
+    return "";
+}
+
+std::optional<Service> serviceNamed(std::string_view name)
+{
+    for (Service service : kAllServices) {
+        if (serviceName(service) == name)
+            return service;
+    }
+    return std::nullopt;
+}
+
+struct LocalServices::State {
+    LocalServicesOptions options;
+    std::optional<SampleCatalogue> catalogue;
+    struct Listener {
+        httplib::Server server;
+        std::thread thread;
+        std::atomic<bool> ended { false };
+    };
+    std::map<Service, std::unique_ptr<Listener>> listeners;
+    std::map<Service, int> ports;
+    bool stopped = false;
+
+    mutable std::mutex mutex; // guards everything below
+    nlohmann::json telemetryEvents = nlohmann::json::array();
+    std::vector<std::string> tickets;
+    std::ofstream telemetryLog;
+    std::mt19937_64 random { std::random_device {}() };
+
+    std::string origin(Service service) const { return "http://" + std::string(kHost) + ":" + std::to_string(ports.at(service)); }
+
+    std::string randomId(std::string_view prefix)
+    {
+        std::lock_guard lock(mutex);
+        std::ostringstream id;
+        id << prefix << std::hex << random();
+        return id.str();
+    }
+
+    void addContentRoutes(httplib::Server& server);
+    void addVideoPlatformRoutes(httplib::Server& server);
+    void addTelemetryRoutes(httplib::Server& server);
+    void addSupportRoutes(httplib::Server& server);
+    void addImageRoutes(httplib::Server& server);
+};
+
+void LocalServices::State::addContentRoutes(httplib::Server& server)
+{
+    const SampleCatalogue& catalogue = *this->catalogue;
+    auto fixed = [&server](const char* path, nlohmann::json body) {
+        server.Get(path, [body = std::move(body)](const httplib::Request&, httplib::Response& response) { replyJSON(response, body); });
+    };
+    fixed("/api/feeds/home-featured", catalogue.featuredFeed());
+    fixed("/api/feeds/main-menu", catalogue.mainMenuFeed());
+    fixed("/api/feeds", catalogue.feedList());
+    fixed("/api/app-settings/phone", catalogue.menu());
+    fixed("/api/app-settings/tablet", catalogue.menu());
+    fixed("/api/app-settings/tv/collections/movies", catalogue.moviesCollection());
+    fixed("/api/search-index.json", catalogue.searchIndex());
+
+    server.Get(R"(/api/shows/([^/]+)/shortform)", [&catalogue](const httplib::Request& request, httplib::Response& response) {
+        const nlohmann::json* show = catalogue.show(request.matches[1].str());
+        if (!show)
+            return replyNotFound(response, "no show " + request.matches[1].str());
+        replyJSON(response, { { "videos", catalogueList(catalogueValue(*show, "shortform"), "videos") } });
+    });
+    server.Get(R"(/api/shows/([^/]+)/episodes/([^/]+))", [&catalogue](const httplib::Request& request, httplib::Response& response) {
+        const nlohmann::json* show = catalogue.show(request.matches[1].str());
+        auto episode = catalogue.episode(request.matches[2].str());
+        if (!show || !episode || catalogueText(catalogueValue(*episode, "show"), "id") != catalogueText(*show, "id"))
+            return replyNotFound(response, "no episode " + request.matches[2].str() + " of the show " + request.matches[1].str());
+        replyJSON(response, *episode);
+    });
+    auto byId = [&server](const char* path, std::function<const nlohmann::json*(const std::string&)> find) {
+        server.Get(path, [find = std::move(find)](const httplib::Request& request, httplib::Response& response) {
+            const nlohmann::json* item = find(request.matches[1].str());
+            if (!item)
+                return replyNotFound(response, "nothing with the id " + request.matches[1].str());
+            replyJSON(response, *item);
+        });
+    };
+    byId(R"(/api/shows/([^/]+))", [&catalogue](const std::string& id) { return catalogue.show(id); });
+    byId(R"(/api/movies/([^/]+))", [&catalogue](const std::string& id) { return catalogue.movie(id); });
+    byId(R"(/api/collections/([^/]+))", [&catalogue](const std::string& id) { return catalogue.collection(id); });
+    byId(R"(/api/v2/feed/([^/]+))", [&catalogue](const std::string& id) -> const nlohmann::json* {
+        for (const nlohmann::json* feed : { &catalogue.featuredFeed(), &catalogue.mainMenuFeed() }) {
+            if (catalogueText(*feed, "id") == id)
+                return feed;
+        }
+        return nullptr;
+    });
+    server.Get(R"(/api/episodes/([^/]+))", [&catalogue](const httplib::Request& request, httplib::Response& response) {
+        auto episode = catalogue.episode(request.matches[1].str());
+        if (!episode)
+            return replyNotFound(response, "no episode " + request.matches[1].str());
+        replyJSON(response, *episode);
+    });
+}
+
+void LocalServices::State::addVideoPlatformRoutes(httplib::Server& server)
+{
+    const SampleCatalogue& catalogue = *this->catalogue;
+    const std::string videoPlatform = origin(Service::VideoPlatform);
+    const std::string images = origin(Service::Images);
+
+    server.Post("/vp2/ws/utils/2021/geo/video/geolocation", [this, &catalogue](const httplib::Request& request, httplib::Response& response) {
+        // The identity cookie names the viewer; a first visit gets a new one.
+        auto userId = cookieValue(request, "ZOLT");
+        if (!userId || !isPlainId(*userId))
+            userId = randomId("qmviewer-");
+        response.set_header("Set-Cookie", "ZOLT=" + *userId + "; Path=/; Max-Age=31536000");
+        replyJSON(response, geolocationReply(catalogue, *userId, request.get_header_value("User-Agent"), fnd::Date::now()));
+    });
+    server.Post("/vp2/ws-secure/entitlement/2020/playmanifest", [this, &catalogue](const httplib::Request&, httplib::Response& response) {
+        replyJSON(response, playManifestReply(catalogue, randomId("qmsession-")));
+    });
+    server.Post("/vp2/ws-secure/entitlement/2020/authorize", [this](const httplib::Request&, httplib::Response& response) {
+        replyJSON(response, authorizeReply(randomId("qmsession-")));
+    });
+    server.Get(R"(/vp2/ws/s/contents/2016/channels/json/[^/]+/[^/]+/json)", [&catalogue](const httplib::Request&, httplib::Response& response) {
+        replyJSON(response, liveChannelReply(catalogue));
+    });
+    server.Get(R"(/vp2/ws/s/contents/2015/videos/json/[^/]+/[^/]+/[^/]+/-1/-1/([^/]+)/-1/-1)",
+        [&catalogue, videoPlatform](const httplib::Request& request, httplib::Response& response) {
+            replyJSON(response, videoInformationReply(catalogue, request.matches[1].str(), videoPlatform));
+        });
+    server.Get(R"(/player/assetinfo/([^/]+)\.json)", [&catalogue](const httplib::Request& request, httplib::Response& response) {
+        replyJSON(response, assetInformationReply(catalogue, request.matches[1].str()));
+    });
+    server.Get(R"(/watch/apis/partners/v1/distributors/crvn/[^/]+/?)", [&catalogue, images](const httplib::Request&, httplib::Response& response) {
+        response.set_content(providerListXML(catalogue, images), kXML);
+    });
+    server.Get(R"(/watch/apis/partners/v2/schedule/crvn/[^/]+/([^/]+)/([^/]+)/(.+))", [&catalogue](const httplib::Request& request, httplib::Response& response) {
+        auto schedule = scheduleXML(catalogue, request.matches[1].str(), request.matches[2].str(), request.matches[3].str());
+        if (!schedule) {
+            response.status = 400;
+            response.set_content("the schedule's days are written yyyyMMdd", "text/plain");
+            return;
+        }
+        response.set_content(*schedule, kXML);
+    });
+}
+
+void LocalServices::State::addTelemetryRoutes(httplib::Server& server)
+{
+    server.Post("/events", [this](const httplib::Request& request, httplib::Response& response) {
+        auto events = nlohmann::json::parse(request.body, nullptr, false);
+        if (!events.is_array())
+            return replyJSON(response, { { "error", "the body must be a JSON array of events" } }, 400);
+        std::lock_guard lock(mutex);
+        for (const auto& event : events)
+            telemetryEvents.push_back(event);
+        if (telemetryLog.is_open())
+            telemetryLog << events.dump() << std::endl;
+        if (options.telemetryEcho) {
+            std::string names;
+            for (const auto& event : events) {
+                const auto name = event.is_object() ? event.find("event_name") : event.end();
+                names += (names.empty() ? "" : ", ") + (event.is_object() && name != event.end() && name->is_string() ? name->get<std::string>() : std::string("?"));
+            }
+            *options.telemetryEcho << "telemetry: " << events.size() << " event(s): " << names << std::endl;
+        }
+        replyJSON(response, { { "received", events.size() } });
+    });
+    server.Get("/events", [this](const httplib::Request&, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        replyJSON(response, telemetryEvents);
+    });
+}
+
+void LocalServices::State::addSupportRoutes(httplib::Server& server)
+{
+    server.Get(R"(/vp2/ws/utils/2013/support/[^/]+/[^/]+)", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content(catalogue->supportDocument(), kXML);
+    });
+    server.Post("/vp2/ws/utils/2013/support/ticket/create", [this](const httplib::Request& request, httplib::Response& response) {
+        httplib::Params fields;
+        httplib::detail::parse_query_text(request.body, fields);
+        auto ticket = fields.find("ticket");
+        if (ticket == fields.end() || ticket->second.empty()) {
+            response.set_content(ticketReplyXML("400", "A ticket needs its text"), kXML);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            tickets.push_back(ticket->second);
+        }
+        response.set_content(ticketReplyXML("201", "Ticket created"), kXML);
+    });
+}
+
+void LocalServices::State::addImageRoutes(httplib::Server& server)
+{
+    server.Get(R"(/.+\.png)", [](const httplib::Request& request, httplib::Response& response) {
+        auto png = placeholderPNG(request.path);
+        if (!png)
+            return replyNotFound(response, "no picture for " + request.path);
+        response.set_content(std::move(*png), "image/png");
+    });
+}
+
+LocalServices::LocalServices(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+
+LocalServices::~LocalServices()
+{
+    stop();
+}
+
+fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOptions options)
+{
+    auto state = std::make_unique<State>();
+    state->options = std::move(options);
+
+    for (Service service : kAllServices) {
+        auto listener = std::make_unique<State::Listener>();
+        httplib::Server* server = &listener->server;
+        // Every reply closes its connection: a connection kept alive would hold stop() for the
+        // keep-alive time-out.
+        server->set_keep_alive_max_count(1);
+        // The library's default shares the port with any other listener (SO_REUSEPORT); a port
+        // that is taken must be refused instead.
+        server->set_socket_options([](socket_t socket) {
+            int yes = 1;
+            setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
+        auto asked = state->options.ports.find(service);
+        const int wanted = asked == state->options.ports.end() ? 0 : asked->second;
+        int port = -1;
+        if (wanted > 0)
+            port = server->bind_to_port(std::string(kHost), wanted) ? wanted : -1;
+        else
+            port = server->bind_to_any_port(std::string(kHost));
+        if (port <= 0) {
+            const std::string which = wanted > 0 ? "port " + std::to_string(wanted) : "a free port";
+            return fnd::Error::withDescription(kLocalServicesErrorDomain, 1,
+                "the " + std::string(serviceName(service)) + " service could not listen on " + which + " of " + std::string(kHost));
+        }
+        state->ports[service] = port;
+        state->listeners[service] = std::move(listener);
+    }
+
+    auto catalogue = SampleCatalogue::load(state->options.catalogueDirectory,
+        CatalogueOrigins { state->origin(Service::Images), state->origin(Service::VideoPlatform) });
+    if (!catalogue.ok())
+        return catalogue.error();
+    state->catalogue = std::move(catalogue).value();
+
+    if (state->options.telemetryLog) {
+        state->telemetryLog.open(*state->options.telemetryLog, std::ios::app);
+        if (!state->telemetryLog)
+            return fnd::Error::withDescription(kLocalServicesErrorDomain, 2, "the telemetry log " + state->options.telemetryLog->string() + " cannot be written");
+    }
+
+    state->addContentRoutes(state->listeners[Service::Content]->server);
+    state->addVideoPlatformRoutes(state->listeners[Service::VideoPlatform]->server);
+    state->addTelemetryRoutes(state->listeners[Service::Telemetry]->server);
+    state->addSupportRoutes(state->listeners[Service::Support]->server);
+    state->addImageRoutes(state->listeners[Service::Images]->server);
+
+    // Bound sockets already queue connections; the threads start answering them. stop() only
+    // reaches a server that is running, so this waits until each one is.
+    for (auto& entry : state->listeners) {
+        State::Listener* listener = entry.second.get();
+        listener->thread = std::thread([listener] {
+            listener->server.listen_after_bind();
+            listener->ended = true;
+        });
+        while (!listener->server.is_running() && !listener->ended)
+            std::this_thread::yield();
+    }
+    return std::unique_ptr<LocalServices>(new LocalServices(std::move(state)));
+}
+
+void LocalServices::stop()
+{
+    if (!m_state || m_state->stopped)
+        return;
+    m_state->stopped = true;
+    for (auto& entry : m_state->listeners)
+        entry.second->server.stop();
+    for (auto& entry : m_state->listeners) {
+        if (entry.second->thread.joinable())
+            entry.second->thread.join();
+    }
+}
+
+int LocalServices::port(Service service) const
+{
+    return m_state->ports.at(service);
+}
+
+std::string LocalServices::origin(Service service) const
+{
+    return m_state->origin(service);
+}
+
+std::string LocalServices::portsText() const
+{
+    std::string text;
+    for (Service service : kAllServices)
+        text += std::string(serviceName(service)) + "=" + std::to_string(port(service)) + "\n";
+    return text;
+}
+
+nlohmann::json LocalServices::telemetryEvents() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->telemetryEvents;
+}
+
+std::vector<std::string> LocalServices::tickets() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->tickets;
+}
+
+} // namespace qmlocal

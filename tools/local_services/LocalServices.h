@@ -1,0 +1,86 @@
+// Local stand-ins of the channel's services, for running the application on one machine and for
+// tests: the content server, the video platform, the telemetry service, the support service and the
+// images, each an HTTP server on 127.0.0.1 on a port of its own (the one asked for, or a free one),
+// answering from the sample catalogue.
+//
+// - Content server: featured feed, feed list, app settings with the menu, search index, shows (with
+//   their short-form videos and episode look-ups), collections, the movies collection, movies and
+//   episodes, on the paths the application asks for.
+// - Video platform: geolocation (setting the identity cookie "ZOLT", kept per viewer), entitlement
+//   (play manifest and authorize), live channel, video information, asset information, the
+//   TV-provider list and the partner schedule.
+// - Telemetry: takes posts of JSON arrays of events, keeps every event, and optionally appends each
+//   post as one JSON line to a log file and prints one line per post.
+// - Support: the support document and the support-ticket post.
+// - Images: a placeholder PNG for any ".png" path.
+//
+// Queries are accepted and, apart from the ones a reply is made of, ignored. Every server runs on its
+// own thread; the object stops them all when it goes away.
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "tools/local_services/SampleCatalogue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qmlocal {
+
+enum class Service { Content, VideoPlatform, Telemetry, Support, Images };
+inline constexpr std::array kAllServices { Service::Content, Service::VideoPlatform, Service::Telemetry, Service::Support, Service::Images };
+
+// "content", "video_platform", "telemetry", "support", "images": the names of the ports file.
+std::string_view serviceName(Service service);
+std::optional<Service> serviceNamed(std::string_view name);
+
+inline constexpr std::string_view kLocalServicesErrorDomain = "QuillmereLocalServices";
+
+struct LocalServicesOptions {
+    std::filesystem::path catalogueDirectory = SampleCatalogue::defaultDirectory();
+    // The port of a service; a service not named here, or with 0, gets a free port.
+    std::map<Service, int> ports;
+    // Every telemetry post is appended to this file as one line of JSON.
+    std::optional<std::filesystem::path> telemetryLog;
+    // Every telemetry post is told here in one line (the number of events and their names).
+    std::ostream* telemetryEcho = nullptr;
+};
+
+class LocalServices {
+public:
+    // Binds every server, loads the catalogue and starts serving. The error says which port could
+    // not be taken or what is wrong with the catalogue.
+    static fnd::Result<std::unique_ptr<LocalServices>> start(LocalServicesOptions options);
+    ~LocalServices();
+    LocalServices(const LocalServices&) = delete;
+    LocalServices& operator=(const LocalServices&) = delete;
+
+    // Stops every server; waits for the requests being answered. Stopping twice does nothing.
+    void stop();
+
+    int port(Service service) const;
+    // "http://127.0.0.1:<port>".
+    std::string origin(Service service) const;
+    // One line "name=port" per service, the form scripts read.
+    std::string portsText() const;
+
+    // Every telemetry event received so far, in the order received.
+    nlohmann::json telemetryEvents() const;
+    // The "ticket" field of every support ticket posted so far.
+    std::vector<std::string> tickets() const;
+
+private:
+    struct State;
+    explicit LocalServices(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace qmlocal

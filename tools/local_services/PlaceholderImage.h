@@ -1,0 +1,17 @@
+// Placeholder artwork for the local images server: a PNG for any image path, drawn on demand. The
+// colour comes from the path, so one picture always looks the same and neighbours differ; the
+// picture names its artwork (the folder above the file, "lantern-bay"). The file name sets the
+// shape: "poster..." 2:3, "thumbnail" 16:9 small, "selector"/"main"/"logo" 5:2, anything else 16:9;
+// a name ending in "@2x" or "@3x" is twice or three times as large.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qmlocal {
+
+// Nothing when the path does not end in ".png" or the picture cannot be drawn.
+std::optional<std::string> placeholderPNG(std::string_view path);
+
+} // namespace qmlocal
