@@ -50,8 +50,6 @@ struct HttpReply;
 // Posted on the default center (no object, no user info) after every successful search-index reply,
 // once the catalogue is in place.
 inline constexpr std::string_view kSearchableContentReceivedNotification = "kSearchableContentReceivedNotification";
-// Posted on the default center (no object, no user info) when the continue-watching list changed.
-inline constexpr std::string_view kReloadMenuNotification = "reloadMenu";
 
 class QMDataMediator {
 public:

@@ -8,6 +8,7 @@
 #include "content/CRVNScheduleVideoItem.h"
 #include "content/CRVNScheduleVideoItemViewModel.h"
 #include "content/CRVNDataAccessManager.h"
+#include "content/CRVNVideoOnDemandResumeDataManager.h"
 #include "content/CRVNWatchService.h"
 #include "config/CRVNEnvironmentFeatureManagement.h"
 #include "content/QMAppFeeds.h"
@@ -25,6 +26,8 @@
 #include "signin/CRVNAuth.h"
 #include "signin/CRVNDistributorsDistributorItem.h"
 #include "signin/CRVNDistributorsModel.h"
+#include "signin/CRVNDistributorsThumbnails.h"
+#include "util/CRVNDownloadManager.h"
 #include "tracking/QMOmnitureTracker.h"
 #include "tracking/QMTErrorEvent.h"
 #include "tracking/QMTRequestReport.h"
@@ -76,6 +79,8 @@ constexpr std::string_view kSearchIndexPath = "api/search-index.json";
 constexpr std::string_view kFeedListPath = "/api/feeds";
 constexpr std::string_view kResumeWatchingLabel = "Resume Watching";
 constexpr std::string_view kResumeWatchingLinkType = "ResumeWatching";
+// The thumbnail type of a provider's logo in the provider picker.
+constexpr int64_t kSelectorLogoType = 1;
 
 fnd::Error mediatorError(std::string_view domain, std::string_view description)
 {
@@ -182,7 +187,14 @@ fnd::Promise<std::optional<nlohmann::json>> QMDataMediator::requestGeolocationIn
                 if (distributor && distributor->isTier0())
                     topTier.push_back(distributor);
             }
-            model->setTier0Distributors(std::move(topTier));
+            model->setTier0Distributors(topTier);
+            // The picker's logos of the top providers are fetched ahead of time.
+            for (const auto& distributor : topTier) {
+                if (const auto& thumbnails = distributor->thumbnails()) {
+                    if (auto logo = thumbnails->thumbnailURLWithType(kSelectorLogoType))
+                        CRVNDownloadManager::sharedDownloadManager().downloadURL(logo);
+                }
+            }
         });
     });
     return pending.first;
@@ -299,8 +311,10 @@ fnd::Promise<std::vector<std::shared_ptr<QMContent>>> QMDataMediator::requestAll
             catalogue = lists.allContent;
             setAllContentArray(std::move(lists.allContent));
             setMoviesAndShowsArray(std::move(lists.moviesAndShows));
-            if (m_features->resumeWatchingMenu())
+            if (m_features->resumeWatchingMenu()) {
+                CRVNVideoOnDemandResumeDataManager::sharedManager().updateResumeWatchingVideosArray();
                 fnd::NotificationCenter::defaultCenter().postNotificationName(kReloadMenuNotification);
+            }
         }
         // The launch deep link is reported once, with the catalogue its report looks up in place.
         if (auto deeplink = std::exchange(m_deeplinkToTrack, std::nullopt))

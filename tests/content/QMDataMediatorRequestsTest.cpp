@@ -464,11 +464,14 @@ TEST_F(QMDataMediatorLaunchTest, TheGeolocationReplyIsDeliveredAndThenBringsTheP
 {
     json geolocation { { "user", { { "allowed", 1 }, { "isp", "Brightwave" } } } };
     server.reply("POST", "/utils/geo/video/geolocation", qmtest::TestHttpReply::json(geolocation));
-    server.setFallback([](const qmtest::TestHttpRequest& request) {
-        if (request.path == "/partners/v1/distributors/crvn/ipad3")
-            return qmtest::TestHttpReply::text(fixture("distributors-many.xml"), "application/xml");
-        return qmtest::TestHttpReply::text("not found", "text/plain", 404);
-    });
+    // Two top-tier providers, one with a picker logo, and one other provider with a logo.
+    auto logo = [&](const std::string& path) { return "<thumbnails><thumbnail type=\"selector\">" + server.url(path) + "</thumbnail></thumbnails>"; };
+    server.reply("GET", "/partners/v1/distributors/crvn/ipad3",
+        qmtest::TestHttpReply::text("<distributors><distributor id=\"Riverline\" tier=\"1\">" + logo("/logos/river.png")
+                + "</distributor><distributor id=\"Brightwave_SSO\" tier=\"0\">" + logo("/logos/bright.png")
+                + "</distributor><distributor id=\"Northfield\"/><distributor id=\"Oakpoint\" tier=\"0\"/></distributors>",
+            "application/xml"));
+    server.reply("GET", "/logos/bright.png", qmtest::TestHttpReply::text("png", "image/png"));
     auto mediator = makeMediator();
     auto load = wait(mediator->requestData());
     ASSERT_TRUE(load.value);
@@ -480,6 +483,10 @@ TEST_F(QMDataMediatorLaunchTest, TheGeolocationReplyIsDeliveredAndThenBringsTheP
     EXPECT_EQ(auth.distributorsModel()->distributor().size(), 4u);
     auto ids = CRVNDistributorsModel::getDistributorsIdFromArray(auth.distributorsModel()->tier0Distributors());
     EXPECT_EQ(ids, (std::vector<std::string> { "Brightwave_SSO", "Oakpoint" }));
+    // Only the top providers' logos are fetched ahead of time.
+    EXPECT_TRUE(loop.runUntil([&] { return server.requestCount() > 0 && server.requests().back().path == "/logos/bright.png"; }));
+    for (const auto& request : server.requests())
+        EXPECT_NE(request.path, "/logos/river.png");
 }
 
 TEST_F(QMDataMediatorLaunchTest, AMenuInTheWrongFormRejectsTheLoad)
