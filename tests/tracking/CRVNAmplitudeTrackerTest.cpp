@@ -350,7 +350,7 @@ TEST_F(AmplitudeTrackerTest, IdsOfTheOtherServices)
 
     net::Cookie cookie;
     cookie.name = "ZOLT";
-    cookie.value = "u-12345=x";
+    cookie.value = "u-12345";
     cookie.domain = "utils.example.com";
     CRVNWatchService::sharedService().setGeoLocationCookie(cookie);
     tracker->setZOLT();
