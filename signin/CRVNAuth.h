@@ -45,6 +45,8 @@ inline constexpr std::string_view kAuthAuthenticationFailed = "kAuthAuthenticati
 inline constexpr std::string_view kAuthLoggedOut = "kAuthLoggedOut";
 inline constexpr std::string_view kAuthNotLoggedIn = "kAuthNotLoggedIn";
 
+class CRVNDistributorsModel;
+
 class CRVNAuth {
 public:
     // Created on first use, living for the process.
@@ -65,6 +67,10 @@ public:
     const std::optional<std::string>& cableProviderId() const { return m_cableProviderId; }
     void setCableProviderId(std::optional<std::string> value) { m_cableProviderId = std::move(value); }
     // The selected provider's list item; the setter keeps a copy.
+    // The TV-provider list the start-up load fetched; nothing before it arrives.
+    const std::shared_ptr<CRVNDistributorsModel>& distributorsModel() const { return m_distributorsModel; }
+    void setDistributorsModel(std::shared_ptr<CRVNDistributorsModel> model) { m_distributorsModel = std::move(model); }
+
     std::shared_ptr<const CRVNDistributorsDistributorItem> cableProviderDistributor() const { return m_cableProviderDistributor; }
     void setCableProviderDistributor(const std::shared_ptr<const CRVNDistributorsDistributorItem>& item)
     {
@@ -97,6 +103,7 @@ public:
 private:
     CRVNAuthStatus m_userAuthStatus = CRVNAuthStatus::Initial;
     std::optional<std::string> m_cableProviderId;
+    std::shared_ptr<CRVNDistributorsModel> m_distributorsModel;
     std::shared_ptr<const CRVNDistributorsDistributorItem> m_cableProviderDistributor;
     std::optional<std::string> m_mvpd;
     std::optional<std::string> m_mvpdId;
