@@ -3,6 +3,7 @@
 #include "config/CRVNConfiguration.h"
 #include "config/CRVNEnvironment.h"
 #include "content/QMContent.h"
+#include "content/QMDataMediator.h"
 #include "content/QMParser.h"
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
@@ -30,6 +31,14 @@ CRVNVideoOnDemandResumeDataManager& CRVNVideoOnDemandResumeDataManager::sharedMa
     // A function-local static is the once-only guard.
     static CRVNVideoOnDemandResumeDataManager manager(
         fnd::UserDefaults::suiteNamed(CRVNConfiguration::sharedConfiguration().corvaneVideoOnDemandData()));
+    // The continue-watching list lists the catalogue's items, which the content store finds.
+    static const bool lookupSet = [] {
+        manager.setContentLookup([](const std::string& videoId) {
+            return QMDataMediator::sharedMediator().searchContentWithId(videoId);
+        });
+        return true;
+    }();
+    (void)lookupSet;
     return manager;
 }
 

@@ -3,6 +3,7 @@
 #include "config/CRVNConfiguration.h"
 #include "content/CRVNRequestPath.h"
 #include "content/CRVNServiceSecurityPolicy.h"
+#include "content/QMDataMediator.h"
 #include "content/QMParser.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -18,6 +19,7 @@
 #include "util/CRVNErrorHandling.h"
 
 #include <array>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -126,10 +128,12 @@ CRVNWatchService::FailureCallback reportingWrongForm(const QMTRequestReport& rep
     };
 }
 
-// Adds the start-up geolocation request's duration to the start-up load's time on the content
-// store, once the store keeps that time.
-void addToHomeDataLoadTime(const net::HttpReply& /*reply*/)
+// Adds the start-up geolocation request's duration, in seconds, to the start-up load's time on the
+// content store.
+void addToHomeDataLoadTime(const net::HttpReply& reply)
 {
+    auto& mediator = QMDataMediator::sharedMediator();
+    mediator.setHomeDataLoadTime(mediator.homeDataLoadTime() + std::chrono::duration<double>(reply.elapsed).count());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "util/CRVNDownloadManager.h"
 
+#include "app/CRVNAppNotifications.h"
 #include "config/CRVNConfiguration.h"
 #include "content/QMDataMediator.h"
 #include "platform/foundation/DataDirectory.h"
@@ -18,10 +19,6 @@
 #include <system_error>
 
 namespace {
-
-// Posted by the application delegate.
-constexpr std::string_view kAppDelegateDidBecomeActiveNotification = "AppDelegateDidBecomeActiveNotification";
-constexpr std::string_view kAppDelegateWillResignActiveNotification = "AppDelegateWillResignActiveNotification";
 
 // The index key of a remote file: host (and port, when given) and decoded path.
 std::string cacheKey(const fnd::URL& url)

@@ -1,5 +1,6 @@
 #include "app/RunnerOptions.h"
 #include "content/CRVNVideoOnDemandResumeDataManager.h"
+#include "content/QMDataMediator.h"
 #include "content/QMEpisode.h"
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
@@ -351,6 +352,18 @@ TEST(ResumeStoreSharedTest, TheSharedStoreUsesTheConfiguredSuite)
     EXPECT_EQ(shared.userDefaults()->suiteName(), "cvrnvideoondemanddata");
     shared.setTimeUpdated(fnd::Date::now(), record("QZVT1", 5, 10));
     EXPECT_TRUE(fnd::UserDefaults::suiteNamed("cvrnvideoondemanddata")->dataForKey("QZVT1"));
+
+    // The shared store lists what the content store's catalogue holds.
+    shared.updateResumeWatchingVideosArray();
+    EXPECT_TRUE(shared.resumeWatchingVideosArray().empty());
+    auto video = std::make_shared<QMVideo>();
+    video->setPartner_api_id("QZVT1");
+    auto episode = std::make_shared<QMEpisode>();
+    episode->setVideo(video);
+    QMDataMediator::sharedMediator().setAllContentArray({ episode });
+    shared.updateResumeWatchingVideosArray();
+    ASSERT_EQ(shared.resumeWatchingVideosArray().size(), 1u);
+    EXPECT_EQ(shared.resumeWatchingVideosArray()[0]->videoId(), "QZVT1");
 }
 
 } // namespace

@@ -295,13 +295,19 @@ TEST_F(CRVNWatchServiceTest, TheStartUpFormHandsOverTheRawReplyRefusalsIncluded)
     refused["user"]["error"] = { { "code", 1028 } };
     refused["user"].erase("proxy"); // not examined: no dictionary is built
     server.reply("POST", kGeolocationPath, withCookie(qmtest::TestHttpReply::json(refused), "ZOLT=started"));
+    auto& mediator = QMDataMediator::sharedMediator();
+    mediator.setHomeDataLoadTime(1.5);
     EXPECT_EQ(checkGeolocationOnStartup(), refused);
+    // The request's duration is added to the start-up load's time; a failure adds nothing.
+    const double loadTime = mediator.homeDataLoadTime();
+    EXPECT_GE(loadTime, 1.5);
     EXPECT_EQ(service().geolocationInfo(), refused);
     EXPECT_EQ(service().ZOLTForGeoLocationCookie(), "started");
     EXPECT_EQ(QMDataMediator::sharedMediator().downloadSpeedCalculations().size(), 1u);
 
     server.reply("POST", kGeolocationPath, qmtest::TestHttpReply::text("", "text/plain", 503));
     EXPECT_EQ(checkGeolocationOnStartup(), std::nullopt);
+    EXPECT_EQ(mediator.homeDataLoadTime(), loadTime);
     EXPECT_EQ(service().geolocationInfo(), refused);
     auto reports = errorEvents();
     ASSERT_EQ(reports.size(), 1u);
