@@ -1,0 +1,42 @@
+#include "app/CRVNLoadingSplashView.h"
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "util/CRVNDeviceUtil.h"
+
+#include <string>
+
+std::shared_ptr<CRVNLoadingSplashView> CRVNLoadingSplashView::create()
+{
+    auto view = std::make_shared<CRVNLoadingSplashView>();
+    view->setupViews();
+    return view;
+}
+
+void CRVNLoadingSplashView::setupViews()
+{
+    const bool tablet = isIPadDevice();
+    m_splashBackgroundImageView = ui::ImageView::create();
+    m_splashBackgroundImageView->setImage(gfx::Image::imageNamed(tablet ? "splash-bg-tablet" : "splash-bg-phone"));
+    m_splashBackgroundImageView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    addSubview(m_splashBackgroundImageView);
+
+    m_splashLogoImageView = ui::ImageView::create();
+    m_splashLogoImageView->setImage(gfx::Image::imageNamed(tablet ? "splash-lg-tablet" : "splash-lg-phone"));
+    m_splashLogoImageView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    addSubview(m_splashLogoImageView);
+
+    auto self = shared_from_this();
+    ui::LayoutConstraint::ViewMap views { { "splash", m_splashBackgroundImageView }, { "logo", m_splashLogoImageView } };
+    addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|[splash]|", 0, {}, views));
+    addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[splash]|", 0, {}, views));
+    addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(
+        "H:[logo(==" + std::to_string(static_cast<int>(kLogoWidth)) + ")]", 0, {}, views));
+    addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(
+        "V:[logo(==" + std::to_string(static_cast<int>(kLogoHeight)) + ")]", 0, {}, views));
+    addConstraint(ui::LayoutConstraint::constraintWithItem(m_splashLogoImageView, ui::LayoutAttribute::CenterX,
+        ui::LayoutRelation::Equal, self, ui::LayoutAttribute::CenterX, 1.0, 0));
+    addConstraint(ui::LayoutConstraint::constraintWithItem(m_splashLogoImageView, ui::LayoutAttribute::CenterY,
+        ui::LayoutRelation::Equal, self, ui::LayoutAttribute::CenterY,
+        tablet ? kTabletLogoCenterMultiplier : kPhoneLogoCenterMultiplier, 0));
+}
