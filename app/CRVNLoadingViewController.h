@@ -52,14 +52,16 @@ public:
     const std::shared_ptr<ui::AlertView>& noConnectionAlertView() const { return m_noConnectionAlertView; }
     bool isLoading() const { return m_loading; }
 
+    // The status handler registered under kLoadingControllerReachabilityKey.
     void statusDidChange(CRVNReachabilityStatus status);
+    // The start-up load's two outcomes: its featured feed, or its rejection.
+    void onFeedDataAvailable(const std::shared_ptr<QMFeed>& feed);
+    void onLoadFailure(const fnd::Error& error);
 
 private:
     void startMonitoring();
     void registerStatusHandler();
     void loadData();
-    void onLoadFailure(const fnd::Error& error);
-    void onFeedDataAvailable(const std::shared_ptr<QMFeed>& feed);
     void didDownloadImage();
     void onDataAvailable();
     void onDataLoadTimeOut();
