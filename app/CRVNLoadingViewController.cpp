@@ -207,7 +207,8 @@ void CRVNLoadingViewController::showNoConnectionAlertView()
     CRVNReachabilityManager::sharedManager().removeReachabilityStatusChangeBlockWithKey(kLoadingControllerReachabilityKey);
     auto window = applicationWindow();
     auto visible = window ? visibleViewController(*window) : nullptr;
-    if (visible && typeid(*visible) == typeid(CRVNLoadingViewController)) {
+    const ui::ViewController* shown = visible.get();
+    if (shown && typeid(*shown) == typeid(CRVNLoadingViewController)) {
         showConnectionAlert();
         return;
     }

@@ -19,7 +19,7 @@
 class CRVNLoadingSplashView;
 class QMFeed;
 namespace fnd {
-class Error;
+struct Error;
 class Timer;
 }
 namespace ui {
