@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <typeinfo>
 
 namespace {
@@ -24,6 +25,16 @@ Payload readPayload(const fnd::Notification& notification)
     payload.type = notification.userInfo.at(kEVENT_TYPE_KEY).get<int32_t>();
     payload.record = CRVNTrackableEventDispatcher::trackDataFromUserInfo(notification.userInfo);
     return payload;
+}
+
+// The payload, or nothing when the notification's type or record is damaged.
+std::optional<Payload> readPayloadIfWellFormed(const fnd::Notification& notification)
+{
+    try {
+        return readPayload(notification);
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 template<typename T>
@@ -123,14 +134,10 @@ void CRVNTracker::handleAppNavigationEventNotification(const fnd::Notification& 
 
 void CRVNTracker::handleVideoEventNotification(const fnd::Notification& notification)
 {
-    Payload payload;
-    bool read = false;
-    guarded([&] {
-        payload = readPayload(notification);
-        read = true;
-    });
+    const auto read = readPayloadIfWellFormed(notification);
     if (!read)
         return;
+    const auto& payload = *read;
     const auto video = as<CRVNVideoTrackData>(payload.record);
     auto& measurement = m_nielsenTracker;
     auto& audience = m_comScoreTracker;
@@ -190,14 +197,10 @@ void CRVNTracker::handleVideoEventNotification(const fnd::Notification& notifica
 
 void CRVNTracker::handleAdEventNotification(const fnd::Notification& notification)
 {
-    Payload payload;
-    bool read = false;
-    guarded([&] {
-        payload = readPayload(notification);
-        read = true;
-    });
+    const auto read = readPayloadIfWellFormed(notification);
     if (!read)
         return;
+    const auto& payload = *read;
     const auto ad = as<CRVNAdTrackData>(payload.record);
     auto& measurement = m_nielsenTracker;
     auto& audience = m_comScoreTracker;
