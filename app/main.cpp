@@ -1,6 +1,9 @@
-// The quillmere runner: reads its options and runs the application (see app/Runner.h).
+// The quillmere runner: reads its options and runs the application, with CRVNAppDelegate as the
+// application's delegate (see app/Runner.h).
+#include "app/CRVNAppDelegate.h"
 #include "app/Runner.h"
 #include "app/RunnerOptions.h"
+#include "platform/ui/Application.h"
 
 #include <iostream>
 #include <string>
@@ -18,5 +21,6 @@ int main(int argc, char** argv)
         std::cout << quillmere::runnerUsage();
         return 0;
     }
+    ui::Application::sharedApplication().setDelegate(std::make_shared<CRVNAppDelegate>());
     return quillmere::runQuillmere(options, std::cerr);
 }

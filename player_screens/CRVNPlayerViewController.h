@@ -1,21 +1,36 @@
-// Base of the full-screen player screens, as far as the screen reset needs it: its back button
-// performs a pending reset instead of its usual dismissal, and the unwinding to the home screen
-// returns to portrait on phones and stops the video before the shared unwinding step.
+// Base of the full-screen player screens, as far as the application shell needs it: its playback
+// session controller (`controller`, the same as `videoController`), its back button that performs a
+// pending reset instead of its usual dismissal, and the unwinding to the home screen that returns to
+// portrait on phones and stops the video before the shared unwinding step.
 #pragma once
 
 #include "app/CRVNScreenStack.h"
 #include "home/CRVNAnimatableViewController.h"
+#include "playback/CRVNVideoPlayerController.h"
 
-class CRVNPlayerViewController : public CRVNAnimatableViewController {
+#include <memory>
+
+class CRVNPlayerViewController : public CRVNAnimatableViewController, public CRVNVideoPlayerControllerDelegate {
 public:
     std::string className() const override { return "CRVNPlayerViewController"; }
 
+    // The playback session controller, made on first use with this screen as its delegate; a
+    // concrete screen may put its own in place.
+    const std::shared_ptr<CRVNVideoPlayerController>& videoController();
+    void setVideoController(std::shared_ptr<CRVNVideoPlayerController> controller);
+    const std::shared_ptr<CRVNVideoPlayerController>& controller() { return videoController(); }
+
     // The back button: the pending reset when there is one, else the screen is dismissed.
     virtual void didBackButtonClicked();
+    // The controller's request to go back when playback is left: as the back button.
+    void videoPlayerControllerDidRequestGoBack() override { didBackButtonClicked(); }
 
     void dismissViewControllerToRootHomeViewControllerRecursivelyOnCompletion(CRVNHomeCompletion completion);
 
-    // Stops the video and lets its controller go away on its own; the concrete screens stop their
-    // playback session here.
-    virtual void stopPlaybackForUnwinding() {}
+    // Stops the video and lets its controller go away on its own: the controller leaves playback
+    // without asking the screen to go back, since the unwinding dismisses it.
+    virtual void stopPlaybackForUnwinding();
+
+private:
+    std::shared_ptr<CRVNVideoPlayerController> m_videoController;
 };

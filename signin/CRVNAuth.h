@@ -10,10 +10,12 @@
 #include "signin/CRVNDistributorsDistributorItem.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Sign-in status. Only Authenticated (4) means signed in with a TV provider.
 enum class CRVNAuthStatus : int64_t {
@@ -60,6 +62,17 @@ public:
     // Writes the status, then posts its notification (LoggingOut has none).
     void setUserAuthStatus(CRVNAuthStatus status);
     bool isSignedIn() const { return m_userAuthStatus == CRVNAuthStatus::Authenticated; }
+    // Queues the callback and has the status checked again. Every queued callback is called once,
+    // on the main thread, when the status reaches Authenticated, AuthenticationFailed, LoggedOut or
+    // NotLoggedIn; the queue is then emptied. Until the TV-provider authentication service is part of
+    // the build, the check (on the next turn of the main run loop) finds no sign-in: a status that
+    // is not one of those four becomes NotLoggedIn, and one of them is answered as it stands.
+    using StatusCallback = std::function<void(CRVNAuthStatus)>;
+    void getAuthenticationStatus(StatusCallback callback);
+    size_t pendingStatusCallbackCount() const { return m_statusCallbacks.size(); }
+    // Whether the status ends a status check.
+    static bool isFinalStatus(CRVNAuthStatus status);
+
     // The notification name of a status, or nothing.
     static std::optional<std::string_view> notificationNameForStatus(CRVNAuthStatus status);
 
@@ -101,6 +114,11 @@ public:
     static int64_t mvpdContextForAuthContext(int64_t context) { return context >= 3 ? 3 : context; }
 
 private:
+    void checkAuthenticationStatus();
+    void callStatusCallbacks();
+
+    std::vector<StatusCallback> m_statusCallbacks;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // the posted check looks at it
     CRVNAuthStatus m_userAuthStatus = CRVNAuthStatus::Initial;
     std::optional<std::string> m_cableProviderId;
     std::shared_ptr<CRVNDistributorsModel> m_distributorsModel;

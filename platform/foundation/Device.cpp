@@ -70,6 +70,27 @@ std::string Device::systemVersion() const
     return m_systemVersion;
 }
 
+double Device::foundationVersionNumber() const
+{
+    const std::string version = systemVersion();
+    int major = 0;
+    for (char c : version) {
+        if (c < '0' || c > '9')
+            break;
+        major = major * 10 + (c - '0');
+        if (major > 1000)
+            break;
+    }
+    if (major <= 7)
+        return 1047.25;
+    if (major == 8)
+        return 1140.11;
+    if (major == 9)
+        return 1240.1;
+    // 10.0 is 1348.0; each later major release raised the number by about a hundred.
+    return 1348.0 + 100.0 * static_cast<double>(major - 10);
+}
+
 void Device::setSystemVersion(std::string version)
 {
     std::lock_guard lock(m_mutex);

@@ -51,6 +51,10 @@ public:
     std::string systemName() const; // "iOS"
     std::string systemVersion() const; // "17.5" unless set
     void setSystemVersion(std::string version);
+    // The Foundation framework's version number that ships with the system version, as the
+    // platform's NSFoundationVersionNumber gives it (7.1: 1047.25, 8.0: 1140.11, 9.0: 1240.1,
+    // 10.0: 1348.0, later majors higher still).
+    double foundationVersionNumber() const;
 
     // Upper-case UUID text, drawn on first use and kept in <data dir>/Library/identifierForVendor.
     std::string identifierForVendor();

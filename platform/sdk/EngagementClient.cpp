@@ -25,6 +25,23 @@ public:
     {
         record("addToCustomAttributeArray", { { "key", key }, { "value", value } });
     }
+    void startWithApiKey(const std::optional<std::string>& apiKey, const nlohmann::json& launchOptions) override
+    {
+        record("start", { { "apiKeyGiven", apiKey.has_value() }, { "launchOptions", launchOptions } });
+    }
+    void registerDeviceToken(std::string_view token) override { record("registerDeviceToken", { { "deviceToken", token } }); }
+    void registerApplicationDidReceiveRemoteNotification(const nlohmann::json& userInfo, FetchCompletionHandler completionHandler) override
+    {
+        record("registerApplicationDidReceiveRemoteNotification", { { "userInfo", userInfo } });
+        if (completionHandler)
+            completionHandler(ui::BackgroundFetchResult::NoData);
+    }
+    void userNotificationCenterDidReceiveNotificationResponse(const nlohmann::json& response, CompletionHandler completionHandler) override
+    {
+        record("userNotificationCenterDidReceiveNotificationResponse", { { "response", response } });
+        if (completionHandler)
+            completionHandler();
+    }
 
 private:
     static void record(std::string_view call, nlohmann::json arguments)

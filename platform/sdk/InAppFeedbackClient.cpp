@@ -12,9 +12,24 @@ public:
     {
         SdkCallRecorder::shared().record(kService, "addCustomPersonData", { { "key", key }, { "value", value } });
     }
+    void registerWithConfiguration(const InAppFeedbackConfiguration& configuration) override
+    {
+        nlohmann::json arguments = nlohmann::json::object();
+        if (configuration.appID)
+            arguments["appID"] = *configuration.appID;
+        SdkCallRecorder::shared().record(kService, "register", std::move(arguments));
+    }
 };
 
 } // namespace
+
+std::optional<InAppFeedbackConfiguration> InAppFeedbackConfiguration::configurationWithKey(
+    const std::optional<std::string>& key, const std::optional<std::string>& signature)
+{
+    if (!key || key->empty() || !signature || signature->empty())
+        return std::nullopt;
+    return InAppFeedbackConfiguration { *key, *signature, std::nullopt };
+}
 
 InAppFeedbackClient& InAppFeedbackClient::shared()
 {

@@ -1,13 +1,26 @@
-// The client of the in-app feedback service: it keeps custom data about the person using the
+// The client of the in-app feedback service: registered at launch with a configuration made of the
+// application's key and signature (and its app id), it keeps custom data about the person using the
 // application, strings under keys.
 //
 // The implementation in this build records every call in SdkCallRecorder under the service
-// "inAppFeedback".
+// "inAppFeedback" (the key and signature, secrets, are not recorded).
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace sdk {
+
+struct InAppFeedbackConfiguration {
+    std::string key;
+    std::string signature;
+    std::optional<std::string> appID;
+
+    // A configuration of the key and the signature; nothing when either is absent or empty.
+    static std::optional<InAppFeedbackConfiguration> configurationWithKey(const std::optional<std::string>& key,
+        const std::optional<std::string>& signature);
+};
 
 class InAppFeedbackClient {
 public:
@@ -18,6 +31,7 @@ public:
     virtual ~InAppFeedbackClient() = default;
 
     virtual void addCustomPersonData(std::string_view value, std::string_view key) = 0;
+    virtual void registerWithConfiguration(const InAppFeedbackConfiguration& configuration) = 0;
 };
 
 } // namespace sdk

@@ -2,6 +2,8 @@
 
 #include "platform/sdk/SdkCallRecorder.h"
 
+#include <mutex>
+
 namespace sdk {
 
 namespace {
@@ -22,6 +24,38 @@ class RecordingInstallAttributionClient final : public InstallAttributionClient 
 public:
     void measureEvent(const AttributionEvent& event) override { record("measureEvent", event.toJSON()); }
     void measureEventName(std::string_view name) override { record("measureEventName", { { "name", name } }); }
+
+    void initialize(const std::optional<std::string>& advertiserId, const std::optional<std::string>& conversionKey) override
+    {
+        nlohmann::json arguments = { { "conversionKeyGiven", conversionKey.has_value() } };
+        putIfPresent(arguments, "advertiserId", advertiserId);
+        record("initialize", std::move(arguments));
+    }
+    void setExistingUser(bool existingUser) override { record("setExistingUser", { { "existingUser", existingUser } }); }
+    void registerDeeplinkListener(std::weak_ptr<InstallAttributionDeeplinkListener> listener) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_listener = std::move(listener);
+        }
+        record("registerDeeplinkListener", nlohmann::json::object());
+    }
+    std::shared_ptr<InstallAttributionDeeplinkListener> deeplinkListener() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_listener.lock();
+    }
+    void applicationDidOpenURL(std::string_view url, const std::optional<std::string>& sourceApplication) override
+    {
+        nlohmann::json arguments = { { "url", url } };
+        putIfPresent(arguments, "sourceApplication", sourceApplication);
+        record("applicationDidOpenURL", std::move(arguments));
+    }
+    void measureSession() override { record("measureSession", nlohmann::json::object()); }
+
+private:
+    mutable std::mutex m_mutex;
+    std::weak_ptr<InstallAttributionDeeplinkListener> m_listener;
 };
 
 } // namespace

@@ -1,10 +1,22 @@
 #include "platform/sdk/SocialAppEventsClient.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/sdk/SdkCallRecorder.h"
+
+#include <mutex>
 
 namespace sdk {
 
 namespace {
+
+std::mutex g_answersMutex;
+SocialAppEventsStandInAnswers g_answers;
+
+SocialAppEventsStandInAnswers currentAnswers()
+{
+    std::lock_guard lock(g_answersMutex);
+    return g_answers;
+}
 
 class RecordingSocialAppEventsClient final : public SocialAppEventsClient {
 public:
@@ -21,6 +33,32 @@ public:
     {
         record("logPurchase", { { "amount", amount }, { "currency", currency } });
     }
+    void applicationDidFinishLaunching(const nlohmann::json& launchOptions) override
+    {
+        record("applicationDidFinishLaunching", { { "launchOptions", launchOptions } });
+    }
+    bool applicationOpenURL(std::string_view url, const std::optional<std::string>& sourceApplication,
+        const nlohmann::json& annotation) override
+    {
+        bool taken = false;
+        for (const auto& prefix : currentAnswers().takenURLPrefixes)
+            taken = taken || url.starts_with(prefix);
+        nlohmann::json arguments = { { "url", url }, { "annotation", annotation }, { "taken", taken } };
+        if (sourceApplication)
+            arguments["sourceApplication"] = *sourceApplication;
+        record("applicationOpenURL", std::move(arguments));
+        return taken;
+    }
+    void fetchDeferredAppLink(DeferredAppLinkHandler handler) override
+    {
+        record("fetchDeferredAppLink", nlohmann::json::object());
+        if (!handler)
+            return;
+        auto answers = currentAnswers();
+        fnd::RunLoop::main().post([handler = std::move(handler), answers = std::move(answers)] {
+            handler(answers.deferredAppLink, answers.deferredAppLinkError);
+        });
+    }
 
 private:
     static void record(std::string_view call, nlohmann::json arguments)
@@ -30,6 +68,12 @@ private:
 };
 
 } // namespace
+
+void SocialAppEventsClient::setStandInAnswers(SocialAppEventsStandInAnswers answers)
+{
+    std::lock_guard lock(g_answersMutex);
+    g_answers = std::move(answers);
+}
 
 SocialAppEventsClient& SocialAppEventsClient::shared()
 {

@@ -48,6 +48,7 @@ void Application::reset()
     m_statusBarHidden = false;
     m_receivingRemoteControlEvents = false;
     m_registeredForRemoteNotifications = false;
+    m_userNotificationTypes.reset();
     m_idleTimerDisabled = false;
     m_networkActivityIndicatorVisible = false;
     Screen::mainScreen().reset();
@@ -181,6 +182,13 @@ void Application::openURL(const std::string& url, const nlohmann::json& /*option
 void Application::registerForRemoteNotifications()
 {
     m_registeredForRemoteNotifications = true;
+}
+
+void Application::registerUserNotificationSettings(uint32_t types)
+{
+    m_userNotificationTypes = types;
+    if (auto d = m_delegate)
+        d->applicationDidRegisterUserNotificationSettings(*this, types);
 }
 
 void Application::sendRemoteControlEvent(RemoteControlEvent event)

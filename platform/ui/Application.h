@@ -58,6 +58,16 @@ struct UserActivity {
 };
 inline constexpr std::string_view NSUserActivityTypeBrowsingWeb = "NSUserActivityTypeBrowsingWeb";
 
+// What a background fetch for a remote notification brought (the system's values).
+enum class BackgroundFetchResult { NewData = 0, NoData = 1, Failed = 2 };
+
+// The older notification-settings form's types (badge, sound, alert), the system's values.
+enum UserNotificationType : uint32_t {
+    UserNotificationTypeBadge = 1 << 0,
+    UserNotificationTypeSound = 1 << 1,
+    UserNotificationTypeAlert = 1 << 2,
+};
+
 class Application;
 
 // Every operation is optional.
@@ -75,7 +85,14 @@ public:
     virtual bool applicationContinueUserActivity(Application&, const UserActivity&) { return false; }
     virtual void applicationDidRegisterForRemoteNotificationsWithDeviceToken(Application&, const std::string& /*token*/) {}
     virtual void applicationDidFailToRegisterForRemoteNotifications(Application&, const std::string& /*error*/) {}
-    virtual void applicationDidReceiveRemoteNotification(Application&, const nlohmann::json& /*userInfo*/) {}
+    virtual void applicationDidRegisterUserNotificationSettings(Application&, uint32_t /*types*/) {}
+    // The completion handler must be called once the notification's work is done.
+    virtual void applicationDidReceiveRemoteNotification(Application&, const nlohmann::json& /*userInfo*/,
+        std::function<void(BackgroundFetchResult)> completionHandler)
+    {
+        if (completionHandler)
+            completionHandler(BackgroundFetchResult::NoData);
+    }
     // Remote-control events that no responder took.
     virtual void remoteControlReceivedWithEvent(RemoteControlEvent) {}
     // Nothing: the window's root controller decides.
@@ -84,6 +101,7 @@ public:
 
 inline constexpr std::string_view UIApplicationLaunchOptionsURLKey = "UIApplicationLaunchOptionsURLKey";
 inline constexpr std::string_view UIApplicationOpenURLOptionsSourceApplicationKey = "UIApplicationOpenURLOptionsSourceApplicationKey";
+inline constexpr std::string_view UIApplicationOpenURLOptionsAnnotationKey = "UIApplicationOpenURLOptionsAnnotationKey";
 
 class Application : public Responder {
 public:
@@ -128,6 +146,9 @@ public:
     // Remote notifications: registration is recorded; the token arrives through the delegate.
     void registerForRemoteNotifications();
     bool isRegisteredForRemoteNotifications() const { return m_registeredForRemoteNotifications; }
+    // The older settings form: recorded, then confirmed to the delegate.
+    void registerUserNotificationSettings(uint32_t types);
+    std::optional<uint32_t> registeredUserNotificationTypes() const { return m_userNotificationTypes; }
 
     void beginReceivingRemoteControlEvents() { m_receivingRemoteControlEvents = true; }
     void endReceivingRemoteControlEvents() { m_receivingRemoteControlEvents = false; }
@@ -182,6 +203,7 @@ private:
     bool m_statusBarHidden = false;
     bool m_receivingRemoteControlEvents = false;
     bool m_registeredForRemoteNotifications = false;
+    std::optional<uint32_t> m_userNotificationTypes;
     bool m_idleTimerDisabled = false;
     bool m_networkActivityIndicatorVisible = false;
 };

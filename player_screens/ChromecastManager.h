@@ -1,0 +1,30 @@
+// The cast manager, as far as the launch and the tracking need it: set up once at launch with the
+// environment's receiver id, it listens to cast sessions and styles the cast controls; it tells
+// whether the application is casting. Main thread only.
+#pragma once
+
+#include "platform/sdk/CastContext.h"
+
+#include <memory>
+
+class ChromecastManager {
+public:
+    static ChromecastManager& sharedManager();
+
+    // Configures the casting service with CRVNEnvironmentChromecast's appReceiverId, listens to its
+    // sessions and styles its controls. Once, at launch; later calls do nothing.
+    void setupChromecastManager();
+    bool isSetUp() const { return m_listener != nullptr; }
+
+    // True only while the casting flag is set and a cast session is current.
+    bool appIsCasting() const;
+    // The casting flag: playback has been handed to the receiver.
+    bool isCasting() const { return m_casting; }
+    void setCasting(bool casting) { m_casting = casting; }
+
+private:
+    ChromecastManager() = default;
+
+    std::shared_ptr<sdk::CastSessionListener> m_listener;
+    bool m_casting = false;
+};
