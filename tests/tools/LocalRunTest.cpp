@@ -1,0 +1,130 @@
+// The application as `scripts/run --virtual-time --script ...` runs it: the quillmere program on the
+// local services, from its launch through the start-up load to the hand-over to the home screen,
+// and the first telemetry delivery after it.
+#include "tools/local_services/LocalServices.h"
+#include "tools/local_services/RunSettings.h"
+
+#include "ProgramTestSupport.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using nlohmann::json;
+
+struct TraceLine {
+    int64_t t = 0;
+    std::string event;
+    json fields;
+};
+
+std::vector<TraceLine> readTrace(const std::filesystem::path& path)
+{
+    std::vector<TraceLine> lines;
+    std::ifstream in(path);
+    for (std::string text; std::getline(in, text);) {
+        auto line = json::parse(text, nullptr, false);
+        if (line.is_object())
+            lines.push_back({ line.value("t", int64_t(-1)), line.value("event", ""), line });
+    }
+    return lines;
+}
+
+// The index of the first line of the event whose text holds `part` (from `from` on); -1 if none.
+long find(const std::vector<TraceLine>& trace, std::string_view event, std::string_view part, size_t from = 0)
+{
+    for (size_t i = from; i < trace.size(); ++i) {
+        if (trace[i].event == event && trace[i].fields.dump().find(part) != std::string::npos)
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
+// The index of the first call to an outside service's stand-in; -1 if none.
+long findCall(const std::vector<TraceLine>& trace, std::string_view service, std::string_view call)
+{
+    for (size_t i = 0; i < trace.size(); ++i) {
+        if (trace[i].event == "sdk" && trace[i].fields.value("service", "") == service && trace[i].fields.value("call", "") == call)
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
+TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenAndDeliversTelemetry)
+{
+    auto started = qmlocal::LocalServices::start({});
+    ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
+    auto services = std::move(started).value();
+    const auto folder = qmtest::dataDirectory() / "run";
+    ASSERT_TRUE(qmlocal::writeRunSettings(*services, folder).ok());
+    {
+        std::ofstream script(folder / "run.script");
+        script << "wait-for present 30 CRVNHomeViewController\nwait 10\n";
+    }
+
+    auto child = programtest::spawnProgram(QM_QUILLMERE_PROGRAM,
+        { "--env", (folder / "environment.plist").string(), "--deployment", (folder / "deployment.plist").string(),
+            "--data-dir", (folder / "data").string(), "--virtual-time", "--script", (folder / "run.script").string(),
+            "--trace", (folder / "trace.jsonl").string(), "--snapshots", (folder / "shots").string() });
+    ASSERT_GT(child.pid, 0);
+    const std::string told = programtest::readLines(child.standardError, SIZE_MAX);
+    close(child.standardError);
+    ASSERT_EQ(programtest::exitStatus(child.pid), 0) << told;
+
+    const auto trace = readTrace(folder / "trace.jsonl");
+    const auto content = services->origin(qmlocal::Service::Content);
+    const auto videoPlatform = services->origin(qmlocal::Service::VideoPlatform);
+    // The launch starts the outside services, then the start-up load and the two geolocation checks
+    // (the delegate's and the load's) go to the local services.
+    const long launched = findCall(trace, "engagement", "start");
+    const long feed = find(trace, "http", content + "/api/feeds/home-featured");
+    const long menu = find(trace, "http", content + "/api/app-settings/");
+    const long geolocation = find(trace, "http", videoPlatform + "/vp2/ws/utils/2021/geo/video/geolocation");
+    ASSERT_GE(launched, 0);
+    ASSERT_GE(feed, 0);
+    ASSERT_GE(menu, 0);
+    ASSERT_GE(geolocation, 0);
+    EXPECT_GE(find(trace, "http", videoPlatform + "/vp2/ws/utils/2021/geo/video/geolocation", geolocation + 1), 0);
+    EXPECT_LT(launched, feed);
+    for (long request : { feed, menu, geolocation })
+        EXPECT_EQ(trace[request].fields["status"], 200) << trace[request].fields.dump();
+    // The telemetry session starts after the geolocation reply; the launch is reported after the
+    // sign-in status.
+    const long status = find(trace, "notification", "kAuthNotLoggedIn");
+    const long launchReport = find(trace, "sdk", R"("ch":"crv:launch")");
+    EXPECT_GT(status, geolocation);
+    EXPECT_GT(launchReport, status);
+
+    // The hand-over to the home screen, then one delivery of the queued events within 10 s.
+    const long home = find(trace, "present", R"("controller":"CRVNHomeViewController")");
+    ASSERT_GT(home, std::max(feed, menu));
+    EXPECT_EQ(trace[home].fields["presenter"], "CRVNLoadingViewController");
+    const long post = find(trace, "telemetry-post", "", home);
+    ASSERT_GE(post, 0);
+    EXPECT_EQ(trace[post].fields["delivered"], true);
+    EXPECT_LE(trace[post].t - trace[home].t, 10000);
+    EXPECT_EQ(trace.back().event, "exit");
+
+    // What the telemetry service received: the launch, then the session the geolocation reply opened.
+    std::vector<std::string> names;
+    for (const auto& event : services->telemetryEvents()) {
+        for (const auto& [wrapper, inner] : event.items()) {
+            if (inner.is_object() && inner.contains("event_type"))
+                names.push_back(inner["event_type"].get<std::string>());
+        }
+    }
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names[0], "app_launched");
+    EXPECT_EQ(names[1], "app_foreground");
+    const auto sessionStarted = std::find(names.begin(), names.end(), "session_started");
+    ASSERT_NE(sessionStarted, names.end());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "session_started"), 1);
+}
+
+} // namespace
