@@ -543,6 +543,11 @@ TEST_F(AppDelegateTest, ALaunchAfterTheViewerAcceptedThePromptRegistersAndPushTr
     EXPECT_EQ(finished, 2);
     EXPECT_EQ(calls("engagement", "registerApplicationDidReceiveRemoteNotification")[0].arguments["userInfo"], payload);
     EXPECT_EQ(calls("engagement", "userNotificationCenterDidReceiveNotificationResponse")[0].arguments["response"], json({ { "action", "open" } }));
+
+    // Back to a viewer who has not answered, for the tests that follow in this process.
+    const auto& defaults = QMPushNotificationsRequestManager::sharedManager().userDefaults();
+    defaults->removeObjectForKey(QMPushNotificationsRequestManager::kHasAllowedNotificationsKey);
+    defaults->synchronize();
 }
 
 TEST_F(AppDelegateTest, AnUncaughtFailureIsReportedAsAGeneralErrorWithItsCallStack)
