@@ -6,6 +6,7 @@
 #include "app/CRVNLoadingViewController.h"
 #include "config/CRVNConfiguration.h"
 #include "config/CRVNEnvironment.h"
+#include "config/CRVNEnvironmentValues.h"
 #include "content/CRVNWatchService.h"
 #include "content/QMDataMediator.h"
 #include "home/CRVNEffectFactory.h"
@@ -46,15 +47,7 @@
 
 namespace {
 
-std::optional<std::string> stringValue(const nlohmann::json& dictionary, std::string_view key)
-{
-    if (!dictionary.is_object())
-        return std::nullopt;
-    auto found = dictionary.find(key);
-    if (found == dictionary.end() || !found->is_string())
-        return std::nullopt;
-    return found->get<std::string>();
-}
+using crvn_environment::stringValue;
 
 // The viewer counts as an existing user when the image cache's folder is there as a folder.
 bool cacheDirectoryExists()

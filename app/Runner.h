@@ -1,7 +1,8 @@
 // The quillmere runner's run: sets up the device, the data directory and the clock from the
 // options, starts the trace (--trace), launches the application through the application object
-// (its delegate, once one is installed; without one, and with a script, the runner's test screen),
-// plays the script (--script) and ends with an "exit" event.
+// (its delegate: the program installs CRVNAppDelegate; tests may install their own, or none, in
+// which case a run with a script shows the runner's test screen), plays the script (--script) and
+// ends with an "exit" event. Without a script, a run with a delegate goes on until the loop quits.
 //
 // Exit status: 0 when the run ended normally; 2 when the script or the trace file cannot be read or
 // written; 3 for a script line that is not understood or whose target is not on screen; 4 for a
