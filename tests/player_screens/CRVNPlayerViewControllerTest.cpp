@@ -45,3 +45,32 @@ TEST(PlayerScreenTest, UnwindingOnAPhoneTurnsBackToPortraitStopsTheVideoAndReach
     EXPECT_EQ(reached, 1);
     application.reset();
 }
+
+TEST(PlayerScreenTest, LeavingPlaybackAsksTheScreenToGoBackUnlessTheCallerDismissesIt)
+{
+    fnd::testing::ManualRunLoop runLoop;
+    auto& application = ui::Application::sharedApplication();
+    application.reset();
+    auto window = ui::Window::create({ 0, 0, 375, 667 });
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    for (bool autoDismiss : { false, true }) {
+        SCOPED_TRACE(autoDismiss ? "the caller dismisses" : "the screen goes back");
+        auto player = std::make_shared<CRVNPlayerViewController>();
+        root->presentViewController(player, false);
+        runLoop.runFor(0.5);
+        ASSERT_EQ(root->presentedViewController(), player);
+        EXPECT_EQ(player->controller(), player->videoController());
+        player->videoController()->setShouldAutoDismiss(autoDismiss);
+        player->videoController()->didBackButtonClicked();
+        runLoop.runFor(1);
+        EXPECT_TRUE(player->videoController()->isStopped());
+        EXPECT_EQ(root->presentedViewController() == nullptr, !autoDismiss);
+        if (autoDismiss) {
+            root->dismissViewControllerAnimated(false);
+            runLoop.runFor(0.5);
+        }
+    }
+    application.reset();
+}

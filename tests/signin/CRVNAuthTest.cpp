@@ -57,3 +57,28 @@ TEST(CRVNAuthTest, ContextsFromThreeUpAreReportedAsThree)
     for (auto [context, reported] : cases)
         EXPECT_EQ(CRVNAuth::mvpdContextForAuthContext(context), reported) << context;
 }
+
+TEST(CRVNAuthTest, QueuedStatusCallbacksAreCalledOnceWhenTheStatusBecomesFinal)
+{
+    fnd::testing::ManualRunLoop loop;
+    CRVNAuth auth;
+    std::vector<std::pair<int, CRVNAuthStatus>> answers;
+    // Asked while the status is open: the check (without a provider service) finds no sign-in.
+    auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.emplace_back(1, status); });
+    auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.emplace_back(2, status); });
+    EXPECT_TRUE(answers.empty()); // never before the caller goes on
+    loop.runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<std::pair<int, CRVNAuthStatus>> { { 1, CRVNAuthStatus::NotLoggedIn }, { 2, CRVNAuthStatus::NotLoggedIn } }));
+    EXPECT_EQ(auth.pendingStatusCallbackCount(), 0u);
+
+    // A status that is not final keeps the queue; a final one (set by a sign-in) answers it.
+    answers.clear();
+    auth.setUserAuthStatus(CRVNAuthStatus::Identified);
+    auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.emplace_back(3, status); });
+    auth.setUserAuthStatus(CRVNAuthStatus::DisplayProvidersNeeded);
+    EXPECT_TRUE(answers.empty());
+    auth.setUserAuthStatus(CRVNAuthStatus::Authenticated);
+    loop.runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<std::pair<int, CRVNAuthStatus>> { { 3, CRVNAuthStatus::Authenticated } }));
+    EXPECT_EQ(auth.userAuthStatus(), CRVNAuthStatus::Authenticated); // the later check changed nothing
+}
