@@ -40,10 +40,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -558,6 +562,37 @@ TEST_F(AppDelegateTest, AnUncaughtFailureIsReportedAsAGeneralErrorWithItsCallSta
     EXPECT_EQ(all[0].value("error_code", ""), "000-0100-001");
     EXPECT_EQ(all[0].value("message", ""), "general error");
     EXPECT_EQ(all[0].value("stacktrace", ""), "0 quillmere main 1 libc start");
+}
+
+} // namespace
+
+namespace {
+
+std::string fileText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(AppDelegateTest, TheLaunchInstallsTheUncaughtFailureReportWhichIsStoredBeforeTheProcessEnds)
+{
+    launch();
+    const auto journal = QMTelemetryTracker::appEventsJournalPath();
+    ASSERT_EQ(fileText(journal).find("000-0100-001"), std::string::npos);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        fnd::setLogToStderr(false);
+        std::terminate(); // as an exception that nothing caught would
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)); // the report does not stop the failure
+    const auto stored = fileText(journal);
+    EXPECT_NE(stored.find("000-0100-001"), std::string::npos);
+    EXPECT_NE(stored.find("general error"), std::string::npos);
 }
 
 } // namespace
