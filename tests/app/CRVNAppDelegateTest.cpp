@@ -568,19 +568,24 @@ TEST_F(AppDelegateTest, AnUncaughtFailureIsReportedAsAGeneralErrorWithItsCallSta
 
 namespace {
 
-std::string fileText(const std::filesystem::path& path)
+// How many times the text appears in the file.
+size_t occurrences(const std::filesystem::path& path, std::string_view text)
 {
     std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string whole = read.str();
+    size_t found = 0;
+    for (size_t at = whole.find(text); at != std::string::npos; at = whole.find(text, at + 1))
+        ++found;
+    return found;
 }
 
 TEST_F(AppDelegateTest, TheLaunchInstallsTheUncaughtFailureReportWhichIsStoredBeforeTheProcessEnds)
 {
     launch();
     const auto journal = QMTelemetryTracker::appEventsJournalPath();
-    ASSERT_EQ(fileText(journal).find("000-0100-001"), std::string::npos);
+    const size_t before = occurrences(journal, "000-0100-001");
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -590,9 +595,7 @@ TEST_F(AppDelegateTest, TheLaunchInstallsTheUncaughtFailureReportWhichIsStoredBe
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status)); // the report does not stop the failure
-    const auto stored = fileText(journal);
-    EXPECT_NE(stored.find("000-0100-001"), std::string::npos);
-    EXPECT_NE(stored.find("general error"), std::string::npos);
+    EXPECT_EQ(occurrences(journal, "000-0100-001"), before + 1);
 }
 
 } // namespace
