@@ -1,6 +1,8 @@
 #include "platform/ui/Application.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TraceEvents.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
@@ -158,23 +160,62 @@ void Application::removeWindow(const Window& window)
     }
 }
 
-bool Application::canOpenURL(const std::string& url) const
+namespace {
+
+// The scheme in lower case; nothing without one.
+std::optional<std::string> lowerCaseScheme(const std::string& url)
 {
     auto colon = url.find(':');
     if (colon == std::string::npos)
-        return false;
+        return std::nullopt;
     std::string scheme = url.substr(0, colon);
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::find(m_openableSchemes.begin(), m_openableSchemes.end(), scheme) != m_openableSchemes.end();
+    return scheme;
+}
+
+} // namespace
+
+bool Application::canOpenURL(const std::string& url) const
+{
+    auto scheme = lowerCaseScheme(url);
+    return scheme && std::find(m_openableSchemes.begin(), m_openableSchemes.end(), *scheme) != m_openableSchemes.end();
+}
+
+std::vector<std::string> Application::ownURLSchemes()
+{
+    std::vector<std::string> schemes;
+    const auto& info = fnd::Bundle::mainBundle().infoDictionary();
+    auto types = info.find("CFBundleURLTypes");
+    if (types == info.end() || !types->is_array())
+        return schemes;
+    for (const auto& type : *types) {
+        if (!type.is_object() || !type.contains("CFBundleURLSchemes") || !type["CFBundleURLSchemes"].is_array())
+            continue;
+        for (const auto& scheme : type["CFBundleURLSchemes"]) {
+            if (scheme.is_string())
+                schemes.push_back(*lowerCaseScheme(scheme.get<std::string>() + ":"));
+        }
+    }
+    return schemes;
 }
 
 void Application::openURL(const std::string& url, const nlohmann::json& /*options*/, std::function<void(bool)> completion)
 {
-    bool opened = canOpenURL(url);
+    const auto scheme = lowerCaseScheme(url);
+    const auto own = ownURLSchemes();
+    const bool ownScheme = scheme && std::find(own.begin(), own.end(), *scheme) != own.end();
+    bool opened = ownScheme || canOpenURL(url);
     if (opened)
         m_openedURLs.push_back(url);
     fnd::logMessage((opened ? "Opened URL in the system: " : "No application opens URL: ") + url);
     fnd::emitTraceEvent("open-url", { { "url", url }, { "opened", opened } });
+    if (ownScheme) {
+        // The system hands a URL of the application's own scheme back to it, after this call.
+        nlohmann::json options = nlohmann::json::object();
+        if (auto identifier = fnd::Bundle::mainBundle().objectForInfoDictionaryKey("CFBundleIdentifier"))
+            options[std::string(UIApplicationOpenURLOptionsSourceApplicationKey)] = *identifier;
+        fnd::RunLoop::main().post([this, url, options] { openURLFromSystem(url, options); });
+    }
     if (completion)
         completion(opened);
 }

@@ -1,8 +1,9 @@
 // The application object: its delegate and the lifecycle the system drives (launch, resign active,
 // background, foreground, become active, terminate), the windows and the key window, URLs opened by
 // the system into the application (open-URL, continued user activities) and by the application
-// into the system (recorded; nothing is launched), the badge number, remote-control events, the
-// status bar, and the interface orientation that follows the device's within what the screens allow.
+// into the system (recorded; nothing is launched, and the application's own URLs come back to it),
+// the badge number, remote-control events, the status bar, and the interface orientation that
+// follows the device's within what the screens allow.
 //
 // Here the "system" is whoever calls the simulate-style entry points: the runner and the tests.
 #pragma once
@@ -132,10 +133,14 @@ public:
     void makeKey(const std::shared_ptr<Window>& window);
     void removeWindow(const Window& window);
 
-    // Opening a URL in another application: recorded, answered with `canOpenURL`.
+    // Opening a URL: recorded, answered with `canOpenURL`; a URL of one of the application's own
+    // schemes comes back through openURLFromSystem on a later turn of the main run loop, with the
+    // application's bundle identifier as the source application.
     void openURL(const std::string& url, const nlohmann::json& options = nlohmann::json::object(),
         std::function<void(bool)> completion = {});
     bool canOpenURL(const std::string& url) const;
+    // The schemes of the main bundle's Info.plist "CFBundleURLTypes", in lower case.
+    static std::vector<std::string> ownURLSchemes();
     // Schemes that canOpenURL and openURL succeed for ("http", "https" unless changed).
     void setOpenableSchemes(std::vector<std::string> schemes) { m_openableSchemes = std::move(schemes); }
     const std::vector<std::string>& openedURLs() const { return m_openedURLs; }

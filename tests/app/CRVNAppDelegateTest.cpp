@@ -482,6 +482,16 @@ TEST_F(AppDelegateTest, DeferredAndAttributedDeepLinksAreOpenedThroughTheSystemA
     EXPECT_EQ(application.openedURLs().back(), "https://link.example/attributed");
     EXPECT_EQ(application.openedURLs().size(), 2u);
 
+
+    // A link of the application's own scheme comes back through the open-URL route.
+    sdk::SdkCallRecorder::shared().clear();
+    delegate->didReceiveDeeplink(std::string("rivozodorovud://show/lantern-bay"));
+    EXPECT_TRUE(calls("installAttribution", "applicationDidOpenURL").empty()); // on the next turn, as the system would
+    loop.runUntilIdle();
+    auto reopened = calls("installAttribution", "applicationDidOpenURL");
+    ASSERT_EQ(reopened.size(), 1u);
+    EXPECT_EQ(reopened[0].arguments, json({ { "url", "rivozodorovud://show/lantern-bay" }, { "sourceApplication", "com.quillmere.app" } }));
+
     // A look-up that fails.
     application.reset();
     sdk::SocialAppEventsClient::setStandInAnswers({ {}, std::nullopt, fnd::Error::withDescription("social", 4, "offline") });

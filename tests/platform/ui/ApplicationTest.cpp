@@ -84,6 +84,14 @@ TEST_F(ApplicationTest, URLsComeInThroughTheDelegateAndGoOutAsRecords)
     app.openURL("otherapp://x", {}, [&](bool ok) { opened = ok; });
     EXPECT_EQ(opened, false);
     EXPECT_EQ(app.openedURLs(), (std::vector<std::string> { "https://example.com/help" }));
+
+    // The application's own scheme (Info.plist) comes back to it, after the call.
+    delegate->events.clear();
+    app.openURL("RIVOZODOROVUD://live", {}, [&](bool ok) { opened = ok; });
+    EXPECT_EQ(opened, true);
+    EXPECT_TRUE(delegate->events.empty());
+    loop.runUntilIdle();
+    EXPECT_EQ(delegate->events, (std::vector<std::string> { "open RIVOZODOROVUD://live" }));
 }
 
 TEST_F(ApplicationTest, RemoteControlEventsReachTheFirstResponderOnlyWhileReceiving)
