@@ -1,6 +1,9 @@
 #include "signin/CRVNAuth.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <utility>
 
 CRVNAuth& CRVNAuth::sharedAuth()
 {
@@ -24,9 +27,44 @@ std::optional<std::string_view> CRVNAuth::notificationNameForStatus(CRVNAuthStat
     return std::nullopt;
 }
 
+bool CRVNAuth::isSettledStatus(CRVNAuthStatus status)
+{
+    return status == CRVNAuthStatus::Authenticated || status == CRVNAuthStatus::AuthenticationFailed
+        || status == CRVNAuthStatus::LoggedOut || status == CRVNAuthStatus::NotLoggedIn;
+}
+
 void CRVNAuth::setUserAuthStatus(CRVNAuthStatus status)
 {
     m_userAuthStatus = status;
     if (auto name = notificationNameForStatus(status))
         fnd::NotificationCenter::defaultCenter().postNotificationName(*name, this);
+    answerStatusCallbacks();
+}
+
+void CRVNAuth::getAuthenticationStatus(StatusCallback callback)
+{
+    if (callback)
+        m_statusCallbacks.push_back(std::move(callback));
+    checkAuthentication();
+}
+
+void CRVNAuth::checkAuthentication()
+{
+    if (!isSettledStatus(m_userAuthStatus))
+        return;
+    fnd::RunLoop::main().post([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired())
+            answerStatusCallbacks();
+    });
+}
+
+void CRVNAuth::answerStatusCallbacks()
+{
+    if (!isSettledStatus(m_userAuthStatus) || m_statusCallbacks.empty())
+        return;
+    // Taken before any runs: a callback may queue a new one, which waits for the next answer.
+    auto callbacks = std::exchange(m_statusCallbacks, {});
+    const auto status = m_userAuthStatus;
+    for (const auto& callback : callbacks)
+        callback(status);
 }

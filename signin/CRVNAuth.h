@@ -10,10 +10,12 @@
 #include "signin/CRVNDistributorsDistributorItem.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Sign-in status. Only Authenticated (4) means signed in with a TV provider.
 enum class CRVNAuthStatus : int64_t {
@@ -49,6 +51,8 @@ class CRVNDistributorsModel;
 
 class CRVNAuth {
 public:
+    using StatusCallback = std::function<void(CRVNAuthStatus)>;
+
     // Created on first use, living for the process.
     static CRVNAuth& sharedAuth();
 
@@ -62,6 +66,15 @@ public:
     bool isSignedIn() const { return m_userAuthStatus == CRVNAuthStatus::Authenticated; }
     // The notification name of a status, or nothing.
     static std::optional<std::string_view> notificationNameForStatus(CRVNAuthStatus status);
+    // Authenticated, AuthenticationFailed, LoggedOut and NotLoggedIn: the answers a status check ends in.
+    static bool isSettledStatus(CRVNAuthStatus status);
+
+    // Queues the callback and has the status checked again. Every queued callback is called once,
+    // with the status, when the status is settled, and the queue is then emptied. Until the
+    // provider-authentication service is wired in, the check re-reads the status held here: a
+    // settled one answers on the main loop's next turn, any other waits for setUserAuthStatus() to
+    // settle it.
+    void getAuthenticationStatus(StatusCallback callback);
 
     // The TV-provider authentication service's id of the chosen provider.
     const std::optional<std::string>& cableProviderId() const { return m_cableProviderId; }
@@ -101,6 +114,10 @@ public:
     static int64_t mvpdContextForAuthContext(int64_t context) { return context >= 3 ? 3 : context; }
 
 private:
+    void checkAuthentication();
+    // Calls and empties the queue when the status is settled.
+    void answerStatusCallbacks();
+
     CRVNAuthStatus m_userAuthStatus = CRVNAuthStatus::Initial;
     std::optional<std::string> m_cableProviderId;
     std::shared_ptr<CRVNDistributorsModel> m_distributorsModel;
@@ -112,4 +129,7 @@ private:
     bool m_signedInWithSSO = false;
     std::optional<fnd::Date> m_tokenExpirationDate;
     CRVNAuthContext m_currentAuthContext = CRVNAuthContext::General;
+    std::vector<StatusCallback> m_statusCallbacks;
+    // Answers posted to the main loop check it: an instance of a test may be gone by then.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

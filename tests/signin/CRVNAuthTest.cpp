@@ -57,3 +57,29 @@ TEST(CRVNAuthTest, ContextsFromThreeUpAreReportedAsThree)
     for (auto [context, reported] : cases)
         EXPECT_EQ(CRVNAuth::mvpdContextForAuthContext(context), reported) << context;
 }
+
+TEST(CRVNAuthTest, StatusCallbacksWaitForASettledStatusAndAreAnsweredOnce)
+{
+    fnd::testing::ManualRunLoop loop;
+    CRVNAuth auth;
+    std::vector<std::string> answers;
+    auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.push_back("first " + std::to_string(static_cast<int>(status))); });
+    auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.push_back("second " + std::to_string(static_cast<int>(status))); });
+    loop.runFor(1.0);
+    // Steps on the way (identified, provider picker, provider page) answer nobody.
+    auth.setUserAuthStatus(CRVNAuthStatus::Identified);
+    auth.setUserAuthStatus(CRVNAuthStatus::DisplayProvidersNeeded);
+    EXPECT_TRUE(answers.empty());
+    auth.setUserAuthStatus(CRVNAuthStatus::Authenticated);
+    EXPECT_EQ(answers, (std::vector<std::string> { "first 4", "second 4" }));
+
+    // The queue was emptied; a settled status answers a new callback on the loop's next turn.
+    auth.setUserAuthStatus(CRVNAuthStatus::NotLoggedIn);
+    auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.push_back("third " + std::to_string(static_cast<int>(status))); });
+    EXPECT_EQ(answers.size(), 2u);
+    loop.runUntilIdle();
+    EXPECT_EQ(answers, (std::vector<std::string> { "first 4", "second 4", "third 8" }));
+    auth.setUserAuthStatus(CRVNAuthStatus::AuthenticationFailed);
+    loop.runUntilIdle();
+    EXPECT_EQ(answers.size(), 3u);
+}
