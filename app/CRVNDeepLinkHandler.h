@@ -32,6 +32,10 @@
 #include <string_view>
 #include <vector>
 
+namespace fnd {
+template<typename T>
+class Promise;
+}
 namespace ui {
 class Window;
 }
@@ -135,6 +139,10 @@ private:
     // The content-server look-up at an absolute URL: the reply when it is a JSON object, else
     // nothing. Answers only while this link is being handled.
     void lookUp(const std::string& url, bool pinned, std::function<void(const std::optional<nlohmann::json>&)> done) const;
+    // Calls `found` with the content the request brings back while this link is being handled; no
+    // content, or a rejection, ends in the failure alert.
+    template<typename Content>
+    void whenRequested(fnd::Promise<std::shared_ptr<Content>> request, std::function<void(const std::shared_ptr<Content>&)> found) const;
     // The sign-in status, while this link is being handled.
     void checkSignIn(std::function<void(bool signedIn)> done) const;
     // The home screen presents the show page of the store's current selected content.

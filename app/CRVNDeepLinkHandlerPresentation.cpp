@@ -111,6 +111,23 @@ void CRVNDeepLinkHandler::lookUp(const std::string& url, bool pinned, std::funct
     });
 }
 
+template<typename Content>
+void CRVNDeepLinkHandler::whenRequested(fnd::Promise<std::shared_ptr<Content>> request,
+    std::function<void(const std::shared_ptr<Content>&)> found) const
+{
+    auto handler = *this;
+    request
+        .then([handler, found = std::move(found)](const std::shared_ptr<Content>& content) {
+            if (!handler.isHandling())
+                return;
+            if (content)
+                found(content);
+            else
+                handler.unableToDeepLinkContentAlert();
+        })
+        .catchError([handler](const fnd::Error&) { handler.unableToDeepLinkContentAlert(); });
+}
+
 void CRVNDeepLinkHandler::checkSignIn(std::function<void(bool signedIn)> done) const
 {
     auto handler = *this;
@@ -143,18 +160,10 @@ void CRVNDeepLinkHandler::selectShowThenPresentEpisode(const std::shared_ptr<QMC
     }
     auto handler = *this;
     std::weak_ptr<ui::Window> weakWindow = window;
-    m_store->requestShowWithId(showId)
-        .then([handler, weakWindow, showId, episodeId, resumeTime](const std::shared_ptr<QMShow>& show) {
-            if (!handler.isHandling())
-                return;
-            if (!show) {
-                handler.unableToDeepLinkContentAlert();
-                return;
-            }
-            handler.selectContent(show);
-            handler.deeplinkToEpisodeId(episodeId, showId, resumeTime, weakWindow.lock());
-        })
-        .catchError([handler](const fnd::Error&) { handler.unableToDeepLinkContentAlert(); });
+    whenRequested<QMShow>(m_store->requestShowWithId(showId), [handler, weakWindow, showId, episodeId, resumeTime](const std::shared_ptr<QMShow>& show) {
+        handler.selectContent(show);
+        handler.deeplinkToEpisodeId(episodeId, showId, resumeTime, weakWindow.lock());
+    });
 }
 
 void CRVNDeepLinkHandler::presentLookedUpVideo(const nlohmann::json& reply, const std::shared_ptr<QMContent>& foundShow,
@@ -257,18 +266,11 @@ void CRVNDeepLinkHandler::deepLinkToCollectionWithURL(const fnd::URL& url, const
     }
     auto handler = *this;
     std::weak_ptr<ui::Window> weakWindow = window;
-    m_store->requestCollectionWithId(collectionId)
-        .then([handler, weakWindow, videoId = *videoId](const std::shared_ptr<QMCollection>& collection) {
-            if (!handler.isHandling())
-                return;
-            if (!collection) {
-                handler.unableToDeepLinkContentAlert();
-                return;
-            }
+    whenRequested<QMCollection>(m_store->requestCollectionWithId(collectionId),
+        [handler, weakWindow, videoId = *videoId](const std::shared_ptr<QMCollection>& collection) {
             handler.selectContent(collection);
             handler.deepLinkToVideoWithId(videoId, 0, weakWindow.lock());
-        })
-        .catchError([handler](const fnd::Error&) { handler.unableToDeepLinkContentAlert(); });
+        });
 }
 
 void CRVNDeepLinkHandler::dynamicLinkToShow(const std::string& showId, const std::optional<std::string>& episodeId,
@@ -315,23 +317,15 @@ void CRVNDeepLinkHandler::dynamicLinkToCollection(const std::string& collectionI
     }
     auto handler = *this;
     std::weak_ptr<ui::Window> weakWindow = window;
-    m_store->requestCollectionWithId(collectionId)
-        .then([handler, weakWindow](const std::shared_ptr<QMCollection>& collection) {
-            if (!handler.isHandling())
+    whenRequested<QMCollection>(m_store->requestCollectionWithId(collectionId), [handler, weakWindow](const std::shared_ptr<QMCollection>& collection) {
+        handler.deepLinkHomePresentationBlock([handler, collection](const std::shared_ptr<CRVNHomeViewController>& home) {
+            if (!handler.finishHandling())
                 return;
-            if (!collection) {
-                handler.unableToDeepLinkContentAlert();
-                return;
-            }
-            handler.deepLinkHomePresentationBlock([handler, collection](const std::shared_ptr<CRVNHomeViewController>& home) {
-                if (!handler.finishHandling())
-                    return;
-                handler.selectContent(collection);
-                dispatchShowClicked(collection);
-                handler.presentShowPage(home, true, {});
-            }, weakWindow.lock());
-        })
-        .catchError([handler](const fnd::Error&) { handler.unableToDeepLinkContentAlert(); });
+            handler.selectContent(collection);
+            dispatchShowClicked(collection);
+            handler.presentShowPage(home, true, {});
+        }, weakWindow.lock());
+    });
 }
 
 // MARK: - Presenters
@@ -356,16 +350,8 @@ void CRVNDeepLinkHandler::deepLinkToShowWithId(const std::string& showId, const 
             present(home, show);
             return;
         }
-        handler.m_store->requestShowWithId(showId)
-            .then([handler, home, present](const std::shared_ptr<QMShow>& show) {
-                if (!handler.isHandling())
-                    return;
-                if (show)
-                    present(home, show);
-                else
-                    handler.unableToDeepLinkContentAlert();
-            })
-            .catchError([handler](const fnd::Error&) { handler.unableToDeepLinkContentAlert(); });
+        handler.whenRequested<QMShow>(handler.m_store->requestShowWithId(showId),
+            [home, present](const std::shared_ptr<QMShow>& show) { present(home, show); });
     }, window);
 }
 
@@ -427,16 +413,8 @@ void CRVNDeepLinkHandler::deepLinkToCollectionWithId(const std::string& collecti
             present(home, found);
             return;
         }
-        handler.m_store->requestCollectionWithId(collectionId)
-            .then([handler, home, present](const std::shared_ptr<QMCollection>& collection) {
-                if (!handler.isHandling())
-                    return;
-                if (collection)
-                    present(home, collection);
-                else
-                    handler.unableToDeepLinkContentAlert();
-            })
-            .catchError([handler](const fnd::Error&) { handler.unableToDeepLinkContentAlert(); });
+        handler.whenRequested<QMCollection>(handler.m_store->requestCollectionWithId(collectionId),
+            [home, present](const std::shared_ptr<QMCollection>& collection) { present(home, collection); });
     }, window);
 }
 
