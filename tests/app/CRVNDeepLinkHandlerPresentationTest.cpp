@@ -150,6 +150,7 @@ TEST_F(DeepLinkPresentationTest, ContentTheStoreCannotFindEndsInTheFailureAlert)
     const Case cases[] = {
         { "rivozodorovud://show/404", false }, // a show request that fails
         { "rivozodorovud://show/notashow", false }, // a reply that is no dictionary
+        { "rivozodorovud://show/404/video/456", false }, // the episode is found, its show is not
         { "rivozodorovud://collection/404", false },
         { "rivozodorovud://collection/404/video/v1", false },
         { "https://links.example/episode/456?type=episode&showId=404", true },
@@ -161,6 +162,7 @@ TEST_F(DeepLinkPresentationTest, ContentTheStoreCannotFindEndsInTheFailureAlert)
         SCOPED_TRACE(c.link);
         startOver();
         server.reply("GET", "/api/shows/notashow", qmtest::TestHttpReply::json(json::array({ 1, 2 })));
+        server.reply("GET", "/api/shows/404/episodes/456", qmtest::TestHttpReply::json(videoReply("456", /*locked=*/false)));
         auto linkHandler = handler();
         linkHandler.setSkipDelay(true);
         auto link = fnd::URL::parse(c.link);

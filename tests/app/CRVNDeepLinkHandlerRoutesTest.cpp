@@ -31,6 +31,8 @@ TEST_F(DeepLinkRoutesTest, EachLinkTakesTheRouteOfItsHostOrType)
         // Custom scheme, by host. The store holds show 123.
         { "rivozodorovud://show/123/video/456?resumeTime=45", false, true, "home > show:123 > player:456@45",
             { "/api/shows/123/episodes/456" } },
+        { "rivozodorovud://show/555/video/456", false, true, "home > show:555 > player:456@0", // a show the store lacks
+            { "/api/shows/555/episodes/456", "/api/shows/555" } },
         { "rivozodorovud://show/123?resumeTime=45", false, true, "home > show:123", {} }, // no video: no resume
         { "rivozodorovud://show/123/clip/456", false, true, "home > show:123", {} }, // only "video" names a video
         { "rivozodorovud://collection/c1/video/v9?resumeTime=30", false, true, "home > player:v9@0", { "/api/collections/c1" } },
@@ -56,6 +58,8 @@ TEST_F(DeepLinkRoutesTest, EachLinkTakesTheRouteOfItsHostOrType)
         { "https://links.example/show/123", true, true, "home", {} },
     };
     server.reply("GET", "/api/shows/123/episodes/456", qmtest::TestHttpReply::json(videoReply("456", /*locked=*/false)));
+    server.reply("GET", "/api/shows/555/episodes/456", qmtest::TestHttpReply::json(videoReply("456", /*locked=*/false)));
+    server.reply("GET", "/api/shows/555", qmtest::TestHttpReply::json({ { "partner_api_id", "555" }, { "name", "Low Tide" } }));
     server.reply("GET", "/api/collections/c1", qmtest::TestHttpReply::json({ { "id", "c1" }, { "name", "Summer Nights" } }));
     server.reply("GET", "/api/movies/7", qmtest::TestHttpReply::json(videoReply("7", /*locked=*/false, /*movie=*/true)));
     for (const auto& c : cases) {
