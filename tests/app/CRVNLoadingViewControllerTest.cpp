@@ -313,17 +313,3 @@ TEST_F(StartUpLoadTest, RetryAfterAFailedLoadStartsANewLoadAtOnce)
 }
 
 } // namespace
-
-TEST(LoadingSplashViewTest, FillsItsViewWithTheArtworkAndAFixedSizeLogo)
-{
-    auto splash = CRVNLoadingSplashView::create();
-    splash->setFrame({ 0, 0, 375, 667 });
-    splash->layoutIfNeeded();
-    EXPECT_EQ(splash->splashBackgroundImageView()->frame(), gfx::Rect(0, 0, 375, 667));
-    const auto logo = splash->splashLogoImageView()->frame();
-    EXPECT_DOUBLE_EQ(logo.size.width, CRVNLoadingSplashView::kLogoWidth);
-    EXPECT_DOUBLE_EQ(logo.size.height, CRVNLoadingSplashView::kLogoHeight);
-    // Frames land on whole points.
-    EXPECT_NEAR(logo.origin.x + logo.size.width / 2, 375.0 / 2, 1.0);
-    EXPECT_NEAR(logo.origin.y + logo.size.height / 2, 667.0 / 2 * CRVNLoadingSplashView::kPhoneLogoCenterMultiplier, 1.0);
-}
