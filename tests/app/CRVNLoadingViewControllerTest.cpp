@@ -270,6 +270,7 @@ TEST_F(StartUpLoadTest, ALoadSlowerThanTheTimeOutRaisesTheAlertAndItsLateSuccess
     std::promise<void> release;
     serveFeatured(release.get_future().share());
     retryOnWiFi();
+    net::ReachabilityMonitor::setStatusOverride(Status::ReachableViaWWAN); // ignored while loading
     loop.runFor(9.9);
     EXPECT_TRUE(screen->isLoading());
     EXPECT_FALSE(ui::AlertView::visibleAlertView());
@@ -281,7 +282,7 @@ TEST_F(StartUpLoadTest, ALoadSlowerThanTheTimeOutRaisesTheAlertAndItsLateSuccess
     loop.runFor(1.9); // 12 s after the load started, the feed arrives
     release.set_value();
     ASSERT_TRUE(loop.runUntilIdle());
-    EXPECT_EQ(featuredRequests(), 1u); // the time-out cancelled nothing and started nothing
+    EXPECT_EQ(featuredRequests(), 1u); // neither the status change nor the time-out started another load
     loop.runFor(CRVNLoadingViewController::kHandOverWithoutDownloads - 0.1);
     EXPECT_FALSE(screen->homeViewController());
     loop.runFor(0.2);
