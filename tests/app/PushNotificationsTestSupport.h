@@ -3,14 +3,17 @@
 #pragma once
 
 #include "app/QMPushNotificationsRequestManager.h"
+#include "config/CRVNConfiguration.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/TimeZone.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/ui/Application.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +31,10 @@ protected:
     void SetUp() override
     {
         fnd::TimeZone::setDefaultTimeZone(fnd::TimeZone::gmt());
+        // Every test starts as a fresh install: no answer kept from an earlier test in this process.
+        fnd::UserDefaults::resetForTesting();
+        std::filesystem::remove(fnd::UserDefaults::suiteNamed(CRVNConfiguration::sharedConfiguration().qmPushNotificationsData())->filePath());
+        fnd::UserDefaults::resetForTesting();
         ui::Application::sharedApplication().reset();
         ui::Application::sharedApplication().setDelegate(delegate);
         sdk::SdkCallRecorder::shared().clear();
