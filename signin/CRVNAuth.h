@@ -47,6 +47,10 @@ inline constexpr std::string_view kAuthAuthenticationFailed = "kAuthAuthenticati
 inline constexpr std::string_view kAuthLoggedOut = "kAuthLoggedOut";
 inline constexpr std::string_view kAuthNotLoggedIn = "kAuthNotLoggedIn";
 
+// The standard user-defaults key of the selected provider's logo URL (text), removed on sign-out;
+// the launch splash shows that logo.
+inline constexpr std::string_view kDistributorSimpleThumbnailKey = "DistributorSimpleThumbnailKey";
+
 class CRVNDistributorsModel;
 
 class CRVNAuth {
