@@ -1,7 +1,9 @@
 #include "app/CRVNLoadingSplashView.h"
 
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "signin/CRVNAuth.h"
 #include "util/CRVNDeviceUtil.h"
 
 #include <string>
@@ -26,8 +28,19 @@ void CRVNLoadingSplashView::setupViews()
     m_splashLogoImageView->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(m_splashLogoImageView);
 
+    m_providerWatermarkView = CRVNProviderWatermarkView::create();
+    m_providerWatermarkView->setAlignment(CRVNProviderWatermarkAlignmentFill);
+    m_providerWatermarkView->setBlackTint(true);
+    m_providerWatermarkView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    addSubview(m_providerWatermarkView);
+    if (auto logoURL = fnd::UserDefaults::standardUserDefaults().stringForKey(kDistributorSimpleThumbnailKey))
+        m_providerWatermarkView->setWaterMarkWithImageURL(logoURL);
+    else
+        setupUserNotAuthenticated();
+
     auto self = shared_from_this();
-    ui::LayoutConstraint::ViewMap views { { "splash", m_splashBackgroundImageView }, { "logo", m_splashLogoImageView } };
+    ui::LayoutConstraint::ViewMap views { { "splash", m_splashBackgroundImageView }, { "logo", m_splashLogoImageView },
+        { "watermark", m_providerWatermarkView } };
     addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|[splash]|", 0, {}, views));
     addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[splash]|", 0, {}, views));
     addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(
@@ -39,4 +52,22 @@ void CRVNLoadingSplashView::setupViews()
     addConstraint(ui::LayoutConstraint::constraintWithItem(m_splashLogoImageView, ui::LayoutAttribute::CenterY,
         ui::LayoutRelation::Equal, self, ui::LayoutAttribute::CenterY,
         tablet ? kTabletLogoCenterMultiplier : kPhoneLogoCenterMultiplier, 0));
+    addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(
+        "H:[watermark(==" + std::to_string(static_cast<int>(kWatermarkWidth)) + ")]", 0, {}, views));
+    addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:[watermark(=="
+            + std::to_string(static_cast<int>(kWatermarkHeight)) + ")]-" + std::to_string(static_cast<int>(kWatermarkBottomMargin)) + "-|",
+        0, {}, views));
+    addConstraint(ui::LayoutConstraint::constraintWithItem(m_providerWatermarkView, ui::LayoutAttribute::CenterX,
+        ui::LayoutRelation::Equal, self, ui::LayoutAttribute::CenterX, 1.0, 0));
+}
+
+void CRVNLoadingSplashView::setupUserAuthenticated()
+{
+    auto& auth = CRVNAuth::sharedAuth();
+    m_providerWatermarkView->setWaterMarkWithProviderId(auth.cableProviderId(), auth.cableProviderDistributor());
+}
+
+void CRVNLoadingSplashView::setupUserNotAuthenticated()
+{
+    m_providerWatermarkView->setWaterMarkWithProviderId(std::string(), nullptr);
 }

@@ -141,6 +141,10 @@ public:
     // The catalogue lists of a search-index reply (the model building of requestAllContent).
     static Catalogue catalogueFromSearchIndex(const nlohmann::json& reply);
 
+    // The absolute URL of "<herokuApiURL>/api/<collection>/<id>[/<suffix>]", the id percent-encoded
+    // (the suffix is taken as written). Also the address of the deep-link router's look-ups.
+    std::string itemURL(std::string_view collection, const std::string& id, std::string_view suffix = {}) const;
+
     // MARK: - Store
 
     const std::shared_ptr<QMFeed>& featuredModel() const { return m_featuredModel; }
@@ -232,8 +236,6 @@ private:
     // A client made like the shared one: the JSON reply reader, pinning by the environment's flag;
     // no base URL when none is given.
     std::shared_ptr<net::HttpSession> makeRequestManager(const std::optional<std::string>& baseURL) const;
-    // The absolute URL of "<herokuApiURL>/api/<collection>/<id>[/<suffix>]", the id percent-encoded.
-    std::string itemURL(std::string_view collection, const std::string& id, std::string_view suffix = {}) const;
 
     // GETs `path` on `session`, reports the request with `report` and hands the reply to
     // `onDictionary` when it is a dictionary; a reply of another form is reported and rejects with

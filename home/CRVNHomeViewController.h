@@ -1,13 +1,19 @@
-// The home screen, as far as the launch and the screen reset need it: created plainly, it runs its
-// presentation block once, with itself, the first time it has been shown.
+// The home screen, as far as the launch, the screen reset and the deep links need it: created
+// plainly, it runs its presentation block once, with itself, the first time it has been shown. It is
+// the delegate and the transitioning delegate of the show pages and player screens it presents; its
+// own animators arrive with the home screens, so these use the platform's default transitions.
 #pragma once
 
 #include "home/CRVNAnimatableViewController.h"
+#include "platform/ui/ViewControllerTransitioning.h"
+#include "show/CRVNShowViewControllerDelegate.h"
 
 #include <functional>
 #include <memory>
 
-class CRVNHomeViewController : public CRVNAnimatableViewController {
+class CRVNHomeViewController : public CRVNAnimatableViewController,
+                               public CRVNShowViewControllerDelegate,
+                               public ui::ViewControllerTransitioningDelegate {
 public:
     using PresentationBlock = std::function<void(const std::shared_ptr<CRVNHomeViewController>&)>;
 

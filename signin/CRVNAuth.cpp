@@ -3,6 +3,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 
+#include <utility>
+
 CRVNAuth& CRVNAuth::sharedAuth()
 {
     static CRVNAuth* auth = new CRVNAuth(); // lives for the process, never destroyed
@@ -25,46 +27,44 @@ std::optional<std::string_view> CRVNAuth::notificationNameForStatus(CRVNAuthStat
     return std::nullopt;
 }
 
+bool CRVNAuth::isSettledStatus(CRVNAuthStatus status)
+{
+    return status == CRVNAuthStatus::Authenticated || status == CRVNAuthStatus::AuthenticationFailed
+        || status == CRVNAuthStatus::LoggedOut || status == CRVNAuthStatus::NotLoggedIn;
+}
+
 void CRVNAuth::setUserAuthStatus(CRVNAuthStatus status)
 {
     m_userAuthStatus = status;
     if (auto name = notificationNameForStatus(status))
         fnd::NotificationCenter::defaultCenter().postNotificationName(*name, this);
-    if (isFinalStatus(status))
-        callStatusCallbacks();
-}
-
-bool CRVNAuth::isFinalStatus(CRVNAuthStatus status)
-{
-    return status == CRVNAuthStatus::Authenticated || status == CRVNAuthStatus::AuthenticationFailed
-        || status == CRVNAuthStatus::LoggedOut || status == CRVNAuthStatus::NotLoggedIn;
+    answerStatusCallbacks();
 }
 
 void CRVNAuth::getAuthenticationStatus(StatusCallback callback)
 {
     if (callback)
         m_statusCallbacks.push_back(std::move(callback));
+    checkAuthentication();
+}
+
+void CRVNAuth::checkAuthentication()
+{
+    if (!isSettledStatus(m_userAuthStatus))
+        return;
     fnd::RunLoop::main().post([this, alive = std::weak_ptr<bool>(m_alive)] {
         if (!alive.expired())
-            checkAuthenticationStatus();
+            answerStatusCallbacks();
     });
 }
 
-void CRVNAuth::checkAuthenticationStatus()
+void CRVNAuth::answerStatusCallbacks()
 {
-    if (m_statusCallbacks.empty())
+    if (!isSettledStatus(m_userAuthStatus) || m_statusCallbacks.empty())
         return;
-    if (isFinalStatus(m_userAuthStatus))
-        callStatusCallbacks();
-    else
-        setUserAuthStatus(CRVNAuthStatus::NotLoggedIn);
-}
-
-void CRVNAuth::callStatusCallbacks()
-{
-    // A callback may ask again: it joins the next queue.
-    auto callbacks = std::move(m_statusCallbacks);
-    m_statusCallbacks.clear();
-    for (auto& callback : callbacks)
-        callback(m_userAuthStatus);
+    // Taken before any runs: a callback may queue a new one, which waits for the next answer.
+    auto callbacks = std::exchange(m_statusCallbacks, {});
+    const auto status = m_userAuthStatus;
+    for (const auto& callback : callbacks)
+        callback(status);
 }

@@ -47,10 +47,16 @@ inline constexpr std::string_view kAuthAuthenticationFailed = "kAuthAuthenticati
 inline constexpr std::string_view kAuthLoggedOut = "kAuthLoggedOut";
 inline constexpr std::string_view kAuthNotLoggedIn = "kAuthNotLoggedIn";
 
+// The standard user-defaults key of the selected provider's logo URL (text), removed on sign-out;
+// the launch splash shows that logo.
+inline constexpr std::string_view kDistributorSimpleThumbnailKey = "DistributorSimpleThumbnailKey";
+
 class CRVNDistributorsModel;
 
 class CRVNAuth {
 public:
+    using StatusCallback = std::function<void(CRVNAuthStatus)>;
+
     // Created on first use, living for the process.
     static CRVNAuth& sharedAuth();
 
@@ -62,19 +68,17 @@ public:
     // Writes the status, then posts its notification (LoggingOut has none).
     void setUserAuthStatus(CRVNAuthStatus status);
     bool isSignedIn() const { return m_userAuthStatus == CRVNAuthStatus::Authenticated; }
-    // Queues the callback and has the status checked again. Every queued callback is called once,
-    // on the main thread, when the status reaches Authenticated, AuthenticationFailed, LoggedOut or
-    // NotLoggedIn; the queue is then emptied. Until the TV-provider authentication service is part of
-    // the build, the check (on the next turn of the main run loop) finds no sign-in: a status that
-    // is not one of those four becomes NotLoggedIn, and one of them is answered as it stands.
-    using StatusCallback = std::function<void(CRVNAuthStatus)>;
-    void getAuthenticationStatus(StatusCallback callback);
-    size_t pendingStatusCallbackCount() const { return m_statusCallbacks.size(); }
-    // Whether the status ends a status check.
-    static bool isFinalStatus(CRVNAuthStatus status);
-
     // The notification name of a status, or nothing.
     static std::optional<std::string_view> notificationNameForStatus(CRVNAuthStatus status);
+    // Authenticated, AuthenticationFailed, LoggedOut and NotLoggedIn: the answers a status check ends in.
+    static bool isSettledStatus(CRVNAuthStatus status);
+
+    // Queues the callback and has the status checked again. Every queued callback is called once,
+    // with the status, when the status is settled, and the queue is then emptied. Until the
+    // provider-authentication service is wired in, the check re-reads the status held here: a
+    // settled one answers on the main loop's next turn, any other waits for setUserAuthStatus() to
+    // settle it.
+    void getAuthenticationStatus(StatusCallback callback);
 
     // The TV-provider authentication service's id of the chosen provider.
     const std::optional<std::string>& cableProviderId() const { return m_cableProviderId; }
@@ -114,11 +118,10 @@ public:
     static int64_t mvpdContextForAuthContext(int64_t context) { return context >= 3 ? 3 : context; }
 
 private:
-    void checkAuthenticationStatus();
-    void callStatusCallbacks();
+    void checkAuthentication();
+    // Calls and empties the queue when the status is settled.
+    void answerStatusCallbacks();
 
-    std::vector<StatusCallback> m_statusCallbacks;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // the posted check looks at it
     CRVNAuthStatus m_userAuthStatus = CRVNAuthStatus::Initial;
     std::optional<std::string> m_cableProviderId;
     std::shared_ptr<CRVNDistributorsModel> m_distributorsModel;
@@ -130,4 +133,7 @@ private:
     bool m_signedInWithSSO = false;
     std::optional<fnd::Date> m_tokenExpirationDate;
     CRVNAuthContext m_currentAuthContext = CRVNAuthContext::General;
+    std::vector<StatusCallback> m_statusCallbacks;
+    // Answers posted to the main loop check it: an instance of a test may be gone by then.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -24,6 +24,8 @@ cairo_operator_t cairoOperator(BlendMode mode)
         return CAIRO_OPERATOR_MULTIPLY;
     case BlendMode::Screen:
         return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::SourceAtop:
+        return CAIRO_OPERATOR_ATOP;
     case BlendMode::Normal:
         break;
     }

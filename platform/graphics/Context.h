@@ -52,6 +52,7 @@ enum class BlendMode {
     Clear,
     Multiply,
     Screen,
+    SourceAtop, // paints only where something is drawn already, keeping its coverage
 };
 
 struct Shadow {

@@ -139,10 +139,17 @@ protected:
         ui::Application::sharedApplication().reset();
     }
 
-    // Launches and lets the geolocation reply and the sign-in status arrive.
+    // Launches and lets the geolocation reply arrive, then answers the sign-in status as the sign-in
+    // service does for a viewer who is not signed in.
     void launch(const json& options = json::object())
     {
         ui::Application::sharedApplication().launch(options);
+        loop.runUntilIdle();
+        answerSignInStatus();
+    }
+    void answerSignInStatus()
+    {
+        CRVNAuth::sharedAuth().setUserAuthStatus(CRVNAuthStatus::NotLoggedIn);
         loop.runUntilIdle();
     }
 
@@ -283,23 +290,20 @@ TEST_F(AppDelegateTest, ALaunchWithAURLAsksNoDeferredLinkAndKeepsTheURLAsThePend
 TEST_F(AppDelegateTest, AFailingGeolocationCheckStillStartsTheSessionAsksTheStatusOnceAndReportsTheLaunchInThatOrder)
 {
     server->reply("POST", kGeolocationPath, qmtest::TestHttpReply::text("unavailable", "text/plain", 503));
-    // What had happened by the time each step ran.
-    std::vector<std::string> sequence;
-    auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(kAuthNotLoggedIn, nullptr, [&](const fnd::Notification&) {
-        sequence.push_back(count("session_started") == 1 ? "status after session" : "status before session");
-    });
-    sdk::SdkCallRecorder::shared().setSink([&](const sdk::SdkCall& call) {
-        if (call.service == "webAnalytics" && call.arguments.dump().find("crv:launch") != std::string::npos)
-            sequence.push_back("launch report");
-    });
-    launch();
-    token = fnd::NotificationToken();
-
+    ui::Application::sharedApplication().launch();
+    loop.runUntilIdle();
     EXPECT_EQ(server->lastRequest(kGeolocationPath).method, "POST");
     EXPECT_FALSE(CRVNWatchService::sharedService().geolocationInfo());
+    // The session started; the launch report waits for the sign-in status.
     EXPECT_EQ(count("session_started"), 1u);
-    EXPECT_EQ(sequence, (std::vector<std::string> { "status after session", "launch report" }));
-    EXPECT_EQ(CRVNAuth::sharedAuth().pendingStatusCallbackCount(), 0u);
+    EXPECT_EQ(launchReports(), 0u);
+
+    // The status answers the one request the completion made: one launch report.
+    answerSignInStatus();
+    EXPECT_EQ(launchReports(), 1u);
+    answerSignInStatus();
+    EXPECT_EQ(launchReports(), 1u);
+    EXPECT_EQ(count("session_started"), 1u);
 }
 
 TEST_F(AppDelegateTest, OnlyACacheFolderThatIsADirectoryMarksAnExistingUser)

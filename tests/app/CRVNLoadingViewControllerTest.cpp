@@ -1,19 +1,29 @@
 #include "app/CRVNLoadingSplashView.h"
 #include "app/CRVNLoadingViewController.h"
+#include "app/RunnerOptions.h"
+#include "config/CRVNConfiguration.h"
+#include "config/CRVNEnvironment.h"
+#include "content/CRVNWatchService.h"
+#include "content/QMDataMediator.h"
 #include "content/QMFeed.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
 #include "util/CRVNAlertViewManager.h"
 #include "util/CRVNDownloadManager.h"
 #include "util/CRVNReachabilityManager.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
 
 using nlohmann::json;
 using Status = net::ReachabilityStatus;
@@ -93,19 +103,28 @@ TEST_F(LoadingViewControllerTest, TheHandOverWaitsForTheFeatureImageDownloads)
         const char* name;
         std::vector<std::string> paths;
         int status; // the image server's answer
+        bool cachedBefore;
         double handOverAt;
     };
     const auto unique = std::to_string(reinterpret_cast<uintptr_t>(this));
     const std::vector<Case> cases {
-        { "no images", {}, 200, 3.0 },
-        { "one image downloaded", { "/img/" + unique + "/a.jpg" }, 200, 0.0 }, // as soon as it is stored
-        { "a failing download", { "/img/" + unique + "/b.jpg" }, 404, 10.0 },
+        { "no images", {}, 200, false, 3.0 },
+        { "all images cached", { "/img/" + unique + "/c1.jpg", "/img/" + unique + "/c2.jpg" }, 200, true, 3.0 },
+        { "one image downloaded", { "/img/" + unique + "/a.jpg" }, 200, false, 0.0 }, // as soon as it is stored
+        { "a failing download", { "/img/" + unique + "/b.jpg" }, 404, false, 10.0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        for (const auto& path : c.paths)
+        auto& cache = CRVNDownloadManager::sharedDownloadManager();
+        for (const auto& path : c.paths) {
             server.reply("GET", path, qmtest::TestHttpReply::text("image", "image/jpeg", c.status));
+            if (c.cachedBefore) {
+                cache.downloadURL(fnd::URL::parse(server.url(path)));
+                ASSERT_TRUE(loop.runUntil([&] { return cache.urlPath(fnd::URL::parse(server.url(path))).has_value(); }));
+            }
+        }
+        const auto requestsBefore = server.requestCount();
         screen->onFeedDataAvailable(feedWithImages(c.paths));
         if (c.handOverAt == 0.0) {
             EXPECT_TRUE(loop.runUntil([&] { return screen->homeViewController() != nullptr; }, std::chrono::seconds(9)));
@@ -118,6 +137,9 @@ TEST_F(LoadingViewControllerTest, TheHandOverWaitsForTheFeatureImageDownloads)
         ASSERT_TRUE(screen->homeViewController());
         EXPECT_EQ(screen->presentedViewController(), screen->homeViewController());
         EXPECT_FALSE(screen->isLoading());
+        if (c.cachedBefore) {
+            EXPECT_EQ(server.requestCount(), requestsBefore); // nothing fetched again
+        }
         // A second feed (an overlapping load) hands over nothing more.
         auto home = screen->homeViewController();
         screen->onFeedDataAvailable(feedWithImages({}));
@@ -178,18 +200,117 @@ TEST_F(LoadingViewControllerTest, AFailedLoadClearsItsStateSoRetryCanLoadAtOnce)
     EXPECT_EQ(CRVNAlertViewManager::sharedManager().onRetryBlocks().size(), before);
 }
 
-} // namespace
+// The start-up load itself, against the local server: the content store, the geolocation check and
+// the provider list point at it. The store reads its host once per process, so these tests run in a
+// process of their own (as ctest runs every test).
+class StartUpLoadTest : public LoadingViewControllerTest {
+protected:
+    static constexpr const char* kFeaturedPath = "/api/feeds/home-featured";
+    static constexpr const char* kMenuPath = "/api/app-settings/phone";
 
-TEST(LoadingSplashViewTest, FillsItsViewWithTheArtworkAndAFixedSizeLogo)
+    void SetUp() override
+    {
+        const auto environment = qmtest::dataDirectory() / "environment.plist";
+        auto plist = fnd::PropertyList::serialize(json { { "cmsInfo", { { "herokuApiUrl", server.baseURL() + "/" } } } });
+        ASSERT_TRUE(plist.ok());
+        std::ofstream(environment, std::ios::binary | std::ios::trunc) << plist.value();
+        quillmere::RunnerOptions options;
+        options.environmentFile = environment;
+        quillmere::setCurrentRunnerOptions(options);
+        if (QMDataMediator::sharedMediator().QMAPIHost() != server.baseURL() + "/")
+            GTEST_SKIP() << "the content store was made before this test (run it in a process of its own)";
+        auto& configuration = CRVNConfiguration::sharedConfiguration();
+        configuration.setMasheryCorvaneUtilsBaseURL(server.url("/utils"));
+        configuration.setMasheryCorvanePartnerBaseURLV1(server.url("/partners/v1"));
+        configuration.setMasheryCorvanePartnerBaseURLV2(server.url("/partners/v2"));
+        CRVNWatchService::sharedService().setupRequestManagers();
+        serveFeatured();
+        server.reply("GET", kMenuPath, qmtest::TestHttpReply::json({ { "has_telemetry_events", false } }));
+        LoadingViewControllerTest::SetUp(); // unreachable: the connection alert is up, nothing loads
+    }
+    void TearDown() override
+    {
+        LoadingViewControllerTest::TearDown();
+        quillmere::setCurrentRunnerOptions({});
+    }
+
+    // The featured feed (empty), once `heldUntil` is ready when one is given; 404 for anything unscripted.
+    void serveFeatured(std::shared_future<void> heldUntil = {})
+    {
+        server.setFallback([heldUntil](const qmtest::TestHttpRequest& request) {
+            if (request.path != kFeaturedPath)
+                return qmtest::TestHttpReply::text("not found", "text/plain", 404);
+            if (heldUntil.valid())
+                heldUntil.wait_for(std::chrono::seconds(20));
+            return qmtest::TestHttpReply::json({ { "id", "featured" }, { "items", json::array() } });
+        });
+    }
+
+    size_t featuredRequests() const
+    {
+        size_t count = 0;
+        for (const auto& request : server.requests())
+            count += request.path == kFeaturedPath;
+        return count;
+    }
+
+    // The network comes back and the viewer taps Retry on the connection alert: a load starts.
+    void retryOnWiFi()
+    {
+        net::ReachabilityMonitor::setStatusOverride(Status::ReachableViaWiFi);
+        ASSERT_EQ(visibleAlertTitle(), kConnectionFailureAlertTitle);
+        ASSERT_TRUE(driver.chooseAlertButton("Retry"));
+        ASSERT_TRUE(loop.runUntil([&] { return screen->isLoading(); }, std::chrono::milliseconds(100)));
+    }
+};
+
+TEST_F(StartUpLoadTest, ALoadSlowerThanTheTimeOutRaisesTheAlertAndItsLateSuccessStillHandsOver)
 {
-    auto splash = CRVNLoadingSplashView::create();
-    splash->setFrame({ 0, 0, 375, 667 });
-    splash->layoutIfNeeded();
-    EXPECT_EQ(splash->splashBackgroundImageView()->frame(), gfx::Rect(0, 0, 375, 667));
-    const auto logo = splash->splashLogoImageView()->frame();
-    EXPECT_DOUBLE_EQ(logo.size.width, CRVNLoadingSplashView::kLogoWidth);
-    EXPECT_DOUBLE_EQ(logo.size.height, CRVNLoadingSplashView::kLogoHeight);
-    // Frames land on whole points.
-    EXPECT_NEAR(logo.origin.x + logo.size.width / 2, 375.0 / 2, 1.0);
-    EXPECT_NEAR(logo.origin.y + logo.size.height / 2, 667.0 / 2 * CRVNLoadingSplashView::kPhoneLogoCenterMultiplier, 1.0);
+    // The featured feed is held until the test lets it go (or the promise goes).
+    std::promise<void> release;
+    serveFeatured(release.get_future().share());
+    retryOnWiFi();
+    net::ReachabilityMonitor::setStatusOverride(Status::ReachableViaWWAN); // ignored while loading
+    loop.runFor(9.9);
+    EXPECT_TRUE(screen->isLoading());
+    EXPECT_FALSE(ui::AlertView::visibleAlertView());
+    loop.runFor(0.2); // the 10 s time-out
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(visibleAlertTitle(), kConnectionFailureAlertTitle);
+    EXPECT_FALSE(screen->noConnectionAlertView()); // the launch screen is visible: the shared alert only
+
+    loop.runFor(1.9); // 12 s after the load started, the feed arrives
+    release.set_value();
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(featuredRequests(), 1u); // neither the status change nor the time-out started another load
+    loop.runFor(CRVNLoadingViewController::kHandOverWithoutDownloads - 0.1);
+    EXPECT_FALSE(screen->homeViewController());
+    loop.runFor(0.2);
+    ASSERT_TRUE(screen->homeViewController());
+    EXPECT_EQ(screen->presentedViewController(), screen->homeViewController());
+    EXPECT_EQ(visibleAlertTitle(), kConnectionFailureAlertTitle); // kept until the viewer taps it
 }
+
+TEST_F(StartUpLoadTest, RetryAfterAFailedLoadStartsANewLoadAtOnce)
+{
+    server.reply("GET", kMenuPath, qmtest::TestHttpReply::json(json::array())); // the wrong form rejects the load
+    retryOnWiFi();
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(featuredRequests(), 1u);
+    loop.runFor(1.0); // the alerts' animations settle, well inside the failed load's 10 s
+    EXPECT_EQ(visibleAlertTitle(), kConnectionFailureAlertTitle);
+
+    server.reply("GET", kMenuPath, qmtest::TestHttpReply::json({ { "has_telemetry_events", false } }));
+    retryOnWiFi(); // the failed load left nothing armed that would refuse it
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(featuredRequests(), 2u);
+    loop.runFor(CRVNLoadingViewController::kHandOverWithoutDownloads + 0.1);
+    ASSERT_TRUE(screen->homeViewController());
+    EXPECT_EQ(screen->presentedViewController(), screen->homeViewController());
+    // The first load's time-out was cancelled with it: nothing is raised later.
+    loop.runFor(CRVNLoadingViewController::kLoadDataTimeOut);
+    EXPECT_FALSE(ui::AlertView::visibleAlertView());
+}
+
+} // namespace

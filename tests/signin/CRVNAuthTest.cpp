@@ -58,27 +58,28 @@ TEST(CRVNAuthTest, ContextsFromThreeUpAreReportedAsThree)
         EXPECT_EQ(CRVNAuth::mvpdContextForAuthContext(context), reported) << context;
 }
 
-TEST(CRVNAuthTest, QueuedStatusCallbacksAreCalledOnceWhenTheStatusBecomesFinal)
+TEST(CRVNAuthTest, StatusCallbacksWaitForASettledStatusAndAreAnsweredOnce)
 {
     fnd::testing::ManualRunLoop loop;
     CRVNAuth auth;
-    std::vector<std::pair<int, CRVNAuthStatus>> answers;
-    // Asked while the status is open: the check (without a provider service) finds no sign-in.
-    auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.emplace_back(1, status); });
-    auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.emplace_back(2, status); });
-    EXPECT_TRUE(answers.empty()); // never before the caller goes on
-    loop.runUntilIdle();
-    EXPECT_EQ(answers, (std::vector<std::pair<int, CRVNAuthStatus>> { { 1, CRVNAuthStatus::NotLoggedIn }, { 2, CRVNAuthStatus::NotLoggedIn } }));
-    EXPECT_EQ(auth.pendingStatusCallbackCount(), 0u);
-
-    // A status that is not final keeps the queue; a final one (set by a sign-in) answers it.
-    answers.clear();
+    std::vector<std::string> answers;
+    auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.push_back("first " + std::to_string(static_cast<int>(status))); });
+    auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.push_back("second " + std::to_string(static_cast<int>(status))); });
+    loop.runFor(1.0);
+    // Steps on the way (identified, provider picker, provider page) answer nobody.
     auth.setUserAuthStatus(CRVNAuthStatus::Identified);
-    auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.emplace_back(3, status); });
     auth.setUserAuthStatus(CRVNAuthStatus::DisplayProvidersNeeded);
     EXPECT_TRUE(answers.empty());
     auth.setUserAuthStatus(CRVNAuthStatus::Authenticated);
+    EXPECT_EQ(answers, (std::vector<std::string> { "first 4", "second 4" }));
+
+    // The queue was emptied; a settled status answers a new callback on the loop's next turn.
+    auth.setUserAuthStatus(CRVNAuthStatus::NotLoggedIn);
+    auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.push_back("third " + std::to_string(static_cast<int>(status))); });
+    EXPECT_EQ(answers.size(), 2u);
     loop.runUntilIdle();
-    EXPECT_EQ(answers, (std::vector<std::pair<int, CRVNAuthStatus>> { { 3, CRVNAuthStatus::Authenticated } }));
-    EXPECT_EQ(auth.userAuthStatus(), CRVNAuthStatus::Authenticated); // the later check changed nothing
+    EXPECT_EQ(answers, (std::vector<std::string> { "first 4", "second 4", "third 8" }));
+    auth.setUserAuthStatus(CRVNAuthStatus::AuthenticationFailed);
+    loop.runUntilIdle();
+    EXPECT_EQ(answers.size(), 3u);
 }

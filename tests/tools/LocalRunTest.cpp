@@ -94,13 +94,6 @@ TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenA
     EXPECT_LT(launched, feed);
     for (long request : { feed, menu, geolocation })
         EXPECT_EQ(trace[request].fields["status"], 200) << trace[request].fields.dump();
-    // The telemetry session starts after the geolocation reply; the launch is reported after the
-    // sign-in status.
-    const long status = find(trace, "notification", "kAuthNotLoggedIn");
-    const long launchReport = find(trace, "sdk", R"("ch":"crv:launch")");
-    EXPECT_GT(status, geolocation);
-    EXPECT_GT(launchReport, status);
-
     // The hand-over to the home screen, then one delivery of the queued events within 10 s.
     const long home = find(trace, "present", R"("controller":"CRVNHomeViewController")");
     ASSERT_GT(home, std::max(feed, menu));

@@ -1,0 +1,34 @@
+// The live player screen, as far as the screens that open the live stream need it: created
+// plainly, with the presenting screen as its delegate, whether the stream starts as soon as the
+// screen is shown, and the start types for the trackers. The stream itself arrives with the
+// playback core, which keeps the product-analytics start type in its live record. Main thread only.
+#pragma once
+
+#include "player_screens/CRVNPlayerViewController.h"
+
+#include <memory>
+#include <string>
+
+class CRVNLivePlayerViewController : public CRVNPlayerViewController {
+public:
+    std::string className() const override { return "CRVNLivePlayerViewController"; }
+
+    // The presenting screen.
+    std::shared_ptr<ui::ViewController> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<ui::ViewController> delegate) { m_delegate = std::move(delegate); }
+
+    // The live stream starts as soon as the screen is shown.
+    bool playAutomatically() const { return m_playAutomatically; }
+    void setPlayAutomatically(bool play) { m_playAutomatically = play; }
+
+    const std::string& amplitudeStartType() const { return m_amplitudeStartType; }
+    void setAmplitudeStartType(std::string type) { m_amplitudeStartType = std::move(type); }
+    const std::string& telemetryStartType() const { return m_telemetryStartType; }
+    void setTelemetryStartType(std::string type) { m_telemetryStartType = std::move(type); }
+
+private:
+    std::weak_ptr<ui::ViewController> m_delegate;
+    bool m_playAutomatically = false;
+    std::string m_amplitudeStartType;
+    std::string m_telemetryStartType;
+};

@@ -1,0 +1,51 @@
+// The on-demand player screen, as far as the screens that open a video need it: the video id and
+// resume position it is made with, where the start came from (source, start types for the
+// trackers), whether the ad service's show id changes for this video, and the presenting screen as
+// its delegate. Playback itself arrives with the playback core; it starts when the screen is shown.
+// Main thread only.
+#pragma once
+
+#include "player_screens/CRVNPlayerViewController.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CRVNVideoOnDemandPlayerViewController : public CRVNPlayerViewController {
+public:
+    // initWithVideoId:resumeTime: (the resume position in whole seconds).
+    CRVNVideoOnDemandPlayerViewController(std::string videoId, int64_t resumeTime);
+
+    std::string className() const override { return "CRVNVideoOnDemandPlayerViewController"; }
+
+    const std::string& videoId() const { return m_videoId; }
+    int64_t resumeTime() const { return m_resumeTime; }
+
+    // Where the start came from ("manual", ...).
+    const std::string& source() const { return m_source; }
+    void setSource(std::string source) { m_source = std::move(source); }
+    // The start type reported to the trackers ("deeplink", ...).
+    const std::string& startType() const { return m_startType; }
+    void setStartType(std::string type) { m_startType = std::move(type); }
+    const std::string& amplitudeStartType() const { return m_amplitudeStartType; }
+    void setAmplitudeStartType(std::string type) { m_amplitudeStartType = std::move(type); }
+    const std::string& telemetryStartType() const { return m_telemetryStartType; }
+    void setTelemetryStartType(std::string type) { m_telemetryStartType = std::move(type); }
+    // The ad service's show id is changed for this video.
+    bool shouldChangeFreeWheelCShow() const { return m_shouldChangeFreeWheelCShow; }
+    void setShouldChangeFreeWheelCShow(bool change) { m_shouldChangeFreeWheelCShow = change; }
+
+    // The presenting screen.
+    std::shared_ptr<ui::ViewController> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<ui::ViewController> delegate) { m_delegate = std::move(delegate); }
+
+private:
+    std::string m_videoId;
+    int64_t m_resumeTime;
+    std::string m_source;
+    std::string m_startType;
+    std::string m_amplitudeStartType;
+    std::string m_telemetryStartType;
+    bool m_shouldChangeFreeWheelCShow = false;
+    std::weak_ptr<ui::ViewController> m_delegate;
+};

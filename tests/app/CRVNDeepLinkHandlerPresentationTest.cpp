@@ -1,0 +1,268 @@
+#include "DeepLinkTestSupport.h"
+
+#include "app/CRVNLoadingViewController.h"
+#include "content/QMFeed.h"
+#include "platform/net/ReachabilityMonitor.h"
+#include "platform/ui/View.h"
+#include "util/CRVNAlertViewManager.h"
+#include "util/CRVNReachabilityManager.h"
+
+using namespace deeplinktest;
+using nlohmann::json;
+
+namespace {
+
+class DeepLinkPresentationTest : public DeepLinkTest {
+protected:
+    bool open(std::string_view link, bool skipDelay = true)
+    {
+        auto linkHandler = handler();
+        linkHandler.setSkipDelay(skipDelay);
+        return linkHandler.handleURL(fnd::URL::parse(link), window);
+    }
+
+    const std::string episodePath = "/api/shows/123/episodes/456";
+    const char* episodeLink = "rivozodorovud://show/123/video/456?resumeTime=45";
+};
+
+const json kShowClicked123 = { { "source", "Promo" }, { "show_name", "Harbour Lights" }, { "show_id", "123" } };
+
+} // namespace
+
+TEST_F(DeepLinkPresentationTest, AnEpisodeWhoseLookUpFailsOpensTheShowPageOfItsShow)
+{
+    server.reply("GET", episodePath, qmtest::TestHttpReply::text("gone", "text/plain", 404));
+    server.reply("GET", "/api/shows/123", qmtest::TestHttpReply::json({ { "partner_api_id", "123" }, { "name", "Harbour Lights" } }));
+    ASSERT_TRUE(open(episodeLink));
+    settle();
+    // The store lacks the show: it is asked for it.
+    EXPECT_EQ(requestTargets(), (std::vector<std::string> { episodePath, "/api/shows/123" }));
+    EXPECT_EQ(screens(), "home > show:123");
+    EXPECT_EQ(store->currentSelectedContent()->name(), "Harbour Lights");
+    EXPECT_EQ(showClicks, (std::vector<json> { kShowClicked123 }));
+}
+
+TEST_F(DeepLinkPresentationTest, ALockedVideoPlaysOnlyForASignedInViewer)
+{
+    struct Case {
+        const char* name;
+        bool movie;
+        CRVNAuthStatus status;
+        const char* screens;
+        size_t showClicks;
+    };
+    const Case cases[] = {
+        { "episode, signed out", false, CRVNAuthStatus::NotLoggedIn, "home > show:123", 1 },
+        { "episode, sign-in failed", false, CRVNAuthStatus::AuthenticationFailed, "home > show:123", 1 },
+        { "episode, signed in", false, CRVNAuthStatus::Authenticated, "home > show:123 > player:456@45", 1 },
+        { "movie, signed out", true, CRVNAuthStatus::LoggedOut, "home > show:456", 0 }, // its landing page
+        { "movie, signed in", true, CRVNAuthStatus::Authenticated, "home > show:456 > player:456@45", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOver();
+        store->setMoviesAndShowsArray({ makeShow("123") });
+        server.reply("GET", episodePath, qmtest::TestHttpReply::json(videoReply("456", /*locked=*/true, c.movie)));
+        CRVNAuth::sharedAuth().setUserAuthStatus(c.status);
+        ASSERT_TRUE(open(episodeLink));
+        settle();
+        EXPECT_EQ(screens(), c.screens);
+        EXPECT_EQ(showClicks.size(), c.showClicks);
+        // The player, when there is one, is presented once, set up as a deep link starts it.
+        auto top = window->rootViewController()->topPresentedViewController();
+        if (auto player = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerViewController>(top)) {
+            auto showPage = std::dynamic_pointer_cast<CRVNShowViewController>(player->presentingViewController());
+            ASSERT_TRUE(showPage);
+            EXPECT_EQ(player->delegate(), showPage);
+            EXPECT_EQ(player->transitioningDelegate(), showPage);
+            EXPECT_EQ(showPage->delegate(), home);
+            EXPECT_EQ(player->source(), "manual");
+            EXPECT_EQ(player->startType(), "deeplink");
+            EXPECT_EQ(player->amplitudeStartType(), "deeplink");
+            EXPECT_EQ(player->telemetryStartType(), "deeplink");
+            EXPECT_TRUE(player->shouldChangeFreeWheelCShow());
+            EXPECT_EQ(player->modalPresentationStyle(), ui::ModalPresentationStyle::Custom);
+        }
+        cleanUp();
+    }
+}
+
+TEST_F(DeepLinkPresentationTest, ALinkDuringLaunchIsPresentedOnceTheHomeScreenIsShown)
+{
+    // The real launch screen as the root, held before its start-up load.
+    ui::Application::sharedApplication().reset();
+    CRVNAlertViewManager::sharedManager().cleanCancelAndRetryBlocks();
+    net::ReachabilityMonitor::setStatusOverride(net::ReachabilityStatus::NotReachable);
+    auto launch = std::make_shared<CRVNLoadingViewController>();
+    window = ui::Window::create({ 0, 0, 375, 667 });
+    window->setRootViewController(launch);
+    window->makeKeyAndVisible();
+    loop.runFor(1.0);
+    ASSERT_TRUE(ui::AlertView::visibleAlertView()); // the connection alert of the unreachable start
+    ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);
+    loop.runFor(1.0);
+
+    store->setMoviesAndShowsArray({ makeShow("123") });
+    ASSERT_TRUE(open("rivozodorovud://show/123", /*skipDelay=*/false));
+    // Kept by the launch screen, past any delay and past the handling time-out.
+    loop.runFor(CRVNDeepLinkHandler::kHandlingTimeOut + 5);
+    EXPECT_FALSE(launch->presentedViewController());
+    EXPECT_TRUE(store->handlingDeeplink());
+    EXPECT_EQ(alertTitle(), "");
+
+    launch->onFeedDataAvailable(std::make_shared<QMFeed>(json { { "id", "featured" }, { "items", json::array() } }));
+    loop.runFor(CRVNLoadingViewController::kHandOverWithoutDownloads + 0.1); // the hand-over to the home screen
+    auto shownHome = launch->homeViewController();
+    ASSERT_TRUE(shownHome);
+    loop.runFor(0.5); // the show page's presentation, without the 0.8 s wait
+    ASSERT_TRUE(shownHome->presentedViewController());
+    EXPECT_EQ(describe(*shownHome->presentedViewController()), "show:123");
+    EXPECT_FALSE(store->handlingDeeplink());
+
+    CRVNReachabilityManager::sharedManager().removeReachabilityStatusChangeBlockWithKey(kLoadingControllerReachabilityKey);
+    net::ReachabilityMonitor::setStatusOverride(std::nullopt);
+    CRVNAlertViewManager::sharedManager().cleanCancelAndRetryBlocks();
+}
+
+TEST_F(DeepLinkPresentationTest, TheFailureAlertFreesTheGuard)
+{
+    server.reply("GET", "/api/movies/7", qmtest::TestHttpReply::text("gone", "text/plain", 404));
+    ASSERT_TRUE(open("rivozodorovud://movie/7"));
+    settle();
+    EXPECT_EQ(alertTitle(), "Unable to deep link");
+    auto alert = ui::AlertView::visibleAlertView();
+    EXPECT_EQ(alert->message(), "No matching content for deep linking.");
+    EXPECT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "OK");
+    EXPECT_EQ(screens(), "home");
+    // The next link goes through while the alert is still up.
+    EXPECT_TRUE(open("rivozodorovud://live"));
+    settle();
+    EXPECT_EQ(screens(), "home > live");
+}
+
+TEST_F(DeepLinkPresentationTest, ContentTheStoreCannotFindEndsInTheFailureAlert)
+{
+    struct Case {
+        const char* link;
+        bool dynamic;
+    };
+    const Case cases[] = {
+        { "rivozodorovud://show/404", false }, // a show request that fails
+        { "rivozodorovud://show/notashow", false }, // a reply that is no dictionary
+        { "rivozodorovud://show/404/video/456", false }, // the episode is found, its show is not
+        { "rivozodorovud://collection/404", false },
+        { "rivozodorovud://collection/404/video/v1", false },
+        { "https://links.example/episode/456?type=episode&showId=404", true },
+        { "https://links.example/episode/456?type=episode&showId=", true }, // an empty id asks nothing
+        { "https://links.example/movie/404?type=movie", true },
+        { "https://links.example/collection/404?type=collection", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        startOver();
+        server.reply("GET", "/api/shows/notashow", qmtest::TestHttpReply::json(json::array({ 1, 2 })));
+        server.reply("GET", "/api/shows/404/episodes/456", qmtest::TestHttpReply::json(videoReply("456", /*locked=*/false)));
+        auto linkHandler = handler();
+        linkHandler.setSkipDelay(true);
+        auto link = fnd::URL::parse(c.link);
+        ASSERT_TRUE(c.dynamic ? linkHandler.handleDynamicUrl(link, window) : linkHandler.handleURL(link, window));
+        settle();
+        EXPECT_EQ(alertTitle(), "Unable to deep link");
+        EXPECT_EQ(screens(), "home");
+        EXPECT_TRUE(showClicks.empty());
+        cleanUp();
+    }
+}
+
+TEST_F(DeepLinkPresentationTest, IdsArePercentEncodedInTheLookUpPath)
+{
+    server.reply("GET", "/api/shows/a/b/episodes/c?d", qmtest::TestHttpReply::text("gone", "text/plain", 404));
+    ASSERT_TRUE(open("rivozodorovud://show/a%2Fb/video/c%3Fd"));
+    settle();
+    auto targets = requestTargets();
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets[0], "/api/shows/a%2Fb/episodes/c%3Fd");
+    // The episode look-up failed: the show page of "a/b" is asked for, encoded the same way.
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[1], "/api/shows/a%2Fb");
+}
+
+TEST_F(DeepLinkPresentationTest, AnInAppLinkPresentsAtOnceAndAMenuLinkAfterTheDelay)
+{
+    store->setMoviesAndShowsArray({ makeShow("123") });
+    ASSERT_TRUE(open("rivozodorovud://show/123", /*skipDelay=*/true));
+    loop.runFor(0.35); // the next turn, then the 0.3 s presentation
+    EXPECT_EQ(screens(), "home > show:123");
+    home->dismissViewControllerAnimated(false);
+    loop.runFor(0.1);
+
+    ASSERT_TRUE(open("rivozodorovud://show/123", /*skipDelay=*/false));
+    loop.runFor(0.75);
+    EXPECT_EQ(screens(), "home");
+    EXPECT_TRUE(store->handlingDeeplink());
+    loop.runFor(0.1);
+    EXPECT_FALSE(store->handlingDeeplink()); // the presentation began
+    loop.runFor(0.4);
+    EXPECT_EQ(screens(), "home > show:123");
+    EXPECT_EQ(showClicks, (std::vector<json> { kShowClicked123, kShowClicked123 }));
+}
+
+TEST_F(DeepLinkPresentationTest, ALinkOverAPlayerUnwindsItFirst)
+{
+    store->setMoviesAndShowsArray({ makeShow("123") });
+    server.reply("GET", episodePath, qmtest::TestHttpReply::json(videoReply("456", false)));
+    ASSERT_TRUE(open(episodeLink));
+    settle();
+    ASSERT_EQ(screens(), "home > show:123 > player:456@45");
+    ASSERT_TRUE(open("rivozodorovud://live"));
+    settle();
+    EXPECT_EQ(screens(), "home > live");
+    // The live player covers the home screen, whose view is hidden behind it.
+    auto live = std::dynamic_pointer_cast<CRVNLivePlayerViewController>(home->presentedViewController());
+    ASSERT_TRUE(live);
+    EXPECT_TRUE(home->view()->isHidden());
+    EXPECT_TRUE(live->playAutomatically());
+    EXPECT_EQ(live->delegate(), home);
+    EXPECT_EQ(live->transitioningDelegate(), home);
+    EXPECT_EQ(live->amplitudeStartType(), "deeplink");
+    EXPECT_EQ(live->telemetryStartType(), "deeplink");
+}
+
+TEST_F(DeepLinkPresentationTest, ALookUpThatNeverAnswersIsEndedByTheTimeOut)
+{
+    server.reply("GET", episodePath, [] {
+        auto reply = qmtest::TestHttpReply::json(videoReply("456", false));
+        reply.neverAnswers = true;
+        return reply;
+    }());
+    store->setMoviesAndShowsArray({ makeShow("123") });
+    ASSERT_TRUE(open(episodeLink));
+    loop.runFor(CRVNDeepLinkHandler::kHandlingTimeOut - 1);
+    EXPECT_TRUE(store->handlingDeeplink());
+    EXPECT_EQ(alertTitle(), "");
+    loop.runFor(1.5);
+    EXPECT_FALSE(store->handlingDeeplink());
+    EXPECT_EQ(alertTitle(), "Unable to deep link");
+    EXPECT_TRUE(open("rivozodorovud://live"));
+    settle();
+    EXPECT_EQ(screens(), "home > live");
+}
+
+TEST_F(DeepLinkPresentationTest, ASignInCheckThatNeverAnswersIsEndedByTheTimeOutAndALateAnswerIsDropped)
+{
+    server.reply("GET", episodePath, qmtest::TestHttpReply::json(videoReply("456", /*locked=*/true)));
+    store->setMoviesAndShowsArray({ makeShow("123") });
+    CRVNAuth::sharedAuth().setUserAuthStatus(CRVNAuthStatus::Identified); // still checking
+    ASSERT_TRUE(open(episodeLink));
+    ASSERT_TRUE(loop.runUntil([&] { return !store->handlingDeeplink(); }, std::chrono::seconds(31)));
+    EXPECT_EQ(alertTitle(), "Unable to deep link");
+    EXPECT_EQ(requestTargets(), (std::vector<std::string> { episodePath }));
+
+    // A later link is handled; the late answer of the first one presents nothing.
+    ASSERT_TRUE(open("rivozodorovud://show/123"));
+    CRVNAuth::sharedAuth().setUserAuthStatus(CRVNAuthStatus::Authenticated);
+    settle();
+    EXPECT_EQ(screens(), "home > show:123");
+    EXPECT_EQ(showClicks.size(), 1u);
+}

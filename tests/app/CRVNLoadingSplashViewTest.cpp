@@ -1,0 +1,126 @@
+#include "app/CRVNLoadingSplashView.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ViewRenderer.h"
+#include "signin/CRVNAuth.h"
+#include "tests/support/TestHttpServer.h"
+#include "util/ImageView+CRVNDownloadManager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+double brightness(gfx::Color color)
+{
+    return (color.red + color.green + color.blue) / 3;
+}
+
+class LoadingSplashViewTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(kDistributorSimpleThumbnailKey);
+    }
+
+    fnd::testing::ManualRunLoop loop;
+};
+
+// The splash as the runner shows it, on each device at its screen size: the artwork is there, the
+// logo sits where it belongs, and the drawing shows both.
+TEST_F(LoadingSplashViewTest, EachDeviceDrawsItsArtworkWithTheLogoAndTheWatermarkInPlace)
+{
+    struct Case {
+        fnd::UserInterfaceIdiom idiom;
+        gfx::Rect screen;
+        const char* background;
+        const char* logo;
+        double logoCenterMultiplier;
+    };
+    for (const auto& c : { Case { fnd::UserInterfaceIdiom::Phone, { 0, 0, 375, 667 }, "splash-bg-phone", "splash-lg-phone",
+                               CRVNLoadingSplashView::kPhoneLogoCenterMultiplier },
+             Case { fnd::UserInterfaceIdiom::Pad, { 0, 0, 1024, 768 }, "splash-bg-tablet", "splash-lg-tablet",
+                 CRVNLoadingSplashView::kTabletLogoCenterMultiplier } }) {
+        SCOPED_TRACE(c.background);
+        fnd::Device::currentDevice().setUserInterfaceIdiom(c.idiom);
+        auto splash = CRVNLoadingSplashView::create();
+        splash->setFrame(c.screen);
+        splash->layoutIfNeeded();
+        const double width = c.screen.size.width;
+        const double height = c.screen.size.height;
+
+        ASSERT_TRUE(splash->splashBackgroundImageView()->image());
+        ASSERT_TRUE(splash->splashLogoImageView()->image());
+        EXPECT_EQ(splash->splashBackgroundImageView()->image()->name(), c.background);
+        EXPECT_EQ(splash->splashLogoImageView()->image()->name(), c.logo);
+        EXPECT_EQ(splash->splashBackgroundImageView()->frame(), c.screen);
+        const auto logo = splash->splashLogoImageView()->frame();
+        EXPECT_DOUBLE_EQ(logo.size.width, CRVNLoadingSplashView::kLogoWidth);
+        EXPECT_DOUBLE_EQ(logo.size.height, CRVNLoadingSplashView::kLogoHeight);
+        // Frames land on whole points.
+        EXPECT_NEAR(logo.origin.x + logo.size.width / 2, width / 2, 1.0);
+        EXPECT_NEAR(logo.origin.y + logo.size.height / 2, height / 2 * c.logoCenterMultiplier, 1.0);
+        const auto watermark = splash->providerWatermarkView()->frame();
+        EXPECT_EQ(watermark, gfx::Rect((width - CRVNLoadingSplashView::kWatermarkWidth) / 2,
+                                 height - CRVNLoadingSplashView::kWatermarkBottomMargin - CRVNLoadingSplashView::kWatermarkHeight,
+                                 CRVNLoadingSplashView::kWatermarkWidth, CRVNLoadingSplashView::kWatermarkHeight));
+
+        auto drawn = ui::ViewRenderer::imageOfView(*splash, 1);
+        ASSERT_TRUE(drawn);
+        ASSERT_EQ(drawn->pixelWidth(), static_cast<int>(width));
+        ASSERT_EQ(drawn->pixelHeight(), static_cast<int>(height));
+        // A dark, opaque sky behind everything.
+        for (auto corner : { gfx::Point { 1, 1 }, gfx::Point { width - 2, height - 2 } }) {
+            const auto sky = drawn->colorAtPoint(corner);
+            EXPECT_EQ(sky.alpha, 1);
+            EXPECT_LT(brightness(sky), 0.3);
+        }
+        // The light wordmark across the logo's lower part.
+        int lit = 0;
+        for (double x = logo.origin.x; x < logo.origin.x + logo.size.width; ++x)
+            lit += brightness(drawn->colorAtPoint({ x, logo.origin.y + logo.size.height * 0.85 })) > 0.7;
+        EXPECT_GT(lit, 20);
+    }
+}
+
+TEST_F(LoadingSplashViewTest, TheWatermarkShowsTheStoredProviderLogoOrNothing)
+{
+    auto plain = CRVNLoadingSplashView::create();
+    const auto& empty = plain->providerWatermarkView();
+    EXPECT_FALSE(empty->logoImageView()->image());
+    EXPECT_FALSE(crvn_image_view::downloadURL(*empty->logoImageView()));
+    EXPECT_TRUE(empty->nameLabel()->isHidden());
+    EXPECT_EQ(empty->alignment(), CRVNProviderWatermarkAlignmentFill);
+    EXPECT_TRUE(empty->blackTint());
+
+    // Only the ask is checked here (the logo is not served): the watermark's own tests fetch logos.
+    qmtest::TestHttpServer server;
+    const std::string logoURL = server.url("/providers/riverline/main.png");
+    fnd::UserDefaults::standardUserDefaults().setString(logoURL, kDistributorSimpleThumbnailKey);
+    auto signedIn = CRVNLoadingSplashView::create();
+    EXPECT_EQ(crvn_image_view::downloadURL(*signedIn->providerWatermarkView()->logoImageView()), fnd::URL::parse(logoURL));
+}
+
+// The runner draws the splash at the screen's scale: every artwork has a 2x file of twice the pixels.
+TEST_F(LoadingSplashViewTest, EveryArtworkHasItsTwiceAsLargeFile)
+{
+    const auto folder = std::filesystem::path(QM_SOURCE_DIR) / "resources" / "images";
+    for (const char* name : { "splash-bg-phone", "splash-bg-tablet", "splash-lg-phone", "splash-lg-tablet" }) {
+        SCOPED_TRACE(name);
+        auto single = gfx::Image::imageWithContentsOfFile(folder / (std::string(name) + ".png"));
+        auto twice = gfx::Image::imageWithContentsOfFile(folder / (std::string(name) + "@2x.png"));
+        ASSERT_TRUE(single.ok());
+        ASSERT_TRUE(twice.ok());
+        EXPECT_EQ(twice.value()->pixelWidth(), 2 * single.value()->pixelWidth());
+        EXPECT_EQ(twice.value()->pixelHeight(), 2 * single.value()->pixelHeight());
+    }
+    const auto logo = gfx::Image::imageWithContentsOfFile(folder / "splash-lg-phone.png");
+    ASSERT_TRUE(logo.ok());
+    EXPECT_EQ(logo.value()->pixelWidth(), static_cast<int>(CRVNLoadingSplashView::kLogoWidth));
+    EXPECT_EQ(logo.value()->pixelHeight(), static_cast<int>(CRVNLoadingSplashView::kLogoHeight));
+}
+
+} // namespace
