@@ -1,6 +1,7 @@
 #include "home/CRVNEffectFactory.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,11 @@ TEST(EffectFactoryTest, LoadingBuildsTheFlareOnceAndKeepsIt)
     ASSERT_TRUE(flare);
     EXPECT_EQ(factory.getEffect(CRVNEffectType::Flare), flare);
     EXPECT_FLOAT_EQ(static_cast<float>(flare->frameRate()), 0.04f);
-    // Every frame is either loaded or named in the log.
-    EXPECT_EQ(flare->effectArray().size() + logLines.size(), 16u);
-    if (!logLines.empty()) {
-        EXPECT_NE(logLines.front().find("flare_00000"), std::string::npos);
-    }
+    // The 16 frames are shipped resources of one size: all load, none is reported missing.
+    EXPECT_TRUE(logLines.empty()) << logLines.front();
+    ASSERT_EQ(flare->effectArray().size(), 16u);
+    for (const auto& frame : flare->effectArray())
+        EXPECT_EQ(frame->size(), flare->effectArray().front()->size());
+    EXPECT_NEAR(flare->effectDuration(), 0.64, 1e-6);
     EXPECT_FALSE(factory.getEffect(static_cast<CRVNEffectType>(1)));
 }

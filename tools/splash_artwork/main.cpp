@@ -1,5 +1,7 @@
-// Draws the launch splash's artwork: the night-sky background of the phone and the tablet and the
-// "Quillmere" logo (a quill in a ring over the wordmark), each at 1x and 2x, as PNGs in a folder.
+// Draws the application's own artwork, each picture at 1x and 2x, as PNGs in a folder: the launch
+// splash's night-sky background of the phone and the tablet and its "Quillmere" logo (a quill in a
+// ring over the wordmark), and the 16 frames of the lens flare a show page's hero plays over its
+// poster as the page opens ("flare_00000" to "flare_00015", transparent).
 //
 //     build/quillmere-splash-artwork resources/images
 //
@@ -11,6 +13,8 @@
 #include "platform/graphics/Path.h"
 #include "platform/graphics/TextLayout.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -90,6 +94,100 @@ void drawLogo(gfx::Context& context, gfx::Size size)
     context.drawString(wordmark, { (size.width - textSize.width) / 2, size.height - textSize.height - 6 }, font, kIvory);
 }
 
+// The flare: a warm glow with a bright core, a horizontal streak, six rays and three faint ghosts
+// on the line through the picture's centre. It brightens from nothing to its peak at the seventh
+// frame and has almost faded by the last; the first frame is empty, as the hero goes on showing it
+// once the flare has played.
+constexpr int kFlareFrames = 16;
+const gfx::Color kFlareWhite = gfx::Color::rgb255(255, 250, 238);
+const gfx::Color kFlareGold = gfx::Color::rgb255(255, 198, 112);
+const gfx::Color kFlareAmber = gfx::Color::rgb255(232, 118, 40);
+
+gfx::Color mix(gfx::Color from, gfx::Color to, double fraction)
+{
+    auto channel = [fraction](double a, double b) { return a + (b - a) * fraction; };
+    return gfx::Color::rgba(channel(from.red, to.red), channel(from.green, to.green), channel(from.blue, to.blue), channel(from.alpha, to.alpha));
+}
+
+// A round glow whose opacity falls off as a gaussian of the distance from its centre: discs from the
+// largest to the smallest, each just opaque enough that the discs over a point add up to the glow's
+// opacity there.
+void drawGlow(gfx::Context& context, gfx::Point center, double radius, double peak)
+{
+    constexpr int kRings = 12;
+    auto opacity = [&](int ring) {
+        const double distance = radius * ring / kRings;
+        return ring > kRings ? 0.0 : peak * std::exp(-3.5 * (distance / radius) * (distance / radius));
+    };
+    for (int ring = kRings; ring >= 1; --ring) {
+        const double alpha = 1 - (1 - opacity(ring)) / (1 - opacity(ring + 1));
+        const double fraction = static_cast<double>(ring) / kRings;
+        const gfx::Color color = fraction < 0.4 ? mix(kFlareWhite, kFlareGold, fraction / 0.4) : mix(kFlareGold, kFlareAmber, (fraction - 0.4) / 0.6);
+        const double r = radius * fraction;
+        context.setFillColor(color.withAlpha(alpha));
+        context.fillEllipseInRect({ center.x - r, center.y - r, 2 * r, 2 * r });
+    }
+}
+
+void drawFlare(gfx::Context& context, gfx::Size size, int frame)
+{
+    const double progress = static_cast<double>(frame) / kFlareFrames;
+    const double strength = std::sin(M_PI * std::pow(progress, 0.75));
+    if (strength <= 0.001)
+        return;
+    const gfx::Point center { size.width * (0.62 + 0.08 * progress), size.height * 0.36 };
+
+    drawGlow(context, center, size.height * (0.24 + 0.14 * strength), 0.85 * strength);
+
+    // The streak: flat bands across the glow, shorter and brighter towards its middle.
+    for (int band = 0; band < 4; ++band) {
+        const double halfLength = size.width * (0.18 + 0.32 * strength) * (1 - 0.22 * band);
+        const double halfHeight = 2.4 - 0.4 * band;
+        context.setFillColor(mix(kFlareGold, kFlareWhite, band / 3.0).withAlpha(0.25 * strength));
+        context.fillEllipseInRect({ center.x - halfLength, center.y - halfHeight, 2 * halfLength, 2 * halfHeight });
+    }
+
+    // Six thin rays, long and short in turn, narrowing to their tips and turning slowly as the flare
+    // plays.
+    for (int ray = 0; ray < 6; ++ray) {
+        const double angle = ray * M_PI / 3 + 0.3 + 0.35 * progress;
+        const double length = size.height * (ray % 2 ? 0.3 : 0.46) * (0.6 + 0.4 * strength);
+        const gfx::Point tip { center.x + length * std::cos(angle), center.y + length * std::sin(angle) };
+        const double halfWidth = 1.6;
+        const gfx::Point side { -std::sin(angle) * halfWidth, std::cos(angle) * halfWidth };
+        gfx::Path path;
+        path.moveTo({ center.x + side.x, center.y + side.y });
+        path.lineTo(tip);
+        path.lineTo({ center.x - side.x, center.y - side.y });
+        path.closePath();
+        context.setFillColor(kFlareWhite.withAlpha(0.45 * strength));
+        context.fillPath(path);
+    }
+
+    // The core.
+    const double core = 3 + 4 * strength;
+    context.setFillColor(kFlareWhite.withAlpha(std::min(1.0, 1.2 * strength)));
+    context.fillEllipseInRect({ center.x - core, center.y - core, 2 * core, 2 * core });
+
+    // Ghosts: faint tinted discs with a brighter rim on the far side of the picture's centre.
+    const gfx::Point toMiddle { size.width / 2 - center.x, size.height / 2 - center.y };
+    struct Ghost {
+        double distance;
+        double radius;
+        gfx::Color tint;
+    };
+    for (const auto& ghost : { Ghost { 1.6, 7, gfx::Color::rgb255(130, 210, 225) }, Ghost { 2.3, 14, gfx::Color::rgb255(175, 145, 235) },
+             Ghost { 3.1, 5, gfx::Color::rgb255(160, 225, 165) } }) {
+        const gfx::Rect disc { center.x + toMiddle.x * ghost.distance - ghost.radius, center.y + toMiddle.y * ghost.distance - ghost.radius,
+            2 * ghost.radius, 2 * ghost.radius };
+        context.setFillColor(ghost.tint.withAlpha(0.16 * strength));
+        context.fillEllipseInRect(disc);
+        context.setStrokeColor(ghost.tint.withAlpha(0.3 * strength));
+        context.setLineWidth(1);
+        context.strokePath(gfx::Path::ellipseInRect(disc));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -102,9 +200,14 @@ int main(int argc, char** argv)
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     const gfx::Size logo { 289, 186 };
-    const bool written = writeArtwork(folder, "splash-bg-phone", { 375, 667 }, true, drawBackground)
+    bool written = writeArtwork(folder, "splash-bg-phone", { 375, 667 }, true, drawBackground)
         && writeArtwork(folder, "splash-bg-tablet", { 1024, 768 }, true, drawBackground)
         && writeArtwork(folder, "splash-lg-phone", logo, false, drawLogo)
         && writeArtwork(folder, "splash-lg-tablet", logo, false, drawLogo);
+    for (int frame = 0; written && frame < kFlareFrames; ++frame) {
+        char name[16];
+        std::snprintf(name, sizeof name, "flare_%05d", frame);
+        written = writeArtwork(folder, name, { 320, 180 }, false, [frame](gfx::Context& context, gfx::Size size) { drawFlare(context, size, frame); });
+    }
     return written ? 0 : 1;
 }
