@@ -36,7 +36,7 @@ class RecordingAudienceMeasurementClient final : public AudienceMeasurementClien
 public:
     void setAppContext() override { record("setAppContext"); }
     void setCustomerC2(std::string_view c2) override { record("setCustomerC2", { { "c2", c2 } }); }
-    void setPublisherSecret(std::string_view secret) override { record("setPublisherSecret", { { "secret", secret } }); }
+    void setPublisherSecret(std::string_view secret) override { record("setPublisherSecret", { { "secretGiven", !secret.empty() } }); }
     std::unique_ptr<AudienceStreamingTag> createStreamingTag() override
     {
         const int64_t number = ++m_tags;

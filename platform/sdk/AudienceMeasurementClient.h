@@ -4,6 +4,7 @@
 //
 // The implementation in this build records every call in SdkCallRecorder under the service
 // "audienceMeasurement"; each tag's calls carry the tag's number ("tag"), counted from 1 per process.
+// The publisher secret is recorded only as given (not empty) or not.
 #pragma once
 
 #include <map>

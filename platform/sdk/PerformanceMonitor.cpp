@@ -16,7 +16,7 @@ public:
             if (m_sessionId.empty())
                 m_sessionId = fnd::UUID::create().uuidString();
         }
-        record("start", { { "token", token } });
+        record("start", { { "tokenGiven", !token.empty() } });
     }
     void recordCustomEvent(std::string_view eventType, const nlohmann::json& attributes) override
     {

@@ -3,7 +3,8 @@
 // current session's id.
 //
 // The implementation in this build records every call in SdkCallRecorder under the service
-// "performanceMonitoring". Its session id is made at the first start and stays for the process.
+// "performanceMonitoring" (the application token, a secret, only as given (not empty) or not). Its
+// session id is made at the first start and stays for the process.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -41,7 +41,7 @@ public:
             if (apiKey && m_sessionId < 0)
                 m_sessionId = static_cast<int64_t>(std::floor(fnd::Date::now().timeIntervalSince1970() * 1000));
         }
-        record("initializeApiKey", { { "apiKey", apiKey ? nlohmann::json(*apiKey) : nlohmann::json() } });
+        record("initializeApiKey", { { "apiKeyGiven", apiKey.has_value() } });
     }
     void setMinTimeBetweenSessionsMillis(int64_t milliseconds) override
     {

@@ -4,8 +4,9 @@
 // time between sessions, and tells the current session's id.
 //
 // The implementation in this build records every call in SdkCallRecorder under the service
-// "productAnalytics". Its session id is the calendar time, in milliseconds since 1970, at which it
-// was initialised (as the service numbers its sessions), -1 before.
+// "productAnalytics" (the API key, a secret, only as given or not). Its session id is the calendar
+// time, in milliseconds since 1970, at which it was initialised (as the service numbers its
+// sessions), -1 before.
 #pragma once
 
 #include <nlohmann/json.hpp>

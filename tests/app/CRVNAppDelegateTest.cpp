@@ -8,6 +8,7 @@
 #include "app/CRVNLoadingViewController.h"
 #include "app/RunnerOptions.h"
 #include "config/CRVNConfiguration.h"
+#include "config/CRVNDeploymentSettings.h"
 #include "config/CRVNEnvironment.h"
 #include "content/CRVNWatchService.h"
 #include "content/QMDataMediator.h"
@@ -244,6 +245,24 @@ TEST_F(AppDelegateTest, ALaunchWithoutOptionsStartsEverythingInOrderAndReportsTh
     EXPECT_EQ(calls("installAttribution", "initialize")[0].arguments["advertiserId"], *environment.tuneInfo().advertiserId());
     EXPECT_EQ(calls("cast", "setSharedInstance")[0].arguments["receiverApplicationID"], environment.chromecastInfo().appReceiverId());
     EXPECT_EQ(calls("appAnalytics", "configure")[0].arguments["deepLinkURLScheme"], "rivozodorovud");
+    // The services' secrets are recorded only as given or not, never as values.
+    const auto& settings = CRVNDeploymentSettings::sharedSettings();
+    EXPECT_EQ(calls("performanceMonitoring", "start")[0].arguments, json({ { "tokenGiven", !settings.performanceMonitoringToken().empty() } }));
+    EXPECT_EQ(calls("productAnalytics", "initializeApiKey")[0].arguments, json({ { "apiKeyGiven", environment.amplitudeInfo().apiKey().has_value() } }));
+    std::vector<std::string> secrets { settings.performanceMonitoringToken(), settings.partnerKey() };
+    for (const auto& secret : { environment.amplitudeInfo().apiKey(), environment.appboyInfo().apiKey(), environment.apptentiveInfo().apiKey(),
+             environment.apptentiveInfo().appKey(), environment.apptentiveInfo().appSignature(), environment.tuneInfo().conversionKey(),
+             environment.comScoreInfo().publisherSecretKey(), settings.audienceMeasurementPublisherSecret() }) {
+        if (secret)
+            secrets.push_back(*secret);
+    }
+    for (const auto& entry : sdk::SdkCallRecorder::shared().calls()) {
+        for (const auto& secret : secrets) {
+            if (!secret.empty()) {
+                EXPECT_EQ(entry.arguments.dump().find(secret), std::string::npos) << entry.service << "." << entry.call;
+            }
+        }
+    }
 
     // The shared URL cache, the audio session and the window with the launch screen.
     auto cache = net::URLCache::sharedURLCache();

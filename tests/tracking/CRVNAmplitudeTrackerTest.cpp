@@ -88,7 +88,8 @@ TEST_F(AmplitudeTrackerTest, InitialisationUsesTheEnvironmentKeyAndAnHourBetween
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].call, "initializeApiKey");
     const auto& key = CRVNEnvironment::sharedEnvironment().amplitudeInfo().apiKey();
-    EXPECT_EQ(calls[0].arguments["apiKey"], key ? nlohmann::json(*key) : nlohmann::json());
+    // The key, a secret, only as given or not.
+    EXPECT_EQ(calls[0].arguments, (nlohmann::json { { "apiKeyGiven", key.has_value() } }));
     EXPECT_EQ(calls[1].call, "setMinTimeBetweenSessionsMillis");
     EXPECT_EQ(calls[1].arguments["milliseconds"], 3600000);
     if (key) {

@@ -1,3 +1,4 @@
+#include "config/CRVNDeploymentSettings.h"
 #include "platform/foundation/Error.h"
 #include "platform/sdk/AudienceMeasurementClient.h"
 #include "platform/sdk/PerformanceMonitor.h"
@@ -121,12 +122,41 @@ TEST_F(AdaptersTest, AudienceLengthsAreMillisecondsRoundedHalfAwayFromZero)
         EXPECT_EQ(CRVNComScoreTracker::lengthInMilliseconds(row.seconds), row.milliseconds) << row.seconds;
 }
 
+TEST_F(AdaptersTest, TheServicesSecretsAreRecordedOnlyAsGivenOrNot)
+{
+    auto argumentsOf = [](std::string_view service, std::string_view name) {
+        std::vector<nlohmann::json> found;
+        for (const auto& call : callsTo(service)) {
+            if (call.call == name)
+                found.push_back(call.arguments);
+        }
+        return found;
+    };
+    // The publisher secret from the configuration; without one, "" is handed over.
+    CRVNComScoreTracker audience;
+    CRVNConfiguration::sharedConfiguration().setComScorePublisherSecretKey(std::nullopt);
+    CRVNComScoreTracker withoutSecret;
+    EXPECT_EQ(argumentsOf(kAudience, "setPublisherSecret"),
+        (std::vector<nlohmann::json> { { { "secretGiven", true } }, { { "secretGiven", false } } }));
+
+    // The monitor's application token from the deployment settings.
+    const auto& token = CRVNDeploymentSettings::sharedSettings().performanceMonitoringToken();
+    ASSERT_FALSE(token.empty());
+    CRVNNewRelicTracker monitor;
+    sdk::PerformanceMonitor::shared().startWithApplicationToken("");
+    EXPECT_EQ(argumentsOf(kPerformance, "start"), (std::vector<nlohmann::json> { { { "tokenGiven", true } }, { { "tokenGiven", false } } }));
+
+    for (const auto& call : sdk::SdkCallRecorder::shared().calls()) {
+        EXPECT_EQ(call.arguments.dump().find("cs-publisher-secret-4b1d"), std::string::npos) << call.call;
+        EXPECT_EQ(call.arguments.dump().find(token), std::string::npos) << call.call;
+    }
+}
+
 TEST_F(AdaptersTest, AudienceTagIsMadeAtEachAssetStartAndNothingIsReportedBeforeTheFirst)
 {
     CRVNComScoreTracker audience;
     EXPECT_EQ(callNames(kAudience), (std::vector<std::string> { "setAppContext", "setCustomerC2", "setPublisherSecret" }));
     EXPECT_EQ(callsTo(kAudience)[1].arguments["c2"], "c2-value");
-    EXPECT_EQ(callsTo(kAudience)[2].arguments["secret"], "secret");
     sdk::SdkCallRecorder::shared().clear();
 
     auto video = episode();

@@ -65,7 +65,7 @@ protected:
         configuration.setNielsenAppName("Quillmere");
         configuration.setNielsenSfCode("dcr");
         configuration.setComScoreCustomerC2("c2-value");
-        configuration.setComScorePublisherSecretKey("secret");
+        configuration.setComScorePublisherSecretKey("cs-publisher-secret-4b1d");
         configuration.setComScoreSTValue("st-value");
         configuration.setComScorePUValue("pu-value");
         sdk::SdkCallRecorder::shared().clear();
