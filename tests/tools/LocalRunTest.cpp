@@ -103,6 +103,13 @@ TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenA
     EXPECT_EQ(trace[post].fields["delivered"], true);
     EXPECT_LE(trace[post].t - trace[home].t, 10000);
     EXPECT_EQ(trace.back().event, "exit");
+    // The sign-in status, asked once the geolocation check answered, is settled by the provider
+    // service (nobody signed in here); then the launch is reported to web analytics.
+    const long statusCheck = findCall(trace, "providerAuthentication", "checkAuthentication");
+    const long launchReport = find(trace, "sdk", R"("ch":"crv:launch")");
+    ASSERT_GT(statusCheck, geolocation);
+    ASSERT_GT(launchReport, statusCheck);
+    EXPECT_NE(trace[launchReport].fields.dump().find(R"("authenticated_user_flag":"false")"), std::string::npos);
 
     // What the telemetry service received: the launch, then the session the geolocation reply opened.
     std::vector<std::string> names;
