@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/sdk/ProviderAuthenticationClient.h"
 
 #include <utility>
 
@@ -50,10 +51,21 @@ void CRVNAuth::getAuthenticationStatus(StatusCallback callback)
 
 void CRVNAuth::checkAuthentication()
 {
-    if (!isSettledStatus(m_userAuthStatus))
+    if (isSettledStatus(m_userAuthStatus)) {
+        fnd::RunLoop::main().post([this, alive = std::weak_ptr<bool>(m_alive)] {
+            if (!alive.expired())
+                answerStatusCallbacks();
+        });
         return;
-    fnd::RunLoop::main().post([this, alive = std::weak_ptr<bool>(m_alive)] {
-        if (!alive.expired())
+    }
+    // Nothing settled yet: the provider-authentication service decides.
+    sdk::ProviderAuthenticationClient::shared().checkAuthentication([this, alive = std::weak_ptr<bool>(m_alive)](bool authenticated) {
+        if (alive.expired())
+            return;
+        // A sign-in flow may have settled the status meanwhile; its answer stands.
+        if (!isSettledStatus(m_userAuthStatus))
+            setUserAuthStatus(authenticated ? CRVNAuthStatus::Authenticated : CRVNAuthStatus::LoggedOut);
+        else
             answerStatusCallbacks();
     });
 }

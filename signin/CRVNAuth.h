@@ -74,10 +74,9 @@ public:
     static bool isSettledStatus(CRVNAuthStatus status);
 
     // Queues the callback and has the status checked again. Every queued callback is called once,
-    // with the status, when the status is settled, and the queue is then emptied. Until the
-    // provider-authentication service is wired in, the check re-reads the status held here: a
-    // settled one answers on the main loop's next turn, any other waits for setUserAuthStatus() to
-    // settle it.
+    // with the status, when the status is settled, and the queue is then emptied. A settled status
+    // answers on the main loop's next turn; any other asks the provider-authentication service,
+    // whose answer settles it as signed in or logged out (unless a sign-in flow settled it first).
     void getAuthenticationStatus(StatusCallback callback);
 
     // The TV-provider authentication service's id of the chosen provider.

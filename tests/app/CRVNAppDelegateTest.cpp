@@ -26,6 +26,7 @@
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/net/URLCache.h"
 #include "platform/sdk/DynamicLinksClient.h"
+#include "platform/sdk/ProviderAuthenticationClient.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/SocialAppEventsClient.h"
 #include "platform/sdk/UserNotificationCenter.h"
@@ -104,6 +105,7 @@ protected:
         sdk::SdkCallRecorder::shared().clear();
         sdk::SocialAppEventsClient::setStandInAnswers({});
         sdk::DynamicLinksClient::setStandInAnswers({});
+        sdk::ProviderAuthenticationClient::setStandInAnswers({});
         sdk::UserNotificationCenter::setStandInGrant(true);
         av::AudioSession::sharedInstance().reset();
         fnd::Device::currentDevice().reset();
@@ -309,12 +311,17 @@ TEST_F(AppDelegateTest, ALaunchWithAURLAsksNoDeferredLinkAndKeepsTheURLAsThePend
 TEST_F(AppDelegateTest, AFailingGeolocationCheckStillStartsTheSessionAsksTheStatusOnceAndReportsTheLaunchInThatOrder)
 {
     server->reply("POST", kGeolocationPath, qmtest::TestHttpReply::text("unavailable", "text/plain", 503));
+    // The provider-authentication service holds its answer, so the test answers the status itself.
+    sdk::ProviderAuthenticationStandInAnswers silent;
+    silent.neverAnswers = true;
+    sdk::ProviderAuthenticationClient::setStandInAnswers(silent);
     ui::Application::sharedApplication().launch();
     loop.runUntilIdle();
     EXPECT_EQ(server->lastRequest(kGeolocationPath).method, "POST");
     EXPECT_FALSE(CRVNWatchService::sharedService().geolocationInfo());
-    // The session started; the launch report waits for the sign-in status.
+    // The session started and the status was asked once; the launch report waits for its answer.
     EXPECT_EQ(count("session_started"), 1u);
+    EXPECT_EQ(sdk::SdkCallRecorder::shared().callsTo(sdk::ProviderAuthenticationClient::kService).size(), 1u);
     EXPECT_EQ(launchReports(), 0u);
 
     // The status answers the one request the completion made: one launch report.

@@ -253,6 +253,10 @@ TEST_F(DeepLinkPresentationTest, ASignInCheckThatNeverAnswersIsEndedByTheTimeOut
 {
     server.reply("GET", episodePath, qmtest::TestHttpReply::json(videoReply("456", /*locked=*/true)));
     store->setMoviesAndShowsArray({ makeShow("123") });
+    // The provider-authentication service never answers: the status stays unsettled.
+    sdk::ProviderAuthenticationStandInAnswers silent;
+    silent.neverAnswers = true;
+    sdk::ProviderAuthenticationClient::setStandInAnswers(silent);
     CRVNAuth::sharedAuth().setUserAuthStatus(CRVNAuthStatus::Identified); // still checking
     ASSERT_TRUE(open(episodeLink));
     ASSERT_TRUE(loop.runUntil([&] { return !store->handlingDeeplink(); }, std::chrono::seconds(31)));

@@ -14,6 +14,7 @@
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/sdk/ProviderAuthenticationClient.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -62,6 +63,7 @@ protected:
     {
         ui::Application::sharedApplication().reset();
         sdk::SdkCallRecorder::shared().clear();
+        sdk::ProviderAuthenticationClient::setStandInAnswers({});
         CRVNAuth::sharedAuth().setUserAuthStatus(CRVNAuthStatus::NotLoggedIn);
         CRVNEnvironment environment(nlohmann::json { { "cmsInfo", { { "herokuApiUrl", server.baseURL() + "/" } } } });
         store = std::make_unique<QMDataMediator>(environment, fnd::UserDefaults::standardUserDefaults());
@@ -88,6 +90,7 @@ protected:
     // store is alive, and the alerts it left up are dismissed (alerts queue across tests).
     void cleanUp()
     {
+        sdk::ProviderAuthenticationClient::setStandInAnswers({});
         CRVNAuth::sharedAuth().setUserAuthStatus(CRVNAuthStatus::NotLoggedIn);
         for (int i = 0; i < 10 && ui::AlertView::visibleAlertView(); ++i) {
             ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);

@@ -2,8 +2,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "signin/CRVNAuth.h"
 
+#include "platform/sdk/ProviderAuthenticationClient.h"
+#include "platform/sdk/SdkCallRecorder.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 TEST(CRVNAuthTest, SettingTheStatusPostsItsNotificationFromTheService)
@@ -61,6 +65,9 @@ TEST(CRVNAuthTest, ContextsFromThreeUpAreReportedAsThree)
 TEST(CRVNAuthTest, StatusCallbacksWaitForASettledStatusAndAreAnsweredOnce)
 {
     fnd::testing::ManualRunLoop loop;
+    sdk::ProviderAuthenticationStandInAnswers silent;
+    silent.neverAnswers = true;
+    sdk::ProviderAuthenticationClient::setStandInAnswers(silent);
     CRVNAuth auth;
     std::vector<std::string> answers;
     auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.push_back("first " + std::to_string(static_cast<int>(status))); });
@@ -82,4 +89,39 @@ TEST(CRVNAuthTest, StatusCallbacksWaitForASettledStatusAndAreAnsweredOnce)
     auth.setUserAuthStatus(CRVNAuthStatus::AuthenticationFailed);
     loop.runUntilIdle();
     EXPECT_EQ(answers.size(), 3u);
+    sdk::ProviderAuthenticationClient::setStandInAnswers({});
+}
+
+// With nothing settled, the provider-authentication service's answer settles the status; a sign-in
+// flow that settles it before that answer arrives keeps its own.
+TEST(CRVNAuthTest, AnUnsettledStatusIsSettledByTheProviderServicesAnswer)
+{
+    fnd::testing::ManualRunLoop loop;
+    struct Case {
+        bool authenticated;
+        std::optional<CRVNAuthStatus> settledMeanwhile;
+        CRVNAuthStatus answered;
+    };
+    const Case cases[] = {
+        { false, std::nullopt, CRVNAuthStatus::LoggedOut },
+        { true, std::nullopt, CRVNAuthStatus::Authenticated },
+        { false, CRVNAuthStatus::Authenticated, CRVNAuthStatus::Authenticated },
+    };
+    for (const auto& c : cases) {
+        sdk::SdkCallRecorder::shared().clear();
+        sdk::ProviderAuthenticationStandInAnswers answer;
+        answer.authenticated = c.authenticated;
+        sdk::ProviderAuthenticationClient::setStandInAnswers(answer);
+        CRVNAuth auth;
+        std::vector<CRVNAuthStatus> answers;
+        auth.getAuthenticationStatus([&](CRVNAuthStatus status) { answers.push_back(status); });
+        EXPECT_EQ(sdk::SdkCallRecorder::shared().callsTo(sdk::ProviderAuthenticationClient::kService).size(), 1u);
+        EXPECT_TRUE(answers.empty()) << "the answer comes from the service, not within the call";
+        if (c.settledMeanwhile)
+            auth.setUserAuthStatus(*c.settledMeanwhile);
+        loop.runUntilIdle();
+        EXPECT_EQ(answers, (std::vector<CRVNAuthStatus> { c.answered }));
+        EXPECT_EQ(auth.userAuthStatus(), c.answered);
+    }
+    sdk::ProviderAuthenticationClient::setStandInAnswers({});
 }

@@ -1,6 +1,6 @@
 // The application as `scripts/run --virtual-time --script ...` runs it: the quillmere program on the
-// local services, from its launch through the start-up load to the hand-over to the home screen,
-// and the first telemetry delivery after it.
+// local services, from its launch through the start-up load to the hand-over to the home screen and
+// the first telemetry delivery after it, and links the system opens into it.
 #include "tools/local_services/LocalServices.h"
 #include "tools/local_services/RunSettings.h"
 
@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,17 +57,21 @@ long findCall(const std::vector<TraceLine>& trace, std::string_view service, std
     return -1;
 }
 
-TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenAndDeliversTelemetry)
+// Runs the quillmere program with `script` on freshly started local services, as scripts/run does,
+// and answers its trace; the services stay up for the caller's checks.
+struct LocalRun {
+    std::unique_ptr<qmlocal::LocalServices> services;
+    std::vector<TraceLine> trace;
+};
+
+void runOnLocalServices(const std::string& name, const std::string& scriptText, LocalRun& run)
 {
     auto started = qmlocal::LocalServices::start({});
     ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
-    auto services = std::move(started).value();
-    const auto folder = qmtest::dataDirectory() / "run";
-    ASSERT_TRUE(qmlocal::writeRunSettings(*services, folder).ok());
-    {
-        std::ofstream script(folder / "run.script");
-        script << "wait-for present 30 CRVNHomeViewController\nwait 10\n";
-    }
+    run.services = std::move(started).value();
+    const auto folder = qmtest::dataDirectory() / name;
+    ASSERT_TRUE(qmlocal::writeRunSettings(*run.services, folder).ok());
+    std::ofstream(folder / "run.script") << scriptText;
 
     auto child = programtest::spawnProgram(QM_QUILLMERE_PROGRAM,
         { "--env", (folder / "environment.plist").string(), "--deployment", (folder / "deployment.plist").string(),
@@ -76,8 +81,15 @@ TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenA
     const std::string told = programtest::readLines(child.standardError, SIZE_MAX);
     close(child.standardError);
     ASSERT_EQ(programtest::exitStatus(child.pid), 0) << told;
+    run.trace = readTrace(folder / "trace.jsonl");
+}
 
-    const auto trace = readTrace(folder / "trace.jsonl");
+TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenAndDeliversTelemetry)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("run", "wait-for present 30 CRVNHomeViewController\nwait 10\n", run));
+    const auto& trace = run.trace;
+    const auto& services = run.services;
     const auto content = services->origin(qmlocal::Service::Content);
     const auto videoPlatform = services->origin(qmlocal::Service::VideoPlatform);
     // The launch starts the outside services, then the start-up load and the two geolocation checks
@@ -103,6 +115,13 @@ TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenA
     EXPECT_EQ(trace[post].fields["delivered"], true);
     EXPECT_LE(trace[post].t - trace[home].t, 10000);
     EXPECT_EQ(trace.back().event, "exit");
+    // The sign-in status, asked once the geolocation check answered, is settled by the provider
+    // service (nobody signed in here); then the launch is reported to web analytics.
+    const long statusCheck = findCall(trace, "providerAuthentication", "checkAuthentication");
+    const long launchReport = find(trace, "sdk", R"("ch":"crv:launch")");
+    ASSERT_GT(statusCheck, geolocation);
+    ASSERT_GT(launchReport, statusCheck);
+    EXPECT_NE(trace[launchReport].fields.dump().find(R"("authenticated_user_flag":"false")"), std::string::npos);
 
     // What the telemetry service received: the launch, then the session the geolocation reply opened.
     std::vector<std::string> names;
@@ -118,6 +137,51 @@ TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenA
     const auto sessionStarted = std::find(names.begin(), names.end(), "session_started");
     ASSERT_NE(sessionStarted, names.end());
     EXPECT_EQ(std::count(names.begin(), names.end(), "session_started"), 1);
+}
+
+// Links the system opens: one during launch waits for the home screen; a custom-scheme show, movie
+// and live link each reach their screen over what was there; a host that differs in case is
+// refused; content the server does not have ends in the failure alert.
+TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("links",
+        "open-url rivozodorovud://show/QMS100\n"
+        "wait-for present 30 CRVNShowViewController\n"
+        "open-url rivozodorovud://Show/QMS100\n"
+        "open-url rivozodorovud://movie/QM5002\n"
+        "wait-for present 10 CRVNVideoOnDemandPlayerViewController\n"
+        "wait 2\n"
+        "open-url rivozodorovud://live\n"
+        "wait-for present 10 CRVNLivePlayerViewController\n"
+        "wait 2\n"
+        "open-url rivozodorovud://movie/nothing-here\n"
+        "wait-for alert 10 \"Unable to deep link\"\n"
+        "alert OK\n",
+        run));
+    std::vector<std::string> screens;
+    for (const auto& line : run.trace) {
+        if (line.event == "present" || line.event == "dismiss")
+            screens.push_back(line.event + " " + line.fields.value("controller", "") + " on " + line.fields.value("presenter", ""));
+        if (line.event == "alert")
+            screens.push_back("alert " + line.fields.value("title", ""));
+    }
+    EXPECT_EQ(screens, (std::vector<std::string> {
+                           "present CRVNHomeViewController on CRVNLoadingViewController",
+                           "present CRVNShowViewController on CRVNHomeViewController",
+                           // The movie: its landing page under the player, in place of the show page.
+                           "dismiss CRVNShowViewController on CRVNHomeViewController",
+                           "present CRVNShowViewController on CRVNHomeViewController",
+                           "present CRVNVideoOnDemandPlayerViewController on CRVNShowViewController",
+                           // Live: everything unwinds to the home screen first.
+                           "dismiss CRVNVideoOnDemandPlayerViewController on CRVNShowViewController",
+                           "dismiss CRVNShowViewController on CRVNHomeViewController",
+                           "present CRVNLivePlayerViewController on CRVNHomeViewController",
+                           "alert Unable to deep link",
+                       }));
+    const auto content = run.services->origin(qmlocal::Service::Content);
+    EXPECT_GE(find(run.trace, "http", content + "/api/movies/QM5002"), 0);
+    EXPECT_GE(find(run.trace, "http", content + "/api/movies/nothing-here"), 0);
 }
 
 } // namespace
