@@ -121,3 +121,11 @@ std::vector<std::filesystem::path> resourceDirectories(std::string_view kind)
 }
 
 } // namespace gfx::detail
+
+// fontconfig keeps parts of its configuration, read once per process, for good; LeakSanitizer
+// would report them from every process that lays out text (the runner and the tests alike). It sits
+// here, beside the text layout, so that every program that draws text links it.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

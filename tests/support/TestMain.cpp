@@ -35,13 +35,6 @@ std::filesystem::path dataDirectory() { return g_dataDirectory; }
 
 } // namespace qmtest
 
-// fontconfig keeps parts of its configuration, read once per process, for good; LeakSanitizer
-// would report them from every test that lays out text.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
