@@ -252,12 +252,27 @@ void CRVNDeepLinkHandler::deepLinkHomePresentationBlock(Presentation presentatio
         // again when the home screen runs the presentation.
         if (m_handling)
             m_handling->stopTimeOut();
+        // A launch screen that goes away without showing the home screen (a screen reset, a later
+        // link's presentation in its place) takes the link with it: the guard is freed then.
+        struct KeptLink {
+            CRVNDeepLinkHandler handler;
+            Presentation presentation;
+            bool ran = false;
+            ~KeptLink()
+            {
+                if (!ran && handler.isHandling())
+                    handler.finishHandling();
+            }
+        };
+        // Built in place: a moved-from temporary's destructor would free the guard at once.
+        std::shared_ptr<KeptLink> kept(new KeptLink { handler, std::move(presentation) });
         std::static_pointer_cast<CRVNLoadingViewController>(visible)->setHomePresentationOnCompleteBlock(
-            [handler, presentation = std::move(presentation)](const std::shared_ptr<CRVNHomeViewController>& home) {
-                if (!handler.isHandling())
+            [kept](const std::shared_ptr<CRVNHomeViewController>& home) {
+                kept->ran = true;
+                if (!kept->handler.isHandling())
                     return;
-                handler.armTimeOut();
-                presentation(home);
+                kept->handler.armTimeOut();
+                kept->presentation(home);
             });
         return;
     }

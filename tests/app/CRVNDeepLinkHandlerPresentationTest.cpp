@@ -21,6 +21,31 @@ protected:
         return linkHandler.handleURL(fnd::URL::parse(link), window);
     }
 
+    // The real launch screen as the root, held before its start-up load (the network is down);
+    // none when its connection alert did not show.
+    std::shared_ptr<CRVNLoadingViewController> showLaunchScreenBeforeItsLoad()
+    {
+        ui::Application::sharedApplication().reset();
+        CRVNAlertViewManager::sharedManager().cleanCancelAndRetryBlocks();
+        net::ReachabilityMonitor::setStatusOverride(net::ReachabilityStatus::NotReachable);
+        auto launch = std::make_shared<CRVNLoadingViewController>();
+        window = ui::Window::create({ 0, 0, 375, 667 });
+        window->setRootViewController(launch);
+        window->makeKeyAndVisible();
+        loop.runFor(1.0);
+        if (!ui::AlertView::visibleAlertView()) // the connection alert of the unreachable start
+            return nullptr;
+        ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);
+        loop.runFor(1.0);
+        return launch;
+    }
+    void endLaunchScreen()
+    {
+        CRVNReachabilityManager::sharedManager().removeReachabilityStatusChangeBlockWithKey(kLoadingControllerReachabilityKey);
+        net::ReachabilityMonitor::setStatusOverride(std::nullopt);
+        CRVNAlertViewManager::sharedManager().cleanCancelAndRetryBlocks();
+    }
+
     const std::string episodePath = "/api/shows/123/episodes/456";
     const char* episodeLink = "rivozodorovud://show/123/video/456?resumeTime=45";
 };
@@ -89,18 +114,8 @@ TEST_F(DeepLinkPresentationTest, ALockedVideoPlaysOnlyForASignedInViewer)
 
 TEST_F(DeepLinkPresentationTest, ALinkDuringLaunchIsPresentedOnceTheHomeScreenIsShown)
 {
-    // The real launch screen as the root, held before its start-up load.
-    ui::Application::sharedApplication().reset();
-    CRVNAlertViewManager::sharedManager().cleanCancelAndRetryBlocks();
-    net::ReachabilityMonitor::setStatusOverride(net::ReachabilityStatus::NotReachable);
-    auto launch = std::make_shared<CRVNLoadingViewController>();
-    window = ui::Window::create({ 0, 0, 375, 667 });
-    window->setRootViewController(launch);
-    window->makeKeyAndVisible();
-    loop.runFor(1.0);
-    ASSERT_TRUE(ui::AlertView::visibleAlertView()); // the connection alert of the unreachable start
-    ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);
-    loop.runFor(1.0);
+    auto launch = showLaunchScreenBeforeItsLoad();
+    ASSERT_TRUE(launch);
 
     store->setMoviesAndShowsArray({ makeShow("123") });
     ASSERT_TRUE(open("rivozodorovud://show/123", /*skipDelay=*/false));
@@ -118,10 +133,28 @@ TEST_F(DeepLinkPresentationTest, ALinkDuringLaunchIsPresentedOnceTheHomeScreenIs
     ASSERT_TRUE(shownHome->presentedViewController());
     EXPECT_EQ(describe(*shownHome->presentedViewController()), "show:123");
     EXPECT_FALSE(store->handlingDeeplink());
+    endLaunchScreen();
+}
 
-    CRVNReachabilityManager::sharedManager().removeReachabilityStatusChangeBlockWithKey(kLoadingControllerReachabilityKey);
-    net::ReachabilityMonitor::setStatusOverride(std::nullopt);
-    CRVNAlertViewManager::sharedManager().cleanCancelAndRetryBlocks();
+// A screen reset during launch throws the launch screen away with the link it kept: the guard is
+// freed, so later links are not refused for good.
+TEST_F(DeepLinkPresentationTest, ALinkKeptByALaunchScreenThatGoesAwayFreesTheGuard)
+{
+    auto launch = showLaunchScreenBeforeItsLoad();
+    ASSERT_TRUE(launch);
+    store->setMoviesAndShowsArray({ makeShow("123") });
+    ASSERT_TRUE(open("rivozodorovud://show/123", /*skipDelay=*/false));
+    loop.runFor(1.0);
+    ASSERT_TRUE(store->handlingDeeplink());
+
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    std::weak_ptr<CRVNLoadingViewController> gone = launch;
+    launch.reset();
+    loop.runFor(1.0);
+    ASSERT_TRUE(gone.expired());
+    EXPECT_FALSE(store->handlingDeeplink());
+    EXPECT_EQ(alertTitle(), "");
+    endLaunchScreen();
 }
 
 TEST_F(DeepLinkPresentationTest, TheFailureAlertFreesTheGuard)
