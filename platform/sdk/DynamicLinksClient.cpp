@@ -4,21 +4,14 @@
 #include "platform/foundation/URL.h"
 #include "platform/sdk/AppAnalyticsClient.h"
 #include "platform/sdk/SdkCallRecorder.h"
+#include "platform/sdk/StandInAnswers.h"
 
-#include <mutex>
 
 namespace sdk {
 
 namespace {
 
-std::mutex g_answersMutex;
-DynamicLinksStandInAnswers g_answers;
-
-DynamicLinksStandInAnswers currentAnswers()
-{
-    std::lock_guard lock(g_answersMutex);
-    return g_answers;
-}
+StandInAnswers<DynamicLinksStandInAnswers> g_answers;
 
 void record(std::string_view call, nlohmann::json arguments)
 {
@@ -52,7 +45,7 @@ public:
 
     bool handleUniversalLink(std::string_view text, UniversalLinkCompletion completion) override
     {
-        auto answers = currentAnswers();
+        auto answers = g_answers.current();
         const bool handled = answers.handlesUniversalLinks && isWebURL(fnd::URL::parse(text));
         record("handleUniversalLink", { { "url", text }, { "handled", handled } });
         if (!handled || !completion)
@@ -71,8 +64,7 @@ public:
 
 void DynamicLinksClient::setStandInAnswers(DynamicLinksStandInAnswers answers)
 {
-    std::lock_guard lock(g_answersMutex);
-    g_answers = std::move(answers);
+    g_answers.set(std::move(answers));
 }
 
 DynamicLinksClient& DynamicLinksClient::shared()

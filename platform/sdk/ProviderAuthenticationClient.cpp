@@ -2,27 +2,20 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/sdk/SdkCallRecorder.h"
+#include "platform/sdk/StandInAnswers.h"
 
-#include <mutex>
 
 namespace sdk {
 
 namespace {
 
-std::mutex g_answersMutex;
-ProviderAuthenticationStandInAnswers g_answers;
-
-ProviderAuthenticationStandInAnswers currentAnswers()
-{
-    std::lock_guard lock(g_answersMutex);
-    return g_answers;
-}
+StandInAnswers<ProviderAuthenticationStandInAnswers> g_answers;
 
 class RecordingProviderAuthenticationClient final : public ProviderAuthenticationClient {
 public:
     void checkAuthentication(CheckCompletion completion) override
     {
-        const auto answers = currentAnswers();
+        const auto answers = g_answers.current();
         SdkCallRecorder::shared().record(kService, "checkAuthentication", nlohmann::json::object());
         if (answers.neverAnswers || !completion)
             return;
@@ -36,8 +29,7 @@ public:
 
 void ProviderAuthenticationClient::setStandInAnswers(ProviderAuthenticationStandInAnswers answers)
 {
-    std::lock_guard lock(g_answersMutex);
-    g_answers = answers;
+    g_answers.set(std::move(answers));
 }
 
 ProviderAuthenticationClient& ProviderAuthenticationClient::shared()

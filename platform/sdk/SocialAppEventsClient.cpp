@@ -2,21 +2,14 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/sdk/SdkCallRecorder.h"
+#include "platform/sdk/StandInAnswers.h"
 
-#include <mutex>
 
 namespace sdk {
 
 namespace {
 
-std::mutex g_answersMutex;
-SocialAppEventsStandInAnswers g_answers;
-
-SocialAppEventsStandInAnswers currentAnswers()
-{
-    std::lock_guard lock(g_answersMutex);
-    return g_answers;
-}
+StandInAnswers<SocialAppEventsStandInAnswers> g_answers;
 
 class RecordingSocialAppEventsClient final : public SocialAppEventsClient {
 public:
@@ -41,7 +34,7 @@ public:
         const nlohmann::json& annotation) override
     {
         bool taken = false;
-        for (const auto& prefix : currentAnswers().takenURLPrefixes)
+        for (const auto& prefix : g_answers.current().takenURLPrefixes)
             taken = taken || url.starts_with(prefix);
         nlohmann::json arguments = { { "url", url }, { "annotation", annotation }, { "taken", taken } };
         if (sourceApplication)
@@ -54,7 +47,7 @@ public:
         record("fetchDeferredAppLink", nlohmann::json::object());
         if (!handler)
             return;
-        auto answers = currentAnswers();
+        auto answers = g_answers.current();
         fnd::RunLoop::main().post([handler = std::move(handler), answers = std::move(answers)] {
             handler(answers.deferredAppLink, answers.deferredAppLinkError);
         });
@@ -71,8 +64,7 @@ private:
 
 void SocialAppEventsClient::setStandInAnswers(SocialAppEventsStandInAnswers answers)
 {
-    std::lock_guard lock(g_answersMutex);
-    g_answers = std::move(answers);
+    g_answers.set(std::move(answers));
 }
 
 SocialAppEventsClient& SocialAppEventsClient::shared()
