@@ -182,7 +182,8 @@ void CRVNAppDelegate::configureAppAnalytics()
         fnd::logMessage(fnd::format("App analytics options not found: %@", filename));
         return;
     }
-    options->deepLinkURLScheme = std::string(kDeepLinkURLScheme);
+    // The application's own scheme, the one the deep-link router takes.
+    options->deepLinkURLScheme = std::string(CRVNDeepLinkHandler::kURLScheme);
     sdk::AppAnalyticsClient::shared().configureWithOptions(*options);
 }
 

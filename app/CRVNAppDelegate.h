@@ -10,6 +10,7 @@
 // for the whole process. Main thread only.
 #pragma once
 
+#include "app/CRVNDeepLinkHandler.h"
 #include "app/QMPushNotificationsRequestManager.h"
 #include "platform/sdk/InstallAttributionClient.h"
 #include "platform/sdk/UserNotificationCenter.h"
@@ -22,7 +23,6 @@
 #include <string>
 #include <string_view>
 
-class CRVNDeepLinkHandler;
 class CRVNTracker;
 namespace ui {
 class Window;
@@ -38,8 +38,6 @@ public:
     static constexpr uint64_t kURLCacheMemoryCapacity = 0xF00000; // 15 MiB
     static constexpr uint64_t kURLCacheDiskCapacity = 0x3200000; // 50 MiB
     static constexpr std::string_view kURLCacheDiskPath = "crvncache";
-    // The URL scheme the app-analytics and dynamic-link service is configured with.
-    static constexpr std::string_view kDeepLinkURLScheme = "rivozodorovud";
     // The telemetry report of an uncaught failure.
     static constexpr std::string_view kUncaughtFailureErrorCode = "000-0100-001";
     static constexpr std::string_view kUncaughtFailureMessage = "general error";
