@@ -10,7 +10,8 @@
 // constraints that came or went (and views that joined or left), follows frames set by hand and
 // intrinsic sizes that were invalidated, solves, and sets the frames of the constraint-laid-out
 // views, with edges rounded to the screen's pixels, as UIKit does. Constant changes reach the
-// solver at once and re-solve incrementally.
+// solver at once and re-solve incrementally; while no tree changes (viewTreeDidChange), an update
+// reads back only the solution.
 //
 // An engine belongs to the root of a tree and is found through any of its views; when the root
 // joins another tree, the new root's engine takes over.
@@ -21,6 +22,7 @@
 
 #include "platform/graphics/Geometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +39,11 @@ public:
     static void updateLayout(View& view);
     // The view's intrinsic content size or its hugging or compression priorities changed.
     static void intrinsicContentSizeDidChange(View& view);
+    // Something the engines mirror has changed in some view tree: a view joined or left a tree, a
+    // view gained or lost a constraint, or a frame-laid-out view (or a root) moved or changed size.
+    // Until then an update skips re-reading the tree: a changed constant alone costs the solver's
+    // few pivots and the frames it moved.
+    static void viewTreeDidChange() { ++s_treeGeneration; }
 
     explicit LayoutEngine(const std::shared_ptr<View>& root);
     ~LayoutEngine();
@@ -60,6 +67,7 @@ private:
         std::weak_ptr<View> view;
         LayoutSolver::Variable left, top, width, height;
         const View* superview = nullptr;
+        const ViewEntry* parent = nullptr; // the superview's entry (the map's nodes stay put)
         bool translates = false;
         bool isRoot = false;
         // The frame (or the root's size) that the frame constraints hold.
@@ -87,11 +95,14 @@ private:
     std::optional<LayoutSolver::Constraint> makeSolverConstraint(LayoutConstraint& constraint);
     LayoutSolver::Expression attributeExpression(const ViewEntry& entry, LayoutAttribute attribute, const View& view) const;
 
+    static inline uint64_t s_treeGeneration = 1;
+
     std::weak_ptr<View> m_root;
+    uint64_t m_syncedGeneration = 0; // s_treeGeneration when sync() last read the tree
     LayoutSolver m_solver;
     std::unordered_map<const View*, ViewEntry> m_views;
     std::unordered_map<const LayoutConstraint*, Installed> m_installed;
-    std::vector<const View*> m_order; // views in tree order at the last sync
+    std::vector<const ViewEntry*> m_order; // entries in tree order at the last sync
 };
 
 } // namespace ui
