@@ -92,6 +92,9 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
     if (!base || !base->scheme())
         return hlsError(kHlsErrorBadURI, "the playlist URL \"" + std::string(playlistURL.substr(0, 200)) + "\" is not an absolute URL");
 
+    if (text.substr(0, 7) != "#EXTM3U")
+        return hlsError(kHlsErrorNotAPlaylist, "the text does not start with #EXTM3U");
+
     HlsPlaylist playlist;
     enum class Pending { None, Variant, Segment } pending = Pending::None;
     HlsVariant variant;
@@ -116,12 +119,7 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
             line.remove_suffix(1);
 
-        if (lineNumber == 1) {
-            if (line.substr(0, 7) != "#EXTM3U")
-                return hlsError(kHlsErrorNotAPlaylist, "the text does not start with #EXTM3U");
-            continue;
-        }
-        if (line.empty())
+        if (lineNumber == 1 || line.empty())
             continue;
 
         if (line.front() != '#') {

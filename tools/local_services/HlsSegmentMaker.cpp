@@ -152,7 +152,8 @@ fnd::Result<Encoders> openEncoders(const SegmentSpec& spec)
     video->rc_max_rate = spec.videoBitRate;
     video->rc_buffer_size = static_cast<int>(spec.videoBitRate);
     video->thread_count = 1;
-    video->flags |= AV_CODEC_FLAG_BITEXACT | AV_CODEC_FLAG_CLOSED_GOP;
+    // No B-frames: every group of pictures is closed, so a segment decodes from its first frame.
+    video->flags |= AV_CODEC_FLAG_BITEXACT;
     if (int opened = avcodec_open2(video, videoCodec, nullptr); opened < 0)
         return makerError("the video encoder", opened);
 
@@ -311,7 +312,9 @@ fnd::Result<std::string> makeSegment(const SegmentSpec& spec)
             auto* samples = reinterpret_cast<int16_t*>(sound->data[0]);
             for (int k = 0; k < sound->nb_samples; ++k)
                 samples[k] = tone[(nextSample + k) % kTonePeriodSamples];
-            sound->pts = nextSample;
+            // The encoder dates its packets earlier by its start-up delay; the segment's sound starts
+            // with the segment.
+            sound->pts = nextSample + audio->initial_padding;
             nextSample += sound->nb_samples;
             auto sent = encode(format, audio, audioStream, sound.get(), packet.get());
             if (!sent.ok())
