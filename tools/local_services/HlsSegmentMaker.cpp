@@ -260,17 +260,32 @@ fnd::Result<std::string> makeSegment(const SegmentSpec& spec)
     gfx::Context& context = canvas.context();
     cairo_surface_t* surface = cairo_get_target(context.cairoContext());
     const gfx::Font timeFont = gfx::Font::boldSystemFontOfSize(spec.height * 0.09);
+    // Only the band with the moving bar and the time code changes from frame to frame: the whole
+    // picture is converted once, then only that band.
+    const int bandTop = static_cast<int>(spec.height * 0.31) * 2;
+    const int bandBottom = std::min(spec.height, static_cast<int>(spec.height * 0.40) * 2);
     std::unique_ptr<SwsContext, ScalerDeleter> scaler(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB32, spec.width, spec.height,
         AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr));
+    std::unique_ptr<SwsContext, ScalerDeleter> bandScaler(sws_getContext(spec.width, bandBottom - bandTop, AV_PIX_FMT_RGB32, spec.width,
+        bandBottom - bandTop, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr));
     std::unique_ptr<AVFrame, FrameDeleter> picture(av_frame_alloc());
     std::unique_ptr<AVFrame, FrameDeleter> sound(av_frame_alloc());
-    if (!scaler || !picture || !sound)
+    if (!scaler || !bandScaler || !picture || !sound)
         return makerError("the picture converter", AVERROR(ENOMEM));
     picture->format = AV_PIX_FMT_YUV420P;
     picture->width = spec.width;
     picture->height = spec.height;
     if (int allocated = av_frame_get_buffer(picture.get(), 0); allocated < 0)
         return makerError("a picture", allocated);
+    const gfx::Rect whole { 0, 0, double(spec.width), double(spec.height) };
+    context.drawImage(*still, whole);
+    cairo_surface_flush(surface);
+    {
+        const uint8_t* source[4] = { cairo_image_surface_get_data(surface), nullptr, nullptr, nullptr };
+        const int sourceStride[4] = { cairo_image_surface_get_stride(surface), 0, 0, 0 };
+        sws_scale(scaler.get(), source, sourceStride, 0, spec.height, picture->data, picture->linesize);
+    }
+    const gfx::Rect band { 0, double(bandTop), double(spec.width), double(bandBottom - bandTop) };
     AVCodecContext* audio = encoders.audio.get();
     sound->format = audio->sample_fmt;
     sound->nb_samples = audio->frame_size;
@@ -286,19 +301,26 @@ fnd::Result<std::string> makeSegment(const SegmentSpec& spec)
     const double barWidth = std::max(2.0, std::round(spec.width / 40.0));
     for (int64_t i = 0; i < frameCount; ++i) {
         const int64_t frameIndex = firstFrame + i;
-        context.drawImage(*still, { 0, 0, double(spec.width), double(spec.height) });
+        context.saveGState();
+        context.clipToRect(band);
+        context.drawImage(*still, whole);
         // The bar crosses the picture every four seconds.
         const double phase = double(frameIndex % (4 * kSegmentFramesPerSecond)) / (4 * kSegmentFramesPerSecond);
         context.setFillColor(gfx::Color::whiteColor());
         context.fillRect({ std::round(phase * (spec.width - barWidth)), spec.height * 0.64, barWidth, spec.height * 0.14 });
         context.drawString(timeCode(frameIndex), { spec.width * 0.05, spec.height * 0.66 }, timeFont, gfx::Color::whiteColor());
+        context.restoreGState();
         cairo_surface_flush(surface);
 
+        // A picture the encoder still holds is copied first, so the rest of it stays.
         if (int writable = av_frame_make_writable(picture.get()); writable < 0)
             return makerError("a picture", writable);
-        const uint8_t* source[4] = { cairo_image_surface_get_data(surface), nullptr, nullptr, nullptr };
-        const int sourceStride[4] = { cairo_image_surface_get_stride(surface), 0, 0, 0 };
-        sws_scale(scaler.get(), source, sourceStride, 0, spec.height, picture->data, picture->linesize);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const uint8_t* source[4] = { cairo_image_surface_get_data(surface) + bandTop * stride, nullptr, nullptr, nullptr };
+        const int sourceStride[4] = { stride, 0, 0, 0 };
+        uint8_t* destination[4] = { picture->data[0] + bandTop * picture->linesize[0], picture->data[1] + bandTop / 2 * picture->linesize[1],
+            picture->data[2] + bandTop / 2 * picture->linesize[2], nullptr };
+        sws_scale(bandScaler.get(), source, sourceStride, 0, bandBottom - bandTop, destination, picture->linesize);
         picture->pts = frameIndex;
         auto encoded = encode(format, encoders.video.get(), videoStream, picture.get(), packet.get());
         if (!encoded.ok())
