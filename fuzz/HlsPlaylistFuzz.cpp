@@ -3,10 +3,21 @@
 // times must follow each other, and a time lookup must land on the segment holding the time. Any
 // crash, sanitizer report or escaping exception is a fault.
 #include "platform/av/HlsPlaylist.h"
+#include "platform/foundation/URL.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+namespace {
+
+bool isAbsolute(const std::string& uri)
+{
+    auto url = fnd::URL::parse(uri);
+    return url && url->scheme();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -15,12 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!playlist.ok())
         return 0;
     for (const auto& variant : playlist.value().variants()) {
-        if (variant.uri.find("://") == std::string::npos)
+        if (!isAbsolute(variant.uri))
             __builtin_trap();
     }
     double start = 0;
     for (const auto& segment : playlist.value().segments()) {
-        if (segment.uri.find("://") == std::string::npos || segment.start != start || segment.duration < 0)
+        if (!isAbsolute(segment.uri) || segment.start != start || segment.duration < 0)
             __builtin_trap();
         start += segment.duration;
     }

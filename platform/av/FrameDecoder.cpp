@@ -131,11 +131,11 @@ fnd::Result<VideoFrame> FrameDecoder::convert(AVFrame* frame)
     return out;
 }
 
-fnd::Result<std::vector<VideoFrame>> FrameDecoder::decode(const Packet& packet)
+fnd::Result<std::vector<VideoFrame>> FrameDecoder::convertAll(const Packet* packet)
 {
     std::vector<VideoFrame> frames;
     std::optional<fnd::Error> failure;
-    auto sent = run(&packet, [&](AVFrame* frame) {
+    auto sent = run(packet, [&](AVFrame* frame) {
         auto converted = convert(frame);
         if (converted.ok())
             frames.push_back(std::move(converted).value());
@@ -149,22 +149,15 @@ fnd::Result<std::vector<VideoFrame>> FrameDecoder::decode(const Packet& packet)
     return frames;
 }
 
+fnd::Result<std::vector<VideoFrame>> FrameDecoder::decode(const Packet& packet)
+{
+    return convertAll(&packet);
+}
+
 fnd::Result<std::vector<VideoFrame>> FrameDecoder::flush()
 {
-    std::vector<VideoFrame> frames;
-    std::optional<fnd::Error> failure;
-    auto drained = run(nullptr, [&](AVFrame* frame) {
-        auto converted = convert(frame);
-        if (converted.ok())
-            frames.push_back(std::move(converted).value());
-        else
-            failure = converted.error();
-    });
+    auto frames = convertAll(nullptr);
     avcodec_flush_buffers(m_codec);
-    if (!drained.ok())
-        return drained.error();
-    if (failure)
-        return *failure;
     return frames;
 }
 

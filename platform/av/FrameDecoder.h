@@ -67,6 +67,8 @@ private:
     // sink.
     fnd::Result<bool> run(const Packet* packet, const std::function<void(AVFrame*)>& sink);
     fnd::Result<VideoFrame> convert(AVFrame* frame);
+    // run() with every frame converted.
+    fnd::Result<std::vector<VideoFrame>> convertAll(const Packet* packet);
 
     AVCodecContext* m_codec = nullptr;
     int m_streamIndex = 0;

@@ -62,8 +62,12 @@ std::optional<MetadataPES> readPES(int pid, std::string_view pes)
         out.pts = pesTimestamp(pes, 9);
     size_t payloadEnd = pes.size();
     // A declared length bounds the payload (transport packets may pad past it); 0 means "unbounded".
-    if (declaredLength != 0)
-        payloadEnd = std::min(payloadEnd, 6 + declaredLength);
+    // A PES shorter than it says was cut off: it is not handed on in part.
+    if (declaredLength != 0) {
+        if (pes.size() < 6 + declaredLength)
+            return std::nullopt;
+        payloadEnd = 6 + declaredLength;
+    }
     if (payloadEnd < payloadStart)
         return std::nullopt;
     out.data = std::string(pes.substr(payloadStart, payloadEnd - payloadStart));
