@@ -28,7 +28,8 @@ void BM_LaunchPreloadOnTheMainThread(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LaunchPreloadOnTheMainThread)->Unit(benchmark::kMicrosecond);
+// A fixed count: the decoding between iterations is untimed, so a time-based count would run far too long.
+BENCHMARK(BM_LaunchPreloadOnTheMainThread)->Iterations(30)->Unit(benchmark::kMicrosecond);
 
 // The decoding itself, wherever it runs: building the effect and taking its frames.
 void BM_DecodingTheFlareFrames(benchmark::State& state)
