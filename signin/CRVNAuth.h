@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Sign-in status. Only Authenticated (4) means signed in with a TV provider.
@@ -265,6 +266,8 @@ private:
     nlohmann::json productAnalyticsInfo(const nlohmann::json& extra) const;
 
     void authorizePendingAssets();
+    // Removes the two callbacks kept under the resource text and gives them.
+    std::pair<AuthorizedCallback, UnauthorizedCallback> takeAuthorizationCallbacks(const std::string& resource);
 
     std::unique_ptr<sdk::ProviderAuthenticationClient> m_providerSdk;
     CRVNAuthStatus m_userAuthStatus = CRVNAuthStatus::Initial;

@@ -103,22 +103,30 @@ void CRVNAuth::authorizePendingAssets()
         m_providerSdk->getAuthorization(resourceStringForResource(*resource));
 }
 
+std::pair<CRVNAuth::AuthorizedCallback, CRVNAuth::UnauthorizedCallback> CRVNAuth::takeAuthorizationCallbacks(const std::string& resource)
+{
+    std::pair<AuthorizedCallback, UnauthorizedCallback> callbacks;
+    if (auto found = m_authorizationBlocks.find(resource); found != m_authorizationBlocks.end()) {
+        callbacks.first = std::move(found->second);
+        m_authorizationBlocks.erase(found);
+    }
+    if (auto found = m_unathorizedBlocks.find(resource); found != m_unathorizedBlocks.end()) {
+        callbacks.second = std::move(found->second);
+        m_unathorizedBlocks.erase(found);
+    }
+    return callbacks;
+}
+
 void CRVNAuth::token(const std::string& token, const std::string& resource)
 {
-    auto found = m_authorizationBlocks.find(resource);
-    AuthorizedCallback callback = found != m_authorizationBlocks.end() ? std::move(found->second) : nullptr;
-    m_authorizationBlocks.erase(resource);
-    m_unathorizedBlocks.erase(resource);
-    if (callback)
-        callback(resource, token);
+    auto authorized = takeAuthorizationCallbacks(resource).first;
+    if (authorized)
+        authorized(resource, token);
 }
 
 void CRVNAuth::tokenFailure(const std::string& resource, const std::string& errorCode, const std::string& errorDescription)
 {
-    auto found = m_unathorizedBlocks.find(resource);
-    UnauthorizedCallback callback = found != m_unathorizedBlocks.end() ? std::move(found->second) : nullptr;
-    m_authorizationBlocks.erase(resource);
-    m_unathorizedBlocks.erase(resource);
-    if (callback)
-        callback(errorCode, errorDescription);
+    auto unauthorized = takeAuthorizationCallbacks(resource).second;
+    if (unauthorized)
+        unauthorized(errorCode, errorDescription);
 }
