@@ -574,6 +574,7 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
     if (layer.masksToBounds())
         context.clipToPath(boundsPath(layer, shown.bounds));
 
+    layer.drawContents(context);
     if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer)) {
         const gfx::Rect& b = gradient->bounds();
         auto unit = [&](gfx::Point p) { return gfx::Point { b.x() + p.x * b.width(), b.y() + p.y * b.height() }; };
