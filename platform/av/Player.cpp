@@ -440,6 +440,9 @@ void Player::step()
         m_lastBoundaryCheck = start;
     }
 
+    // The playhead counts from here on: what it was measured against may be let go below.
+    if (m_advancing)
+        reanchor();
     double t = currentSeconds();
     // A live window that moved past the playhead: on to its first segment.
     double first = item->m_timeline.begin()->second.start;

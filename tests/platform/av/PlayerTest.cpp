@@ -128,7 +128,6 @@ private:
             bytes = m_streams->adSegment(m[1].str(), std::stoll(m[2].str()));
         if (bytes.ok() && bytes.value())
             return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
-        if (!bytes.ok()) fprintf(stderr, "DBG %s %s\n", request.path.c_str(), bytes.error().userInfo.dump().c_str());
         return qmtest::TestHttpReply::text("not found", "text/plain", 404);
     }
 
@@ -155,8 +154,9 @@ protected:
         EXPECT_TRUE(loop.runUntil([&] { return item->status() != PlayerItemStatus::Unknown; }));
         if (item->error())
             ADD_FAILURE() << path << " failed: " << item->error()->userInfo.dump();
-        if (settle)
+        if (settle) {
             EXPECT_TRUE(loop.runUntilIdle());
+        }
         return player;
     }
     // Moves the clock on, waiting for the reads under way at each instant as a virtual-time run does.
@@ -301,8 +301,7 @@ TEST_F(PlayerTest, PeriodicObserversTickWhilePlayingAndBoundariesOnce)
     int boundaries = 0;
     auto periodic = player->addPeriodicTimeObserverForInterval(Time::withSeconds(0.016666666666666666, 1000000000), [&](Time) { ++ticks; });
     auto boundary = player->addBoundaryTimeObserverForTimes({ Time::make(5, 1) }, [&] { ++boundaries; });
-    player->play();
-    ticks = 0; // the call at play
+    player->play(); // a call at play, then one each 1/60 s of play
     loop.runFor(10);
     EXPECT_EQ(ticks, 600);
     EXPECT_EQ(boundaries, 1);
@@ -323,7 +322,7 @@ TEST_F(PlayerTest, LiveReloadsAndHandsOverTheTagOfEachSegment)
         auto item = player->currentItem();
         EXPECT_EQ(item->duration(), Time::indefiniteTime());
         std::vector<std::string> seen;
-        auto observation = player->observe("currentItem.timedMetadata", av::ObservingOptionNew, [&] {
+        auto observation = player->observe("currentItem.timedMetadata", av::ObservingOptionNew | av::ObservingOptionInitial, [&] {
             std::string tag;
             for (const auto& metadata : player->currentItem()->timedMetadata())
                 tag += metadata.key + ":" + (metadata.key == "TXXX" ? metadata.value : metadata.extraAttributes.value("info", "")) + " ";
@@ -339,12 +338,13 @@ TEST_F(PlayerTest, LiveReloadsAndHandsOverTheTagOfEachSegment)
     auto first = run("live-a");
     auto second = run("live-b");
     EXPECT_EQ(first, second);
-    // Six segments start within 40 s of play.
-    ASSERT_GE(first.size(), 6u);
+    // The tag of the segment played first (the third-last of the window), then those of the six
+    // segments that start within 40 s of play.
+    ASSERT_EQ(first.size(), 7u);
+    EXPECT_EQ(first.front(), "TXXX:ad-break-1_4 PRIV:" + std::string(sdk::VideoMeasurementClient::kID3Owner) + " ");
     const std::string owner(sdk::VideoMeasurementClient::kID3Owner);
     for (const auto& tag : first)
         EXPECT_TRUE(std::regex_match(tag, std::regex("TXXX:[A-Za-z0-9-]+_\\d+ PRIV:" + owner + " "))) << tag;
-    for (const auto& tag : first) std::cerr << "TAG " << tag << "\n";
 }
 
 TEST_F(PlayerTest, AnOnDemandItemEndsOnce)
