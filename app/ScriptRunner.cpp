@@ -1,5 +1,6 @@
 #include "app/ScriptRunner.h"
 
+#include "platform/av/Player.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/Application.h"
@@ -47,6 +48,7 @@ const std::map<std::string, Arity, std::less<>>& commandArities()
         { "activity", { 1, 1 } },
         { "lifecycle", { 1, 1 } },
         { "network", { 1, 1 } },
+        { "av", { 1, 1 } },
         { "snapshot", { 1, 1 } },
         { "dump", { 1, 1 } },
         { "quit", { 0, 0 } },
@@ -108,6 +110,7 @@ std::string joined(const std::vector<ScriptWord>& words, size_t from)
 const char* const kSwipeDirections[] = { "left", "right", "up", "down" };
 const char* const kLifecycleSteps[] = { "resign", "background", "foreground", "active", "terminate" };
 const char* const kNetworks[] = { "wifi", "cellular", "none" };
+const char* const kAvSteps[] = { "reset" };
 
 template<size_t N>
 bool isOneOf(const std::string& word, const char* const (&choices)[N])
@@ -143,6 +146,8 @@ std::optional<std::string> argumentProblem(const ScriptCommand& c)
         return "lifecycle takes resign, background, foreground, active or terminate, not \"" + a[0].text + "\"";
     if (c.name == "network" && !isOneOf(a[0].text, kNetworks))
         return "network takes wifi, cellular or none, not \"" + a[0].text + "\"";
+    if (c.name == "av" && !isOneOf(a[0].text, kAvSteps))
+        return "av takes reset, not \"" + a[0].text + "\"";
     if ((c.name == "snapshot" || c.name == "dump") && !isPlainName(a[0].text))
         return c.name + " takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"" + a[0].text + "\"";
     return std::nullopt;
@@ -412,6 +417,10 @@ std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
         net::ReachabilityMonitor::setStatusOverride(kind == "wifi" ? net::ReachabilityStatus::ReachableViaWiFi
                 : kind == "cellular"                               ? net::ReachabilityStatus::ReachableViaWWAN
                                                                    : net::ReachabilityStatus::NotReachable);
+        return std::nullopt;
+    }
+    if (name == "av") {
+        av::Player::resetMediaServices(); // the one step there is
         return std::nullopt;
     }
     if (name == "snapshot")

@@ -13,6 +13,7 @@
 //   activity URL                        the system continues a universal link
 //   lifecycle resign|background|foreground|active|terminate
 //   network wifi|cellular|none          the reachability every monitor reports
+//   av reset                            the media services go away: every player's item fails
 //   snapshot NAME                       the key window as NAME.png in the snapshots folder
 //   dump NAME                           the key window's view tree as NAME.json there
 //   quit                                ends the run
