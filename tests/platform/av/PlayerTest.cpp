@@ -22,6 +22,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <regex>
+#include <map>
 #include <set>
 
 namespace {
@@ -75,6 +76,12 @@ public:
         std::lock_guard lock(m_mutex);
         m_failing.insert(path);
     }
+    // Answers the path with this playlist from now on (the test's own live windows).
+    void setPlaylist(const std::string& path, std::string text)
+    {
+        std::lock_guard lock(m_mutex);
+        m_playlists[path] = std::move(text);
+    }
     bool isHolding(const std::string& path) const
     {
         std::lock_guard lock(m_mutex);
@@ -101,6 +108,8 @@ private:
             }
             if (m_failing.count(request.path))
                 return qmtest::TestHttpReply::text("failed", "text/plain", 500);
+            if (auto own = m_playlists.find(request.path); own != m_playlists.end())
+                return qmtest::TestHttpReply::text(own->second, "application/vnd.apple.mpegurl");
         }
         static const std::regex master(R"(/streams/([^/]+)\.m3u8)");
         static const std::regex media(R"(/streams/([^/]+)/(\d+)\.m3u8)");
@@ -139,6 +148,7 @@ private:
     std::set<std::string> m_held;
     std::set<std::string> m_holding;
     std::set<std::string> m_failing;
+    std::map<std::string, std::string> m_playlists;
     bool m_stopping = false;
 };
 
@@ -345,6 +355,37 @@ TEST_F(PlayerTest, LiveReloadsAndHandsOverTheTagOfEachSegment)
     const std::string owner(sdk::VideoMeasurementClient::kID3Owner);
     for (const auto& tag : first)
         EXPECT_TRUE(std::regex_match(tag, std::regex("TXXX:[A-Za-z0-9-]+_\\d+ PRIV:" + owner + " "))) << tag;
+}
+
+// A live media playlist (no master) of the live channel's segments first to last.
+std::string liveWindow(int64_t first, int64_t last)
+{
+    std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first) + "\n";
+    for (int64_t n = first; n <= last; ++n)
+        text += "#EXTINF:6.0,\n/streams/QMLIVE01/2500000/" + std::to_string(n) + ".ts\n";
+    return text;
+}
+
+TEST_F(PlayerTest, ALiveWindowThatStopsStallsAndOneThatJumpsIsFollowed)
+{
+    streams.setPlaylist("/own/live.m3u8", liveWindow(10, 15));
+    auto player = load("/own/live.m3u8");
+    auto item = player->currentItem();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), 18); // the third-last segment of six
+    player->play();
+    // The window never moves: playback stalls at its end, 18 s later, and reloads go on.
+    advance(25);
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), 36);
+    EXPECT_TRUE(item->isPlaybackBufferEmpty());
+    // It moves on by five segments at once: the player follows the new ones in order.
+    streams.setPlaylist("/own/live.m3u8", liveWindow(15, 20));
+    advance(6);
+    EXPECT_FALSE(item->isPlaybackBufferEmpty());
+    EXPECT_GT(player->currentSeconds(), 36);
+    auto requested = streams.paths();
+    EXPECT_NE(std::find(requested.begin(), requested.end(), "/streams/QMLIVE01/2500000/16.ts"), requested.end());
+    EXPECT_EQ(player->rate(), 1);
 }
 
 TEST_F(PlayerTest, AnOnDemandItemEndsOnce)
