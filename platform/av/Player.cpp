@@ -352,7 +352,7 @@ void Player::update()
         return;
     }
     m_updating = true;
-    auto self = shared_from_this(); // observers may drop the last other reference
+    auto self = weak_from_this().lock(); // observers may drop the last other reference
     do {
         m_updateAgain = false;
         step();

@@ -58,6 +58,8 @@ struct PlayheadPicture {
     double streamTime = 0;
 };
 
+// Made with player() or playerWithPlayerItem(): a player is always held by a shared pointer, which
+// its timers and reads hold weakly.
 class Player : public std::enable_shared_from_this<Player> {
 public:
     static constexpr double kReadAheadSeconds = 12;

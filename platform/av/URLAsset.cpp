@@ -38,7 +38,6 @@ void URLAsset::loadValuesAsynchronously(std::vector<std::string> keys, std::func
 void URLAsset::start()
 {
     m_state = State::Loading;
-    std::weak_ptr<URLAsset> weak = weak_from_this();
     auto self = shared_from_this(); // the asset lives until its load has answered
     fetchStreamResource(m_url, [self](fnd::Result<std::string> body) {
         if (!body.ok())

@@ -23,6 +23,7 @@ namespace av {
 
 enum class KeyValueStatus { Unknown = 0, Loading = 1, Loaded = 2, Failed = 3, Cancelled = 4 };
 
+// Made with assetWithURL(): loading holds the asset by a shared pointer until it has answered.
 class URLAsset : public std::enable_shared_from_this<URLAsset> {
 public:
     static std::shared_ptr<URLAsset> assetWithURL(std::string url);
