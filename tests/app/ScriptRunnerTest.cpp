@@ -118,6 +118,7 @@ TEST_F(ScriptRunnerTest, ALineThatIsNotUnderstoodIsReportedWithItsNumber)
         { "scroll list 1:x", "s:1: scroll takes a row or SECTION:ROW, not \"1:x\"" },
         { "lifecycle sleep", "s:1: lifecycle takes resign, background, foreground, active or terminate, not \"sleep\"" },
         { "network 5g", "s:1: network takes wifi, cellular or none, not \"5g\"" },
+        { "av restart", "s:1: av takes reset, not \"restart\"" },
         { "snapshot ../home", "s:1: snapshot takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"../home\"" },
         { "dump a/b", "s:1: dump takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"a/b\"" },
     };
