@@ -304,9 +304,10 @@ fnd::Result<std::string> makeSegment(const SegmentSpec& spec)
         context.saveGState();
         context.clipToRect(band);
         context.drawImage(*still, whole);
-        // The bar crosses the picture every four seconds.
+        // The bar crosses the picture every four seconds, under the time code (grey, so the time code
+        // stays readable over it).
         const double phase = double(frameIndex % (4 * kSegmentFramesPerSecond)) / (4 * kSegmentFramesPerSecond);
-        context.setFillColor(gfx::Color::whiteColor());
+        context.setFillColor(gfx::Color::white(0.45));
         context.fillRect({ std::round(phase * (spec.width - barWidth)), spec.height * 0.64, barWidth, spec.height * 0.14 });
         context.drawString(timeCode(frameIndex), { spec.width * 0.05, spec.height * 0.66 }, timeFont, gfx::Color::whiteColor());
         context.restoreGState();
