@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/WorkQueue.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/RawResponseDecoder.h"
 #include "platform/net/URLError.h"
@@ -329,25 +330,43 @@ void WebView::showPage(uint64_t generation)
     }
     m_elementViews.clear();
     m_scrollView->setContentOffset({ 0, 0 });
-    layOutPage();
-    fetchResources(generation);
+    layOutPage([this, generation] { fetchResources(generation); });
 }
 
-void WebView::layOutPage()
+void WebView::layOutPage(std::function<void()> then)
 {
+    // Layout runs on a queue of its own, so that a long page never holds up the main loop; the
+    // page shown stays until the new one is ready. Only the latest layout is shown.
+    static fnd::WorkQueue* queue = new fnd::WorkQueue("web-page-layout");
     // A view without a size yet (it gets one from its screen's layout) lays out at the screen's.
     gfx::Size screen = Screen::mainScreen().bounds().size;
     gfx::Size viewport { bounds().width() >= 1 ? bounds().width() : screen.width, bounds().height() >= 1 ? bounds().height() : screen.height };
-    m_page = WebPage::create(m_html, currentURL(), viewport, std::make_shared<const WebPageResources>(*m_resources));
     m_laidOutWidth = bounds().width();
-    m_pageView->setPage(m_page);
-    m_pageView->setFrame({ 0, 0, m_page->size().width, m_page->size().height });
-    m_scrollView->setContentSize(m_page->size());
-    placeElementViews();
+    if (then)
+        m_afterLayout = std::move(then);
+    uint64_t sequence = ++m_layoutSequence;
+    std::weak_ptr<bool> alive = m_alive;
+    queue->asyncThenMain(
+        [html = m_html, url = currentURL(), viewport, resources = std::make_shared<const WebPageResources>(*m_resources)] {
+            return std::shared_ptr<WebPage>(WebPage::create(html, url, viewport, resources));
+        },
+        [this, alive, sequence](std::shared_ptr<WebPage> page) {
+            if (!alive.lock() || sequence != m_layoutSequence)
+                return;
+            m_page = std::move(page);
+            m_pageView->setPage(m_page);
+            m_pageView->setFrame({ 0, 0, m_page->size().width, m_page->size().height });
+            m_scrollView->setContentSize(m_page->size());
+            placeElementViews();
+            if (auto next = std::exchange(m_afterLayout, {}))
+                next();
+        });
 }
 
 void WebView::fetchResources(uint64_t generation)
 {
+    if (generation != m_generation || !m_page)
+        return;
     std::vector<std::pair<std::string, bool>> missing; // URL, style sheet
     for (const auto& url : m_page->styleSheetURLs()) {
         if (!m_resources->styleSheets.contains(url))
@@ -377,8 +396,7 @@ void WebView::fetchResources(uint64_t generation)
         if (--m_pendingResources > 0)
             return;
         m_resourceTasks.clear();
-        layOutPage();
-        fetchResources(generation);
+        layOutPage([this, generation] { fetchResources(generation); });
     };
     for (const auto& [url, styleSheet] : missing) {
         std::string scheme = schemeOf(url);
@@ -406,7 +424,7 @@ void WebView::layoutSubviews()
 {
     m_scrollView->setFrame(bounds());
     if (m_page && bounds().width() >= 1 && bounds().width() != m_laidOutWidth)
-        layOutPage();
+        layOutPage({});
 }
 
 void WebView::placeElementViews()

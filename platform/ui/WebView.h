@@ -3,10 +3,12 @@
 // refuse it), did-start, did-finish, or did-fail with the error.
 //
 // Pages are drawn as a browser draws them (WebPage: HTML and CSS laid out at the view's width), in a
-// document view inside the view's scroll view, which scrolls them. The images and style sheets a
-// page names are fetched through the view's own session; did-finish comes once they have all
-// arrived or failed and the page is laid out with them. A page is laid out anew when the view's
-// width changes. An opaque web view shows white under a page without a background of its own.
+// document view inside the view's scroll view, which scrolls them. Layout runs off the main thread
+// (a long page never holds up the main loop; the page shown stays until the new layout is ready).
+// The images and style sheets a page names are fetched through the view's own session; did-finish
+// comes once they have all arrived or failed and the page is laid out with them. A page is laid out
+// anew when the view's width changes. An opaque web view shows white under a page without a
+// background of its own.
 //
 // A person's taps: a link navigates through should-start with the link-clicked type; a form's
 // submit button sends the form (form-submitted), GET as a query, POST as a form body; the page's
@@ -164,7 +166,8 @@ private:
     void cancelRunningLoad();
     // After the page's markup arrived: lays it out and fetches what it names, then completes.
     void showPage(uint64_t generation);
-    void layOutPage();
+    // Lays the page out again (off the main thread); `then` runs once the newest layout is shown.
+    void layOutPage(std::function<void()> then);
     void fetchResources(uint64_t generation);
     void completeLoad(uint64_t generation);
     void placeElementViews();
@@ -193,6 +196,8 @@ private:
     size_t m_pendingResources = 0;
     int m_resourceRounds = 0;
     double m_laidOutWidth = -1;
+    uint64_t m_layoutSequence = 0;
+    std::function<void()> m_afterLayout;
     std::vector<std::shared_ptr<View>> m_elementViews;
     std::shared_ptr<FieldDelegate> m_fieldDelegate;
     std::map<std::string, ScriptFunction> m_exported;

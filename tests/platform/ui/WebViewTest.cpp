@@ -395,6 +395,7 @@ TEST_F(WebViewTest, ANewWidthLaysThePageOutAgainKeepingWhatWasTyped)
     field->setText("kept");
     shown.web->setFrame({ 0, 0, 100, 667 });
     shown.window->layoutIfNeeded();
+    loop.runUntilIdle(); // laid out off the main thread
     EXPECT_LT(shown.web->page()->size().width, 375); // at least the field's width
     EXPECT_GT(shown.web->page()->size().height, narrow);
     EXPECT_EQ(shown.web->elementViews().at(0), field);
