@@ -49,7 +49,11 @@ void DisplayInput::buttonReleased(gfx::Point pixels)
         return;
     auto finger = std::move(*m_press);
     m_press.reset();
-    finger.window->endTouch(finger.touch, toPoints(pixels));
+    // A last move where the button comes up: a pointer held still before the release lifts a
+    // finger at rest (no fling), one still moving lifts it moving.
+    gfx::Point points = toPoints(pixels);
+    finger.window->moveTouch(finger.touch, points);
+    finger.window->endTouch(finger.touch, points);
 }
 
 void DisplayInput::wheel(gfx::Point pixels, double right, double up)

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -132,6 +133,18 @@ fnd::Result<std::unique_ptr<ScreenDisplay>> ScreenDisplay::open(std::string_view
     // The run's own signal handling stays: Ctrl-C ends the program, not just the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A desktop's display only: left to itself SDL would fall back to a window nobody sees. The
+    // user's own SDL_VIDEODRIVER still holds (the tests' dummy driver).
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        std::string drivers;
+        if (std::getenv("DISPLAY"))
+            drivers = "x11";
+        if (std::getenv("WAYLAND_DISPLAY"))
+            drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (drivers.empty())
+            return displayError(1, "no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return displayError(1, std::string("no display: ") + SDL_GetError());
     const double scale = Screen::mainScreen().scale();

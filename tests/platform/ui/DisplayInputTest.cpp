@@ -7,6 +7,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,10 @@ TEST_F(DisplayInputTest, TheLeftButtonIsOneFingerAtThePointUnderThePointer)
     input.buttonReleased(px(180, 200));
     EXPECT_FALSE(input.isTouching());
     loop.runFor(1);
-    EXPECT_NEAR(scroll->contentOffset().y, 150, 12); // the pan starts once past its hysteresis
+    // The pan starts once past its hysteresis (the first step), and the content rests where the
+    // finger left it.
+    EXPECT_GE(scroll->contentOffset().y, 130);
+    EXPECT_LE(scroll->contentOffset().y, 150);
     EXPECT_EQ(window->activeTouchCount(), 0u);
 }
 

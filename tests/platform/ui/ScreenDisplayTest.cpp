@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenDisplay.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 
@@ -19,8 +20,6 @@ using namespace ui;
 namespace {
 
 const gfx::Color kRed = gfx::Color::rgba(1, 0, 0);
-const gfx::Color kGreen = gfx::Color::rgba(0, 1, 0);
-const gfx::Color kBlue = gfx::Color::rgba(0, 0, 1);
 
 class Video : public FrameSource {
 public:
@@ -77,8 +76,11 @@ TEST_F(ScreenDisplayTest, ShowsTheScreenAtItsScaleAsTheRendererDrawsIt)
     auto banner = Window::create({ 0, 0, 375, 20 });
     banner->setWindowLevel(Window::kLevelAlert);
     banner->setBackgroundColor(gfx::Color::black());
-    banner->setHidden(false);
-    Application::sharedApplication().showWindow(banner);
+    // (Changes reach the screen from the loop's work, as the application's all do.)
+    loop.loop().post([&] {
+        banner->setHidden(false);
+        Application::sharedApplication().showWindow(banner);
+    });
     loop.runFor(0.1);
     EXPECT_EQ(display->presentedImage()->pixelAt(300, 10), gfx::Color::black());
 }
@@ -90,23 +92,24 @@ TEST_F(ScreenDisplayTest, DrawsOnlyAfterAChangeAndAtMostSixtyTimesASecond)
     loop.runFor(5);
     EXPECT_EQ(display->framesDrawn(), drawn);
 
-    // A change every millisecond for half a second: at most one frame per 1/60 s, the last one
-    // showing the last change.
+    // A change every millisecond for half a second (the panel moves half a point to the right):
+    // one frame per 1/60 s, the last one showing the last change.
     int step = 0;
     auto timer = fnd::Timer::scheduledTimerWithTimeInterval(0.001, true, [&](fnd::Timer& t) {
-        panel->setBackgroundColor(++step % 2 ? kBlue : kGreen);
+        panel->setFrame({ 20 + ++step * 0.5, 40, 100, 100 });
         if (step == 500)
             t.invalidate();
     });
     loop.runFor(1);
     const auto presented = display->framesPresented() - 1;
-    EXPECT_GE(presented, 25u);
+    EXPECT_GE(presented, 29u);
     EXPECT_LE(presented, 31u);
-    EXPECT_EQ(display->presentedImage()->pixelAt(60, 100), kGreen);
+    EXPECT_EQ(display->presentedImage()->pixelAt(2 * 275, 100), kRed);
+    EXPECT_EQ(display->presentedImage()->pixelAt(2 * 265, 100), gfx::Color::whiteColor());
 
     // Work that changes nothing on screen is drawn once and not presented again.
     drawn = display->framesDrawn();
-    loop.loop().post([this] { panel->setBackgroundColor(kGreen); });
+    loop.loop().post([this] { panel->setBackgroundColor(kRed); });
     loop.runFor(0.1);
     EXPECT_EQ(display->framesDrawn(), drawn + 1);
     EXPECT_EQ(display->framesPresented(), presented + 1);
@@ -148,13 +151,20 @@ TEST_F(ScreenDisplayTest, ClosingTheWindowCallsTheCloseHandlerOnce)
 
 TEST(ScreenDisplayWithoutDisplayTest, SaysWhyWhenNoWindowCanBeOpened)
 {
+    // Nothing to show a window on (SDL would otherwise pick a window nobody sees), and an X server
+    // that does not answer.
+    unsetenv("SDL_VIDEODRIVER");
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    auto opened = ScreenDisplay::open("Test");
-    ASSERT_FALSE(opened.ok());
-    EXPECT_EQ(opened.error().domain, kScreenDisplayErrorDomain);
-    EXPECT_EQ(opened.error().localizedDescription().rfind("no display: ", 0), 0u) << opened.error().localizedDescription();
+    for (const char* display : { "", ":9999" }) {
+        SCOPED_TRACE(display);
+        if (*display)
+            setenv("DISPLAY", display, 1);
+        auto opened = ScreenDisplay::open("Test");
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().domain, kScreenDisplayErrorDomain);
+        EXPECT_EQ(opened.error().localizedDescription().rfind("no display: ", 0), 0u) << opened.error().localizedDescription();
+    }
 }
 
 } // namespace
