@@ -56,6 +56,7 @@ void BM_RedrawTabletHomeWindow(benchmark::State& state)
         state.SkipWithError("no window could be opened");
         return;
     }
+    tablet.display->drawFrame(); // the window's pixel buffer is made on the first one
     bool light = false;
     for (auto _ : state) {
         light = !light;
@@ -74,7 +75,7 @@ void BM_IdleWindowCpuTime(benchmark::State& state)
         return;
     }
     auto& loop = fnd::RunLoop::main();
-    loop.runFor(fnd::fromSeconds(0.2)); // the first frame
+    loop.runFor(fnd::fromSeconds(0.5)); // the first frame, and the window coming up
     for (auto _ : state) {
         const auto drawn = tablet.display->framesDrawn();
         const double before = processSeconds();

@@ -39,6 +39,27 @@ std::pair<int, int> screenPixelSize(double scale)
     return { static_cast<int>(std::lround(bounds.width() * scale)), static_cast<int>(std::lround(bounds.height() * scale)) };
 }
 
+// Input reaches the screens; the window being shown, moved, uncovered or passed over does not.
+bool mayChangeTheScreen(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+        return (event.motion.state & SDL_BUTTON_LMASK) != 0;
+    case SDL_WINDOWEVENT:
+        return event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || event.window.event == SDL_WINDOWEVENT_FOCUS_LOST
+            || event.window.event == SDL_WINDOWEVENT_CLOSE;
+    case SDL_QUIT:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_TEXTINPUT:
+    case SDL_KEYDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool samePixels(const gfx::Image& a, const gfx::Image& b)
 {
     cairo_surface_t* sa = a.cairoSurface();
@@ -133,6 +154,9 @@ fnd::Result<std::unique_ptr<ScreenDisplay>> ScreenDisplay::open(std::string_view
     // The run's own signal handling stays: Ctrl-C ends the program, not just the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The pixels go straight to the window (shared memory on X); through a GL renderer they would
+    // take a software GL's long way round where there is no GPU (a virtual X server).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A desktop's display only: left to itself SDL would fall back to a window nobody sees. The
     // user's own SDL_VIDEODRIVER still holds (the tests' dummy driver).
     if (!std::getenv("SDL_VIDEODRIVER")) {
@@ -229,8 +253,7 @@ void ScreenDisplay::pumpEvents()
     bool changes = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        bool idleMotion = event.type == SDL_MOUSEMOTION && !(event.motion.state & SDL_BUTTON_LMASK);
-        changes = changes || !idleMotion;
+        changes = changes || mayChangeTheScreen(event);
         handleEvent(&event);
     }
     if (upToDate && !changes)
