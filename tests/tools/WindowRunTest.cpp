@@ -1,7 +1,9 @@
 // The application in a window on a real X server (scripts/test starts Xvfb and sets DISPLAY): the
-// quillmere program runs on the local services with --window, a script brings up an alert and
-// takes a snapshot; the test compares a screenshot of the window (xwd) with that snapshot, clicks
-// the alert's button with xdotool, and the trace shows the alert dismissed by that button.
+// quillmere program runs on the local services with --window; a script brings up an alert (a window
+// of its own over the screen) and takes a snapshot of the key window. The test finds the alert on a
+// screenshot of the window (xwd) as the part that differs from the snapshot, clicks its button with
+// xdotool, and the trace shows the alert dismissed by that button; the window, redrawn without the
+// alert, then matches the runner's next snapshot.
 // Without a display (or xdotool and xwd) the test is skipped, unless QM_REQUIRE_WINDOW_TEST is set.
 #include "platform/graphics/Image.h"
 #include "tools/local_services/LocalServices.h"
@@ -17,6 +19,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -64,14 +67,18 @@ std::optional<Screenshot> readXwd(const std::filesystem::path& path)
     const uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
     const uint32_t masks[3] = { field(14), field(15), field(16) };
     const size_t pixelsAt = headerSize + size_t(colours) * 12;
-    if (bitsPerPixel != 32 || data.size() < pixelsAt + size_t(bytesPerLine) * height)
+    // Xvfb's depth-24 pixels take 4 bytes each, whatever bits_per_pixel says.
+    const uint32_t bytesPerPixel = width ? bytesPerLine / width : 0;
+    if ((bitsPerPixel != 24 && bitsPerPixel != 32) || (bytesPerPixel != 3 && bytesPerPixel != 4)
+        || data.size() < pixelsAt + size_t(bytesPerLine) * height)
         return std::nullopt;
     Screenshot shot { int(width), int(height), {} };
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + pixelsAt + size_t(y) * bytesPerLine + x * 4;
-            uint32_t v = byteOrder ? (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]
-                                   : (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+            const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + pixelsAt + size_t(y) * bytesPerLine + x * bytesPerPixel;
+            uint32_t v = 0;
+            for (uint32_t i = 0; i < bytesPerPixel; ++i)
+                v |= uint32_t(p[i]) << (8 * (byteOrder ? bytesPerPixel - 1 - i : i));
             uint32_t rgb = 0;
             for (uint32_t mask : masks) {
                 uint32_t shift = mask ? __builtin_ctz(mask) : 0;
@@ -83,12 +90,18 @@ std::optional<Screenshot> readXwd(const std::filesystem::path& path)
     return shot;
 }
 
-// The share of pixels where the screenshot and the snapshot (over black, as the window shows
-// what no view covers) differ by more than a little in some channel; 1 when the sizes differ.
-double differingShare(const Screenshot& shot, const gfx::Image& snapshot)
+// Where the screenshot and the snapshot (over black, as the window shows what no view covers)
+// differ by more than a little in some channel: the share of such pixels and their bounding box.
+struct Difference {
+    double share = 1;
+    int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
+};
+
+Difference compare(const Screenshot& shot, const gfx::Image& snapshot)
 {
+    Difference difference;
     if (shot.width != snapshot.pixelWidth() || shot.height != snapshot.pixelHeight())
-        return 1;
+        return difference;
     size_t differing = 0;
     for (int y = 0; y < shot.height; ++y) {
         for (int x = 0; x < shot.width; ++x) {
@@ -99,12 +112,17 @@ double differingShare(const Screenshot& shot, const gfx::Image& snapshot)
             for (int channel = 0; channel < 3; ++channel) {
                 if (std::abs(expected[channel] - seen[channel]) > 8) {
                     ++differing;
+                    difference.minX = std::min(difference.minX, x);
+                    difference.maxX = std::max(difference.maxX, x);
+                    difference.minY = std::min(difference.minY, y);
+                    difference.maxY = std::max(difference.maxY, y);
                     break;
                 }
             }
         }
     }
-    return double(differing) / (double(shot.width) * shot.height);
+    difference.share = double(differing) / (double(shot.width) * shot.height);
+    return difference;
 }
 
 // The trace read from a named pipe as the program writes it.
@@ -160,19 +178,7 @@ private:
     std::thread m_thread;
 };
 
-// The frame of the first view of a dump that shows `text`.
-std::optional<json> frameOfText(const json& node, const std::string& text)
-{
-    if (node.value("text", "") == text)
-        return node["frame"];
-    for (const auto& child : node.value("subviews", json::array())) {
-        if (auto frame = frameOfText(child, text))
-            return frame;
-    }
-    return std::nullopt;
-}
-
-TEST(WindowRunTest, TheWindowShowsWhatTheSnapshotShowsAndAClickTapsThroughIt)
+TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotShows)
 {
     const bool required = std::getenv("QM_REQUIRE_WINDOW_TEST") != nullptr;
     if (!std::getenv("DISPLAY") || !commandOutput("command -v xdotool && command -v xwd")) {
@@ -190,8 +196,10 @@ TEST(WindowRunTest, TheWindowShowsWhatTheSnapshotShowsAndAClickTapsThroughIt)
                                             "wait-for alert 10 \"Unable to deep link\"\n"
                                             "wait 1\n"
                                             "snapshot alert\n"
-                                            "dump alert\n"
-                                            "wait-for alert-dismissed 60 OK\n";
+                                            "wait-for alert-dismissed 60 OK\n"
+                                            "wait 1\n"
+                                            "snapshot after\n"
+                                            "wait 5\n";
     const auto fifo = folder / "trace.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
@@ -223,30 +231,40 @@ TEST(WindowRunTest, TheWindowShowsWhatTheSnapshotShowsAndAClickTapsThroughIt)
         }
     } ending { child.pid, errors };
 
-    ASSERT_TRUE(trace.waitFor(R"("event":"snapshot")", std::chrono::seconds(90))) << told;
+    ASSERT_TRUE(trace.waitFor(R"("name":"alert")", std::chrono::seconds(90))) << told;
     auto window = commandOutput("xdotool search --sync --onlyvisible --pid " + std::to_string(child.pid) + " 2>/dev/null | head -n 1");
     ASSERT_TRUE(window && !window->empty()) << "no window of the program on " << std::getenv("DISPLAY");
     const std::string id = window->substr(0, window->find('\n'));
-    auto snapshot = gfx::Image::imageWithContentsOfFile(folder / "shots" / "alert.png");
-    ASSERT_TRUE(snapshot.ok());
-    // The window shows the snapshot's picture within a frame or two of it being taken.
+    auto screenshot = [&]() -> std::optional<Screenshot> {
+        if (!commandOutput("xwd -silent -id " + id + " -out " + (folder / "screen.xwd").string()))
+            return std::nullopt;
+        return readXwd(folder / "screen.xwd");
+    };
+
+    // The alert is the only part of the window that the key window's snapshot does not show.
+    auto underAlert = gfx::Image::imageWithContentsOfFile(folder / "shots" / "alert.png");
+    ASSERT_TRUE(underAlert.ok());
+    auto shot = screenshot();
+    ASSERT_TRUE(shot);
+    auto alert = compare(*shot, *underAlert.value());
+    ASSERT_GT(alert.share, 0.005);
+    ASSERT_LT(alert.share, 0.25);
+    // Its one button lies along its bottom edge.
+    const int x = (alert.minX + alert.maxX) / 2;
+    const int y = alert.maxY - (alert.maxY - alert.minY) / 10;
+    EXPECT_TRUE(commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+
+    // Without the alert the window shows what the runner's snapshot shows, within a frame or two.
+    ASSERT_TRUE(trace.waitFor(R"("name":"after")", std::chrono::seconds(60))) << told;
+    auto after = gfx::Image::imageWithContentsOfFile(folder / "shots" / "after.png");
+    ASSERT_TRUE(after.ok());
     double share = 1;
     for (int attempt = 0; attempt < 10 && share > 0.002; ++attempt) {
-        ASSERT_TRUE(commandOutput("xwd -silent -id " + id + " -out " + (folder / "screen.xwd").string()));
-        auto shot = readXwd(folder / "screen.xwd");
+        shot = screenshot();
         ASSERT_TRUE(shot);
-        share = differingShare(*shot, *snapshot.value());
+        share = compare(*shot, *after.value()).share;
     }
     EXPECT_LT(share, 0.002);
-
-    // A click in the middle of the alert's button (points times the device's scale).
-    std::ifstream dumpFile(folder / "shots" / "alert.json");
-    auto frame = frameOfText(json::parse(dumpFile, nullptr, false), "OK");
-    ASSERT_TRUE(frame);
-    const double scale = snapshot.value()->pixelWidth() / 1024.0;
-    const int x = int(((*frame)[0].get<double>() + (*frame)[2].get<double>() / 2) * scale);
-    const int y = int(((*frame)[1].get<double>() + (*frame)[3].get<double>() / 2) * scale);
-    EXPECT_TRUE(commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
 
     ending.wait();
     EXPECT_EQ(ending.status, 0) << told;
@@ -254,7 +272,7 @@ TEST(WindowRunTest, TheWindowShowsWhatTheSnapshotShowsAndAClickTapsThroughIt)
     ASSERT_FALSE(lines.empty());
     long snapshotAt = -1, dismissedAt = -1;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find(R"("event":"snapshot")") != std::string::npos)
+        if (lines[i].find(R"("name":"alert")") != std::string::npos)
             snapshotAt = long(i);
         if (lines[i].find(R"("event":"alert-dismissed")") != std::string::npos && lines[i].find(R"("button":"OK")") != std::string::npos)
             dismissedAt = long(i);
