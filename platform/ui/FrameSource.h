@@ -1,6 +1,6 @@
 // What takes part in the frames a display draws beyond the view tree: a playing video's layer. The
 // display asks every source before each frame; while any source is animating, frames keep coming
-// at the display's rate even when no view changed.
+// at the display's rate even when no view changed. (A player's sound goes to an AudioOutput.)
 #pragma once
 
 #include "platform/foundation/Clock.h"
