@@ -75,7 +75,9 @@ void BM_IdleWindowCpuTime(benchmark::State& state)
         return;
     }
     auto& loop = fnd::RunLoop::main();
-    loop.runFor(fnd::fromSeconds(0.5)); // the first frame, and the window coming up
+    // The first frame, and the window coming up, before the idle time is measured.
+    loop.runUntil([&] { return tablet.display->framesDrawn() > 0; }, std::chrono::seconds(10), std::chrono::seconds(10));
+    loop.runFor(fnd::fromSeconds(1));
     for (auto _ : state) {
         const auto drawn = tablet.display->framesDrawn();
         const double before = processSeconds();
