@@ -5,7 +5,9 @@
 // links (<a href>), so that a test can tap a link by its href, which goes through should-start
 // exactly as a person's tap would.
 //
-// Loads: an http(s) request goes out through the view's own net::HttpSession (raw replies); a reply
+// Loads: an http(s) request goes out through the view's own net::HttpSession (raw replies). The view
+// follows redirects itself: each hop is offered to should-start (navigation Other) first, and a
+// refused hop ends the load quietly (no did-finish, no did-fail); a reply
 // with an HTTP error status fails the load with the HTTP client's error (the page stays as it was),
 // unless setReportsHTTPErrorsAsFailures(false), when it finishes and the status is read from
 // response(). "about:blank" loads an empty page. Other schemes fail with kURLErrorUnsupportedURL.
@@ -135,6 +137,8 @@ private:
     enum class HistoryMove { Push, Stay, To };
 
     void navigate(Entry entry, WebViewNavigationType type, HistoryMove move, int targetIndex = -1);
+    // Sends the entry's request; a redirect reply asks the delegate about its target and goes on there.
+    void send(uint64_t generation, Entry entry, HistoryMove move, int targetIndex, int hops);
     void finishLoad(uint64_t generation, const Entry& entry, HistoryMove move, int targetIndex, std::string html);
     void failLoad(uint64_t generation, fnd::Error error);
     bool pageDeclaresFunction(const std::string& name) const;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Date.h"
 #include "tools/local_services/PlaceholderImage.h"
+#include "tools/local_services/TVProviderService.h"
 #include "tools/local_services/VideoPlatformReplies.h"
 
 #include <httplib.h>
@@ -92,6 +93,8 @@ std::string_view serviceName(Service service)
         return "support";
     case Service::Images:
         return "images";
+    case Service::TVProvider:
+        return "tv_provider";
     }
     return "";
 }
@@ -108,6 +111,7 @@ std::optional<Service> serviceNamed(std::string_view name)
 struct LocalServices::State {
     LocalServicesOptions options;
     std::optional<SampleCatalogue> catalogue;
+    std::unique_ptr<TVProviderService> tvProvider;
     struct Listener {
         httplib::Server server;
         std::thread thread;
@@ -341,6 +345,11 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
         return catalogue.error();
     state->catalogue = std::move(catalogue).value();
 
+    auto tvProvider = TVProviderService::create(*state->catalogue, state->options.tvProviderSignedIn);
+    if (!tvProvider.ok())
+        return tvProvider.error();
+    state->tvProvider = std::move(tvProvider).value();
+
     if (state->options.telemetryLog) {
         state->telemetryLog.open(*state->options.telemetryLog, std::ios::app);
         if (!state->telemetryLog)
@@ -352,6 +361,7 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     state->addTelemetryRoutes(state->listeners[Service::Telemetry]->server);
     state->addSupportRoutes(state->listeners[Service::Support]->server);
     state->addImageRoutes(state->listeners[Service::Images]->server);
+    state->tvProvider->addRoutes(state->listeners[Service::TVProvider]->server);
 
     // Bound sockets already queue connections; the threads start answering them. stop() only
     // reaches a server that is running, so this waits until each one is.
@@ -408,6 +418,16 @@ std::vector<std::string> LocalServices::tickets() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->tickets;
+}
+
+const std::string& LocalServices::requestorKeystore() const
+{
+    return m_state->tvProvider->requestorKeystore();
+}
+
+std::map<std::string, std::string> LocalServices::tvProviderSignedInDevices() const
+{
+    return m_state->tvProvider->signedInDevices();
 }
 
 } // namespace qmlocal

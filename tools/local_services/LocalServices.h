@@ -13,6 +13,7 @@
 //   post as one JSON line to a log file and prints one line per post.
 // - Support: the support document and the support-ticket post.
 // - Images: a placeholder PNG for any ".png" path.
+// - TV provider: the provider-authentication service (TVProviderService.h).
 //
 // Queries are accepted and, apart from the ones a reply is made of, ignored. Every server runs on its
 // own thread; the object stops them all when it goes away.
@@ -35,10 +36,12 @@
 
 namespace qmlocal {
 
-enum class Service { Content, VideoPlatform, Telemetry, Support, Images };
-inline constexpr std::array kAllServices { Service::Content, Service::VideoPlatform, Service::Telemetry, Service::Support, Service::Images };
+enum class Service { Content, VideoPlatform, Telemetry, Support, Images, TVProvider };
+inline constexpr std::array kAllServices { Service::Content, Service::VideoPlatform, Service::Telemetry, Service::Support, Service::Images,
+    Service::TVProvider };
 
-// "content", "video_platform", "telemetry", "support", "images": the names of the ports file.
+// "content", "video_platform", "telemetry", "support", "images", "tv_provider": the names of the
+// ports file.
 std::string_view serviceName(Service service);
 std::optional<Service> serviceNamed(std::string_view name);
 
@@ -52,6 +55,8 @@ struct LocalServicesOptions {
     std::optional<std::filesystem::path> telemetryLog;
     // Every telemetry post is told here in one line (the number of events and their names).
     std::ostream* telemetryEcho = nullptr;
+    // Every device counts as signed in with this TV provider (an id of the catalogue's providers).
+    std::optional<std::string> tvProviderSignedIn;
 };
 
 class LocalServices {
@@ -76,6 +81,11 @@ public:
     nlohmann::json telemetryEvents() const;
     // The "ticket" field of every support ticket posted so far.
     std::vector<std::string> tickets() const;
+    // The TV-provider service's requestor signing identity (PKCS#12, DER, empty pass phrase), made
+    // at start; the run settings store it for the application.
+    const std::string& requestorKeystore() const;
+    // The providers each device that signed in is signed in with, by device id.
+    std::map<std::string, std::string> tvProviderSignedInDevices() const;
 
 private:
     struct State;
