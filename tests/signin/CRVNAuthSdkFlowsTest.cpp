@@ -257,6 +257,7 @@ protected:
     {
         auth->dismissTVProviderDialog(dialog);
         ASSERT_TRUE(loop.runUntil([&] { return !auth->presentingTVProvider(); }));
+        loop.runUntilIdle(); // the window's transition ends after its completion
     }
 
     std::shared_ptr<ui::Window> window = ui::Window::create();
@@ -309,8 +310,9 @@ TEST_F(AuthDialogTest, DismissingTheSystemDialogWithNothingDeferredFailsTheSignI
         posted.clear();
         ASSERT_NO_FATAL_FAILURE(dismiss());
         EXPECT_EQ(auth->userAuthStatus(), one.after) << static_cast<int>(one.before);
-        if (one.before == one.after && one.after != Status::AuthenticationFailed)
+        if (one.before == one.after && one.after != Status::AuthenticationFailed) {
             EXPECT_TRUE(posted.empty()) << static_cast<int>(one.before);
+        }
     }
 }
 
@@ -319,7 +321,7 @@ class AuthSignOutTest : public AuthTest {
 protected:
     void signOutThrough(const std::string& location)
     {
-        server.reply("GET", "/logout", { 302, "", "text/plain", { { "Location", location } } });
+        server.reply("GET", "/logout", qmtest::TestHttpReply::redirect(location));
         auto answers = signedIn(true);
         answers.signOutPageURL = server.url("/logout?device_id=D1");
         answer(answers);

@@ -156,7 +156,7 @@ TEST_F(AuthTest, StatusQueriesAreAnsweredByTheProviderServicesCheck)
         for (const auto& calls : answered)
             EXPECT_EQ(calls, c.answered ? std::vector<Status> { *c.answered } : std::vector<Status> {});
         EXPECT_EQ(clientCalls().front(), "setRequestor");
-        // The requestor carries the configured id and no signature.
+        // The requestor carries the configured id; the bundled settings name no keystore, so no signature.
         const auto setUp = callsTo(sdk::ProviderAuthenticationClient::kService).front().arguments;
         EXPECT_EQ(setUp.at("signedRequestorIdGiven"), false);
         EXPECT_EQ(setUp.at("requestorId"), "Corvane");

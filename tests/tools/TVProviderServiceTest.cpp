@@ -92,6 +92,8 @@ protected:
     fnd::NotificationToken observation;
 };
 
+} // namespace
+
 TEST_F(TVProviderServiceTest, AViewerSignsInThroughTheProvidersPageIsAuthorizedAndSignsOut)
 {
     ASSERT_NO_FATAL_FAILURE(start());

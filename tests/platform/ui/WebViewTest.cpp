@@ -101,9 +101,9 @@ TEST_F(WebViewTest, ALinkTapGoesThroughShouldStartWhichMayRefuseIt)
 // a refused hop ends the load without a finish or a failure.
 TEST_F(WebViewTest, RedirectHopsEachAskShouldStartAndARefusedHopEndsTheLoadQuietly)
 {
-    server.reply("GET", "/first", { 302, "", "text/plain", { { "Location", "/second" } } });
-    server.reply("GET", "/second", { 302, "", "text/plain", { { "Location", server.url("/about") } } });
-    server.reply("GET", "/away", { 302, "", "text/plain", { { "Location", "quillmere-tvprovider://signed-in" } } });
+    server.reply("GET", "/first", qmtest::TestHttpReply::redirect("/second"));
+    server.reply("GET", "/second", qmtest::TestHttpReply::redirect(server.url("/about")));
+    server.reply("GET", "/away", qmtest::TestHttpReply::redirect("quillmere-tvprovider://signed-in"));
     webView->loadURL(server.url("/first"));
     ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }));
     EXPECT_EQ(delegate->events, (Events { "shouldStart " + server.url("/first") + " 5", "didStart", "shouldStart " + server.url("/second") + " 5",
