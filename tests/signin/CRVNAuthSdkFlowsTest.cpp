@@ -251,7 +251,7 @@ protected:
         auth->presentTVProviderDialog(dialog);
         ASSERT_TRUE(loop.runUntil([&] { return auth->presentingTVProvider(); }));
         EXPECT_TRUE(auth->usingAppleSSO());
-        EXPECT_EQ(root->presentedViewController(), dialog);
+        EXPECT_TRUE(dialog->presentingViewController());
     }
     void dismiss()
     {

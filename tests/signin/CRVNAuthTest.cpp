@@ -226,8 +226,11 @@ TEST_F(AuthTest, ASignInRunsThroughThePickerAndTheProvidersPageToTheSignedInStat
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[2], (std::pair<Status, std::optional<json>>(Status::Authenticated, std::nullopt)));
     EXPECT_EQ(posted, (std::vector<std::string> { "kAuthDisplayProvidersNeeded", "kAuthNavigateToURLNeeded", "kAuthIsAuthenticatedNotification" }));
-    EXPECT_EQ(clientCalls(), (std::vector<std::string> { "startAuthentication", "setSelectedProvider", "getAuthenticationToken" }));
-    EXPECT_EQ(telemetryTypes(), (std::vector<std::string> { "login_attempt", "login_success" }));
+    // The signed-in answer asks for the four metadata, and for the user id once more.
+    EXPECT_EQ(clientCalls(), (std::vector<std::string> { "startAuthentication", "setSelectedProvider", "getAuthenticationToken", "getMetadata",
+                                 "getMetadata", "getMetadata", "getMetadata", "getMetadata" }));
+    // The first metadata answer reports the sign-in, and the user id updates the session.
+    EXPECT_EQ(telemetryTypes(), (std::vector<std::string> { "login_attempt", "login_success", "authN_success", "updated" }));
     EXPECT_EQ(bus.lines, (std::vector<std::string> { "1 - 1 -", "0 Riverline 1 -", "2 Riverline 1 0" }));
     EXPECT_EQ(webAnalyticsActions().back(), "authentication success");
     // The prompt's trigger belongs to this sign-in only.
