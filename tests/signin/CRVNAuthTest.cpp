@@ -205,7 +205,7 @@ TEST_F(AuthTest, ASignInRunsThroughThePickerAndTheProvidersPageToTheSignedInStat
     EXPECT_EQ(auth->authenticationPromptCount(), 1);
     EXPECT_EQ(productAnalyticsEvents(), (std::vector<std::pair<std::string, json>> {
                                             { "Authentication - Prompt Shown", { { "Trigger Type", "settings" }, { "Shown Frequency", 1 } } } }));
-    EXPECT_EQ(webAnalyticsActions(), (std::vector<std::string> { "MVPD Picker Shown" }));
+    EXPECT_EQ(webAnalyticsActions(), (std::vector<std::string> { "crv:MVPD Picker Shown" }));
     EXPECT_EQ(bus.lines, (std::vector<std::string> { "1 - 1 -" }));
 
     // The viewer chooses a provider: the service asks for its page.
@@ -232,7 +232,7 @@ TEST_F(AuthTest, ASignInRunsThroughThePickerAndTheProvidersPageToTheSignedInStat
     // The first metadata answer reports the sign-in, and the user id updates the session.
     EXPECT_EQ(telemetryTypes(), (std::vector<std::string> { "login_attempt", "login_success", "authN_success", "updated" }));
     EXPECT_EQ(bus.lines, (std::vector<std::string> { "1 - 1 -", "0 Riverline 1 -", "2 Riverline 1 0" }));
-    EXPECT_EQ(webAnalyticsActions().back(), "authentication success");
+    EXPECT_EQ(webAnalyticsActions(), (std::vector<std::string> { "crv:MVPD Picker Shown", "crv:mvpdpicker", "crv:authentication success" }));
     // The prompt's trigger belongs to this sign-in only.
     EXPECT_FALSE(auth->authenticationAttemptSource());
     EXPECT_EQ(auth->mvpdId(), "Riverline");
