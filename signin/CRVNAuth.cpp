@@ -1,6 +1,8 @@
 #include "signin/CRVNAuth.h"
 
 #include "config/CRVNConfiguration.h"
+#include "config/CRVNDeploymentSettings.h"
+#include "platform/foundation/Device.h"
 #include "config/CRVNEnvironment.h"
 #include "content/QMDataMediator.h"
 #include "platform/foundation/Log.h"
@@ -54,6 +56,16 @@ std::string thumbnailText(const CRVNDistributorsDistributorItem& item, CRVNDistr
     return url ? url->absoluteString() : std::string();
 }
 
+// The deployment's TV-provider service when it names one, speaking for this device.
+std::unique_ptr<sdk::ProviderAuthenticationClient> applicationClient(std::weak_ptr<sdk::ProviderAuthenticationDelegate> delegate)
+{
+    sdk::ProviderAuthenticationServiceSettings settings;
+    settings.serviceURL = CRVNDeploymentSettings::sharedSettings().tvProviderServiceURL();
+    if (!settings.serviceURL.empty())
+        settings.deviceId = fnd::Device::currentDevice().identifierForVendor();
+    return sdk::ProviderAuthenticationClient::create(std::move(delegate), std::move(settings));
+}
+
 } // namespace
 
 CRVNAuth& CRVNAuth::sharedAuth()
@@ -65,7 +77,7 @@ CRVNAuth& CRVNAuth::sharedAuth()
 std::shared_ptr<CRVNAuth> CRVNAuth::create(const ClientFactory& factory)
 {
     auto auth = std::make_shared<CRVNAuth>(Private {});
-    auth->initialise(factory ? factory : ClientFactory(sdk::ProviderAuthenticationClient::create));
+    auth->initialise(factory ? factory : ClientFactory(applicationClient));
     return auth;
 }
 
@@ -211,25 +223,6 @@ void CRVNAuth::getAuthenticationStatus(StatusCallback callback)
         m_authenticationStatusBlocks.push_back(std::move(callback));
     identificateApp();
     setUserAuthStatus(CRVNAuthStatus::Initial);
-}
-
-void CRVNAuth::identificateApp()
-{
-    fnd::RunLoop::main().post([weak = weak_from_this()] {
-        if (auto self = weak.lock())
-            self->setUpRequestor();
-    });
-}
-
-void CRVNAuth::setUpRequestor()
-{
-    const auto& requestorId = CRVNConfiguration::sharedConfiguration().adobeRequestorId();
-    const auto& serviceProvider = CRVNEnvironment::sharedEnvironment().adobeInfo().serviceProvider();
-    std::vector<std::string> serviceProviders;
-    if (serviceProvider)
-        serviceProviders.push_back(*serviceProvider);
-    // This build holds no signing identity: the requestor goes unsigned and the service decides.
-    m_providerSdk->setRequestor(requestorId, std::nullopt, serviceProviders);
 }
 
 void CRVNAuth::authenticateUsingBlock(AuthCallback callback)

@@ -27,6 +27,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/sdk/ProviderAuthenticationClient.h"
+#include "platform/ui/WebView.h"
 #include "signin/CRVNAuthResourceProtocol.h"
 #include "signin/CRVNDistributorsDistributorItem.h"
 
@@ -88,7 +89,9 @@ inline constexpr std::string_view kAuthResourceNotFoundMessage = "An error ocurr
 class CRVNDistributorsModel;
 class CRVNMVPDTrackData;
 
-class CRVNAuth final : public sdk::ProviderAuthenticationDelegate, public std::enable_shared_from_this<CRVNAuth> {
+class CRVNAuth final : public sdk::ProviderAuthenticationDelegate,
+                       public ui::WebViewDelegate,
+                       public std::enable_shared_from_this<CRVNAuth> {
     struct Private {};
 
 public:
@@ -147,6 +150,27 @@ public:
     {
         return static_cast<uint64_t>(context) < 3 ? context : 3;
     }
+
+    // MARK: Requestor
+
+    // The requestor's signing identity: a PKCS#12 container (DER) and its pass phrase.
+    struct RequestorKeystore {
+        std::optional<std::string> bytes; // nothing when there is no file
+        std::string passphrase;
+    };
+    // The deployment's keystore: the file named by "RequestorKeystoreFile", opened with
+    // $QUILLMERE_REQUESTOR_KEYSTORE_PASSPHRASE (empty when unset).
+    static RequestorKeystore deploymentRequestorKeystore();
+    // Where the service takes its keystore from (the deployment's by default); it is read when the
+    // service first signs, and once.
+    void setRequestorKeystoreLoader(std::function<RequestorKeystore()> loader);
+    // The requestor id's UTF-8 bytes signed with the keystore's private key (raw RSA, PKCS#1 v1.5
+    // padding, no digest) as base64 on one line; nothing, after a line in the log, when the keystore
+    // cannot be opened, holds no key or the signing fails.
+    std::optional<std::string> signRequestorId(const std::string& requestorId);
+    static std::optional<std::string> signRequestorId(const std::string& requestorId, const RequestorKeystore& keystore);
+    // The date one calendar year later in the current calendar.
+    static fnd::Date dateByAddingOneYearToDate(const fnd::Date& date);
 
     // MARK: Resource authorization
 
@@ -243,6 +267,12 @@ public:
     void presentTVProviderDialog(const std::shared_ptr<ui::ViewController>& dialog) override;
     void dismissTVProviderDialog(const std::shared_ptr<ui::ViewController>& dialog) override;
 
+    // The hidden sign-out page (ui::WebViewDelegate): its request for the redirect address ends
+    // the sign-out (status 7) and is refused; every other request loads.
+    bool webViewShouldStartLoadWithRequest(ui::WebView& webView, const net::HttpRequest& request, ui::WebViewNavigationType type) override;
+    // The hidden sign-out page while it loads; nothing otherwise.
+    const std::shared_ptr<ui::WebView>& webView() const { return m_webView; }
+
 private:
     void initialise(const ClientFactory& factory);
     void handleNotifications();
@@ -252,6 +282,9 @@ private:
     // the final status.
     void finishSignIn(CRVNAuthStatus status);
     void reportProviderPrompt();
+    // Status 2, or, while the system's TV-provider dialog is up, a picker to show once it closes.
+    void showProviderPicker();
+    void tvProviderDialogDismissed();
 
     // Schedules the requestor set-up on the main queue.
     void identificateApp();
@@ -312,4 +345,7 @@ private:
     bool m_isNewSession = false;
     bool m_telemetryAuthNSuccessCalled = false;
     bool m_amplitudeAuthenticationEventSent = false;
+    std::shared_ptr<ui::WebView> m_webView;
+    std::function<RequestorKeystore()> m_keystoreLoader;
+    std::optional<RequestorKeystore> m_keystore;
 };

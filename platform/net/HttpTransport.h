@@ -4,8 +4,9 @@
 // the main queue). Nothing here blocks the caller.
 //
 // Bodies are kept in memory up to a limit (a bigger reply fails with kURLErrorDataLengthExceedsMaximum),
-// or written to a file for downloads. Redirects are followed (up to 16). Transport failures become
-// errors of fnd::kURLErrorDomain; the response travels with the error whenever a status line arrived.
+// or written to a file for downloads. Redirects are followed (up to 16) unless the request says
+// otherwise. Transport failures become errors of fnd::kURLErrorDomain; the response travels with the
+// error whenever a status line arrived.
 #pragma once
 
 #include "platform/foundation/Clock.h"

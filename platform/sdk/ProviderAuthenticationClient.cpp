@@ -148,9 +148,12 @@ std::unique_ptr<ProviderAuthenticationClient> ProviderAuthenticationClient::crea
     return std::make_unique<RecordingProviderAuthenticationClient>(std::move(delegate));
 }
 
-std::unique_ptr<ProviderAuthenticationClient> ProviderAuthenticationClient::create(std::weak_ptr<ProviderAuthenticationDelegate> delegate)
+std::unique_ptr<ProviderAuthenticationClient> ProviderAuthenticationClient::create(std::weak_ptr<ProviderAuthenticationDelegate> delegate,
+    ProviderAuthenticationServiceSettings settings)
 {
-    return createStandIn(std::move(delegate));
+    if (settings.serviceURL.empty())
+        return createStandIn(std::move(delegate));
+    return createServiceBacked(std::move(delegate), std::move(settings));
 }
 
 } // namespace sdk

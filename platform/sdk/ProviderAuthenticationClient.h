@@ -4,7 +4,11 @@
 // every answer comes later, on the main run loop, through the delegate
 // (ProviderAuthenticationDelegate), which the client holds weakly. Main thread only.
 //
-// The implementation in this build (the stand-in) knows no provider service. It records every call
+// Two implementations: the one backed by a TV-provider service over HTTP (createServiceBacked; see
+// ServiceProviderAuthenticationClient.cpp for its requests), and a stand-in for tests and runs
+// without such a service.
+//
+// The stand-in knows no provider service. It records every call
 // in SdkCallRecorder under the service "providerAuthentication" (a signed requestor id only as
 // "signedRequestorIdGiven", never its text) and answers on the main run loop's next turn from the
 // answers that tests and the local run set (setStandInAnswers):
@@ -95,12 +99,25 @@ struct ProviderAuthenticationStandInAnswers {
     bool neverAnswers = false;
 };
 
+// Where the service-backed client finds its service, and the device it speaks for.
+struct ProviderAuthenticationServiceSettings {
+    std::string serviceURL; // origin, e.g. "http://127.0.0.1:8709"
+    std::string deviceId;
+};
+
 class ProviderAuthenticationClient {
 public:
     static constexpr std::string_view kService = "providerAuthentication";
+    // Where a provider's sign-in page and the sign-out page go when they are done; recognised by
+    // exact equality of a request's URL with it.
+    static constexpr std::string_view kRedirectURL = "quillmere-tvprovider://signed-in";
 
-    // The client the application uses, answering `delegate`.
-    static std::unique_ptr<ProviderAuthenticationClient> create(std::weak_ptr<ProviderAuthenticationDelegate> delegate);
+    // The client the application uses, answering `delegate`: the service-backed one when the
+    // settings name a service, else the stand-in.
+    static std::unique_ptr<ProviderAuthenticationClient> create(std::weak_ptr<ProviderAuthenticationDelegate> delegate,
+        ProviderAuthenticationServiceSettings settings);
+    static std::unique_ptr<ProviderAuthenticationClient> createServiceBacked(std::weak_ptr<ProviderAuthenticationDelegate> delegate,
+        ProviderAuthenticationServiceSettings settings);
     // The recording stand-in described above, whatever create() makes.
     static std::unique_ptr<ProviderAuthenticationClient> createStandIn(std::weak_ptr<ProviderAuthenticationDelegate> delegate);
 

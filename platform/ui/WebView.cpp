@@ -79,6 +79,24 @@ std::string schemeOf(const std::string& url)
     return scheme;
 }
 
+constexpr int kMaximumRedirects = 16;
+
+// Where a redirect reply sends the view (its "Location", resolved against the request); nothing
+// for any other reply.
+std::optional<std::string> redirectTarget(const net::HttpReply& reply)
+{
+    if (!reply.response || reply.response->statusCode < 300 || reply.response->statusCode > 399 || reply.response->statusCode == 304)
+        return std::nullopt;
+    auto location = reply.response->headers.value("Location");
+    if (!location || location->empty())
+        return std::nullopt;
+    if (auto base = fnd::URL::parse(reply.request.url)) {
+        if (auto resolved = fnd::URL::resolve(*location, *base))
+            return resolved->absoluteString();
+    }
+    return location;
+}
+
 std::string resultText(const nlohmann::json& value)
 {
     if (value.is_null())
@@ -279,12 +297,46 @@ void WebView::navigate(Entry entry, WebViewNavigationType type, HistoryMove move
         });
         return;
     }
-    m_task = m_session->send(entry.request, [this, alive, generation, entry, move, targetIndex](net::HttpReply reply) {
+    send(generation, std::move(entry), move, targetIndex, 0);
+}
+
+void WebView::send(uint64_t generation, Entry entry, HistoryMove move, int targetIndex, int hops)
+{
+    // The view follows redirects itself, so that its delegate decides on every hop.
+    entry.request.followsRedirects = false;
+    std::weak_ptr<bool> alive = m_alive;
+    m_task = m_session->send(entry.request, [this, alive, generation, entry, move, targetIndex, hops](net::HttpReply reply) mutable {
         if (!alive.lock() || generation != m_generation)
             return; // stopped, replaced, or the view is gone
         m_task = {};
         if (reply.response)
             m_response = reply.response;
+        if (auto hop = redirectTarget(reply)) {
+            if (hops >= kMaximumRedirects)
+                return failLoad(generation, net::makeURLError(net::kURLErrorHTTPTooManyRedirects, entry.request.url));
+            const long status = reply.response->statusCode;
+            entry.request.url = *hop;
+            if (status != 307 && status != 308) {
+                entry.request.method = "GET";
+                entry.request.body.clear();
+                entry.request.headers.remove("Content-Type");
+            }
+            auto delegate = m_delegate.lock();
+            if (delegate && !delegate->webViewShouldStartLoadWithRequest(*this, entry.request, WebViewNavigationType::Other)) {
+                // A refused hop ends the load quietly, as a refused navigation does.
+                if (alive.lock() && generation == m_generation) {
+                    m_loading = false;
+                    m_loadingURL.reset();
+                }
+                return;
+            }
+            if (!alive.lock() || generation != m_generation)
+                return; // the delegate started another load, stopped this one, or let the view go
+            m_loadingURL = entry.request.url;
+            if (schemeOf(entry.request.url) != "http" && schemeOf(entry.request.url) != "https")
+                return failLoad(generation, net::makeURLError(net::kURLErrorUnsupportedURL, entry.request.url));
+            return send(generation, std::move(entry), move, targetIndex, hops + 1);
+        }
         bool httpError = reply.response && !reply.response->isSuccessStatus();
         if (reply.error && !(httpError && !m_reportsHTTPErrors)) {
             failLoad(generation, *reply.error);

@@ -18,7 +18,9 @@
 // taps them by their visible text; a field is found by its label, placeholder or id. tapLink()
 // taps a link by its href. Scripts in a page are never run.
 //
-// Loads: an http(s) request goes out through the view's own net::HttpSession (raw replies); a reply
+// Loads: an http(s) request goes out through the view's own net::HttpSession (raw replies). The view
+// follows redirects itself: each hop is offered to should-start (navigation Other) first, and a
+// refused hop ends the load quietly (no did-finish, no did-fail); a reply
 // with an HTTP error status fails the load with the HTTP client's error (the page stays as it was),
 // unless setReportsHTTPErrorsAsFailures(false), when it finishes and the status is read from
 // response(). "about:blank" loads an empty page. Other schemes fail with kURLErrorUnsupportedURL.
@@ -160,6 +162,8 @@ private:
     enum class HistoryMove { Push, Stay, To };
 
     void navigate(Entry entry, WebViewNavigationType type, HistoryMove move, int targetIndex = -1);
+    // Sends the entry's request; a redirect reply asks the delegate about its target and goes on there.
+    void send(uint64_t generation, Entry entry, HistoryMove move, int targetIndex, int hops);
     void finishLoad(uint64_t generation, const Entry& entry, HistoryMove move, int targetIndex, std::string html);
     void failLoad(uint64_t generation, fnd::Error error);
     bool pageDeclaresFunction(const std::string& name) const;

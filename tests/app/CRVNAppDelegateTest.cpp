@@ -372,9 +372,10 @@ TEST_F(AppDelegateTest, OnlyACacheFolderThatIsADirectoryMarksAnExistingUser)
 
 TEST_F(AppDelegateTest, TheIdentityCookieUserIdGoesToTheThreeServicesOnlyWhenAnEarlierReplyLeftOne)
 {
-    // No earlier reply: the other ids are handed about, no "zolt" to any of the three.
+    // No earlier reply: the other ids are handed about, no "zolt" to any of the three. (The launch's
+    // sign-in check then tells the marketing service that nobody is signed in.)
     launch();
-    EXPECT_EQ(engagementAttributes(), (std::vector<std::string> { "newrelic_id", "amplitude_id" }));
+    EXPECT_EQ(engagementAttributes(), (std::vector<std::string> { "newrelic_id", "amplitude_id", "hasAuthenticated" }));
     for (const char* service : { "engagement", "productAnalytics", "performanceMonitoring" }) {
         for (const auto& entry : sdk::SdkCallRecorder::shared().callsTo(service))
             EXPECT_EQ(entry.arguments.dump().find("zolt"), std::string::npos) << entry.service << "." << entry.call;

@@ -95,7 +95,8 @@ TEST_F(AuthTest, ARequestWhileSignedInIsAuthorizedAfterTheCheckWithoutAStatusCha
     EXPECT_TRUE(outcome.calls.empty());
     loop.runUntilIdle();
     EXPECT_EQ(outcome.calls, (std::vector<std::string> { "authorized stand-in-token" }));
-    EXPECT_EQ(clientCalls(), (std::vector<std::string> { "checkAuthentication", "getAuthorization" }));
+    // The check's answer asks for the sign-in metadata, then for the authorization.
+    EXPECT_EQ(clientCalls(), (std::vector<std::string> { "checkAuthentication", "getMetadata", "getMetadata", "getMetadata", "getMetadata", "getAuthorization" }));
     EXPECT_EQ(authorizationRequests(), (std::vector<std::string> { CRVNAuth::resourceStringForResource(*resource) }));
     EXPECT_TRUE(posted.empty());
     EXPECT_EQ(auth->userAuthStatus(), CRVNAuthStatus::Authenticated);

@@ -156,7 +156,7 @@ TEST_F(AuthTest, StatusQueriesAreAnsweredByTheProviderServicesCheck)
         for (const auto& calls : answered)
             EXPECT_EQ(calls, c.answered ? std::vector<Status> { *c.answered } : std::vector<Status> {});
         EXPECT_EQ(clientCalls().front(), "setRequestor");
-        // The requestor carries the configured id and no signature.
+        // The requestor carries the configured id; the bundled settings name no keystore, so no signature.
         const auto setUp = callsTo(sdk::ProviderAuthenticationClient::kService).front().arguments;
         EXPECT_EQ(setUp.at("signedRequestorIdGiven"), false);
         EXPECT_EQ(setUp.at("requestorId"), "Corvane");
@@ -226,8 +226,11 @@ TEST_F(AuthTest, ASignInRunsThroughThePickerAndTheProvidersPageToTheSignedInStat
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[2], (std::pair<Status, std::optional<json>>(Status::Authenticated, std::nullopt)));
     EXPECT_EQ(posted, (std::vector<std::string> { "kAuthDisplayProvidersNeeded", "kAuthNavigateToURLNeeded", "kAuthIsAuthenticatedNotification" }));
-    EXPECT_EQ(clientCalls(), (std::vector<std::string> { "startAuthentication", "setSelectedProvider", "getAuthenticationToken" }));
-    EXPECT_EQ(telemetryTypes(), (std::vector<std::string> { "login_attempt", "login_success" }));
+    // The signed-in answer asks for the four metadata, and for the user id once more.
+    EXPECT_EQ(clientCalls(), (std::vector<std::string> { "startAuthentication", "setSelectedProvider", "getAuthenticationToken", "getMetadata",
+                                 "getMetadata", "getMetadata", "getMetadata", "getMetadata" }));
+    // The first metadata answer reports the sign-in, and the user id updates the session.
+    EXPECT_EQ(telemetryTypes(), (std::vector<std::string> { "login_attempt", "login_success", "authN_success", "updated" }));
     EXPECT_EQ(bus.lines, (std::vector<std::string> { "1 - 1 -", "0 Riverline 1 -", "2 Riverline 1 0" }));
     EXPECT_EQ(webAnalyticsActions(), (std::vector<std::string> { "crv:MVPD Picker Shown", "crv:mvpdpicker", "crv:authentication success" }));
     // The prompt's trigger belongs to this sign-in only.

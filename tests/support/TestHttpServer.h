@@ -38,6 +38,14 @@ struct TestHttpReply {
 
     static TestHttpReply json(const nlohmann::json& value, int status = 200);
     static TestHttpReply text(std::string body, std::string contentType = "text/plain", int status = 200);
+    // A redirect to the location.
+    static TestHttpReply redirect(std::string location, int status = 302)
+    {
+        TestHttpReply reply;
+        reply.status = status;
+        reply.headers.emplace_back("Location", std::move(location));
+        return reply;
+    }
 };
 
 struct TestHttpRequest {

@@ -106,6 +106,29 @@ TEST_F(WebViewTest, ALinkTapGoesThroughShouldStartWhichMayRefuseIt)
     EXPECT_NE(error.find("no link"), std::string::npos);
 }
 
+// The view follows redirects itself: every hop is offered to should-start (navigation Other), and
+// a refused hop ends the load without a finish or a failure.
+TEST_F(WebViewTest, RedirectHopsEachAskShouldStartAndARefusedHopEndsTheLoadQuietly)
+{
+    server.reply("GET", "/first", qmtest::TestHttpReply::redirect("/second"));
+    server.reply("GET", "/second", qmtest::TestHttpReply::redirect(server.url("/about")));
+    server.reply("GET", "/away", qmtest::TestHttpReply::redirect("quillmere-tvprovider://signed-in"));
+    webView->loadURL(server.url("/first"));
+    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }));
+    EXPECT_EQ(delegate->events, (Events { "shouldStart " + server.url("/first") + " 5", "didStart", "shouldStart " + server.url("/second") + " 5",
+                                    "shouldStart " + server.url("/about") + " 5", "didFinish About" }));
+    EXPECT_EQ(webView->currentURL(), server.url("/about"));
+
+    delegate->events.clear();
+    delegate->refused = "quillmere-tvprovider://";
+    webView->loadURL(server.url("/away"));
+    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }));
+    loop.runUntilIdle();
+    EXPECT_EQ(delegate->events, (Events { "shouldStart " + server.url("/away") + " 5", "didStart", "shouldStart quillmere-tvprovider://signed-in 5" }));
+    EXPECT_EQ(webView->pageTitle(), "About");
+    EXPECT_EQ(server.requestCount(), 4u);
+}
+
 TEST_F(WebViewTest, ANotFoundPageFailsTheLoadWithTheStatusAndKeepsThePageShown)
 {
     load("/home");
