@@ -87,7 +87,7 @@ TEST(RunTraceTest, HttpExchangesAreTracedWithTheirStatusAndWithoutSecrets)
     trickled.tricklePerByte = std::chrono::milliseconds(50);
     server.reply("GET", "/slow.jpg", trickled);
     net::HttpSession images;
-    images.setDownloadDeadline(std::chrono::milliseconds(300));
+    images.setDownloadDeadline(std::chrono::milliseconds(1500)); // long enough for the headers on a busy machine
     done = false;
     (void)images.download(server.url("/slow.jpg"), nullptr, [&](net::DownloadResult) { done = true; });
     ASSERT_TRUE(loop.runUntil([&] { return done; }));

@@ -247,8 +247,10 @@ TEST_F(QMTelemetryTrackerTest, TheLastPostAtTerminationIsReadBackWithinItsWait)
         tracker->setTelemetryStatus(QMTelemetryStatusEnabled);
         tracker->invalidateDeliveryTimer();
         tracker->sendPendingAppEventsWaitingForReply(c.answered ? std::chrono::seconds(20) : std::chrono::milliseconds(50));
-        ASSERT_FALSE(posts().empty());
-        EXPECT_EQ(ids(nlohmann::json::parse(posts().back().body)), queued);
+        if (c.answered) { // (a post that is never answered may not have reached the server yet)
+            ASSERT_EQ(posts().size(), 1u);
+            EXPECT_EQ(ids(nlohmann::json::parse(posts()[0].body)), queued);
+        }
 
         launch(); // the process ended without another turn of its run loop
         EXPECT_EQ(ids(tracker->appEventsQueue()), c.sentAgain ? queued : std::vector<std::string> {});

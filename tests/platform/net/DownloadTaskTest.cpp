@@ -133,20 +133,22 @@ TEST_F(DownloadTaskTest, ATrickledOrOversizedBodyFailsAtTheSessionsLimits)
     chunked.chunked = true; // no declared length: stopped while it arrives
     server.reply("GET", "/big-chunked.jpg", chunked);
 
-    net::HttpSession session;
-    session.setDownloadDeadline(std::chrono::milliseconds(300));
-    session.setMaximumBodySize(100000);
     struct Case {
         const char* path;
+        bool withDeadline; // only where the deadline is what ends it: a busy machine may be slow
         long error;
     };
     const Case cases[] = {
-        { "/trickled.jpg", net::kURLErrorTimedOut },
-        { "/big.jpg", net::kURLErrorDataLengthExceedsMaximum },
-        { "/big-chunked.jpg", net::kURLErrorDataLengthExceedsMaximum },
+        { "/trickled.jpg", true, net::kURLErrorTimedOut },
+        { "/big.jpg", false, net::kURLErrorDataLengthExceedsMaximum },
+        { "/big-chunked.jpg", false, net::kURLErrorDataLengthExceedsMaximum },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
+        net::HttpSession session;
+        session.setMaximumBodySize(100000);
+        if (c.withDeadline)
+            session.setDownloadDeadline(std::chrono::milliseconds(300));
         std::optional<net::DownloadResult> result;
         bool destinationRan = false;
         session.download(server.url(c.path),
