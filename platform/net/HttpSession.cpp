@@ -35,6 +35,22 @@ bool hasParameters(const nlohmann::json& parameters)
     return !parameters.is_null() && !(parameters.is_object() && parameters.empty());
 }
 
+} // namespace
+
+std::string loggableURL(const HttpRequest& request)
+{
+    if (!request.redactsQuery)
+        return request.url;
+    std::string url = request.url;
+    size_t question = url.find('?');
+    if (question == std::string::npos)
+        return url;
+    size_t hash = url.find('#', question);
+    return url.substr(0, question) + "?REDACTED" + (hash == std::string::npos ? "" : url.substr(hash));
+}
+
+namespace {
+
 // The trace's record of a finished exchange; the time is the main run loop's, from send to the
 // completion's turn on the main queue. An exchange that failed on its way (no reply, or a reply cut
 // off after its headers) says how; a reply that arrived whole but could not be read is no failure
@@ -45,7 +61,7 @@ void traceExchange(const HttpRequest& request, const std::optional<HttpResponse>
     if (!fnd::isTracing())
         return;
     auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(fnd::RunLoop::main().now() - started).count();
-    nlohmann::json fields { { "method", request.method }, { "url", request.url },
+    nlohmann::json fields { { "method", request.method }, { "url", loggableURL(request) },
         { "status", response ? nlohmann::json(response->statusCode) : nlohmann::json("no-response") }, { "duration", milliseconds } };
     if (failure)
         fields["error"] = failure->domain == fnd::kURLErrorDomain ? std::string(urlErrorDescription(failure->code)) : failure->localizedDescription();

@@ -20,6 +20,8 @@ public:
     static constexpr std::string_view kService = "videoMeasurement";
     static constexpr std::string_view kOptOutURL = "https://optout.measurement.invalid/optout";
     static constexpr std::string_view kOptOutCommandScheme = "nielsenappsdk://";
+    // The owner of the service's private ID3 frames ("PRIV") in live streams: its domain name.
+    static constexpr std::string_view kID3Owner = "www.measurement.invalid";
 
     // A client for the application described by `appInfoJSON`.
     static std::unique_ptr<VideoMeasurementClient> create(std::string_view appInfoJSON);

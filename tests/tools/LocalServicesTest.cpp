@@ -452,6 +452,8 @@ TEST(LocalServicesCatalogueTest, AWrongCatalogueIsRefusedWithTheReason)
         { R"({"live": {"lineup": [{"time": "06:00", "video": "V404"}]}})", "the unknown video \"V404\"" },
         { R"({"movies": [{"id": "m", "partner_api_id": "V1"}], "live": {"lineup": [{"time": "6:00", "video": "V1"}]}})", "the time \"6:00\"" },
         { R"({"menu": {"menu_items": [{"items_from": "episodes"}]}})", "only shows and movies" },
+        { R"({"ad_creatives": [{"id": "spot", "duration": 10, "color": "red"}]})", "the ad creative spot has no colour" },
+        { R"({"ad_creatives": [{"id": "spot", "duration": 0, "color": "#ff0000"}]})", "the ad creative spot must last" },
     };
     for (const auto& test : cases) {
         std::ofstream(folder / "catalogue.json", std::ios::trunc) << test.catalogue;
@@ -487,9 +489,10 @@ TEST_F(LocalServicesTest, RunSettingsPointTheApplicationAtTheChosenPorts)
              &deployment.videoPlatformUtilitiesURL(), &deployment.partnerAPIURL(), &deployment.uplynkContentURL() })
         EXPECT_EQ(*origin, videoPlatform);
     EXPECT_EQ(deployment.supportServiceURL(), services->origin(Service::Support));
+    // The ad server's setting is a host and port.
+    EXPECT_EQ(deployment.adServerHost(), "127.0.0.1:" + std::to_string(services->port(Service::Ads)));
     // The rest of the bundled settings stays.
     EXPECT_EQ(deployment.partnerKey(), "devpartnerkey00000000000");
-    EXPECT_EQ(deployment.adServerHost(), "127.0.0.1:8706");
 }
 
 } // namespace

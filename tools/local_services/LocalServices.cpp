@@ -35,6 +35,21 @@ void replyNotFound(httplib::Response& response, std::string_view what)
     replyJSON(response, { { "error", "not found" }, { "message", std::string(what) } }, 404);
 }
 
+constexpr const char* kPlaylist = "application/vnd.apple.mpegurl";
+
+void replySegment(httplib::Response& response, const fnd::Result<SegmentBytes>& segment, std::string_view path)
+{
+    if (!segment.ok())
+        return replyJSON(response, { { "error", "segment failed" }, { "message", segment.error().localizedDescription() } }, 500);
+    if (!segment.value())
+        return replyNotFound(response, "no segment " + std::string(path));
+    // The cache keeps the bytes alive while they are sent.
+    SegmentBytes bytes = segment.value();
+    response.set_content_provider(bytes->size(), "video/mp2t", [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+        return sink.write(bytes->data() + offset, std::min(length, bytes->size() - offset));
+    });
+}
+
 // The value of one cookie of a request's "Cookie" header.
 std::optional<std::string> cookieValue(const httplib::Request& request, std::string_view name)
 {
@@ -92,6 +107,8 @@ std::string_view serviceName(Service service)
         return "support";
     case Service::Images:
         return "images";
+    case Service::Ads:
+        return "ads";
     }
     return "";
 }
@@ -108,6 +125,7 @@ std::optional<Service> serviceNamed(std::string_view name)
 struct LocalServices::State {
     LocalServicesOptions options;
     std::optional<SampleCatalogue> catalogue;
+    std::unique_ptr<HlsStreams> streams;
     struct Listener {
         httplib::Server server;
         std::thread thread;
@@ -138,6 +156,8 @@ struct LocalServices::State {
     void addTelemetryRoutes(httplib::Server& server);
     void addSupportRoutes(httplib::Server& server);
     void addImageRoutes(httplib::Server& server);
+    void addStreamRoutes(httplib::Server& server);
+    void addAdRoutes(httplib::Server& server);
 };
 
 void LocalServices::State::addContentRoutes(httplib::Server& server)
@@ -295,6 +315,39 @@ void LocalServices::State::addImageRoutes(httplib::Server& server)
     });
 }
 
+void LocalServices::State::addStreamRoutes(httplib::Server& server)
+{
+    server.Get(R"(/streams/([^/]+)\.m3u8)", [this](const httplib::Request& request, httplib::Response& response) {
+        auto playlist = streams->masterPlaylist(request.matches[1].str(), request.get_param_value("pbs"));
+        if (!playlist)
+            return replyNotFound(response, "no stream " + request.matches[1].str());
+        response.set_content(*playlist, kPlaylist);
+    });
+    server.Get(R"(/streams/([^/]+)/(\d{1,12})\.m3u8)", [this](const httplib::Request& request, httplib::Response& response) {
+        auto playlist = streams->mediaPlaylist(request.matches[1].str(), std::stoll(request.matches[2].str()), request.get_param_value("pbs"));
+        if (!playlist)
+            return replyNotFound(response, "no variant " + request.matches[2].str() + " of the stream " + request.matches[1].str());
+        response.set_content(*playlist, kPlaylist);
+    });
+    server.Get(R"(/streams/([^/]+)/(\d{1,12})/(\d{1,12})\.ts)", [this](const httplib::Request& request, httplib::Response& response) {
+        replySegment(response, streams->segment(request.matches[1].str(), std::stoll(request.matches[2].str()), std::stoll(request.matches[3].str())),
+            request.path);
+    });
+}
+
+void LocalServices::State::addAdRoutes(httplib::Server& server)
+{
+    server.Get(R"(/ads/([^/]+)\.m3u8)", [this](const httplib::Request& request, httplib::Response& response) {
+        auto playlist = streams->adPlaylist(request.matches[1].str());
+        if (!playlist)
+            return replyNotFound(response, "no ad creative " + request.matches[1].str());
+        response.set_content(*playlist, kPlaylist);
+    });
+    server.Get(R"(/ads/([^/]+)/(\d{1,12})\.ts)", [this](const httplib::Request& request, httplib::Response& response) {
+        replySegment(response, streams->adSegment(request.matches[1].str(), std::stoll(request.matches[2].str())), request.path);
+    });
+}
+
 LocalServices::LocalServices(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 
 LocalServices::~LocalServices()
@@ -340,6 +393,7 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     if (!catalogue.ok())
         return catalogue.error();
     state->catalogue = std::move(catalogue).value();
+    state->streams = std::make_unique<HlsStreams>(*state->catalogue, state->options.segmentCacheBytes);
 
     if (state->options.telemetryLog) {
         state->telemetryLog.open(*state->options.telemetryLog, std::ios::app);
@@ -352,6 +406,8 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     state->addTelemetryRoutes(state->listeners[Service::Telemetry]->server);
     state->addSupportRoutes(state->listeners[Service::Support]->server);
     state->addImageRoutes(state->listeners[Service::Images]->server);
+    state->addStreamRoutes(state->listeners[Service::VideoPlatform]->server);
+    state->addAdRoutes(state->listeners[Service::Ads]->server);
 
     // Bound sockets already queue connections; the threads start answering them. stop() only
     // reaches a server that is running, so this waits until each one is.

@@ -1,6 +1,6 @@
 // Local stand-ins of the channel's services, for running the application on one machine and for
 // tests: the content server, the video platform, the telemetry service, the support service and the
-// images, each an HTTP server on 127.0.0.1 on a port of its own (the one asked for, or a free one),
+// images and the ad server, each an HTTP server on 127.0.0.1 on a port of its own (the one asked for, or a free one),
 // answering from the sample catalogue.
 //
 // - Content server: featured feed, feed list, app settings with the menu, search index, shows (with
@@ -8,17 +8,20 @@
 //   episodes, on the paths the application asks for.
 // - Video platform: geolocation (setting the identity cookie "ZOLT", kept per viewer), entitlement
 //   (play manifest and authorize), live channel, video information, asset information, the
-//   TV-provider list and the partner schedule.
+//   TV-provider list and the partner schedule; the HLS streams of the videos and the live channel
+//   (HlsStreams.h).
 // - Telemetry: takes posts of JSON arrays of events, keeps every event, and optionally appends each
 //   post as one JSON line to a log file and prints one line per post.
 // - Support: the support document and the support-ticket post.
 // - Images: a placeholder PNG for any ".png" path.
+// - Ads (the ad server): the HLS clips of the catalogue's ad creatives (HlsStreams.h).
 //
 // Queries are accepted and, apart from the ones a reply is made of, ignored. Every server runs on its
 // own thread; the object stops them all when it goes away.
 #pragma once
 
 #include "platform/foundation/Error.h"
+#include "tools/local_services/HlsStreams.h"
 #include "tools/local_services/SampleCatalogue.h"
 
 #include <nlohmann/json.hpp>
@@ -35,10 +38,11 @@
 
 namespace qmlocal {
 
-enum class Service { Content, VideoPlatform, Telemetry, Support, Images };
-inline constexpr std::array kAllServices { Service::Content, Service::VideoPlatform, Service::Telemetry, Service::Support, Service::Images };
+enum class Service { Content, VideoPlatform, Telemetry, Support, Images, Ads };
+inline constexpr std::array kAllServices { Service::Content, Service::VideoPlatform, Service::Telemetry, Service::Support, Service::Images,
+    Service::Ads };
 
-// "content", "video_platform", "telemetry", "support", "images": the names of the ports file.
+// "content", "video_platform", "telemetry", "support", "images", "ads": the names of the ports file.
 std::string_view serviceName(Service service);
 std::optional<Service> serviceNamed(std::string_view name);
 
@@ -52,6 +56,8 @@ struct LocalServicesOptions {
     std::optional<std::filesystem::path> telemetryLog;
     // Every telemetry post is told here in one line (the number of events and their names).
     std::ostream* telemetryEcho = nullptr;
+    // The most bytes of stream segments kept once made.
+    size_t segmentCacheBytes = kDefaultSegmentCacheBytes;
 };
 
 class LocalServices {

@@ -86,6 +86,9 @@ fnd::Result<bool> writeRunSettings(const LocalServices& services, const std::fil
              "PartnerAPIURL", "UplynkContentURL" })
         deploymentValues[key] = services.origin(Service::VideoPlatform);
     deploymentValues["SupportServiceURL"] = services.origin(Service::Support);
+    // The ad server's setting is a host and port, without the scheme.
+    const std::string ads = services.origin(Service::Ads);
+    deploymentValues["AdServerHost"] = ads.substr(ads.find("://") + 3);
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);

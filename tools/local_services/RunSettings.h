@@ -1,7 +1,7 @@
 // The settings files of a local run: the bundled environment property list and deployment settings
 // with every service that the local services stand in for pointed at them (content server and
-// telemetry in the environment; video platform, partner services and support in the deployment).
-// The ad server, Instagram and the channel's web site keep the bundled addresses.
+// telemetry in the environment; video platform, partner services, support and the ad server in the
+// deployment). Instagram and the channel's web site keep the bundled addresses.
 #pragma once
 
 #include "platform/foundation/Error.h"

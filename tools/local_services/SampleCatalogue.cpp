@@ -1,5 +1,7 @@
 #include "tools/local_services/SampleCatalogue.h"
 
+#include "platform/graphics/Color.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -358,6 +360,17 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
             if (!minutesOfDay(text(slot, "time")))
                 return catalogueError("the live line-up has the time \"" + text(slot, "time") + "\"; times are written HH:MM");
         }
+    }
+    for (const auto& creative : list("ad_creatives")) {
+        const std::string id = text(creative, "id");
+        const double duration = creative.contains("duration") && creative["duration"].is_number() ? creative["duration"].get<double>() : 0;
+        if (id.empty() || id.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos)
+            return catalogueError("an ad creative's id must be lower-case letters, digits and \"-\": " + creative.dump());
+        if (!(duration > 0 && duration <= 120))
+            return catalogueError("the ad creative " + id + " must last more than 0 and at most 120 seconds");
+        if (!gfx::Color::fromHex(text(creative, "color")))
+            return catalogueError("the ad creative " + id + " has no colour \"#rrggbb\"");
+        m_adCreatives[id] = creative;
     }
     m_viewer = object("viewer");
     m_providers = list("providers");

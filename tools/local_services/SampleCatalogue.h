@@ -1,6 +1,6 @@
 // The sample catalogue of the local services: shows with seasons, episodes and short-form videos,
 // movies, collections, promotions, the featured feed, the menu, the live channel's daily line-up, the
-// viewer's location, the TV providers and the support document, read once from a folder
+// viewer's location, the TV providers, the ad server's creatives and the support document, read once from a folder
 // (catalogue.json and support.xml) and completed into the forms the content server hands out.
 //
 // The catalogue file leaves out what follows from the rest: a video's thumbnail, stream URL, API
@@ -84,6 +84,9 @@ public:
     const nlohmann::json& viewer() const { return m_viewer; }
     const nlohmann::json& providers() const { return m_providers; }
     const std::string& supportDocument() const { return m_supportDocument; }
+    // An ad creative of the ad server ("id", "duration" in seconds, "color" "#rrggbb"); nothing for
+    // an unknown id.
+    const nlohmann::json* adCreative(std::string_view id) const { return find(m_adCreatives, id); }
 
 private:
     SampleCatalogue() = default;
@@ -94,6 +97,7 @@ private:
     std::map<std::string, nlohmann::json, std::less<>> m_movies;
     std::map<std::string, nlohmann::json, std::less<>> m_collections;
     std::map<std::string, nlohmann::json, std::less<>> m_promotions;
+    std::map<std::string, nlohmann::json, std::less<>> m_adCreatives;
     std::map<std::string, CatalogueVideo, std::less<>> m_videos;
     std::vector<std::string> m_showOrder;
     std::vector<std::string> m_movieOrder;

@@ -1,0 +1,64 @@
+// The two costs of the HLS streams: the player reading one 6 s segment of the middle variant (the
+// demuxed packets and the ID3 tag of the live stream; goal under 5 ms), and the local services making
+// one (goal under 150 ms, so that the service stays 40 times ahead of real time).
+#include "platform/av/ID3Tag.h"
+#include "platform/av/SegmentReader.h"
+#include "tools/local_services/HlsStreams.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const qmlocal::SampleCatalogue& catalogue()
+{
+    static const auto loaded = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), { "http://images.test", "http://vp.test" });
+    if (!loaded.ok())
+        std::abort();
+    return loaded.value();
+}
+
+constexpr int64_t kMiddleBandwidth = 2500000;
+
+void BM_ReadLiveSegmentWithItsID3Tag(benchmark::State& state)
+{
+    qmlocal::HlsStreams streams(catalogue());
+    auto segment = streams.segment("QMLIVE01", kMiddleBandwidth, 12);
+    if (!segment.ok() || !segment.value()) {
+        state.SkipWithError("the segment could not be made");
+        return;
+    }
+    const std::string& bytes = *segment.value();
+    for (auto _ : state) {
+        auto read = av::SegmentReader::read(bytes);
+        if (!read.ok() || read.value().metadata().empty()) {
+            state.SkipWithError("the segment could not be read");
+            return;
+        }
+        auto tag = av::ID3Tag::parse(read.value().metadata().front().data);
+        benchmark::DoNotOptimize(tag);
+        benchmark::DoNotOptimize(read.value().packets().size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_ReadLiveSegmentWithItsID3Tag)->Unit(benchmark::kMillisecond);
+
+void BM_MakeLiveSegment(benchmark::State& state)
+{
+    qmlocal::HlsStreams streams(catalogue());
+    auto spec = streams.segmentSpec("QMLIVE01", kMiddleBandwidth, 12);
+    if (!spec) {
+        state.SkipWithError("no such segment");
+        return;
+    }
+    for (auto _ : state) {
+        auto made = qmlocal::makeSegment(*spec);
+        if (!made.ok()) {
+            state.SkipWithError(made.error().localizedDescription().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(made.value().size());
+    }
+}
+BENCHMARK(BM_MakeLiveSegment)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,94 @@
+// One MPEG transport stream segment of an HLS stream, held in memory and read whole: its streams
+// (with the parameters a decoder needs), its audio and video packets in the order of the file (with
+// their times, durations and key-frame flags), and the timed metadata of the stream.
+//
+// Audio and video are demuxed by libavformat's MPEG-TS demuxer reading from memory. The timed
+// metadata (the PES of every stream the PMT declares with stream type 0x15, "metadata carried in
+// PES") is read here, from the transport packets themselves: each PES payload is kept whole, an ID3
+// tag as the packager wrote it, with its PES time stamp. (The library's own timed-ID3 packets lose
+// their first bytes, so they are not used: the metadata streams' packets are left out of packets().)
+//
+// Times are seconds on the stream's clock: the 90 kHz time stamps of the transport stream divided
+// out, so consecutive segments of one stream continue each other's times. A damaged segment gives
+// what could be read before the damage; bytes that hold no audio or video at all are an error.
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct AVCodecParameters;
+
+namespace av {
+
+inline constexpr std::string_view kSegmentErrorDomain = "QMSegmentErrorDomain";
+enum SegmentErrorCode : long {
+    kSegmentErrorUnreadable = 1, // the demuxer could not open the bytes as a transport stream
+    kSegmentErrorNoMedia = 2, // no audio or video packet in the segment
+};
+
+enum class MediaKind { Video, Audio, Metadata, Other };
+
+struct StreamInfo {
+    int index = 0; // the stream's index in the segment, as Packet::streamIndex names it
+    MediaKind kind = MediaKind::Other;
+    std::string codecName; // "mpeg2video", "mp2", "h264", "aac", "timed_id3", ...
+    int width = 0; // video
+    int height = 0;
+    int sampleRate = 0; // audio
+    int channels = 0;
+    // The codec parameters as the demuxer found them, for a decoder of the stream.
+    std::shared_ptr<const AVCodecParameters> parameters;
+};
+
+struct Packet {
+    int streamIndex = 0;
+    double time = 0; // presentation time, seconds
+    double decodeTime = 0; // seconds
+    double duration = 0; // seconds; from the next packet of the stream when the stream does not say
+    bool isKey = false; // a key frame: decoding may start here
+    std::string data;
+};
+
+struct TimedMetadata {
+    int streamIndex = -1; // the metadata stream's index among streams(), -1 when the demuxer did not list it
+    double time = 0; // seconds, from the PES time stamp (the time of the segment's first packet when the PES has none)
+    std::string data; // the PES payload whole: an ID3 tag
+};
+
+class SegmentReader {
+public:
+    // Reads the whole segment; the bytes are not kept.
+    static fnd::Result<SegmentReader> read(std::string_view bytes);
+
+    const std::vector<StreamInfo>& streams() const { return m_streams; }
+    // The first stream of the kind; nothing when the segment has none.
+    const StreamInfo* firstStream(MediaKind kind) const;
+    // Audio and video packets in the order of the file.
+    const std::vector<Packet>& packets() const { return m_packets; }
+    // The timed metadata in the order of the file.
+    const std::vector<TimedMetadata>& metadata() const { return m_metadata; }
+
+    // The presentation time of the earliest packet, and the end of the latest one (seconds).
+    double startTime() const { return m_startTime; }
+    double endTime() const { return m_endTime; }
+
+private:
+    std::vector<StreamInfo> m_streams;
+    std::vector<Packet> m_packets;
+    std::vector<TimedMetadata> m_metadata;
+    double m_startTime = 0;
+    double m_endTime = 0;
+};
+
+// The timed metadata of a transport stream, read from its PAT, PMT and the PES of its stream-type
+// 0x15 streams alone (SegmentReader::read() uses it; it never fails, it gives what it finds). Each
+// entry's streamIndex is -1; its time comes from the PES, or 0 when the PES has none.
+std::vector<TimedMetadata> readTimedMetadata(std::string_view bytes);
+
+} // namespace av

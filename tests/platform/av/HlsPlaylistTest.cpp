@@ -1,0 +1,107 @@
+// HLS playlists as players meet them: masters, on-demand and live media playlists, URIs relative to
+// the playlist, and the malformed or oversized texts that must be refused.
+#include "platform/av/HlsPlaylist.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using av::HlsPlaylist;
+
+constexpr std::string_view kMasterURL = "http://cdn.test/streams/QM1001.m3u8?pbs=abc";
+
+TEST(HlsPlaylistTest, MasterListsItsVariantsWithResolvedURIs)
+{
+    auto playlist = HlsPlaylist::parse("#EXTM3U\n#EXT-X-VERSION:3\n"
+                                       "#EXT-X-STREAM-INF:BANDWIDTH=800000,RESOLUTION=320x180,CODECS=\"avc1.4d401e,mp4a.40.2\"\n"
+                                       "QM1001/800000.m3u8?pbs=abc\n"
+                                       "#EXT-X-STREAM-INF:BANDWIDTH=2500000,RESOLUTION=640x360\r\n"
+                                       "/other/2500000.m3u8\r\n"
+                                       "# a comment\n\n"
+                                       "#EXT-X-STREAM-INF:BANDWIDTH=6000000\n"
+                                       "https://elsewhere.test/6000000.m3u8\n",
+        kMasterURL);
+    ASSERT_TRUE(playlist.ok()) << playlist.error().localizedDescription();
+    const auto& variants = playlist.value().variants();
+    ASSERT_TRUE(playlist.value().isMaster());
+    ASSERT_EQ(variants.size(), 3u);
+    EXPECT_EQ(variants[0].bandwidth, 800000);
+    EXPECT_EQ(variants[0].width, 320);
+    EXPECT_EQ(variants[0].height, 180);
+    EXPECT_EQ(variants[0].codecs, "avc1.4d401e,mp4a.40.2");
+    EXPECT_EQ(variants[0].uri, "http://cdn.test/streams/QM1001/800000.m3u8?pbs=abc");
+    EXPECT_EQ(variants[1].uri, "http://cdn.test/other/2500000.m3u8");
+    EXPECT_EQ(variants[2].uri, "https://elsewhere.test/6000000.m3u8");
+    EXPECT_FALSE(variants[2].width);
+    EXPECT_TRUE(playlist.value().segments().empty());
+}
+
+TEST(HlsPlaylistTest, OnDemandAndLiveMediaPlaylistsListTheirSegments)
+{
+    auto vod = HlsPlaylist::parse("#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXT-X-MEDIA-SEQUENCE:0\n#EXT-X-PLAYLIST-TYPE:VOD\n"
+                                  "#EXTINF:6.000,\n800000/0.ts\n#EXTINF:6,first part\n800000/1.ts\n#EXTINF:3.5,\n800000/2.ts\n#EXT-X-ENDLIST\n",
+        "http://cdn.test/streams/QM1001/800000.m3u8");
+    ASSERT_TRUE(vod.ok()) << vod.error().localizedDescription();
+    const HlsPlaylist& media = vod.value();
+    EXPECT_FALSE(media.isMaster());
+    EXPECT_TRUE(media.hasEndList());
+    EXPECT_EQ(media.targetDuration(), 6);
+    ASSERT_EQ(media.segments().size(), 3u);
+    EXPECT_EQ(media.segments()[1].uri, "http://cdn.test/streams/QM1001/800000/1.ts");
+    EXPECT_EQ(media.segments()[1].title, "first part");
+    EXPECT_DOUBLE_EQ(media.segments()[2].start, 12);
+    EXPECT_DOUBLE_EQ(media.duration(), 15.5);
+    EXPECT_EQ(media.segmentIndexAtTime(0), 0u);
+    EXPECT_EQ(media.segmentIndexAtTime(12.1), 2u);
+    EXPECT_FALSE(media.segmentIndexAtTime(15.5));
+
+    auto live = HlsPlaylist::parse("#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXT-X-MEDIA-SEQUENCE:41\n"
+                                   "#EXTINF:6.0,\n41.ts\n#EXT-X-DISCONTINUITY\n#EXTINF:6.0,\n42.ts\n",
+        "http://cdn.test/live/2500000.m3u8");
+    ASSERT_TRUE(live.ok()) << live.error().localizedDescription();
+    EXPECT_FALSE(live.value().hasEndList());
+    EXPECT_EQ(live.value().mediaSequence(), 41);
+    ASSERT_EQ(live.value().segments().size(), 2u);
+    EXPECT_EQ(live.value().segments()[1].sequence, 42);
+    EXPECT_TRUE(live.value().segments()[1].discontinuity);
+    EXPECT_EQ(live.value().segments()[1].uri, "http://cdn.test/live/42.ts");
+}
+
+TEST(HlsPlaylistTest, MalformedOrOversizedPlaylistsAreErrors)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        long code;
+    };
+    const std::string media = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n";
+    const std::vector<Case> cases {
+        { "no header", "#EXTINF:6,\n0.ts\n", av::kHlsErrorNotAPlaylist },
+        { "empty", "", av::kHlsErrorNotAPlaylist },
+        { "EXTINF without a duration", media + "#EXTINF:,\n0.ts\n", av::kHlsErrorMalformed },
+        { "EXTINF with a bad duration", media + "#EXTINF:six,\n0.ts\n", av::kHlsErrorMalformed },
+        { "EXTINF with a negative duration", media + "#EXTINF:-6,\n0.ts\n", av::kHlsErrorMalformed },
+        { "EXTINF without its URI", media + "#EXTINF:6,\n", av::kHlsErrorMalformed },
+        { "two EXTINFs in a row", media + "#EXTINF:6,\n#EXTINF:6,\n0.ts\n", av::kHlsErrorMalformed },
+        { "a URI without EXTINF", media + "0.ts\n", av::kHlsErrorMalformed },
+        { "a bad media sequence", media + "#EXT-X-MEDIA-SEQUENCE:x\n", av::kHlsErrorMalformed },
+        { "a variant without BANDWIDTH", "#EXTM3U\n#EXT-X-STREAM-INF:RESOLUTION=1x1\na.m3u8\n", av::kHlsErrorMalformed },
+        { "a bad resolution", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=wide\na.m3u8\n", av::kHlsErrorMalformed },
+        { "an unterminated quote", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1,CODECS=\"avc1\na.m3u8\n", av::kHlsErrorMalformed },
+        { "variants and segments mixed", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\na.m3u8\n#EXTINF:6,\n0.ts\n", av::kHlsErrorMalformed },
+        { "a 10 MB line", "#EXTM3U\n#" + std::string(10 * 1024 * 1024, 'x') + "\n", av::kHlsErrorTooLarge },
+        { "a 100 kB line", "#EXTM3U\n#EXTINF:6," + std::string(100 * 1024, 'x') + "\n0.ts\n", av::kHlsErrorTooLarge },
+    };
+    for (const auto& test : cases) {
+        auto playlist = HlsPlaylist::parse(test.text, "http://cdn.test/a.m3u8");
+        ASSERT_FALSE(playlist.ok()) << test.name;
+        EXPECT_EQ(playlist.error().domain, av::kHlsErrorDomain) << test.name;
+        EXPECT_EQ(playlist.error().code, test.code) << test.name << ": " << playlist.error().localizedDescription();
+    }
+
+    auto relativeBase = HlsPlaylist::parse("#EXTM3U\n", "streams/a.m3u8");
+    ASSERT_FALSE(relativeBase.ok());
+    EXPECT_EQ(relativeBase.error().code, av::kHlsErrorBadURI);
+}
+
+} // namespace

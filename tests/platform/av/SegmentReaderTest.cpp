@@ -1,0 +1,85 @@
+// The transport stream reader's own timed-metadata path, on a hand-made stream whose ID3 PES spans
+// two transport packets: the tag must come out whole with its PES time, from the stream that the PMT
+// declares as metadata (type 0x15) and from no other. Bytes that are no segment are errors.
+#include "platform/av/ID3Tag.h"
+#include "platform/av/SegmentReader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kPmtPid = 0x1000;
+constexpr int kMetadataPid = 0x102;
+constexpr int kOtherPid = 0x103;
+
+std::string transportPacket(int pid, bool unitStart, std::string payload, int& counter)
+{
+    std::string packet { char(0x47), char((unitStart ? 0x40 : 0) | (pid >> 8)), char(pid & 0xff), char(0x10 | (counter++ & 0x0f)) };
+    payload.resize(184, char(0xff));
+    return packet + payload;
+}
+
+std::string section(std::string body)
+{
+    // The CRC is not checked by the reader; four bytes stand in for it.
+    const size_t length = body.size() - 3 + 4;
+    body[1] = char(0xb0 | (length >> 8));
+    body[2] = char(length & 0xff);
+    return std::string(1, '\0') + body + "CRC!";
+}
+
+std::string pes(int64_t pts, const std::string& payload)
+{
+    const size_t length = 3 + 5 + payload.size();
+    std::string out { 0, 0, 1, char(0xbd), char(length >> 8), char(length & 0xff), char(0x84), char(0x80), 5 };
+    out += { char(0x21 | ((pts >> 29) & 0x0e)), char((pts >> 22) & 0xff), char(((pts >> 14) & 0xfe) | 1), char((pts >> 7) & 0xff), char(((pts << 1) & 0xfe) | 1) };
+    return out + payload;
+}
+
+// PES bytes cut into transport packets of the PID.
+std::string packetize(int pid, const std::string& bytes, int& counter)
+{
+    std::string out;
+    for (size_t at = 0; at < bytes.size(); at += 184)
+        out += transportPacket(pid, at == 0, bytes.substr(at, 184), counter);
+    return out;
+}
+
+TEST(SegmentReaderTest, TimedMetadataOfTheDeclaredStreamComesOutWholeWithItsTime)
+{
+    int patCounter = 0, pmtCounter = 0, metadataCounter = 0, otherCounter = 0;
+    const std::string pat = section({ 0x00, 0, 0, 0x00, 0x01, char(0xc1), 0, 0, 0x00, 0x01, char(0xe0 | (kPmtPid >> 8)), char(kPmtPid & 0xff) });
+    const std::string pmt = section({ 0x02, 0, 0, 0x00, 0x01, char(0xc1), 0, 0, char(0xe1), 0x02, char(0xf0), 0x00,
+        // the metadata stream, then a private data stream (type 0x06) that is not metadata
+        0x15, char(0xe0 | (kMetadataPid >> 8)), char(kMetadataPid & 0xff), char(0xf0), 0x00, 0x06, char(0xe0 | (kOtherPid >> 8)), char(kOtherPid & 0xff),
+        char(0xf0), 0x00 });
+    const std::string tag = av::ID3Tag::encode({ av::ID3Tag::userText("", "QM3002_12"), av::ID3Tag::privateFrame("owner", std::string(300, 'p')) });
+    const int64_t pts = 72 * 90000;
+
+    std::string stream = transportPacket(0, true, pat, patCounter) + transportPacket(kPmtPid, true, pmt, pmtCounter);
+    stream += packetize(kOtherPid, pes(pts, "not metadata"), otherCounter);
+    stream += packetize(kMetadataPid, pes(pts, tag), metadataCounter);
+    stream += packetize(kMetadataPid, pes(pts + 90000, "second"), metadataCounter);
+
+    const auto metadata = av::readTimedMetadata(stream);
+    ASSERT_EQ(metadata.size(), 2u);
+    EXPECT_EQ(metadata[0].data, tag);
+    EXPECT_DOUBLE_EQ(metadata[0].time, 72.0);
+    EXPECT_EQ(metadata[1].data, "second");
+    EXPECT_DOUBLE_EQ(metadata[1].time, 73.0);
+
+    // A stream cut short gives the complete PES only, never part of one.
+    EXPECT_EQ(av::readTimedMetadata(stream.substr(0, stream.size() - 100)).size(), 1u);
+    EXPECT_EQ(av::readTimedMetadata(stream.substr(0, stream.size() - 188 - 100)).size(), 0u);
+}
+
+TEST(SegmentReaderTest, BytesThatAreNoSegmentAreErrors)
+{
+    for (const std::string& bytes : { std::string(), std::string("#EXTM3U\n"), std::string(188 * 4, '\x47') }) {
+        auto segment = av::SegmentReader::read(bytes);
+        ASSERT_FALSE(segment.ok()) << bytes.size();
+        EXPECT_EQ(segment.error().domain, av::kSegmentErrorDomain);
+    }
+}
+
+} // namespace

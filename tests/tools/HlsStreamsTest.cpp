@@ -1,0 +1,244 @@
+// The local services' HLS streams read back by the AV engine's own readers: the live stream's
+// segments with their ID3 tags, the sliding live window, on-demand and ad playlists, the byte-bounded
+// cache, and the streams on the running services fetched with the application's HTTP client.
+#include "tools/local_services/HlsStreams.h"
+#include "tools/local_services/LocalServices.h"
+
+#include "platform/av/FrameDecoder.h"
+#include "platform/av/HlsPlaylist.h"
+#include "platform/av/ID3Tag.h"
+#include "platform/av/SegmentReader.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/net/HttpSession.h"
+#include "platform/net/RawResponseDecoder.h"
+#include "platform/sdk/VideoMeasurementClient.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using qmlocal::HlsStreams;
+
+const qmlocal::SampleCatalogue& catalogue()
+{
+    static const auto loaded = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), { "http://images.test", "http://vp.test" });
+    EXPECT_TRUE(loaded.ok());
+    return loaded.value();
+}
+
+constexpr int64_t kMiddle = 2500000;
+
+TEST(HlsStreamsTest, LiveSegmentCarriesItsID3TagVideoAndSoundAndDecodes)
+{
+    HlsStreams streams(catalogue());
+    auto made = streams.segment("QMLIVE01", kMiddle, 12);
+    ASSERT_TRUE(made.ok()) << made.error().localizedDescription();
+    ASSERT_TRUE(made.value());
+    auto read = av::SegmentReader::read(*made.value());
+    ASSERT_TRUE(read.ok()) << read.error().localizedDescription();
+    const av::SegmentReader& segment = read.value();
+
+    // The ID3 tag, whole, at the segment's first time stamp.
+    ASSERT_EQ(segment.metadata().size(), 1u);
+    EXPECT_DOUBLE_EQ(segment.metadata()[0].time, 72.0);
+    EXPECT_DOUBLE_EQ(segment.startTime(), 72.0);
+    auto tag = av::ID3Tag::parse(segment.metadata()[0].data);
+    ASSERT_TRUE(tag.ok()) << tag.error().localizedDescription();
+    ASSERT_TRUE(tag.value().frame("TXXX"));
+    EXPECT_EQ(tag.value().frame("TXXX")->value, "QM3002_12");
+    ASSERT_TRUE(tag.value().frame("PRIV"));
+    EXPECT_EQ(tag.value().frame("PRIV")->info, sdk::VideoMeasurementClient::kID3Owner);
+    EXPECT_EQ(tag.value().frame("PRIV")->value.size(), 16u);
+
+    const av::StreamInfo* video = segment.firstStream(av::MediaKind::Video);
+    const av::StreamInfo* audio = segment.firstStream(av::MediaKind::Audio);
+    ASSERT_TRUE(video && audio);
+    EXPECT_EQ(video->codecName, "mpeg2video");
+    EXPECT_EQ(video->width, 640);
+    EXPECT_EQ(video->height, 360);
+    EXPECT_EQ(audio->sampleRate, 48000);
+    int frames = 0;
+    std::vector<double> keyTimes;
+    double soundSeconds = 0;
+    for (const av::Packet& packet : segment.packets()) {
+        if (packet.streamIndex == video->index) {
+            ++frames;
+            EXPECT_NEAR(packet.duration, 0.04, 1e-9);
+            if (packet.isKey)
+                keyTimes.push_back(packet.time);
+        } else if (packet.streamIndex == audio->index) {
+            soundSeconds += packet.duration;
+        }
+    }
+    EXPECT_EQ(frames, 150);
+    EXPECT_EQ(keyTimes, (std::vector<double> { 72, 73, 74, 75, 76, 77 }));
+    EXPECT_NEAR(soundSeconds, 6.0, 0.03);
+    EXPECT_NEAR(segment.endTime(), 78.0, 0.03);
+
+    // A key frame and a frame between key frames: the colour bars are there, not a black picture.
+    auto decoder = av::FrameDecoder::create(*video);
+    ASSERT_TRUE(decoder.ok()) << decoder.error().localizedDescription();
+    for (double at : { 73.0, 73.5 }) {
+        auto frame = decoder.value()->frameAtTime(segment, at);
+        ASSERT_TRUE(frame.ok()) << at << ": " << frame.error().localizedDescription();
+        EXPECT_NEAR(frame.value().time, std::floor(at * 25) / 25, 1e-6) << at;
+        ASSERT_TRUE(frame.value().image);
+        EXPECT_EQ(frame.value().image->pixelWidth(), 640);
+        const gfx::Color grey = frame.value().image->pixelAt(20, 20);
+        const gfx::Color yellow = frame.value().image->pixelAt(135, 20);
+        EXPECT_NEAR(grey.red, 0.75, 0.06) << at;
+        EXPECT_NEAR(grey.blue, 0.75, 0.06) << at;
+        EXPECT_GT(yellow.green, 0.65) << at;
+        EXPECT_LT(yellow.blue, 0.15) << at;
+    }
+    EXPECT_FALSE(decoder.value()->frameAtTime(segment, 71.0).ok());
+
+    // The same request makes the same bytes.
+    HlsStreams again(catalogue());
+    auto remade = again.segment("QMLIVE01", kMiddle, 12);
+    ASSERT_TRUE(remade.ok() && remade.value());
+    EXPECT_TRUE(*remade.value() == *made.value());
+}
+
+TEST(HlsStreamsTest, LiveWindowMovesOnePerRequestOfASession)
+{
+    HlsStreams streams(catalogue());
+    const std::string url = "http://vp.test/streams/QMLIVE01/2500000.m3u8";
+    auto window = [&](std::string_view session) {
+        auto text = streams.mediaPlaylist("QMLIVE01", kMiddle, session);
+        EXPECT_TRUE(text);
+        auto playlist = av::HlsPlaylist::parse(text.value_or(""), url);
+        EXPECT_TRUE(playlist.ok());
+        return playlist.ok() ? playlist.value() : av::HlsPlaylist();
+    };
+    const av::HlsPlaylist first = window("session-a");
+    EXPECT_EQ(first.mediaSequence(), 0);
+    EXPECT_FALSE(first.hasEndList());
+    ASSERT_EQ(first.segments().size(), 6u);
+    EXPECT_EQ(first.segments()[5].uri, "http://vp.test/streams/QMLIVE01/2500000/5.ts");
+    EXPECT_EQ(window("session-a").mediaSequence(), 1);
+    EXPECT_EQ(window("session-b").mediaSequence(), 0);
+    EXPECT_EQ(window("session-a").segments()[0].uri, "http://vp.test/streams/QMLIVE01/2500000/2.ts");
+
+    struct Asset {
+        int64_t segment;
+        const char* asset;
+    };
+    for (const Asset& expected : std::vector<Asset> { { 0, "QM3001" }, { 3, "QM3001" }, { 4, "ad-break-1" }, { 5, "ad-break-2" }, { 6, "QM3001" },
+             { 12, "QM3002" }, { 14, "ad-break-1" }, { 99, "QM5001" }, { 100, "QM3001" } })
+        EXPECT_EQ(streams.liveAsset(expected.segment), expected.asset) << expected.segment;
+}
+
+TEST(HlsStreamsTest, OnDemandAndAdPlaylistsCoverTheirDurationsAndUnknownsAreNothing)
+{
+    HlsStreams streams(catalogue());
+    auto master = av::HlsPlaylist::parse(streams.masterPlaylist("QM3002", "").value_or(""), "http://vp.test/streams/QM3002.m3u8");
+    ASSERT_TRUE(master.ok());
+    ASSERT_EQ(master.value().variants().size(), 3u);
+    EXPECT_EQ(master.value().variants()[2].uri, "http://vp.test/streams/QM3002/6000000.m3u8");
+    auto live = streams.masterPlaylist("QMLIVE01", "qmsession-1f");
+    ASSERT_TRUE(live);
+    EXPECT_NE(live->find("QMLIVE01/800000.m3u8?pbs=qmsession-1f\n"), std::string::npos) << *live;
+    // A session id that could change the playlist is not carried on.
+    EXPECT_EQ(streams.masterPlaylist("QMLIVE01", "a\n#EXT-X-ENDLIST").value_or("").find("ENDLIST"), std::string::npos);
+
+    auto media = av::HlsPlaylist::parse(streams.mediaPlaylist("QM3002", 800000, "").value_or(""), "http://vp.test/streams/QM3002/800000.m3u8");
+    ASSERT_TRUE(media.ok());
+    EXPECT_TRUE(media.value().hasEndList());
+    EXPECT_DOUBLE_EQ(media.value().duration(), 2535);
+    EXPECT_EQ(media.value().segments().size(), 423u);
+    EXPECT_DOUBLE_EQ(media.value().segments().back().duration, 3);
+
+    auto ad = av::HlsPlaylist::parse(streams.adPlaylist("tidewater-bank-10").value_or(""), "http://ads.test/ads/tidewater-bank-10.m3u8");
+    ASSERT_TRUE(ad.ok());
+    EXPECT_DOUBLE_EQ(ad.value().duration(), 10);
+    ASSERT_EQ(ad.value().segments().size(), 2u);
+    EXPECT_EQ(ad.value().segments()[1].uri, "http://ads.test/ads/tidewater-bank-10/1.ts");
+    auto adSegment = streams.adSegment("tidewater-bank-10", 1);
+    ASSERT_TRUE(adSegment.ok() && adSegment.value());
+    auto adRead = av::SegmentReader::read(*adSegment.value());
+    ASSERT_TRUE(adRead.ok());
+    EXPECT_NEAR(adRead.value().endTime() - adRead.value().startTime(), 4.0, 0.03);
+    EXPECT_TRUE(adRead.value().metadata().empty());
+
+    EXPECT_FALSE(streams.masterPlaylist("QM404", ""));
+    EXPECT_FALSE(streams.mediaPlaylist("QM3002", 123, ""));
+    EXPECT_FALSE(streams.adPlaylist("no-such-ad"));
+    for (auto segment : { streams.segment("QM3002", kMiddle, 423), streams.segment("QM404", kMiddle, 0), streams.segment("QM3002", 1, 0),
+             streams.adSegment("tidewater-bank-10", 2) }) {
+        ASSERT_TRUE(segment.ok());
+        EXPECT_FALSE(segment.value());
+    }
+}
+
+TEST(HlsStreamsTest, TheSegmentCacheKeepsWithinItsBytes)
+{
+    HlsStreams probe(catalogue());
+    auto first = probe.segment("QM1001", 800000, 0);
+    ASSERT_TRUE(first.ok() && first.value());
+    const size_t bound = first.value()->size() + first.value()->size() / 2;
+
+    HlsStreams streams(catalogue(), bound);
+    for (int64_t n : { 0, 1, 0 }) {
+        auto segment = streams.segment("QM1001", 800000, n);
+        ASSERT_TRUE(segment.ok() && segment.value());
+        EXPECT_LE(streams.cachedBytes(), bound);
+        EXPECT_GT(streams.cachedBytes(), 0u);
+    }
+}
+
+TEST(HlsStreamsTest, RunningServicesServeTheStreamsToTheApplicationsHttpClient)
+{
+    fnd::testing::ManualRunLoop loop;
+    auto started = qmlocal::LocalServices::start({});
+    ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
+    const std::string origin = started.value()->origin(qmlocal::Service::VideoPlatform);
+    net::HttpSession session;
+    session.setResponseDecoder(std::make_shared<net::RawResponseDecoder>());
+    auto fetch = [&](const std::string& url) {
+        std::optional<net::HttpReply> reply;
+        session.get(url, nullptr, [&](net::HttpReply answer) { reply = std::move(answer); });
+        EXPECT_TRUE(loop.runUntil([&] { return reply.has_value(); })) << url;
+        return reply;
+    };
+
+    const std::string masterURL = origin + "/streams/QM1001.m3u8?pbs=qmsession-7";
+    auto masterReply = fetch(masterURL);
+    ASSERT_TRUE(masterReply && masterReply->ok() && masterReply->response);
+    auto master = av::HlsPlaylist::parse(masterReply->response->body, masterURL);
+    ASSERT_TRUE(master.ok()) << master.error().localizedDescription();
+    std::vector<int64_t> bandwidths;
+    for (const auto& variant : master.value().variants())
+        bandwidths.push_back(variant.bandwidth);
+    EXPECT_EQ(bandwidths, (std::vector<int64_t> { 800000, 2500000, 6000000 }));
+
+    const std::string mediaURL = master.value().variants()[0].uri;
+    auto mediaReply = fetch(mediaURL);
+    ASSERT_TRUE(mediaReply && mediaReply->ok());
+    auto media = av::HlsPlaylist::parse(mediaReply->response->body, mediaURL);
+    ASSERT_TRUE(media.ok()) << media.error().localizedDescription();
+    ASSERT_FALSE(media.value().segments().empty());
+
+    auto segmentReply = fetch(media.value().segments()[0].uri);
+    ASSERT_TRUE(segmentReply && segmentReply->ok());
+    EXPECT_EQ(segmentReply->response->mimeType(), "video/mp2t");
+    const std::string& bytes = segmentReply->response->body;
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.size() % 188, 0u);
+    EXPECT_EQ(bytes[0], 0x47);
+    auto segment = av::SegmentReader::read(bytes);
+    ASSERT_TRUE(segment.ok()) << segment.error().localizedDescription();
+    ASSERT_TRUE(segment.value().firstStream(av::MediaKind::Video));
+    EXPECT_EQ(segment.value().firstStream(av::MediaKind::Video)->width, 320);
+
+    auto missing = fetch(origin + "/streams/QM1001/800000/99999.ts");
+    ASSERT_TRUE(missing && missing->response);
+    EXPECT_EQ(missing->statusCode(), 404);
+    auto ad = fetch(started.value()->origin(qmlocal::Service::Ads) + "/ads/harbour-coffee-15.m3u8");
+    ASSERT_TRUE(ad && ad->ok());
+    EXPECT_NE(ad->response->body.find("#EXT-X-ENDLIST"), std::string::npos);
+}
+
+} // namespace

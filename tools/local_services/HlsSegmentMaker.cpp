@@ -1,0 +1,358 @@
+#include "tools/local_services/HlsSegmentMaker.h"
+
+#include "platform/graphics/Font.h"
+#include "platform/graphics/ImageContext.h"
+#include "tools/local_services/LocalServices.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cairo.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+namespace qmlocal {
+
+namespace {
+
+constexpr AVRational kVideoTimeBase { 1, kSegmentFramesPerSecond };
+constexpr AVRational kAudioTimeBase { 1, kSegmentSampleRate };
+constexpr AVRational kTransportTimeBase { 1, 90000 };
+constexpr int kToneFrequency = 440;
+// 440 Hz at 48 kHz repeats every 600 samples (11 periods).
+constexpr int kTonePeriodSamples = 600;
+
+fnd::Error makerError(std::string_view step, int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return fnd::Error::withDescription(kLocalServicesErrorDomain, 10, "a stream segment could not be made: " + std::string(step) + ": " + text);
+}
+
+struct CodecDeleter {
+    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScalerDeleter {
+    void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
+};
+
+// The muxer writing into a string.
+struct Output {
+    std::string bytes;
+    AVFormatContext* format = nullptr;
+
+    static int write(void* opaque, uint8_t* buffer, int size)
+    {
+        static_cast<Output*>(opaque)->bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
+        return size;
+    }
+
+    ~Output()
+    {
+        if (!format)
+            return;
+        if (format->pb) {
+            av_freep(&format->pb->buffer);
+            avio_context_free(&format->pb);
+        }
+        avformat_free_context(format);
+    }
+};
+
+const std::array<int16_t, kTonePeriodSamples>& toneTable()
+{
+    static const auto table = [] {
+        std::array<int16_t, kTonePeriodSamples> samples {};
+        for (int i = 0; i < kTonePeriodSamples; ++i)
+            samples[i] = static_cast<int16_t>(std::lround(0.25 * 32767 * std::sin(2 * M_PI * kToneFrequency * i / double(kSegmentSampleRate))));
+        return samples;
+    }();
+    return table;
+}
+
+std::string timeCode(int64_t frameIndex)
+{
+    const int64_t seconds = frameIndex / kSegmentFramesPerSecond;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+        static_cast<long long>(seconds % 60), static_cast<long long>(frameIndex % kSegmentFramesPerSecond));
+    return text;
+}
+
+// Draws the parts of the picture that do not move: the bars (or the ad's colour with "AD") and the
+// label.
+gfx::ImagePtr background(const SegmentSpec& spec)
+{
+    const double width = spec.width;
+    const double height = spec.height;
+    gfx::ImageContext image({ width, height }, true, 1);
+    gfx::Context& context = image.context();
+    if (spec.adColor) {
+        context.setFillColor(*spec.adColor);
+        context.fillRect({ 0, 0, width, height });
+        const gfx::Font big = gfx::Font::boldSystemFontOfSize(height * 0.3);
+        context.drawString("AD", { width * 0.38, height * 0.12 }, big, gfx::Color::whiteColor());
+    } else {
+        static const std::array<gfx::Color, 7> bars { gfx::Color::white(0.75), gfx::Color::rgba(0.75, 0.75, 0), gfx::Color::rgba(0, 0.75, 0.75),
+            gfx::Color::rgba(0, 0.75, 0), gfx::Color::rgba(0.75, 0, 0.75), gfx::Color::rgba(0.75, 0, 0), gfx::Color::rgba(0, 0, 0.75) };
+        for (size_t i = 0; i < bars.size(); ++i) {
+            context.setFillColor(bars[i]);
+            const double left = std::floor(width * i / bars.size());
+            const double right = std::floor(width * (i + 1) / bars.size());
+            context.fillRect({ left, 0, right - left, height * 0.62 });
+        }
+        context.setFillColor(gfx::Color::white(0.08));
+        context.fillRect({ 0, height * 0.62, width, height * 0.38 });
+    }
+    const gfx::Font small = gfx::Font::boldSystemFontOfSize(height * 0.07);
+    context.drawString(spec.label, { width * 0.05, height * 0.86 }, small, gfx::Color::whiteColor());
+    return image.image();
+}
+
+struct Encoders {
+    std::unique_ptr<AVCodecContext, CodecDeleter> video;
+    std::unique_ptr<AVCodecContext, CodecDeleter> audio;
+};
+
+fnd::Result<Encoders> openEncoders(const SegmentSpec& spec)
+{
+    Encoders encoders;
+    const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
+    const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_MP2);
+    if (!videoCodec || !audioCodec)
+        return makerError("the MPEG-2 video and MP2 encoders", AVERROR_ENCODER_NOT_FOUND);
+
+    encoders.video.reset(avcodec_alloc_context3(videoCodec));
+    AVCodecContext* video = encoders.video.get();
+    video->width = spec.width;
+    video->height = spec.height;
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->time_base = kVideoTimeBase;
+    video->framerate = { kSegmentFramesPerSecond, 1 };
+    video->gop_size = kSegmentFramesPerSecond;
+    video->max_b_frames = 0;
+    video->bit_rate = spec.videoBitRate;
+    video->rc_max_rate = spec.videoBitRate;
+    video->rc_buffer_size = static_cast<int>(spec.videoBitRate);
+    video->thread_count = 1;
+    // No B-frames: every group of pictures is closed, so a segment decodes from its first frame.
+    video->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (int opened = avcodec_open2(video, videoCodec, nullptr); opened < 0)
+        return makerError("the video encoder", opened);
+
+    encoders.audio.reset(avcodec_alloc_context3(audioCodec));
+    AVCodecContext* audio = encoders.audio.get();
+    audio->sample_fmt = AV_SAMPLE_FMT_S16;
+    audio->sample_rate = kSegmentSampleRate;
+    av_channel_layout_default(&audio->ch_layout, 1);
+    audio->bit_rate = kSegmentAudioBitRate;
+    audio->time_base = kAudioTimeBase;
+    audio->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (int opened = avcodec_open2(audio, audioCodec, nullptr); opened < 0)
+        return makerError("the audio encoder", opened);
+    return encoders;
+}
+
+// Sends a frame (or the end, when null) and writes every packet the encoder gives.
+fnd::Result<bool> encode(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVFrame* frame, AVPacket* packet)
+{
+    if (int sent = avcodec_send_frame(codec, frame); sent < 0)
+        return makerError("encoding", sent);
+    while (true) {
+        const int received = avcodec_receive_packet(codec, packet);
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            return true;
+        if (received < 0)
+            return makerError("encoding", received);
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        if (int written = av_interleaved_write_frame(format, packet); written < 0)
+            return makerError("writing a packet", written);
+    }
+}
+
+} // namespace
+
+fnd::Result<std::string> makeSegment(const SegmentSpec& spec)
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    if (spec.width < 16 || spec.height < 16 || spec.width > 4096 || spec.height > 4096 || spec.width % 2 || spec.height % 2)
+        return fnd::Error::withDescription(kLocalServicesErrorDomain, 10, "a stream segment's picture size must be even and from 16 to 4096");
+
+    const int64_t firstFrame = std::llround(spec.startTime * kSegmentFramesPerSecond);
+    const int64_t frameCount = std::max<int64_t>(1, std::llround(spec.duration * kSegmentFramesPerSecond));
+
+    auto opened = openEncoders(spec);
+    if (!opened.ok())
+        return opened.error();
+    Encoders encoders = std::move(opened).value();
+
+    Output output;
+    if (int allocated = avformat_alloc_output_context2(&output.format, nullptr, "mpegts", nullptr); allocated < 0)
+        return makerError("the transport stream muxer", allocated);
+    AVFormatContext* format = output.format;
+    format->flags |= AVFMT_FLAG_BITEXACT;
+    constexpr int kBufferSize = 64 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    format->pb = buffer ? avio_alloc_context(buffer, kBufferSize, 1, &output, nullptr, &Output::write, nullptr) : nullptr;
+    if (!format->pb) {
+        av_free(buffer);
+        return makerError("the muxer's output", AVERROR(ENOMEM));
+    }
+
+    AVStream* videoStream = avformat_new_stream(format, nullptr);
+    AVStream* audioStream = avformat_new_stream(format, nullptr);
+    AVStream* metadataStream = spec.id3Tag ? avformat_new_stream(format, nullptr) : nullptr;
+    if (!videoStream || !audioStream || (spec.id3Tag && !metadataStream))
+        return makerError("the segment's streams", AVERROR(ENOMEM));
+    avcodec_parameters_from_context(videoStream->codecpar, encoders.video.get());
+    avcodec_parameters_from_context(audioStream->codecpar, encoders.audio.get());
+    videoStream->time_base = kTransportTimeBase;
+    audioStream->time_base = kTransportTimeBase;
+    if (metadataStream) {
+        metadataStream->codecpar->codec_type = AVMEDIA_TYPE_DATA;
+        metadataStream->codecpar->codec_id = AV_CODEC_ID_TIMED_ID3;
+        metadataStream->time_base = kTransportTimeBase;
+    }
+    AVDictionary* muxerOptions = nullptr;
+    // The segment's own times, without the muxer's usual start offset.
+    av_dict_set(&muxerOptions, "mpegts_copyts", "1", 0);
+    const int headerWritten = avformat_write_header(format, &muxerOptions);
+    av_dict_free(&muxerOptions);
+    if (headerWritten < 0)
+        return makerError("the transport stream header", headerWritten);
+
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    if (!packet)
+        return makerError("a packet", AVERROR(ENOMEM));
+    if (metadataStream) {
+        if (av_new_packet(packet.get(), static_cast<int>(spec.id3Tag->size())) < 0)
+            return makerError("the ID3 packet", AVERROR(ENOMEM));
+        std::copy(spec.id3Tag->begin(), spec.id3Tag->end(), reinterpret_cast<char*>(packet->data));
+        packet->pts = packet->dts = av_rescale_q(firstFrame, kVideoTimeBase, kTransportTimeBase);
+        packet->stream_index = metadataStream->index;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        if (int written = av_interleaved_write_frame(format, packet.get()); written < 0)
+            return makerError("writing the ID3 packet", written);
+    }
+
+    // Pictures: the still background once, then the moving bar and the time code for each frame.
+    const gfx::ImagePtr still = background(spec);
+    gfx::ImageContext canvas({ double(spec.width), double(spec.height) }, true, 1);
+    gfx::Context& context = canvas.context();
+    cairo_surface_t* surface = cairo_get_target(context.cairoContext());
+    const gfx::Font timeFont = gfx::Font::boldSystemFontOfSize(spec.height * 0.09);
+    // Only the band with the moving bar and the time code changes from frame to frame: the whole
+    // picture is converted once, then only that band.
+    const int bandTop = static_cast<int>(spec.height * 0.31) * 2;
+    const int bandBottom = std::min(spec.height, static_cast<int>(spec.height * 0.40) * 2);
+    std::unique_ptr<SwsContext, ScalerDeleter> scaler(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB32, spec.width, spec.height,
+        AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr));
+    std::unique_ptr<SwsContext, ScalerDeleter> bandScaler(sws_getContext(spec.width, bandBottom - bandTop, AV_PIX_FMT_RGB32, spec.width,
+        bandBottom - bandTop, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr));
+    std::unique_ptr<AVFrame, FrameDeleter> picture(av_frame_alloc());
+    std::unique_ptr<AVFrame, FrameDeleter> sound(av_frame_alloc());
+    if (!scaler || !bandScaler || !picture || !sound)
+        return makerError("the picture converter", AVERROR(ENOMEM));
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = spec.width;
+    picture->height = spec.height;
+    if (int allocated = av_frame_get_buffer(picture.get(), 0); allocated < 0)
+        return makerError("a picture", allocated);
+    const gfx::Rect whole { 0, 0, double(spec.width), double(spec.height) };
+    context.drawImage(*still, whole);
+    cairo_surface_flush(surface);
+    {
+        const uint8_t* source[4] = { cairo_image_surface_get_data(surface), nullptr, nullptr, nullptr };
+        const int sourceStride[4] = { cairo_image_surface_get_stride(surface), 0, 0, 0 };
+        sws_scale(scaler.get(), source, sourceStride, 0, spec.height, picture->data, picture->linesize);
+    }
+    const gfx::Rect band { 0, double(bandTop), double(spec.width), double(bandBottom - bandTop) };
+    AVCodecContext* audio = encoders.audio.get();
+    sound->format = audio->sample_fmt;
+    sound->nb_samples = audio->frame_size;
+    sound->sample_rate = audio->sample_rate;
+    av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+    if (int allocated = av_frame_get_buffer(sound.get(), 0); allocated < 0)
+        return makerError("a sound frame", allocated);
+
+    const auto& tone = toneTable();
+    const int64_t firstSample = av_rescale_q(firstFrame, kVideoTimeBase, kAudioTimeBase);
+    const int64_t endSample = av_rescale_q(firstFrame + frameCount, kVideoTimeBase, kAudioTimeBase);
+    int64_t nextSample = firstSample;
+    const double barWidth = std::max(2.0, std::round(spec.width / 40.0));
+    for (int64_t i = 0; i < frameCount; ++i) {
+        const int64_t frameIndex = firstFrame + i;
+        context.saveGState();
+        context.clipToRect(band);
+        context.drawImage(*still, whole);
+        // The bar crosses the picture every four seconds, under the time code (grey, so the time code
+        // stays readable over it).
+        const double phase = double(frameIndex % (4 * kSegmentFramesPerSecond)) / (4 * kSegmentFramesPerSecond);
+        context.setFillColor(gfx::Color::white(0.45));
+        context.fillRect({ std::round(phase * (spec.width - barWidth)), spec.height * 0.64, barWidth, spec.height * 0.14 });
+        context.drawString(timeCode(frameIndex), { spec.width * 0.05, spec.height * 0.66 }, timeFont, gfx::Color::whiteColor());
+        context.restoreGState();
+        cairo_surface_flush(surface);
+
+        // A picture the encoder still holds is copied first, so the rest of it stays.
+        if (int writable = av_frame_make_writable(picture.get()); writable < 0)
+            return makerError("a picture", writable);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const uint8_t* source[4] = { cairo_image_surface_get_data(surface) + bandTop * stride, nullptr, nullptr, nullptr };
+        const int sourceStride[4] = { stride, 0, 0, 0 };
+        uint8_t* destination[4] = { picture->data[0] + bandTop * picture->linesize[0], picture->data[1] + bandTop / 2 * picture->linesize[1],
+            picture->data[2] + bandTop / 2 * picture->linesize[2], nullptr };
+        sws_scale(bandScaler.get(), source, sourceStride, 0, bandBottom - bandTop, destination, picture->linesize);
+        picture->pts = frameIndex;
+        auto encoded = encode(format, encoders.video.get(), videoStream, picture.get(), packet.get());
+        if (!encoded.ok())
+            return encoded.error();
+
+        // Sound up to the end of this picture.
+        const int64_t soundUntil = av_rescale_q(frameIndex + 1, kVideoTimeBase, kAudioTimeBase);
+        while (nextSample < soundUntil && nextSample < endSample) {
+            if (int writable = av_frame_make_writable(sound.get()); writable < 0)
+                return makerError("a sound frame", writable);
+            auto* samples = reinterpret_cast<int16_t*>(sound->data[0]);
+            for (int k = 0; k < sound->nb_samples; ++k)
+                samples[k] = tone[(nextSample + k) % kTonePeriodSamples];
+            // The encoder dates its packets earlier by its start-up delay; the segment's sound starts
+            // with the segment.
+            sound->pts = nextSample + audio->initial_padding;
+            nextSample += sound->nb_samples;
+            auto sent = encode(format, audio, audioStream, sound.get(), packet.get());
+            if (!sent.ok())
+                return sent.error();
+        }
+    }
+    for (auto [codec, stream] : { std::pair { encoders.video.get(), videoStream }, std::pair { audio, audioStream } }) {
+        auto drained = encode(format, codec, stream, nullptr, packet.get());
+        if (!drained.ok())
+            return drained.error();
+    }
+    if (int trailer = av_write_trailer(format); trailer < 0)
+        return makerError("the end of the segment", trailer);
+    avio_flush(format->pb);
+    return std::move(output.bytes);
+}
+
+} // namespace qmlocal

@@ -1,0 +1,41 @@
+// Makes one MPEG transport stream segment of the local services' HLS streams: MPEG-2 video at 25
+// frames a second with a key frame every second, MP2 sound (a 440 Hz tone, 48 kHz mono), and, when
+// asked, an ID3 tag in a timed-metadata stream (stream type 0x15) at the segment's start.
+//
+// The picture is drawn with the graphics layer: colour bars (or the flat colour of an ad with a big
+// "AD"), a bar that moves across with the stream's time, the time code and the video's label.
+// Everything follows from the spec, so the same spec gives the same bytes: the stream times of the
+// segment are its own (a segment starting at 72 s has its first frame at 72 s), so segments made
+// one by one join into one stream.
+#pragma once
+
+#include "platform/foundation/Error.h"
+#include "platform/graphics/Color.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qmlocal {
+
+inline constexpr int kSegmentFramesPerSecond = 25;
+inline constexpr int kSegmentSampleRate = 48000;
+inline constexpr int kSegmentAudioBitRate = 64000;
+
+struct SegmentSpec {
+    int width = 640;
+    int height = 360;
+    int64_t videoBitRate = 2000000;
+    double startTime = 0; // seconds; rounded to a whole frame
+    double duration = 6; // seconds; rounded to whole frames, at least one
+    std::string label; // drawn under the time code: the video id or the ad's creative
+    // An ad: the picture is this colour with "AD" on it, in place of the colour bars.
+    std::optional<gfx::Color> adColor;
+    // An ID3 tag, carried in the metadata stream at the segment's start time.
+    std::optional<std::string> id3Tag;
+};
+
+// The segment's bytes; the error says which library step failed.
+fnd::Result<std::string> makeSegment(const SegmentSpec& spec);
+
+} // namespace qmlocal
