@@ -318,13 +318,26 @@ fnd::Promise<std::vector<std::shared_ptr<QMContent>>> QMDataMediator::requestAll
             }
         }
         // The launch deep link is reported once, with the catalogue its report looks up in place.
-        if (auto deeplink = std::exchange(m_deeplinkToTrack, std::nullopt))
-            QMOmnitureTracker::trackAppLaunchDeeplink(*deeplink);
+        m_hasSearchIndexReply = true;
+        reportPendingDeeplink();
         cleanupRecentSearches();
         fnd::NotificationCenter::defaultCenter().postNotificationName(kSearchableContentReceivedNotification);
         resolver.resolve(std::move(catalogue));
     });
     return pending.first;
+}
+
+void QMDataMediator::setPendingDeeplinkEventTrack(std::string url)
+{
+    m_deeplinkToTrack = std::move(url);
+    if (m_hasSearchIndexReply)
+        reportPendingDeeplink();
+}
+
+void QMDataMediator::reportPendingDeeplink()
+{
+    if (auto deeplink = std::exchange(m_deeplinkToTrack, std::nullopt))
+        QMOmnitureTracker::trackAppLaunchDeeplink(*deeplink);
 }
 
 // MARK: - Shows, collections and content items
