@@ -187,7 +187,8 @@ fnd::Promise<std::optional<nlohmann::json>> QMDataMediator::requestGeolocationIn
                 if (distributor && distributor->isTier0())
                     topTier.push_back(distributor);
             }
-            model->setTier0Distributors(topTier);
+            // The service keeps a copy of its own; the top providers go to that copy.
+            auth.distributorsModel()->setTier0Distributors(topTier);
             // The picker's logos of the top providers are fetched ahead of time.
             for (const auto& distributor : topTier) {
                 if (const auto& thumbnails = distributor->thumbnails()) {

@@ -87,7 +87,11 @@ void runOnLocalServices(const std::string& name, const std::string& scriptText, 
 TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenAndDeliversTelemetry)
 {
     LocalRun run;
-    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("run", "wait-for present 30 CRVNHomeViewController\nwait 10\n", run));
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("run",
+        "wait-for notification 30 kAuthLoggedOut\n"
+        "wait-for present 30 CRVNHomeViewController\n"
+        "wait 10\n",
+        run));
     const auto& trace = run.trace;
     const auto& services = run.services;
     const auto content = services->origin(qmlocal::Service::Content);
@@ -116,11 +120,22 @@ TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenA
     EXPECT_LE(trace[post].t - trace[home].t, 10000);
     EXPECT_EQ(trace.back().event, "exit");
     // The sign-in status, asked once the geolocation check answered, is settled by the provider
-    // service (nobody signed in here); then the launch is reported to web analytics.
+    // service: the requestor is set up, then the check finds nobody signed in. Then the launch is
+    // reported to web analytics.
+    const long initial = find(trace, "notification", "kAuthInitialState", geolocation);
+    const long identified = find(trace, "notification", "kAuthIsIdentified", geolocation);
+    const long loggedOut = find(trace, "notification", "kAuthLoggedOut", geolocation);
+    ASSERT_GT(initial, geolocation);
+    ASSERT_GT(identified, initial);
+    ASSERT_GT(loggedOut, identified);
+    const long requestor = findCall(trace, "providerAuthentication", "setRequestor");
     const long statusCheck = findCall(trace, "providerAuthentication", "checkAuthentication");
+    ASSERT_GT(requestor, initial);
+    EXPECT_EQ(trace[requestor].fields["arguments"]["signedRequestorIdGiven"], false) << trace[requestor].fields.dump();
+    ASSERT_GT(statusCheck, identified);
+    ASSERT_LT(statusCheck, loggedOut);
     const long launchReport = find(trace, "sdk", R"("ch":"crv:launch")");
-    ASSERT_GT(statusCheck, geolocation);
-    ASSERT_GT(launchReport, statusCheck);
+    ASSERT_GT(launchReport, loggedOut);
     EXPECT_NE(trace[launchReport].fields.dump().find(R"("authenticated_user_flag":"false")"), std::string::npos);
 
     // What the telemetry service received: the launch, then the session the geolocation reply opened.

@@ -187,7 +187,7 @@ TEST_F(QMOmnitureTrackerTest, LaunchLinksReportTheirTarget)
 TEST_F(QMOmnitureTrackerTest, AShowPageReportCarriesTheWholeContext)
 {
     fnd::Device::currentDevice().setCurrentRadioAccessTechnology(std::nullopt);
-    CRVNAuth::sharedAuth().setCableProviderId(std::string("Comcast_SSO"));
+    CRVNAuth::sharedAuth().selectedProvider(sdk::ProviderRecord { "Comcast_SSO", std::nullopt }); // as the sign-in service hears it
     CRVNAuth::sharedAuth().setMvpdUserId(std::string("u-1"));
     QMOmnitureTracker::trackShowPageAppearedWithShowName(std::string("Night Shift"));
 
@@ -211,7 +211,7 @@ TEST_F(QMOmnitureTrackerTest, AShowPageReportCarriesTheWholeContext)
     EXPECT_EQ(sent[0].arguments.at("contextData"), expected);
 
     // An empty provider id is no sign-in.
-    CRVNAuth::sharedAuth().setCableProviderId(std::string());
+    CRVNAuth::sharedAuth().selectedProvider(sdk::ProviderRecord { "", std::nullopt });
     EXPECT_EQ(QMOmnitureTracker::generateDetailsFromSection("").at("authenticated_user_flag"), "false");
 }
 
