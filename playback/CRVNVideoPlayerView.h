@@ -1,0 +1,106 @@
+// The one view that owns a player: it shows the player's picture through a CRVNPlayerLayerView that
+// fills it, keeps its own playback status, caps the stream's peak bit rate by the viewer's stream
+// quality, and performs play, pause and stop. It reports by "videoLoaded", "videoEnded" and
+// "videoError" on the default notification center (the view as object) and by the optional calls
+// of its delegate. Main thread only.
+#pragma once
+
+#include "platform/av/Player.h"
+#include "playback/CRVNPlayerLayerView.h"
+
+#include <memory>
+#include <string_view>
+
+// The view's own bookkeeping of what it was last asked to do, not the player's state: nothing sets
+// it back when playback stalls or ends.
+enum CRVNVideoPlayerViewStatus : long {
+    CRVNVideoPlayerViewStatusIdle = 0,
+    CRVNVideoPlayerViewStatusLoading = 1,
+    CRVNVideoPlayerViewStatusReady = 2,
+    CRVNVideoPlayerViewStatusStopped = 3,
+    CRVNVideoPlayerViewStatusPaused = 4,
+    CRVNVideoPlayerViewStatusPlaying = 5,
+};
+
+// Every call is optional: the defaults do nothing.
+class CRVNVideoPlayerViewDelegate {
+public:
+    virtual ~CRVNVideoPlayerViewDelegate() = default;
+    virtual void hlsStreamMetadataItem(const av::MetadataItem&) {}
+    virtual void videoRateChanged() {}
+    virtual void videoAssetLoaded() {}
+    // Declared for delegates; the view does not send it.
+    virtual void videoIsReadyToPlay() {}
+    virtual void videoPeriodicUpdate() {}
+    virtual void didStartBuffering() {}
+    virtual void didStopBuffering() {}
+};
+
+class CRVNVideoPlayerView : public ui::View {
+public:
+    static constexpr std::string_view kVideoLoadedNotification = "videoLoaded";
+    static constexpr std::string_view kVideoEndedNotification = "videoEnded";
+    static constexpr std::string_view kVideoErrorNotification = "videoError";
+    // The key of the error in "videoError"'s dictionary.
+    static constexpr std::string_view kVideoErrorUserInfoKey = "videoErrorUserInfo";
+    // Errors the view makes itself (code 0).
+    static constexpr std::string_view kErrorDomain = "CRVNVideoPlayerViewErrorDomain";
+
+    // Views are made with create(): the picture's view is added once the view is owned.
+    static std::shared_ptr<CRVNVideoPlayerView> create();
+    CRVNVideoPlayerView();
+    ~CRVNVideoPlayerView() override;
+
+    std::string className() const override { return "CRVNVideoPlayerView"; }
+
+    // Held weakly.
+    void setDelegate(std::weak_ptr<CRVNVideoPlayerViewDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    CRVNVideoPlayerViewStatus status() const { return m_status; }
+    const std::shared_ptr<av::Player>& player() const { return m_player; }
+    const std::shared_ptr<av::PlayerItem>& playerItem() const { return m_playerItem; }
+    const std::shared_ptr<CRVNPlayerLayerView>& playerLayerView() const { return m_playerLayerView; }
+
+    // The peak bit rate of a stream quality (1 low, 2 medium, 3 high), in bits per second; 0 places
+    // no limit. An unknown quality gets the medium rate.
+    static double preferredPeakBitRateForPreferenceQuality(long quality);
+
+    // While loading, play waits for the item to be ready; pause cancels a waiting play; stop goes
+    // back to the start and does nothing on a view that never loaded.
+    void play();
+    void pause();
+    void stop();
+
+    bool muted() const { return m_muted; }
+    // Applied to the player at once, and again on every load.
+    void setMuted(bool muted);
+    bool loop() const { return m_loop; }
+    // At the end of the item, start again from zero instead of reporting the end.
+    void setLoop(bool loop) { m_loop = loop; }
+    void enableClosedCaption(bool enabled);
+
+    // Whether the player runs, or a scrub of a running video is under way.
+    bool isPlaying() const;
+    // Seconds; 0 without a player (an item).
+    double currentTime() const;
+    double duration() const;
+    bool hasEnded() const { return currentTime() >= duration(); }
+
+    // Hide or show the picture; the view itself stays.
+    void hide() { m_playerLayerView->setHidden(true); }
+    void show() { m_playerLayerView->setHidden(false); }
+
+private:
+    void loadContent();
+    void setupConstraints();
+
+    std::weak_ptr<CRVNVideoPlayerViewDelegate> m_delegate;
+    CRVNVideoPlayerViewStatus m_status = CRVNVideoPlayerViewStatusIdle;
+    std::shared_ptr<av::Player> m_player;
+    std::shared_ptr<CRVNPlayerLayerView> m_playerLayerView;
+    std::shared_ptr<av::PlayerItem> m_playerItem;
+    bool m_loop = false;
+    bool m_muted = false;
+    bool m_shouldPlay = false;
+    float m_restoreAfterScrubbingRate = 0;
+};
