@@ -6,10 +6,17 @@
 #pragma once
 
 #include "platform/av/Player.h"
+#include "platform/av/URLAsset.h"
 #include "playback/CRVNPlayerLayerView.h"
 
+#include "platform/av/PlayerItem.h"
+#include "platform/foundation/Error.h"
+
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // The view's own bookkeeping of what it was last asked to do, not the player's state: nothing sets
 // it back when playback stalls or ends.
@@ -65,6 +72,23 @@ public:
     // no limit. An unknown quality gets the medium rate.
     static double preferredPeakBitRateForPreferenceQuality(long quality);
 
+    // Loads the URL: the status becomes Loading; once the asset's tracks are loaded the view makes
+    // a new item capped at the quality's peak bit rate, gives it to its one player (made on the
+    // first load), posts "videoLoaded" and tells the delegate. A failed key, or an asset that cannot
+    // be played, posts "videoError" instead and leaves the status Loading.
+    void loadAsset(const std::string& url, long quality);
+    // With no peak limit.
+    void loadAsset(const std::string& url) { loadAsset(url, 3); }
+
+    // The view's own observer of the player's time, every 1/60 s; each does nothing when it has
+    // nothing to do.
+    void addPlayerTimeObserverIfNeeded();
+    void removePlayerTimeObserverIfNeeded();
+    bool hasPlayerTimeObserver() const { return m_timeObserver != nullptr; }
+
+    // The error a "videoError" notification carries; nothing when it carries none.
+    static std::optional<fnd::Error> errorOfNotification(const fnd::Notification& notification);
+
     // While loading, play waits for the item to be ready; pause cancels a waiting play; stop goes
     // back to the start and does nothing on a view that never loaded.
     void play();
@@ -93,6 +117,14 @@ public:
 private:
     void loadContent();
     void setupConstraints();
+    void prepareToPlayAsset(const std::shared_ptr<av::URLAsset>& asset, const std::vector<std::string>& keys, long quality);
+    void itemStatusDidChange();
+    void bufferingDidChange();
+    void playerItemDidReachEnd();
+    void reportError(const std::optional<fnd::Error>& error);
+    void cleanPlayerItemObserversIfNeeded();
+    void cleanPlayerObserversIfNeeded();
+    std::shared_ptr<CRVNVideoPlayerViewDelegate> delegate() const { return m_delegate.lock(); }
 
     std::weak_ptr<CRVNVideoPlayerViewDelegate> m_delegate;
     CRVNVideoPlayerViewStatus m_status = CRVNVideoPlayerViewStatusIdle;
@@ -103,4 +135,7 @@ private:
     bool m_muted = false;
     bool m_shouldPlay = false;
     float m_restoreAfterScrubbingRate = 0;
+    av::TimeObserverToken m_timeObserver;
+    std::vector<av::Observation> m_itemObservations;
+    std::vector<av::Observation> m_playerObservations;
 };
