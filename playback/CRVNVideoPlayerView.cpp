@@ -4,6 +4,9 @@
 #include "platform/av/URLAsset.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "player_screens/ChromecastManager.h"
+
+#include <cmath>
 
 namespace {
 
@@ -49,9 +52,72 @@ void CRVNVideoPlayerView::setupConstraints()
 
 CRVNVideoPlayerView::~CRVNVideoPlayerView()
 {
-    removePlayerTimeObserverIfNeeded();
-    cleanPlayerObserversIfNeeded();
     cleanPlayerItemObserversIfNeeded();
+    cleanPlayerObserversIfNeeded();
+    removePlayerTimeObserverIfNeeded();
+}
+
+namespace {
+
+bool isUsableDuration(const av::Time& duration) { return duration.isNumeric() && std::isfinite(duration.seconds()); }
+
+} // namespace
+
+av::Time CRVNVideoPlayerView::playerItemDuration() const
+{
+    const auto item = m_player ? m_player->currentItem() : nullptr;
+    if (!item || item->status() != av::PlayerItemStatus::ReadyToPlay)
+        return av::Time::invalid();
+    return item->duration();
+}
+
+void CRVNVideoPlayerView::beginScrubbing()
+{
+    if (m_player) {
+        m_restoreAfterScrubbingRate = m_player->rate();
+        m_player->setRate(0);
+    }
+    removePlayerTimeObserverIfNeeded();
+}
+
+void CRVNVideoPlayerView::scrubWithProgress(double progress)
+{
+    const av::Time duration = playerItemDuration();
+    if (!isUsableDuration(duration))
+        return;
+    const double target = duration.seconds() * progress;
+    if (ChromecastManager::sharedManager().appIsCasting()) {
+        m_finalPositionForCastSeek = target;
+        return;
+    }
+    m_player->seekToTime(av::Time::withSeconds(target, av::Time::kPreferredTimescale));
+}
+
+void CRVNVideoPlayerView::endScrubbing()
+{
+    if (!m_timeObserver && isUsableDuration(playerItemDuration()))
+        addPlayerTimeObserverIfNeeded();
+    if (ChromecastManager::sharedManager().appIsCasting())
+        ChromecastManager::sharedManager().moveCastedVideoToPosition(m_finalPositionForCastSeek);
+    if (m_restoreAfterScrubbingRate != 0) {
+        if (m_player)
+            m_player->setRate(m_restoreAfterScrubbingRate);
+        m_restoreAfterScrubbingRate = 0;
+    }
+}
+
+void CRVNVideoPlayerView::seekToTime(double seconds, SeekCompletion completion)
+{
+    const auto item = m_player ? m_player->currentItem() : nullptr;
+    const int32_t timescale = item && item->asset() ? item->asset()->duration().timescale : 0;
+    const av::Time time = av::Time::withSeconds(seconds, timescale);
+    if (!time.valid)
+        return;
+    std::weak_ptr<ui::View> weakView = weak_from_this();
+    m_player->seekToTime(time, av::Time::zero(), av::Time::zero(), [weakView, completion = std::move(completion)](bool finished) {
+        if (completion)
+            completion(finished, std::static_pointer_cast<CRVNVideoPlayerView>(weakView.lock()));
+    });
 }
 
 void CRVNVideoPlayerView::loadAsset(const std::string& url, long quality)

@@ -12,6 +12,7 @@
 #include "platform/av/PlayerItem.h"
 #include "platform/foundation/Error.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,22 @@ public:
     void setLoop(bool loop) { m_loop = loop; }
     void enableClosedCaption(bool enabled);
 
+    // A scrub: the player stops while the viewer drags; each progress (0 to 1 of the duration)
+    // seeks there, or, while casting, only keeps the position, which goes to the receiver when the
+    // scrub ends; the end restores the rate the player had. Nothing moves on a stream without a
+    // known duration (live).
+    void beginScrubbing();
+    void scrubWithProgress(double progress);
+    void endScrubbing();
+    double finalPositionForCastSeek() const { return m_finalPositionForCastSeek; }
+    // Seeks exactly to the seconds, in the timescale of the current asset's duration; the callback
+    // gets whether the seek finished and the view (nothing when it is gone). Without an asset, or
+    // with a duration that has no timescale (live), nothing happens and the callback is never called.
+    using SeekCompletion = std::function<void(bool finished, const std::shared_ptr<CRVNVideoPlayerView>& view)>;
+    void seekToTime(double seconds, SeekCompletion completion);
+    // The current item's duration once it is ready to play; the invalid time otherwise.
+    av::Time playerItemDuration() const;
+
     // Whether the player runs, or a scrub of a running video is under way.
     bool isPlaying() const;
     // Seconds; 0 without a player (an item).
@@ -135,6 +152,7 @@ private:
     bool m_muted = false;
     bool m_shouldPlay = false;
     float m_restoreAfterScrubbingRate = 0;
+    double m_finalPositionForCastSeek = 0;
     av::TimeObserverToken m_timeObserver;
     std::vector<av::Observation> m_itemObservations;
     std::vector<av::Observation> m_playerObservations;
