@@ -3,6 +3,10 @@
 // quality, and a failed load.
 #include "playback/CRVNVideoPlayerView.h"
 
+#include "platform/sdk/CastContext.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "player_screens/ChromecastManager.h"
+
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "support/TestHttpServer.h"
@@ -43,6 +47,14 @@ protected:
         EXPECT_TRUE(loop.runUntilIdle());
     }
 
+    // Moves the clock on, waiting for the reads under way at each instant.
+    void advance(double seconds)
+    {
+        bool reached = false;
+        auto marker = loop.loop().postAfter(fnd::fromSeconds(seconds), [&] { reached = true; });
+        EXPECT_TRUE(loop.runUntil([&] { return reached; }));
+    }
+
     fnd::testing::ManualRunLoop loop;
     int loadedCount = 0;
     std::vector<std::optional<fnd::Error>> errors;
@@ -53,6 +65,8 @@ private:
         static const std::regex master(R"(/streams/([^/]+)\.m3u8)");
         static const std::regex media(R"(/streams/([^/]+)/(\d+)\.m3u8)");
         static const std::regex segment(R"(/streams/([^/]+)/(\d+)/(\d+)\.ts)");
+        static const std::regex adMedia(R"(/ads/([^/]+)\.m3u8)");
+        static const std::regex adSegment(R"(/ads/([^/]+)/(\d+)\.ts)");
         const auto found = request.params.find("pbs");
         const std::string pbs = found == request.params.end() ? std::string() : found->second;
         std::smatch m;
@@ -61,10 +75,17 @@ private:
             playlist = m_streams->masterPlaylist(m[1].str(), pbs);
         else if (std::regex_match(request.path, m, media))
             playlist = m_streams->mediaPlaylist(m[1].str(), std::stoll(m[2].str()), pbs);
+        else if (std::regex_match(request.path, m, adMedia))
+            playlist = m_streams->adPlaylist(m[1].str());
         if (playlist)
             return qmtest::TestHttpReply::text(*playlist, "application/vnd.apple.mpegurl");
         if (std::regex_match(request.path, m, segment)) {
             auto bytes = m_streams->segment(m[1].str(), std::stoll(m[2].str()), std::stoll(m[3].str()));
+            if (bytes.ok() && bytes.value())
+                return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
+        }
+        if (std::regex_match(request.path, m, adSegment)) {
+            auto bytes = m_streams->adSegment(m[1].str(), std::stoll(m[2].str()));
             if (bytes.ok() && bytes.value())
                 return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
         }
@@ -156,6 +177,93 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, ViewGoneBeforeTheAssetLoadsLoadsNothing)
     view.reset();
     EXPECT_TRUE(loop.runUntilIdle());
     EXPECT_EQ(loadedCount, 0);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, SeekWithoutAKnownDurationNeverAnswers)
+{
+    int answers = 0;
+    auto unloaded = CRVNVideoPlayerView::create();
+    unloaded->seekToTime(5, [&](bool, const auto&) { ++answers; });
+    auto live = CRVNVideoPlayerView::create();
+    live->loadAsset(url("/streams/QMLIVE01.m3u8?pbs=a"));
+    settle(*live);
+    live->seekToTime(5, [&](bool, const auto&) { ++answers; });
+    EXPECT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(answers, 0);
+
+    // On demand, the seek lands exactly and answers with the view.
+    auto onDemand = CRVNVideoPlayerView::create();
+    onDemand->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    settle(*onDemand);
+    std::shared_ptr<CRVNVideoPlayerView> answered;
+    onDemand->seekToTime(12.5, [&](bool finished, const auto& view) {
+        EXPECT_TRUE(finished);
+        answered = view;
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return answered != nullptr; }));
+    EXPECT_EQ(answered, onDemand);
+    EXPECT_DOUBLE_EQ(onDemand->currentTime(), 12.5);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, ScrubOnLiveMovesNothingAndLeavesTheObserverOff)
+{
+    auto view = CRVNVideoPlayerView::create();
+    view->loadAsset(url("/streams/QMLIVE01.m3u8?pbs=a"));
+    view->play();
+    settle(*view);
+    const double before = view->currentTime();
+    view->beginScrubbing();
+    EXPECT_TRUE(view->isPlaying()); // a scrub of a running video
+    view->scrubWithProgress(0.5);
+    view->endScrubbing();
+    EXPECT_FALSE(view->hasPlayerTimeObserver());
+    EXPECT_EQ(view->currentTime(), before);
+    EXPECT_EQ(view->player()->rate(), 1);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, ScrubWhileCastingSendsOnlyTheFinalPosition)
+{
+    auto view = CRVNVideoPlayerView::create();
+    view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    settle(*view);
+    const double duration = view->playerItemDuration().seconds();
+    sdk::CastContext::shared().startSession();
+    ChromecastManager::sharedManager().setCasting(true);
+    sdk::SdkCallRecorder::shared().clear();
+    view->beginScrubbing();
+    view->scrubWithProgress(0.25);
+    view->scrubWithProgress(0.5);
+    EXPECT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(view->currentTime(), 0);
+    EXPECT_TRUE(sdk::SdkCallRecorder::shared().callsTo(sdk::CastContext::kService).empty());
+    view->endScrubbing();
+    ChromecastManager::sharedManager().setCasting(false);
+    sdk::CastContext::shared().endSession();
+    const auto calls = sdk::SdkCallRecorder::shared().callsTo(sdk::CastContext::kService);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().call, "moveCastedVideoToPosition");
+    EXPECT_DOUBLE_EQ(calls.front().arguments.at("position").get<double>(), duration * 0.5);
+    EXPECT_TRUE(view->hasPlayerTimeObserver());
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, EndOfItemIsReportedUnlessLooping)
+{
+    for (bool looping : { false, true }) {
+        int ended = 0;
+        auto token = center().addObserverForName(CRVNVideoPlayerView::kVideoEndedNotification, [&](const fnd::Notification&) { ++ended; });
+        auto view = CRVNVideoPlayerView::create();
+        view->setLoop(looping);
+        view->loadAsset(url("/ads/tidewater-bank-10.m3u8"));
+        view->play();
+        settle(*view);
+        advance(10.5);
+        EXPECT_EQ(ended, looping ? 0 : 1) << looping;
+        if (looping) {
+            EXPECT_LT(view->currentTime(), 1);
+            EXPECT_EQ(view->player()->rate(), 1);
+            EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusPlaying);
+        }
+    }
 }
 
 } // namespace
