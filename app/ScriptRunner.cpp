@@ -252,6 +252,8 @@ ScriptRunner::ScriptRunner(RunTrace& trace, std::filesystem::path snapshotsDirec
 ScriptOutcome ScriptRunner::run(const std::vector<ScriptCommand>& commands)
 {
     for (const auto& command : commands) {
+        if (m_quit)
+            break;
         size_t started = m_trace.size();
         auto problem = execute(command);
         m_previousCommandStart = started;
@@ -268,6 +270,9 @@ ScriptOutcome ScriptRunner::run(const std::vector<ScriptCommand>& commands)
 
 void ScriptRunner::settle()
 {
+    // What the command changed by itself, outside the loop's tasks, counts as the loop's work, so
+    // that a display showing the screen draws it.
+    fnd::RunLoop::main().post([] {});
     // Under virtual time the replies of requests under way arrive before the next line runs, so
     // that the trace does not depend on how fast the network is.
     auto& loop = fnd::RunLoop::main();
@@ -282,7 +287,8 @@ void ScriptRunner::runFor(double seconds)
     auto& loop = fnd::RunLoop::main();
     auto* manual = loop.manualClock();
     if (!manual) {
-        loop.runFor(fnd::fromSeconds(seconds));
+        auto end = loop.now() + fnd::fromSeconds(seconds);
+        loop.runUntil([&] { return m_quit || loop.now() >= end; }, fnd::fromSeconds(seconds), fnd::fromSeconds(seconds + 1));
         return;
     }
     // Jump from one due time to the next, waiting for outside work before each jump.
@@ -317,7 +323,7 @@ std::optional<std::string> ScriptRunner::waitFor(const ScriptCommand& command)
     auto& loop = fnd::RunLoop::main();
     auto deadline = loop.now() + fnd::fromSeconds(timeout);
     auto realBudget = std::max<fnd::Duration>(std::chrono::seconds(20), fnd::fromSeconds(timeout) + std::chrono::seconds(5));
-    if (loop.runUntil(matched, fnd::fromSeconds(timeout), realBudget))
+    if (loop.runUntil([&] { return m_quit || matched(); }, fnd::fromSeconds(timeout), realBudget))
         return std::nullopt;
     if (auto* manual = loop.manualClock())
         manual->advanceTo(deadline);

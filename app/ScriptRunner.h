@@ -81,8 +81,11 @@ public:
 
     ScriptOutcome run(const std::vector<ScriptCommand>& commands);
 
-    // Whether the script asked the run to end (quit, lifecycle terminate).
+    // Whether the run is to end (quit, lifecycle terminate, or stop()).
     bool quitRequested() const { return m_quit; }
+    // Ends the run from outside the script (the window was closed): a wait under way returns, and
+    // no further line runs. The outcome is a normal end.
+    void stop() { m_quit = true; }
 
 private:
     // An error message, or nothing when the command did its work.
