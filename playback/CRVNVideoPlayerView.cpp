@@ -3,8 +3,10 @@
 #include "platform/av/PlayerItem.h"
 #include "platform/av/URLAsset.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URL.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "player_screens/ChromecastManager.h"
+#include "util/CRVNDownloadManager.h"
 
 #include <cmath>
 
@@ -31,6 +33,12 @@ CRVNVideoPlayerView::CRVNVideoPlayerView()
 std::shared_ptr<CRVNVideoPlayerView> CRVNVideoPlayerView::create()
 {
     auto view = std::make_shared<CRVNVideoPlayerView>();
+    std::weak_ptr<ui::View> weakView = view;
+    view->m_downloadObservation = fnd::NotificationCenter::defaultCenter().addObserverForName(kDownloadManagerDownloadedItemNotification,
+        &CRVNDownloadManager::sharedDownloadManager(), [weakView](const fnd::Notification& notification) {
+            if (auto downloaded = std::static_pointer_cast<CRVNVideoPlayerView>(weakView.lock()))
+                downloaded->didDownloadItem(notification);
+        });
     view->loadContent();
     view->setupConstraints();
     return view;
@@ -52,6 +60,7 @@ void CRVNVideoPlayerView::setupConstraints()
 
 CRVNVideoPlayerView::~CRVNVideoPlayerView()
 {
+    m_downloadObservation.reset();
     cleanPlayerItemObserversIfNeeded();
     cleanPlayerObserversIfNeeded();
     removePlayerTimeObserverIfNeeded();
@@ -59,9 +68,35 @@ CRVNVideoPlayerView::~CRVNVideoPlayerView()
 
 namespace {
 
+// The file URL of a local path (the download manager answers paths).
+std::string fileURLString(const std::filesystem::path& path)
+{
+    return "file://" + fnd::percentEncode(path.string(), fnd::URLCharacterSet::PathAllowed);
+}
+
 bool isUsableDuration(const av::Time& duration) { return duration.isNumeric() && std::isfinite(duration.seconds()); }
 
 } // namespace
+
+void CRVNVideoPlayerView::loadAssetAndCacheAsset(const std::string& url)
+{
+    m_currentURL = url;
+    auto& downloads = CRVNDownloadManager::sharedDownloadManager();
+    const auto remote = fnd::URL::parse(url);
+    if (auto cached = downloads.urlPath(remote)) {
+        loadAsset(fileURLString(*cached));
+        return;
+    }
+    downloads.downloadURL(remote);
+}
+
+void CRVNVideoPlayerView::didDownloadItem(const fnd::Notification& notification)
+{
+    const auto found = notification.userInfo.find(m_currentURL);
+    if (m_currentURL.empty() || found == notification.userInfo.end() || !found->is_string())
+        return;
+    loadAsset(fileURLString(found->get<std::string>()));
+}
 
 av::Time CRVNVideoPlayerView::playerItemDuration() const
 {

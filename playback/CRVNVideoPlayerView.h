@@ -81,6 +81,11 @@ public:
     // With no peak limit.
     void loadAsset(const std::string& url) { loadAsset(url, 3); }
 
+    // Loads the file cache's copy of the remote URL, downloading it first when the cache has none
+    // (the copy is loaded when the download manager reports it).
+    void loadAssetAndCacheAsset(const std::string& url);
+    const std::string& currentURL() const { return m_currentURL; }
+
     // The view's own observer of the player's time, every 1/60 s; each does nothing when it has
     // nothing to do.
     void addPlayerTimeObserverIfNeeded();
@@ -133,6 +138,7 @@ public:
 
 private:
     void loadContent();
+    void didDownloadItem(const fnd::Notification& notification);
     void setupConstraints();
     void prepareToPlayAsset(const std::shared_ptr<av::URLAsset>& asset, const std::vector<std::string>& keys, long quality);
     void itemStatusDidChange();
@@ -154,6 +160,8 @@ private:
     float m_restoreAfterScrubbingRate = 0;
     double m_finalPositionForCastSeek = 0;
     av::TimeObserverToken m_timeObserver;
+    std::string m_currentURL;
+    fnd::NotificationToken m_downloadObservation;
     std::vector<av::Observation> m_itemObservations;
     std::vector<av::Observation> m_playerObservations;
 };

@@ -6,6 +6,7 @@
 #include "platform/sdk/CastContext.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "player_screens/ChromecastManager.h"
+#include "util/CRVNDownloadManager.h"
 
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -264,6 +265,18 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, EndOfItemIsReportedUnlessLooping)
             EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusPlaying);
         }
     }
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, DownloadOfAnotherURLLoadsNothing)
+{
+    auto view = CRVNVideoPlayerView::create();
+    view->loadAssetAndCacheAsset(url("/clips/hero.mp4"));
+    const void* manager = &CRVNDownloadManager::sharedDownloadManager();
+    center().postNotificationName(kDownloadManagerDownloadedItemNotification, manager, { { url("/clips/other.mp4"), "/tmp/other.mp4" } });
+    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusIdle);
+    // The clip's own download loads its local copy.
+    center().postNotificationName(kDownloadManagerDownloadedItemNotification, manager, { { url("/clips/hero.mp4"), "/tmp/hero clip.mp4" } });
+    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusLoading);
 }
 
 } // namespace
