@@ -450,7 +450,10 @@ void WebView::fetchResources(uint64_t generation)
         m_resourceTasks.clear();
         layOutPage([this, generation] { fetchResources(generation); });
     };
-    for (const auto& [url, styleSheet] : missing) {
+    for (const auto& entry : missing) {
+        // Named copies: lambdas capture variables, not the names of a structured binding.
+        const std::string url = entry.first;
+        const bool styleSheet = entry.second;
         std::string scheme = schemeOf(url);
         if (scheme != "http" && scheme != "https") {
             fnd::RunLoop::main().post([arrived, url, styleSheet] { arrived(url, styleSheet, nullptr); });
