@@ -126,6 +126,23 @@ void TVProviderService::addRoutes(httplib::Server& server)
         }
         return deviceId;
     };
+    // The device and the provider it is signed in with, or nothing after a refusal.
+    auto signedInDevice = [this, knownDevice](const httplib::Request& request, httplib::Response& response)
+        -> std::optional<std::pair<std::string, std::string>> {
+        auto deviceId = knownDevice(request, response);
+        if (!deviceId)
+            return std::nullopt;
+        std::optional<std::string> signedIn;
+        {
+            std::lock_guard lock(m_mutex);
+            signedIn = signedInProviderLocked(*deviceId);
+        }
+        if (!signedIn) {
+            refuse(response, 401, "not_authenticated", "the device is not signed in");
+            return std::nullopt;
+        }
+        return std::pair { *deviceId, *signedIn };
+    };
     auto providerRecord = [this](const std::string& id) {
         const nlohmann::json* item = provider(id);
         return nlohmann::json { { "id", id }, { "displayName", item ? catalogueText(*item, "name") : id } };
@@ -220,17 +237,12 @@ void TVProviderService::addRoutes(httplib::Server& server)
         response.set_content("<html><head><title>Sign-in cancelled</title></head><body><p>You did not sign in.</p></body></html>", "text/html");
     });
 
-    server.Get("/tvprovider/metadata", [this, knownDevice](const httplib::Request& request, httplib::Response& response) {
-        auto deviceId = knownDevice(request, response);
-        if (!deviceId)
+    server.Get("/tvprovider/metadata", [this, signedInDevice](const httplib::Request& request, httplib::Response& response) {
+        auto device = signedInDevice(request, response);
+        if (!device)
             return;
-        std::optional<std::string> signedIn;
-        {
-            std::lock_guard lock(m_mutex);
-            signedIn = signedInProviderLocked(*deviceId);
-        }
-        if (!signedIn)
-            return refuse(response, 401, "not_authenticated", "the device is not signed in");
+        const std::optional<std::string> deviceId = device->first;
+        const std::optional<std::string> signedIn = device->second;
         const std::string name = field(request, "name");
         if (field(request, "op") == "0") {
             fnd::DateFormatter formatter { std::string(kTimeToLiveFormat) };
@@ -249,17 +261,12 @@ void TVProviderService::addRoutes(httplib::Server& server)
         refuse(response, 404, "unknown_metadata", "no metadata " + name);
     });
 
-    server.Post("/tvprovider/authorize", [this, knownDevice](const httplib::Request& request, httplib::Response& response) {
-        auto deviceId = knownDevice(request, response);
-        if (!deviceId)
+    server.Post("/tvprovider/authorize", [this, signedInDevice](const httplib::Request& request, httplib::Response& response) {
+        auto device = signedInDevice(request, response);
+        if (!device)
             return;
-        std::optional<std::string> signedIn;
-        {
-            std::lock_guard lock(m_mutex);
-            signedIn = signedInProviderLocked(*deviceId);
-        }
-        if (!signedIn)
-            return refuse(response, 401, "not_authenticated", "the device is not signed in");
+        const std::optional<std::string> deviceId = device->first;
+        const std::optional<std::string> signedIn = device->second;
         pugi::xml_document resource;
         const std::string text = field(request, "resource");
         if (!resource.load_string(text.c_str()))
