@@ -262,7 +262,7 @@ void CRVNAppDelegate::applicationWillTerminate(ui::Application&)
     auto& telemetry = QMTelemetryTracker::sharedManager();
     telemetry.trackSessionEventWithCode(QMTSessionEventCodeSessionEnded);
     telemetry.invalidateDeliveryTimer();
-    telemetry.sendPendingAppEvents();
+    telemetry.sendPendingAppEventsWaitingForReply(kTerminationDeliveryWait);
 }
 
 // MARK: - Links

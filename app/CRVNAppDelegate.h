@@ -12,6 +12,7 @@
 
 #include "app/CRVNDeepLinkHandler.h"
 #include "app/QMPushNotificationsRequestManager.h"
+#include "platform/foundation/Clock.h"
 #include "platform/sdk/InstallAttributionClient.h"
 #include "platform/sdk/UserNotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -46,6 +47,9 @@ public:
     // The Foundation version numbers above which each push registration path applies.
     static constexpr double kUserNotificationCenterFoundationVersion = 1299;
     static constexpr double kNotificationSettingsFoundationVersion = 1047.25;
+    // How long termination waits for the reply of its last telemetry post: a batch whose delivery
+    // is not read back would be sent again at the next launch.
+    static constexpr fnd::Duration kTerminationDeliveryWait = std::chrono::seconds(2);
 
     CRVNAppDelegate();
     ~CRVNAppDelegate() override;

@@ -9,6 +9,7 @@
 #include "content/QMVisualAsset.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -108,20 +109,30 @@ void CRVNLoadingViewController::loadData()
         if (auto screen = weak.lock())
             screen->onDataLoadTimeOut();
     });
+    const uint64_t load = ++m_loadNumber;
     QMDataMediator::sharedMediator()
         .requestData()
         .then([weak](const QMDataMediator::LaunchData&) {
             if (auto screen = weak.lock())
                 screen->onFeedDataAvailable(QMDataMediator::sharedMediator().getFeaturedShows());
         })
-        .catchError([weak](const fnd::Error& error) {
-            if (auto screen = weak.lock())
-                screen->onLoadFailure(error);
+        .catchError([weak, load](const fnd::Error& error) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            if (load != screen->m_loadNumber) {
+                // A load that timed out and was followed by another: the current one decides.
+                fnd::logMessage("Start-up load failed after a newer load started: " + error.localizedDescription());
+                return;
+            }
+            screen->onLoadFailure(error);
         });
 }
 
 void CRVNLoadingViewController::onLoadFailure(const fnd::Error& error)
 {
+    if (m_homeViewController || m_timer)
+        return; // a feed is in hand: the hand-over goes on
     std::optional<std::string> customMessage;
     if (auto found = error.userInfo.find(kNewRelicErrorCustomMessage); found != error.userInfo.end() && found->is_string())
         customMessage = found->get<std::string>();

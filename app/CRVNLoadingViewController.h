@@ -5,7 +5,10 @@
 // the cache reports no download left. It stays below the home screen for the life of the process
 // and, after the hand-over, reports the first loss of connection once with a plain alert.
 //
-// A failed load clears its loading state and cancels its time-out, so Retry loads again at once; the
+// A failed load clears its loading state and cancels its time-out, so Retry loads again at once. A
+// load that timed out may still be running when Retry starts the next one: the earlier load is then
+// superseded, and its late failure leaves the current load's state and time-out alone (its late
+// success still hands over: the feed it stored is the one the current load would bring). The
 // hand-over runs at most once however many loads overlap. Main thread only.
 #pragma once
 
@@ -13,6 +16,7 @@
 #include "home/CRVNHomeViewController.h"
 #include "util/CRVNReachabilityManager.h"
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -54,7 +58,8 @@ public:
 
     // The status handler registered under kLoadingControllerReachabilityKey.
     void statusDidChange(CRVNReachabilityStatus status);
-    // The start-up load's two outcomes: its featured feed, or its rejection.
+    // The start-up load's two outcomes: its featured feed, or its rejection. A rejection that
+    // arrives once a feed is in hand changes nothing.
     void onFeedDataAvailable(const std::shared_ptr<QMFeed>& feed);
     void onLoadFailure(const fnd::Error& error);
 
@@ -75,6 +80,8 @@ private:
     std::shared_ptr<CRVNHomeViewController> m_homeViewController;
     std::shared_ptr<ui::AlertView> m_noConnectionAlertView;
     bool m_loading = false;
+    // Counts the loads started; a load's outcome knows its number, so a superseded one is told apart.
+    uint64_t m_loadNumber = 0;
     CRVNHomeViewController::PresentationBlock m_homePresentationOnCompleteBlock;
     fnd::NotificationToken m_downloadObserver;
 };

@@ -9,6 +9,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ScreenDisplay.h"
 
 #include <fstream>
 #include <memory>
@@ -19,6 +20,7 @@ namespace quillmere {
 namespace {
 
 constexpr int kStartFailureStatus = 2;
+constexpr std::string_view kWindowTitle = "Quillmere";
 
 std::optional<std::string> readFile(const std::filesystem::path& path)
 {
@@ -79,16 +81,35 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
         commands = std::move(parsed).value();
     }
     auto& application = ui::Application::sharedApplication();
+    std::unique_ptr<ui::ScreenDisplay> display;
+    if (options.window) {
+        auto opened = ui::ScreenDisplay::open(kWindowTitle);
+        if (opened.ok())
+            display = std::move(opened).value();
+        else
+            errors << "quillmere: " << opened.error().localizedDescription() << "; running headless\n";
+    }
     std::shared_ptr<ui::Window> testWindow;
     if (!application.delegate() && options.scriptFile)
         testWindow = showRunnerTestScreen();
     application.launch();
 
     ScriptOutcome outcome;
-    if (options.scriptFile) {
-        ScriptRunner runner(*trace, options.snapshotsDirectory.value_or("snapshots"), scriptName);
-        outcome = runner.run(commands);
-    } else if (application.delegate()) {
+    std::optional<ScriptRunner> runner;
+    if (options.scriptFile)
+        runner.emplace(*trace, options.snapshotsDirectory.value_or("snapshots"), scriptName);
+    if (display) {
+        // Closing the window ends the run as the system's terminate would.
+        display->setCloseHandler([&] {
+            application.terminate();
+            if (runner)
+                runner->stop();
+            loop.quit();
+        });
+    }
+    if (runner) {
+        outcome = runner->run(commands);
+    } else if (application.delegate() || display) {
         loop.run();
     } else {
         // Nothing to show without the application's delegate: one turn of the loop, and done.

@@ -4,6 +4,11 @@
 // which case a run with a script shows the runner's test screen), plays the script (--script) and
 // ends with an "exit" event. Without a script, a run with a delegate goes on until the loop quits.
 //
+// With --window the screen shows in a desktop window (ui::ScreenDisplay) that takes the mouse and
+// keyboard; time is real, and a script plays at its own pace while the window shows it. Closing
+// the window ends the run as the script's "lifecycle terminate" does (exit status 0). When no window
+// can be opened, one line on `errors` says why and the run goes on headless.
+//
 // Exit status: 0 when the run ended normally; 2 when the script or the trace file cannot be read or
 // written; 3 for a script line that is not understood or whose target is not on screen; 4 for a
 // wait-for that timed out. The reason goes to `errors`, naming the script's line.

@@ -60,10 +60,15 @@ fnd::Result<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& ar
             name = argument.substr(0, equals);
             inlineValue = argument.substr(equals + 1);
         }
-        if (name == "--help" || name == "--virtual-time") {
+        if (name == "--help" || name == "--virtual-time" || name == "--window" || name == "--headless") {
             if (inlineValue)
                 return usageError(name + " takes no value");
-            (name == "--help" ? options.help : options.virtualTime) = true;
+            if (name == "--help")
+                options.help = true;
+            else if (name == "--virtual-time")
+                options.virtualTime = true;
+            else
+                options.window = name == "--window";
             continue;
         }
         auto option = optionsWithValues().find(name);
@@ -82,6 +87,8 @@ fnd::Result<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& ar
         if (auto problem = option->second(options, value))
             return usageError(*problem);
     }
+    if (options.window && options.virtualTime)
+        return usageError("--window runs on real time: leave out --virtual-time, or add --headless");
     return options;
 }
 
@@ -95,6 +102,9 @@ std::string runnerUsage()
            "  --deployment FILE       the deployment settings (default: $QUILLMERE_DEPLOYMENT,\n"
            "                          else the bundled deployment.plist)\n"
            "  --virtual-time          run on a virtual clock that jumps to the next timer when idle\n"
+           "  --window                show the screen in a window (mouse and keyboard as touches and\n"
+           "                          typing; real time); without a display, runs headless\n"
+           "  --headless              no window (the default)\n"
            "  --script FILE           play the viewer actions in FILE\n"
            "  --trace FILE            write the run's trace to FILE\n"
            "  --snapshots DIR         where the script's snapshots and dumps go (default: snapshots)\n"

@@ -5,13 +5,17 @@
 //   --deployment FILE       the deployment settings (default: $QUILLMERE_DEPLOYMENT, else the bundled
 //                           deployment.plist)
 //   --virtual-time          the main loop runs on a manual clock and jumps to the next timer when idle
+//   --window                show the screen in a desktop window and take the mouse and keyboard
+//                           (real time; without a display, a message and a headless run)
+//   --headless              no window (the default)
 //   --script FILE           a script of viewer actions to play
 //   --trace FILE            where to write the run's trace
 //   --snapshots DIR         where the script's snapshots and view-tree dumps go (default: the
 //                           folder "snapshots" of the working directory)
 //   --help                  the usage text
 // Values follow their option as the next argument or after "=" (--device=tablet); a later option
-// overrides an earlier one. Anything else is an error with a message for the user.
+// overrides an earlier one (--window and --headless too); a window runs on real time, so --window
+// with --virtual-time is refused. Anything else is an error with a message for the user.
 #pragma once
 
 #include "platform/foundation/Device.h"
@@ -33,6 +37,7 @@ struct RunnerOptions {
     std::optional<std::filesystem::path> environmentFile;
     std::optional<std::filesystem::path> deploymentFile;
     bool virtualTime = false;
+    bool window = false;
     std::optional<std::filesystem::path> scriptFile;
     std::optional<std::filesystem::path> traceFile;
     std::optional<std::filesystem::path> snapshotsDirectory;

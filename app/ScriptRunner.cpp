@@ -1,5 +1,6 @@
 #include "app/ScriptRunner.h"
 
+#include "platform/av/Player.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/Application.h"
@@ -47,6 +48,7 @@ const std::map<std::string, Arity, std::less<>>& commandArities()
         { "activity", { 1, 1 } },
         { "lifecycle", { 1, 1 } },
         { "network", { 1, 1 } },
+        { "av", { 1, 1 } },
         { "snapshot", { 1, 1 } },
         { "dump", { 1, 1 } },
         { "quit", { 0, 0 } },
@@ -108,6 +110,7 @@ std::string joined(const std::vector<ScriptWord>& words, size_t from)
 const char* const kSwipeDirections[] = { "left", "right", "up", "down" };
 const char* const kLifecycleSteps[] = { "resign", "background", "foreground", "active", "terminate" };
 const char* const kNetworks[] = { "wifi", "cellular", "none" };
+const char* const kAvSteps[] = { "reset" };
 
 template<size_t N>
 bool isOneOf(const std::string& word, const char* const (&choices)[N])
@@ -143,6 +146,8 @@ std::optional<std::string> argumentProblem(const ScriptCommand& c)
         return "lifecycle takes resign, background, foreground, active or terminate, not \"" + a[0].text + "\"";
     if (c.name == "network" && !isOneOf(a[0].text, kNetworks))
         return "network takes wifi, cellular or none, not \"" + a[0].text + "\"";
+    if (c.name == "av" && !isOneOf(a[0].text, kAvSteps))
+        return "av takes reset, not \"" + a[0].text + "\"";
     if ((c.name == "snapshot" || c.name == "dump") && !isPlainName(a[0].text))
         return c.name + " takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"" + a[0].text + "\"";
     return std::nullopt;
@@ -247,6 +252,8 @@ ScriptRunner::ScriptRunner(RunTrace& trace, std::filesystem::path snapshotsDirec
 ScriptOutcome ScriptRunner::run(const std::vector<ScriptCommand>& commands)
 {
     for (const auto& command : commands) {
+        if (m_quit)
+            break;
         size_t started = m_trace.size();
         auto problem = execute(command);
         m_previousCommandStart = started;
@@ -263,6 +270,9 @@ ScriptOutcome ScriptRunner::run(const std::vector<ScriptCommand>& commands)
 
 void ScriptRunner::settle()
 {
+    // What the command changed by itself, outside the loop's tasks, counts as the loop's work, so
+    // that a display showing the screen draws it.
+    fnd::RunLoop::main().post([] {});
     // Under virtual time the replies of requests under way arrive before the next line runs, so
     // that the trace does not depend on how fast the network is.
     auto& loop = fnd::RunLoop::main();
@@ -277,7 +287,8 @@ void ScriptRunner::runFor(double seconds)
     auto& loop = fnd::RunLoop::main();
     auto* manual = loop.manualClock();
     if (!manual) {
-        loop.runFor(fnd::fromSeconds(seconds));
+        auto end = loop.now() + fnd::fromSeconds(seconds);
+        loop.runUntil([&] { return m_quit || loop.now() >= end; }, fnd::fromSeconds(seconds), fnd::fromSeconds(seconds + 1));
         return;
     }
     // Jump from one due time to the next, waiting for outside work before each jump.
@@ -312,7 +323,7 @@ std::optional<std::string> ScriptRunner::waitFor(const ScriptCommand& command)
     auto& loop = fnd::RunLoop::main();
     auto deadline = loop.now() + fnd::fromSeconds(timeout);
     auto realBudget = std::max<fnd::Duration>(std::chrono::seconds(20), fnd::fromSeconds(timeout) + std::chrono::seconds(5));
-    if (loop.runUntil(matched, fnd::fromSeconds(timeout), realBudget))
+    if (loop.runUntil([&] { return m_quit || matched(); }, fnd::fromSeconds(timeout), realBudget))
         return std::nullopt;
     if (auto* manual = loop.manualClock())
         manual->advanceTo(deadline);
@@ -412,6 +423,10 @@ std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
         net::ReachabilityMonitor::setStatusOverride(kind == "wifi" ? net::ReachabilityStatus::ReachableViaWiFi
                 : kind == "cellular"                               ? net::ReachabilityStatus::ReachableViaWWAN
                                                                    : net::ReachabilityStatus::NotReachable);
+        return std::nullopt;
+    }
+    if (name == "av") {
+        av::Player::resetMediaServices(); // the one step there is
         return std::nullopt;
     }
     if (name == "snapshot")

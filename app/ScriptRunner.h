@@ -13,6 +13,7 @@
 //   activity URL                        the system continues a universal link
 //   lifecycle resign|background|foreground|active|terminate
 //   network wifi|cellular|none          the reachability every monitor reports
+//   av reset                            the media services go away: every player's item fails
 //   snapshot NAME                       the key window as NAME.png in the snapshots folder
 //   dump NAME                           the key window's view tree as NAME.json there
 //   quit                                ends the run
@@ -80,8 +81,11 @@ public:
 
     ScriptOutcome run(const std::vector<ScriptCommand>& commands);
 
-    // Whether the script asked the run to end (quit, lifecycle terminate).
+    // Whether the run is to end (quit, lifecycle terminate, or stop()).
     bool quitRequested() const { return m_quit; }
+    // Ends the run from outside the script (the window was closed): a wait under way returns, and
+    // no further line runs. The outcome is a normal end.
+    void stop() { m_quit = true; }
 
 private:
     // An error message, or nothing when the command did its work.

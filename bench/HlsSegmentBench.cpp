@@ -45,13 +45,13 @@ BENCHMARK(BM_ReadLiveSegmentWithItsID3Tag)->Unit(benchmark::kMillisecond);
 void BM_MakeLiveSegment(benchmark::State& state)
 {
     qmlocal::HlsStreams streams(catalogue());
-    auto spec = streams.segmentSpec("QMLIVE01", kMiddleBandwidth, 12);
-    if (!spec) {
+    auto recipe = streams.segmentRecipe("QMLIVE01", kMiddleBandwidth, 12);
+    if (!recipe) {
         state.SkipWithError("no such segment");
         return;
     }
     for (auto _ : state) {
-        auto made = qmlocal::makeSegment(*spec);
+        auto made = qmlocal::makeSegment(*recipe);
         if (!made.ok()) {
             state.SkipWithError(made.error().localizedDescription().c_str());
             return;

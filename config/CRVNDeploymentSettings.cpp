@@ -104,6 +104,8 @@ CRVNDeploymentSettings::CRVNDeploymentSettings(const nlohmann::json& settings, c
     m_instagramAPIURL = originValue(dictionary, "InstagramAPIURL");
     if (!m_instagramAPIURL.empty())
         m_instagramAPIURL += '/';
+    m_tvProviderServiceURL = originValue(dictionary, "TVProviderServiceURL");
+    m_requestorKeystoreFile = crvn_environment::stringValue(dictionary, "RequestorKeystoreFile").value_or("");
     m_adServerHost = crvn_environment::stringValue(dictionary, "AdServerHost").value_or("");
     m_freeWheelNetworkId = unsignedValue(dictionary, "FreeWheelNetworkId");
     m_freeWheelSectionFallbackIdTablet = unsignedValue(dictionary, "FreeWheelSectionFallbackIdTablet");

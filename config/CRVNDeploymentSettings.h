@@ -7,7 +7,11 @@
 // Keys of the property list (a dictionary):
 //   VideoPlatformAPIURL, VideoPlatformContentsURL, VideoPlatformEntitlementURL,
 //   VideoPlatformUtilitiesURL, SupportServiceURL, PartnerAPIURL, UplynkContentURL,
-//   ChannelWebSiteURL, InstagramAPIURL, InstagramWebURL   strings: scheme, host and port, no path
+//   ChannelWebSiteURL, InstagramAPIURL, InstagramWebURL,
+//   TVProviderServiceURL                                 strings: scheme, host and port, no path
+//   RequestorKeystoreFile                                string: the path of the requestor's signing
+//                                                        identity (PKCS#12, DER); its pass phrase
+//                                                        comes only from the environment
 //   AdServerHost                                         string: host[:port], no scheme
 //   FreeWheelNetworkId, FreeWheelSectionFallbackIdTablet,
 //   FreeWheelSectionFallbackIdPhone                      integers
@@ -16,6 +20,8 @@
 // Each secret may come from the environment instead, which wins over the file:
 //   QUILLMERE_PARTNER_KEY, QUILLMERE_PERFORMANCE_MONITORING_TOKEN,
 //   QUILLMERE_AUDIENCE_MEASUREMENT_PUBLISHER_SECRET.
+// The keystore's pass phrase is QUILLMERE_REQUESTOR_KEYSTORE_PASSPHRASE (empty when unset), read by
+// the sign-in service when it first signs.
 // Secrets are never written to the log.
 //
 // A missing key or a value of the wrong kind reads as "" (0 for the integers). A missing or
@@ -36,6 +42,7 @@ inline constexpr std::string_view kDeploymentSettingsFileVariable = "QUILLMERE_D
 inline constexpr std::string_view kPartnerKeyVariable = "QUILLMERE_PARTNER_KEY";
 inline constexpr std::string_view kPerformanceMonitoringTokenVariable = "QUILLMERE_PERFORMANCE_MONITORING_TOKEN";
 inline constexpr std::string_view kAudienceMeasurementPublisherSecretVariable = "QUILLMERE_AUDIENCE_MEASUREMENT_PUBLISHER_SECRET";
+inline constexpr std::string_view kRequestorKeystorePassphraseVariable = "QUILLMERE_REQUESTOR_KEYSTORE_PASSPHRASE";
 
 class CRVNDeploymentSettings {
 public:
@@ -68,6 +75,10 @@ public:
     const std::string& instagramWebURL() const { return m_instagramWebURL; }
     // The Instagram API's base URL, always ending in "/" when set.
     const std::string& instagramAPIURL() const { return m_instagramAPIURL; }
+    // The TV-provider authentication service; empty when the deployment names none.
+    const std::string& tvProviderServiceURL() const { return m_tvProviderServiceURL; }
+    // Where the requestor's signing identity is kept; empty when the deployment names none.
+    const std::string& requestorKeystoreFile() const { return m_requestorKeystoreFile; }
     // The ad server: host and port, no scheme.
     const std::string& adServerHost() const { return m_adServerHost; }
 
@@ -92,6 +103,8 @@ private:
     std::string m_channelWebSiteURL;
     std::string m_instagramWebURL;
     std::string m_instagramAPIURL;
+    std::string m_tvProviderServiceURL;
+    std::string m_requestorKeystoreFile;
     std::string m_adServerHost;
     uint64_t m_freeWheelNetworkId = 0;
     uint64_t m_freeWheelSectionFallbackIdTablet = 0;

@@ -174,10 +174,14 @@ public:
     bool handlingDeeplink() const { return m_handlingDeeplink; }
     void setHandlingDeeplink(bool handling) { m_handlingDeeplink = handling; }
 
-    // The launch deep link (the URL's absolute string) to report to web analytics after the next
-    // successful search-index reply.
+    // The launch deep link (the URL's absolute string) to report to web analytics once, with the
+    // catalogue its report looks up in place: at once when a search-index reply has already arrived,
+    // else after the next successful one. The sign-in status that hands the link over usually
+    // answers after the index, so waiting for a later reply would lose the report.
     const std::optional<std::string>& deeplinkToTrack() const { return m_deeplinkToTrack; }
-    void setPendingDeeplinkEventTrack(std::string url) { m_deeplinkToTrack = std::move(url); }
+    void setPendingDeeplinkEventTrack(std::string url);
+    // Whether a search-index reply has arrived (in whatever form).
+    bool hasSearchIndexReply() const { return m_hasSearchIndexReply; }
 
     // Seconds since the reference date at which the splash was shown; seconds of home data loading.
     double splashAppearTime() const { return m_splashAppearTime; }
@@ -249,6 +253,8 @@ private:
         std::function<void(const net::HttpReply&)> done);
 
     void rebuildContentIndexes();
+    // Sends the kept launch deep link's report and forgets the link.
+    void reportPendingDeeplink();
     void storeRecentSearches();
 
     // Settings copied from the environment.
@@ -275,6 +281,7 @@ private:
     std::shared_ptr<QMVideo> m_currentSelectedVideo;
     bool m_handlingDeeplink = false;
     std::optional<std::string> m_deeplinkToTrack;
+    bool m_hasSearchIndexReply = false;
     std::vector<std::shared_ptr<QMRecentSearch>> m_recentSearches;
     double m_splashAppearTime = 0;
     double m_homeDataLoadTime = 0;

@@ -187,7 +187,8 @@ fnd::Promise<std::optional<nlohmann::json>> QMDataMediator::requestGeolocationIn
                 if (distributor && distributor->isTier0())
                     topTier.push_back(distributor);
             }
-            model->setTier0Distributors(topTier);
+            // The service keeps a copy of its own; the top providers go to that copy.
+            auth.distributorsModel()->setTier0Distributors(topTier);
             // The picker's logos of the top providers are fetched ahead of time.
             for (const auto& distributor : topTier) {
                 if (const auto& thumbnails = distributor->thumbnails()) {
@@ -317,13 +318,26 @@ fnd::Promise<std::vector<std::shared_ptr<QMContent>>> QMDataMediator::requestAll
             }
         }
         // The launch deep link is reported once, with the catalogue its report looks up in place.
-        if (auto deeplink = std::exchange(m_deeplinkToTrack, std::nullopt))
-            QMOmnitureTracker::trackAppLaunchDeeplink(*deeplink);
+        m_hasSearchIndexReply = true;
+        reportPendingDeeplink();
         cleanupRecentSearches();
         fnd::NotificationCenter::defaultCenter().postNotificationName(kSearchableContentReceivedNotification);
         resolver.resolve(std::move(catalogue));
     });
     return pending.first;
+}
+
+void QMDataMediator::setPendingDeeplinkEventTrack(std::string url)
+{
+    m_deeplinkToTrack = std::move(url);
+    if (m_hasSearchIndexReply)
+        reportPendingDeeplink();
+}
+
+void QMDataMediator::reportPendingDeeplink()
+{
+    if (auto deeplink = std::exchange(m_deeplinkToTrack, std::nullopt))
+        QMOmnitureTracker::trackAppLaunchDeeplink(*deeplink);
 }
 
 // MARK: - Shows, collections and content items

@@ -1,6 +1,7 @@
 #include "player_screens/ChromecastManager.h"
 
 #include "config/CRVNEnvironment.h"
+#include "platform/sdk/SdkCallRecorder.h"
 
 namespace {
 
@@ -39,4 +40,9 @@ void ChromecastManager::setupChromecastManager()
 bool ChromecastManager::appIsCasting() const
 {
     return m_casting && sdk::CastContext::shared().hasCurrentSession();
+}
+
+void ChromecastManager::moveCastedVideoToPosition(double seconds)
+{
+    sdk::SdkCallRecorder::shared().record(sdk::CastContext::kService, "moveCastedVideoToPosition", { { "position", seconds } });
 }

@@ -21,6 +21,8 @@ public:
     // The casting flag: playback has been handed to the receiver.
     bool isCasting() const { return m_casting; }
     void setCasting(bool casting) { m_casting = casting; }
+    // Moves the receiver's playback to the position, in seconds (a scrub that ended while casting).
+    void moveCastedVideoToPosition(double seconds);
 
 private:
     ChromecastManager() = default;

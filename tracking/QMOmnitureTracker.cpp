@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/WebAnalyticsClient.h"
 #include "platform/ui/Application.h"
+#include "player_screens/ChromecastManager.h"
 #include "signin/CRVNAuth.h"
 #include "tracking/QMTSessionEvent.h"
 #include "tracking/QMTelemetryTracker.h"
@@ -35,6 +36,23 @@ std::string site(std::string_view text)
 std::string itemName(const std::shared_ptr<const QMContent>& item)
 {
     return item && !item->name().empty() ? QMOmnitureTracker::stringForContent(item->name()) : "none";
+}
+
+// The choice of an option of a list in `area` (the menu, settings, the sign-out page).
+void trackSelectedOption(std::string_view area, const std::string& option, int64_t position)
+{
+    const std::string name = std::string(area) + ":" + option;
+    QMOmnitureTracker::trackAction(name, area,
+        { { "ch", site(area) }, { "cta_text", site(option) }, { "position_number", position }, { "linkType", kLinkType },
+            { "link_name_custom", site(name) }, { "site_section_level3", site(area) }, { "site_section_level4", site(area) } });
+}
+
+// The page keys of a page report: `ch`, `page_name_custom` and the three section levels.
+nlohmann::json pageStateKeys(std::string_view page)
+{
+    auto name = site(page);
+    return { { "ch", name }, { "page_name_custom", name }, { "site_section_level2", name }, { "site_section_level3", name },
+        { "site_section_level4", name } };
 }
 
 // The length in bytes of a white-space character (blanks, tabs and the other space separators, not
@@ -137,8 +155,7 @@ nlohmann::json QMOmnitureTracker::generateDetailsFromSection(std::string_view)
         { "global_spec_version", "1.14" },
         { "campaign_id", "none" },
         { "site_differentiator", site("apps") },
-        // Casting to a receiver is not part of this build: playback is always on the device.
-        { "media_display_outlet", "native" },
+        { "media_display_outlet", ChromecastManager::sharedManager().appIsCasting() ? "chromecast" : "native" },
         { "orientation",
             orientation == ui::InterfaceOrientation::Portrait || orientation == ui::InterfaceOrientation::PortraitUpsideDown
                 ? "portrait"
@@ -269,10 +286,7 @@ std::vector<std::string> QMOmnitureTracker::pathComponentsForString(std::string_
 void QMOmnitureTracker::trackPageAppeared(const std::string& pageName)
 {
     sharedTracker().m_currentScreen = pageName;
-    auto page = site(pageName);
-    trackState(pageName, pageName,
-        { { "ch", page }, { "page_name_custom", page }, { "site_section_level2", page }, { "site_section_level3", page },
-            { "site_section_level4", page } });
+    trackState(pageName, pageName, pageStateKeys(pageName));
 }
 
 void QMOmnitureTracker::trackShowPageAppearedWithShowName(const std::optional<std::string>& showName)
@@ -401,10 +415,42 @@ void QMOmnitureTracker::trackSearchSelectedContent(const std::shared_ptr<const Q
 
 void QMOmnitureTracker::trackSelectedMenuOption(const std::string& option, int64_t position)
 {
-    trackAction("menu:" + option, "menu",
-        { { "ch", site("menu") }, { "cta_text", site(option) }, { "position_number", position }, { "linkType", kLinkType },
-            { "link_name_custom", site("menu:" + option) }, { "site_section_level3", site("menu") },
-            { "site_section_level4", site("menu") } });
+    trackSelectedOption("menu", option, position);
+}
+
+void QMOmnitureTracker::trackSelectedSettingsOption(const std::string& option, int64_t position)
+{
+    trackSelectedOption("settings", option, position);
+}
+
+void QMOmnitureTracker::trackClickedSignOutOption(const std::string& option, int64_t position)
+{
+    trackSelectedOption("signout", option, position);
+}
+
+void QMOmnitureTracker::trackFocusedCollection(const std::optional<std::string>& collection, int64_t position)
+{
+    const auto name = stringForContent(collection);
+    trackAction("collection:" + name, "collection",
+        { { "linkType", kLinkType }, { "ch", site("collection") }, { "cta_text", name }, { "position_number", position },
+            { "module_position_number", "0" }, { "link_name_custom", site("collection:" + name) },
+            { "site_section_level3", site("collection") }, { "site_section_level4", site("collection") }, { "section_page", "home" },
+            { "collection_name", collection.value_or("none") } });
+}
+
+void QMOmnitureTracker::trackLivePlayerAppeared()
+{
+    sharedTracker().m_currentScreen = "live";
+    auto params = pageStateKeys("live");
+    params["is_live_flag"] = "true";
+    params["video_content_type"] = "live";
+    trackState("live", "live", params);
+}
+
+void QMOmnitureTracker::trackSignOutPageAppeared()
+{
+    sharedTracker().m_currentScreen = "signout";
+    trackState("signout", "signout", pageStateKeys("signout"));
 }
 
 void QMOmnitureTracker::trackLiveButtonClicked(const std::string& text)

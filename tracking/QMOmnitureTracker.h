@@ -2,8 +2,8 @@
 // operations directly; each builds a context-data dictionary and hands it, with a name, to the
 // web-analytics client as a page state or as an action. Every name is sent with the site word "crv"
 // and a colon before it; every report carries the context data of the device, the application, the
-// sign-in, the viewer's identity and the connection, built afresh; a report without
-// "site_section_level3" or "site_section_level4" is logged and dropped.
+// sign-in, the viewer's identity, the connection and whether playback is cast to a receiver, built
+// afresh; a report without "site_section_level3" or "site_section_level4" is logged and dropped.
 //
 // The shared instance keeps whether this is the first launch (stored in the standard user defaults
 // under "kIsFirstLaunchKey") and the last page name reported.
@@ -82,6 +82,17 @@ public:
     static void trackGeneralClickWithCTA(const std::string& text, const std::string& pageName);
     // An empty screen name stands for the current screen.
     static void trackRequestToConnectoToCastingDevice(const std::string& device, const std::optional<std::string>& screen);
+    // A row of collections that came into focus: the action "collection:<name>" (the normalised
+    // name, "none" without one) with its position.
+    static void trackFocusedCollection(const std::optional<std::string>& collection, int64_t position);
+    // The live player's page: the state "live" with the live markers; it becomes the current screen.
+    static void trackLivePlayerAppeared();
+    // An option chosen in settings: the action "settings:<option>", as menu options are reported.
+    static void trackSelectedSettingsOption(const std::string& option, int64_t position);
+    // The sign-out page: the state "signout"; it becomes the current screen.
+    static void trackSignOutPageAppeared();
+    // An option chosen on the sign-out page: the action "signout:<option>".
+    static void trackClickedSignOutOption(const std::string& option, int64_t position);
 
     // MARK: - Playback, ads, end card, errors and sign-in
 

@@ -1,9 +1,8 @@
 #include "tracking/QMTRequestReport.h"
 
 #include "content/QMDataMediator.h"
+#include "platform/foundation/UncaughtFailure.h"
 #include "tracking/QMTelemetryTracker.h"
-
-#include <execinfo.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -60,16 +59,12 @@ std::string QMTRequestReport::redactSecrets(std::string_view text)
 
 std::string QMTRequestReport::stacktrace()
 {
-    void* frames[64];
-    int count = ::backtrace(frames, 64);
-    char** symbols = ::backtrace_symbols(frames, count);
     std::string text;
-    for (int i = 0; symbols && i < count; ++i) {
-        if (i)
+    for (const auto& frame : fnd::callStackSymbols()) {
+        if (!text.empty())
             text += ' ';
-        text += symbols[i];
+        text += frame;
     }
-    std::free(symbols);
     return text;
 }
 

@@ -80,7 +80,8 @@ public:
     // The text with the values of "ak", "token" and "pbs" replaced by "REDACTED", whether they
     // stand as query or form fields or as JSON members.
     static std::string redactSecrets(std::string_view text);
-    // The current thread's call stack, frames joined by single blanks.
+    // The current thread's call stack, frames joined by single blanks (module file names and
+    // module-relative offsets, as fnd::callStackSymbols gives them).
     static std::string stacktrace();
 
 private:

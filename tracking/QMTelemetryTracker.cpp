@@ -325,6 +325,16 @@ void QMTelemetryTracker::invalidateDeliveryTimer()
 
 void QMTelemetryTracker::sendPendingAppEvents()
 {
+    deliverPendingAppEvents(std::nullopt);
+}
+
+void QMTelemetryTracker::sendPendingAppEventsWaitingForReply(fnd::Duration waitLimit)
+{
+    deliverPendingAppEvents(waitLimit);
+}
+
+void QMTelemetryTracker::deliverPendingAppEvents(std::optional<fnd::Duration> waitForReply)
+{
     // 1. Session time-out, in whole milliseconds.
     int64_t now = QMTEvent::currentTimeInMilliseconds();
     if (now >= m_lastEventTime + kSessionTimeoutMilliseconds && m_sessionActive) {
@@ -410,6 +420,17 @@ void QMTelemetryTracker::sendPendingAppEvents()
     }
     auto& sent = request.value();
     sent.headers.set("Content-Length", std::to_string(sent.body.size()));
+    if (waitForReply) {
+        // The process is ending: no later turn of the run loop would read the reply, and a batch
+        // whose delivery is not recorded is sent again at the next launch.
+        auto reply = session.sendAndWait(std::move(sent), *waitForReply);
+        if (!reply) {
+            fnd::logMessage("TELEMETRY - No reply to the last post in time; its events are sent again at the next launch.");
+            return;
+        }
+        finishPost(batch, reply->ok());
+        return;
+    }
     session.send(std::move(sent), std::move(completion));
 }
 

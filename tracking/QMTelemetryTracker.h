@@ -19,7 +19,9 @@
 // pending: no post survives a restart.
 //
 // Delivery: only pending events are collected and collecting marks them as being sent, so an event
-// is never part of two posts; a failed post returns its events to pending. A session's device and
+// is never part of two posts; a failed post returns its events to pending. The last delivery at
+// termination waits a bounded time for its reply, so that the batch it delivered is not stored as
+// pending and posted twice. A session's device and
 // "session_started" events are queued like every other event, so a failed post does not lose them.
 //
 // Main thread only.
@@ -83,8 +85,12 @@ public:
     bool authNExpirationSent() const { return m_authNExpirationSent; }
 
     // The delivery step: the session time-out, the sign-in expiry, then one post of every pending
-    // event while telemetry is enabled. The timer's action; also called once at termination.
+    // event while telemetry is enabled. The timer's action.
     void sendPendingAppEvents();
+    // The same at termination, blocking until the post's reply is read, at most `waitLimit` (real
+    // time): a delivered batch is recorded as delivered and so is not sent again at the next
+    // launch; without a reply in time its events come back at the next launch.
+    void sendPendingAppEventsWaitingForReply(fnd::Duration waitLimit);
     // Stops the delivery timer for good; nothing when there is none.
     void invalidateDeliveryTimer();
     bool hasDeliveryTimer() const { return m_deliveryTimer != nullptr; }
@@ -125,6 +131,8 @@ private:
     bool markStoredQueue();
     void closeJournal();
     void startDeliveryTimer();
+    // The delivery step; with a wait, the post is answered before it returns (or the wait ends).
+    void deliverPendingAppEvents(std::optional<fnd::Duration> waitForReply);
     void finishPost(const std::vector<std::shared_ptr<QMTEvent>>& batch, bool succeeded);
 
     fnd::UserDefaults& m_defaults;

@@ -11,6 +11,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WorkQueue.h"
+#include "platform/graphics/Image.h"
 #include "platform/net/HttpSession.h"
 
 #include <algorithm>
@@ -100,6 +101,8 @@ CRVNDownloadManager::CRVNDownloadManager(Key, std::shared_ptr<fnd::UserDefaults>
     , m_cacheTTL(cacheTTL)
     , m_manager(std::make_unique<net::HttpSession>())
 {
+    m_manager->setMaximumBodySize(kMaximumFileSize);
+    m_manager->setDownloadDeadline(kDownloadDeadline);
     std::error_code ignored; // a folder that cannot be made shows up as downloads that store nothing
     if (!std::filesystem::exists(m_cacheDirectory, ignored))
         std::filesystem::create_directories(m_cacheDirectory, ignored);
@@ -208,6 +211,12 @@ void CRVNDownloadManager::downloadURL(const std::optional<fnd::URL>& url)
             recordDownloadSpeed(body, response, start);
             if (!response.isSuccessStatus()) {
                 fnd::logMessage(fnd::format("Image download of %@ answered status %ld; nothing stored", remote, response.statusCode));
+                return std::nullopt;
+            }
+            // An error page, a truncated file or random bytes behind a 200 is not an image.
+            if (auto image = gfx::Image::imageWithContentsOfFile(body); !image.ok()) {
+                fnd::logMessage(fnd::format("Image download of %@ is not an image (%@); nothing stored", remote,
+                    image.error().localizedDescription()));
                 return std::nullopt;
             }
             return staging;

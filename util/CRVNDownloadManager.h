@@ -1,7 +1,8 @@
 // The image file cache: downloads a remote file once and keeps it on disk for a day (the
 // configuration's corvaneCacheTTL) in a folder under the Caches directory ("crvncached"), with an
 // index in a user-defaults suite ("crvndownloadmanager"). Images of feed items, shows, heroes,
-// providers and end-slate cells and the home hero's preview videos come through it.
+// providers and end-slate cells come through it. (The home hero's preview videos are to come
+// through it too; they will need their own acceptance rule next to the image check below.)
 //
 // Index: one entry per remote file, under the key made of the URL's host (with its port when the URL
 // names one) and its decoded path, "cdn.example.com/images/a.jpg": the query and the fragment are not
@@ -9,9 +10,11 @@
 // dictionary {"kAssetFilenameKey": file name, "kAssetExpirationKey": date}. The file name is the
 // SHA-256 of the key, so two keys never share a file, and no URL can name a path outside the folder.
 //
-// A download is recorded only when the server answered with a success status and the whole body
-// arrived: the body lands in a hidden staging file in the folder and is renamed over the cache file
-// as the entry is written, so the folder never holds half an image under a cache name. Each stored
+// A download is recorded only when the server answered with a success status, the whole body
+// arrived within kDownloadDeadline and kMaximumFileSize, and it decodes as an image (PNG or JPEG;
+// an HTML page or random bytes behind a 200 are dropped): the body lands in a hidden staging file
+// in the folder and is renamed over the cache file as the entry is written, so the folder never
+// holds half an image under a cache name. Each stored
 // file posts kDownloadManagerDownloadedItemNotification (object: the manager, user info:
 // {<the remote URL as given>: <the local file path>}). Every download that finishes also hands the
 // content store a download-speed sample.
@@ -25,6 +28,7 @@
 // Called on the main thread, apart from the sweep's own work.
 #pragma once
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 
@@ -52,6 +56,12 @@ inline constexpr std::string_view kAssetExpirationKey = "kAssetExpirationKey";
 
 class CRVNDownloadManager : public std::enable_shared_from_this<CRVNDownloadManager> {
 public:
+    // The largest file a download may bring; a bigger one fails as the download.
+    static constexpr size_t kMaximumFileSize = 10 * 1024 * 1024;
+    // A download that takes longer fails like any other, so that a server trickling its reply
+    // cannot hold one of the few connections to its host for the life of the process.
+    static constexpr fnd::Duration kDownloadDeadline = std::chrono::seconds(60);
+
     // Created on first use from the configuration (initPrivate); lives for the process.
     static CRVNDownloadManager& sharedDownloadManager();
 

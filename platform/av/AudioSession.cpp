@@ -1,5 +1,6 @@
 #include "platform/av/AudioSession.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/SdkCallRecorder.h"
 
 namespace av {
@@ -30,6 +31,18 @@ std::optional<fnd::Error> AudioSession::setActive(bool active)
     sdk::SdkCallRecorder::shared().record(kService, "setActive", { { "active", active } });
     m_active = active;
     return std::nullopt;
+}
+
+void AudioSession::simulateRouteChange(AudioSessionRouteChangeReason reason)
+{
+    fnd::NotificationCenter::defaultCenter().postNotificationName(AVAudioSessionRouteChangeNotification, this,
+        { { std::string(AVAudioSessionRouteChangeReasonKey), static_cast<long>(reason) } });
+}
+
+void AudioSession::simulateInterruption(AudioSessionInterruptionType type)
+{
+    fnd::NotificationCenter::defaultCenter().postNotificationName(AVAudioSessionInterruptionNotification, this,
+        { { std::string(AVAudioSessionInterruptionTypeKey), static_cast<long>(type) } });
 }
 
 void AudioSession::reset()

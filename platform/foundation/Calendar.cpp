@@ -64,4 +64,18 @@ Date Calendar::startOfDayForDate(const Date& date) const
     return Date::dateWithTimeIntervalSince1970(start / 1000.0);
 }
 
+Date Calendar::dateByAddingYears(const Date& date, int years) const
+{
+    auto calendar = makeCalendar(m_timeZone);
+    if (!calendar)
+        return date;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(toUDate(date), status);
+    calendar->add(UCAL_YEAR, years, status);
+    UDate later = calendar->getTime(status);
+    if (U_FAILURE(status))
+        return date;
+    return Date::dateWithTimeIntervalSince1970(later / 1000.0);
+}
+
 } // namespace fnd

@@ -26,6 +26,9 @@ public:
     long calendarDaysFromDateToDate(const Date& from, const Date& to) const;
     // 00:00 of the date's calendar day in the zone.
     Date startOfDayForDate(const Date& date) const;
+    // The same wall time `years` calendar years later in the zone (29 February gives 28 February
+    // in a year without it).
+    Date dateByAddingYears(const Date& date, int years) const;
 
 private:
     TimeZone m_timeZone;

@@ -1,6 +1,20 @@
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/RunLoopWork.h"
+
 namespace fnd {
+
+namespace {
+
+// The main loop's work (see RunLoopWork.h); touched on its thread only.
+uint64_t g_mainWorkCount = 0;
+Task g_mainWorkObserver;
+
+} // namespace
+
+uint64_t mainRunLoopWorkCount() { return g_mainWorkCount; }
+
+void setMainRunLoopWorkObserver(Task observer) { g_mainWorkObserver = std::move(observer); }
 
 PendingWork& PendingWork::operator=(PendingWork&& other) noexcept
 {
@@ -125,6 +139,8 @@ bool RunLoop::runOneTask()
         task = std::move(m_tasks.front());
         m_tasks.pop_front();
     }
+    if (this == &main())
+        ++g_mainWorkCount;
     task();
     return true;
 }
@@ -148,6 +164,8 @@ bool RunLoop::runOneDue(TimePoint now)
     }
     if (!item.handle->isCancelled()) {
         item.handle->cancel(); // it has run: a later cancel() is harmless
+        if (this == &main())
+            ++g_mainWorkCount;
         item.task();
     }
     return true;
@@ -170,9 +188,14 @@ bool RunLoop::runReady()
             while (runOneTask()) { }
         }
         if (!any) {
-            std::lock_guard lock(m_mutex);
-            if (m_tasks.empty())
-                return ran;
+            {
+                std::lock_guard lock(m_mutex);
+                if (!m_tasks.empty())
+                    continue;
+            }
+            if (ran && this == &main() && g_mainWorkObserver)
+                g_mainWorkObserver();
+            return ran;
         }
     }
 }
@@ -262,9 +285,13 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration clockBudget, 
         auto* manual = manualClock();
         if (!manual) {
             auto next = nextDueTime();
-            auto wakeAt = std::min(realDeadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+            auto realNow = std::chrono::steady_clock::now();
+            auto wakeAt = std::min(realDeadline, realNow + std::chrono::milliseconds(50));
             if (next && *next <= now())
                 continue;
+            // A timer due sooner is served on time (an animation's steps, a display's frames).
+            if (next)
+                wakeAt = std::min(wakeAt, realNow + std::chrono::duration_cast<std::chrono::steady_clock::duration>(*next - now()));
             waitForPost(wakeAt);
             if (now() >= clockDeadline)
                 return done();

@@ -1,10 +1,14 @@
 #include "platform/foundation/UncaughtFailure.h"
 
 #include <cxxabi.h>
+#include <dlfcn.h>
 #include <execinfo.h>
 
 #include <atomic>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <exception>
 #include <memory>
 #include <typeinfo>
@@ -25,15 +29,29 @@ std::string demangle(const char* mangled)
     return status == 0 && name ? std::string(name.get()) : std::string(mangled);
 }
 
-// backtrace_symbols gives "module(mangled+0x1f) [0x4005d4]"; the mangled part is made readable.
-std::string readableFrame(const std::string& frame)
+std::string hex(uintptr_t value)
 {
-    auto open = frame.find('(');
-    auto plus = frame.find('+', open == std::string::npos ? 0 : open);
-    if (open == std::string::npos || plus == std::string::npos || plus == open + 1)
-        return frame;
-    std::string mangled = frame.substr(open + 1, plus - open - 1);
-    return frame.substr(0, open + 1) + demangle(mangled.c_str()) + frame.substr(plus);
+    char text[2 + 2 * sizeof value + 1];
+    std::snprintf(text, sizeof text, "0x%" PRIxPTR, value);
+    return text;
+}
+
+// "module(function+0x1f) [+0x4005d4]": the module's file name without its folder, the function
+// where the binary exports it, and the address as an offset into the module, which is what a
+// symbolizer needs and tells nothing about where the process was loaded.
+std::string describeFrame(void* address)
+{
+    Dl_info info {};
+    if (!dladdr(address, &info) || !info.dli_fname)
+        return "?";
+    const auto where = reinterpret_cast<uintptr_t>(address);
+    std::string module = std::filesystem::path(info.dli_fname).filename().string();
+    if (module.empty())
+        module = "?";
+    std::string frame = module;
+    if (info.dli_sname && info.dli_saddr)
+        frame += "(" + demangle(info.dli_sname) + "+" + hex(where - reinterpret_cast<uintptr_t>(info.dli_saddr)) + ")";
+    return frame + " [+" + hex(where - reinterpret_cast<uintptr_t>(info.dli_fbase)) + "]";
 }
 
 void onTerminate()
@@ -80,10 +98,9 @@ std::vector<std::string> callStackSymbols(int skip)
 {
     void* frames[128];
     int count = backtrace(frames, 128);
-    std::unique_ptr<char*, decltype(&free)> symbols(backtrace_symbols(frames, count), &free);
     std::vector<std::string> stack;
     for (int i = 1 + skip; i < count; ++i)
-        stack.push_back(symbols ? readableFrame(symbols.get()[i]) : std::string("?"));
+        stack.push_back(describeFrame(frames[i]));
     return stack;
 }
 

@@ -1,8 +1,10 @@
 // The last word of a failing process. setUncaughtExceptionHandler installs a std::terminate hook:
 // when an exception leaves the program uncaught (or std::terminate is called), the installed handler
 // receives the failure's name (the exception's type, demangled), its reason (what()) and the call
-// stack at that point, one frame a line with demangled function names where the binary exports
-// them; then the process aborts. The handler runs at most once and should only record: the process
+// stack at that point, one frame an entry: "module(function+0x1f) [+0x4005d4]", the module by its
+// file name alone, the function demangled where the binary exports it, and the address as an offset
+// into the module (no folder and no load address leave the process with a report); then the
+// process aborts. The handler runs at most once and should only record: the process
 // is already failing, so it must not throw and should not wait on other threads.
 #pragma once
 

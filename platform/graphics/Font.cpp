@@ -194,6 +194,16 @@ Font Font::italicSystemFontOfSize(double pointSize)
     return Font(".SFUI-Italic", { std::string(kFallbackFamily), kBook, true, FontStretch::Normal }, pointSize, true);
 }
 
+Font Font::fontWithFace(FontFace face, double pointSize)
+{
+    std::string name = face.family;
+    if (face.family.empty())
+        face.family = std::string(kFallbackFamily);
+    else
+        face.family += "," + std::string(kFallbackFamily);
+    return Font(std::move(name), std::move(face), pointSize, false);
+}
+
 Font Font::fontWithSize(double pointSize) const
 {
     Font copy = *this;

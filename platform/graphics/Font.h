@@ -44,6 +44,9 @@ public:
     static Font systemFontOfSize(double pointSize);
     static Font boldSystemFontOfSize(double pointSize);
     static Font italicSystemFontOfSize(double pointSize);
+    // A face as a style sheet asks for it, named by its family. The family may be a comma-separated
+    // list ("Georgia, DejaVu Serif"): the first installed one draws, else the fallback family.
+    static Font fontWithFace(FontFace face, double pointSize);
 
     // The same face at another size.
     Font fontWithSize(double pointSize) const;

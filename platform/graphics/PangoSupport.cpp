@@ -124,8 +124,9 @@ std::vector<std::filesystem::path> resourceDirectories(std::string_view kind)
 
 // fontconfig keeps parts of its configuration, read once per process, for good; LeakSanitizer
 // would report them from every process that lays out text (the runner and the tests alike). It sits
-// here, beside the text layout, so that every program that draws text links it.
+// here, beside the text layout, so that every program that draws text links it. The same holds
+// for libdbus, which SDL's video start-up opens: it keeps a connection buffer until the process ends.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }

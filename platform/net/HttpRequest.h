@@ -20,6 +20,16 @@ struct HttpRequest {
     // The whole exchange must finish within this time (real time), or it fails with
     // kURLErrorTimedOut.
     fnd::Duration timeout = kDefaultRequestTimeout;
+    // Redirects are followed (up to 16) unless this is false: the redirect reply itself is then the
+    // reply (an HTTP error status, with its "Location" field).
+    bool followsRedirects = true;
+    // The query holds a secret (a stream's session key): the trace and the log show it as
+    // "REDACTED".
+    bool redactsQuery = false;
 };
+
+// The URL as the trace and the log may show it: with the query replaced by "REDACTED" when the
+// request says so.
+std::string loggableURL(const HttpRequest& request);
 
 } // namespace net

@@ -7,6 +7,7 @@
 #include "platform/net/URLError.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -34,16 +35,37 @@ bool hasParameters(const nlohmann::json& parameters)
     return !parameters.is_null() && !(parameters.is_object() && parameters.empty());
 }
 
+} // namespace
+
+std::string loggableURL(const HttpRequest& request)
+{
+    if (!request.redactsQuery)
+        return request.url;
+    std::string url = request.url;
+    size_t question = url.find('?');
+    if (question == std::string::npos)
+        return url;
+    size_t hash = url.find('#', question);
+    return url.substr(0, question) + "?REDACTED" + (hash == std::string::npos ? "" : url.substr(hash));
+}
+
+namespace {
+
 // The trace's record of a finished exchange; the time is the main run loop's, from send to the
-// completion's turn on the main queue.
-void traceExchange(const HttpRequest& request, const std::optional<HttpResponse>& response, fnd::TimePoint started)
+// completion's turn on the main queue. An exchange that failed on its way (no reply, or a reply cut
+// off after its headers) says how; a reply that arrived whole but could not be read is no failure
+// of the exchange.
+void traceExchange(const HttpRequest& request, const std::optional<HttpResponse>& response,
+    const std::optional<fnd::Error>& failure, fnd::TimePoint started)
 {
     if (!fnd::isTracing())
         return;
     auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(fnd::RunLoop::main().now() - started).count();
-    fnd::emitTraceEvent("http", { { "method", request.method }, { "url", request.url },
-                                    { "status", response ? nlohmann::json(response->statusCode) : nlohmann::json("no-response") },
-                                    { "duration", milliseconds } });
+    nlohmann::json fields { { "method", request.method }, { "url", loggableURL(request) },
+        { "status", response ? nlohmann::json(response->statusCode) : nlohmann::json("no-response") }, { "duration", milliseconds } };
+    if (failure)
+        fields["error"] = failure->domain == fnd::kURLErrorDomain ? std::string(urlErrorDescription(failure->code)) : failure->localizedDescription();
+    fnd::emitTraceEvent("http", fields);
 }
 
 // Runs `task` on the main queue; the pending mark ends once it has run.
@@ -200,48 +222,104 @@ HttpTask HttpSession::request(std::string_view method, std::string_view path, co
     return send(std::move(made).value(), std::move(completion));
 }
 
-HttpTask HttpSession::send(HttpRequest request, HttpCompletion completion)
+namespace {
+
+// The reply of a finished transfer, built on the worker: cookies stored, the body decoded.
+// `failure` is set when the exchange itself failed (no reply, or one cut off).
+HttpReply replyOfTransfer(HttpRequest sent, TransferOutcome outcome, const ResponseDecoder& decoder, CookieStore* store,
+    std::optional<fnd::Error>& failure)
 {
-    auto pending = std::make_shared<fnd::PendingWork>(fnd::RunLoop::main().beginPendingWork());
+    HttpReply reply;
+    reply.request = std::move(sent);
+    reply.elapsed = outcome.elapsed;
+    reply.response = std::move(outcome.response);
+    if (store && reply.response) {
+        if (auto url = fnd::URL::parse(reply.response->url))
+            store->setCookiesFromHeaders(reply.response->headers, *url);
+    }
+    failure = outcome.error;
+    if (outcome.error) {
+        reply.error = std::move(outcome.error);
+    } else if (reply.response) {
+        auto decoded = decoder.decode(*reply.response);
+        if (decoded.ok())
+            reply.value = std::move(decoded).value();
+        else
+            reply.error = decoded.error();
+    } else {
+        reply.error = makeURLError(kURLErrorBadServerResponse, reply.request.url, "no response");
+        failure = reply.error;
+    }
+    return reply;
+}
+
+} // namespace
+
+TransferOptions HttpSession::transferOptions() const
+{
     TransferOptions options;
     options.securityPolicy = m_securityPolicy;
     options.maximumBodySize = m_maximumBodySize;
+    return options;
+}
+
+uint64_t HttpSession::startExchange(HttpRequest request, std::function<void(HttpReply, std::optional<fnd::Error>)> onWorker)
+{
     std::shared_ptr<CookieStore> storeHolder = m_handlesCookies ? m_cookieStore : nullptr;
     CookieStore* store = m_handlesCookies ? &cookieStore() : nullptr;
-
-    auto& transport = HttpTransport::shared();
     auto sent = request;
-    auto started = fnd::RunLoop::main().now();
-    auto id = transport.start(std::move(request), std::move(options),
-        [sent = std::move(sent), decoder = m_responseDecoder, storeHolder, store, pending = std::move(pending),
-            completion = std::move(completion), started](TransferOutcome outcome) mutable {
+    return HttpTransport::shared().start(std::move(request), transferOptions(),
+        [sent = std::move(sent), decoder = m_responseDecoder, storeHolder, store, onWorker = std::move(onWorker)](
+            TransferOutcome outcome) mutable {
             // On the worker: store cookies and decode here, off the main thread.
-            HttpReply reply;
-            reply.request = std::move(sent);
-            reply.elapsed = outcome.elapsed;
-            reply.response = std::move(outcome.response);
-            if (store && reply.response) {
-                if (auto url = fnd::URL::parse(reply.response->url))
-                    store->setCookiesFromHeaders(reply.response->headers, *url);
-            }
-            if (outcome.error) {
-                reply.error = std::move(outcome.error);
-            } else if (reply.response) {
-                auto decoded = decoder->decode(*reply.response);
-                if (decoded.ok())
-                    reply.value = std::move(decoded).value();
-                else
-                    reply.error = decoded.error();
-            } else {
-                reply.error = makeURLError(kURLErrorBadServerResponse, reply.request.url, "no response");
-            }
-            postToMain(std::move(pending), [completion = std::move(completion), reply = std::move(reply), started]() mutable {
-                traceExchange(reply.request, reply.response, started);
+            std::optional<fnd::Error> failure;
+            auto reply = replyOfTransfer(std::move(sent), std::move(outcome), *decoder, store, failure);
+            onWorker(std::move(reply), std::move(failure));
+        });
+}
+
+HttpTask HttpSession::send(HttpRequest request, HttpCompletion completion)
+{
+    auto pending = std::make_shared<fnd::PendingWork>(fnd::RunLoop::main().beginPendingWork());
+    auto started = fnd::RunLoop::main().now();
+    auto id = startExchange(std::move(request),
+        [pending = std::move(pending), completion = std::move(completion), started](HttpReply reply, std::optional<fnd::Error> failure) mutable {
+            postToMain(std::move(pending), [completion = std::move(completion), reply = std::move(reply), failure = std::move(failure),
+                                               started]() mutable {
+                traceExchange(reply.request, reply.response, failure, started);
                 if (completion)
                     completion(std::move(reply));
             });
         });
-    return HttpTask(&transport, id);
+    return HttpTask(&HttpTransport::shared(), id);
+}
+
+std::optional<HttpReply> HttpSession::sendAndWait(HttpRequest request, fnd::Duration waitLimit)
+{
+    struct Outcome {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::optional<HttpReply> reply;
+        std::optional<fnd::Error> failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto started = fnd::RunLoop::main().now();
+    auto id = startExchange(std::move(request), [outcome](HttpReply reply, std::optional<fnd::Error> failure) {
+        {
+            std::lock_guard lock(outcome->mutex);
+            outcome->reply = std::move(reply);
+            outcome->failure = std::move(failure);
+        }
+        outcome->arrived.notify_all();
+    });
+    std::unique_lock lock(outcome->mutex);
+    if (!outcome->arrived.wait_for(lock, waitLimit, [&] { return outcome->reply.has_value(); })) {
+        lock.unlock();
+        HttpTransport::shared().cancel(id); // its late end finds nobody waiting
+        return std::nullopt;
+    }
+    traceExchange(outcome->reply->request, outcome->reply->response, outcome->failure, started);
+    return std::move(outcome->reply);
 }
 
 namespace {
@@ -301,6 +379,8 @@ std::shared_ptr<DownloadTask> HttpSession::download(std::string_view path, Downl
     TransferOptions options;
     options.securityPolicy = m_securityPolicy;
     options.downloadFile = *temporary;
+    options.maximumBodySize = m_maximumBodySize;
+    options.downloadDeadline = m_downloadDeadline;
     std::shared_ptr<CookieStore> storeHolder = m_handlesCookies ? m_cookieStore : nullptr;
     CookieStore* store = m_handlesCookies ? &cookieStore() : nullptr;
 
@@ -344,7 +424,7 @@ std::shared_ptr<DownloadTask> HttpSession::download(std::string_view path, Downl
             }
             std::filesystem::remove(temporary, ignored); // whatever was not moved
             postToMain(std::move(pending), [task, downloads, completion = std::move(completion), result = std::move(result), started]() mutable {
-                traceExchange(result.request, result.response, started);
+                traceExchange(result.request, result.response, result.error, started);
                 auto expected = DownloadTask::State::Running;
                 task->m_state.compare_exchange_strong(expected, DownloadTask::State::Completed);
                 if (auto list = downloads.lock()) {

@@ -25,6 +25,8 @@
 #include "platform/net/ResponseDecoder.h"
 #include "platform/net/SecurityPolicy.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,6 +34,8 @@
 #include <vector>
 
 namespace net {
+
+struct TransferOptions;
 
 enum class RequestEncoding { Form, Json };
 
@@ -63,8 +67,14 @@ public:
     void setDefaultHeader(std::string name, std::string value) { m_defaultHeaders.set(std::move(name), std::move(value)); }
     fnd::Duration timeout() const { return m_timeout; }
     void setTimeout(fnd::Duration timeout) { m_timeout = timeout; }
+    // The largest reply body taken, in memory or by a download (kDefaultMaximumBodySize unless set).
     size_t maximumBodySize() const { return m_maximumBodySize; }
     void setMaximumBodySize(size_t bytes) { m_maximumBodySize = bytes; }
+    // The whole-transfer time limit of this session's downloads (real time); nothing, the default,
+    // leaves them bounded only by the connect time-out and the stalled-data rule. Requests other
+    // than downloads keep their own time-out.
+    const std::optional<fnd::Duration>& downloadDeadline() const { return m_downloadDeadline; }
+    void setDownloadDeadline(std::optional<fnd::Duration> deadline) { m_downloadDeadline = deadline; }
     bool handlesCookies() const { return m_handlesCookies; }
     void setHandlesCookies(bool handles) { m_handlesCookies = handles; }
     // CookieStore::shared() unless set.
@@ -85,6 +95,10 @@ public:
         HttpCompletion completion, const HttpHeaders& headers = {});
     // Sends a request made elsewhere (its URL absolute), with this session's decoder and policy.
     HttpTask send(HttpRequest request, HttpCompletion completion);
+    // Sends it and blocks the calling thread until the reply is read or `waitLimit` of real time
+    // has passed (nothing then; the request is cancelled). For the last exchange of a process,
+    // whose completion no later turn of the run loop would run; everything else uses send().
+    std::optional<HttpReply> sendAndWait(HttpRequest request, fnd::Duration waitLimit);
 
     // Downloads a URL (GET, resolved like a request path) to a file; see DownloadTask.
     std::shared_ptr<DownloadTask> download(std::string_view path, DownloadDestination destination,
@@ -94,6 +108,12 @@ public:
     std::vector<std::shared_ptr<DownloadTask>> downloadTasks() const;
 
 private:
+    // The transfer options of a request (not a download) of this session.
+    TransferOptions transferOptions() const;
+    // Starts a request; `onWorker` gets its reply (cookies stored, body decoded) on the HTTP worker,
+    // with the failure of the exchange itself, if any. Answers the transfer's id.
+    uint64_t startExchange(HttpRequest request, std::function<void(HttpReply, std::optional<fnd::Error>)> onWorker);
+
     struct DownloadList {
         std::mutex mutex;
         std::vector<std::shared_ptr<DownloadTask>> tasks;
@@ -106,6 +126,7 @@ private:
     HttpHeaders m_defaultHeaders;
     fnd::Duration m_timeout = kDefaultRequestTimeout;
     size_t m_maximumBodySize;
+    std::optional<fnd::Duration> m_downloadDeadline;
     bool m_handlesCookies = true;
     std::shared_ptr<CookieStore> m_cookieStore;
     std::shared_ptr<DownloadList> m_downloads;

@@ -6,6 +6,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 
@@ -74,16 +76,16 @@ size_t onBody(char* data, size_t size, size_t count, void* context)
 {
     auto& transfer = *static_cast<HttpTransport::Transfer*>(context);
     size_t length = size * count;
+    if (static_cast<uint64_t>(transfer.bytesReceived) + length > transfer.options.maximumBodySize) {
+        transfer.bodyTooLarge = true;
+        return 0;
+    }
     if (transfer.file) {
         if (std::fwrite(data, 1, length, transfer.file) != length) {
             transfer.fileWriteFailed = true;
             return 0;
         }
     } else {
-        if (transfer.body.size() + length > transfer.options.maximumBodySize) {
-            transfer.bodyTooLarge = true;
-            return 0;
-        }
         transfer.body.append(data, length);
     }
     transfer.bytesReceived += static_cast<int64_t>(length);
@@ -226,6 +228,25 @@ void HttpTransport::cancel(TransferId id)
 
 namespace {
 
+// Whether the URL's host is "invalid" or a name under it, which no resolver may answer (RFC 6761).
+bool isInvalidHost(const std::string& url)
+{
+    CURLU* parsed = curl_url();
+    char* host = nullptr;
+    bool invalid = false;
+    if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK
+        && curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+        std::string name(host);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (!name.empty() && name.back() == '.')
+            name.pop_back();
+        invalid = name == "invalid" || name.ends_with(".invalid");
+    }
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    return invalid;
+}
+
 // Sets the easy handle up; answers an error when the request cannot be sent at all.
 std::optional<fnd::Error> configure(HttpTransport::Transfer& transfer)
 {
@@ -240,9 +261,11 @@ std::optional<fnd::Error> configure(HttpTransport::Transfer& transfer)
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     if (curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str()) != CURLE_OK)
         return makeURLError(kURLErrorBadURL, request.url);
+    if (isInvalidHost(request.url))
+        return makeURLError(kURLErrorCannotFindHost, request.url, "a name under .invalid never exists");
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.followsRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 16L);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
@@ -251,14 +274,21 @@ std::optional<fnd::Error> configure(HttpTransport::Transfer& transfer)
 
     auto timeoutMs = std::max<long>(1, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(request.timeout).count()));
     if (transfer.options.downloadFile) {
-        // A download may take long; it fails when connecting takes too long or data stops coming.
+        // A download may take long; it fails when connecting takes too long or data stops coming,
+        // and, with a deadline, when the whole transfer takes longer (a server that trickles its
+        // reply would otherwise hold a connection to its host for good).
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max<long>(1, timeoutMs / 1000));
+        if (const auto& deadline = transfer.options.downloadDeadline) {
+            auto deadlineMs = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline).count();
+            curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(deadlineMs)));
+        }
     } else {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.options.maximumBodySize));
     }
+    // A declared length over the limit fails before any of the body is read.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.options.maximumBodySize));
 
     const auto& method = request.method;
     if (method == "GET") {

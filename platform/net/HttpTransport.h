@@ -3,9 +3,11 @@
 // its completion called once, on the worker thread (sessions decode there and post the result to
 // the main queue). Nothing here blocks the caller.
 //
-// Bodies are kept in memory up to a limit (a bigger reply fails with kURLErrorDataLengthExceedsMaximum),
-// or written to a file for downloads. Redirects are followed (up to 16). Transport failures become
-// errors of fnd::kURLErrorDomain; the response travels with the error whenever a status line arrived.
+// Bodies are kept in memory, or written to a file for downloads, up to a limit (a bigger reply fails
+// with kURLErrorDataLengthExceedsMaximum). Host names under ".invalid" fail at once with
+// kURLErrorCannotFindHost, without asking the resolver (RFC 6761). Redirects are followed (up to 16)
+// unless the request says otherwise. Transport failures become errors of fnd::kURLErrorDomain; the
+// response travels with the error whenever a status line arrived.
 #pragma once
 
 #include "platform/foundation/Clock.h"
@@ -33,7 +35,12 @@ struct TransferOptions {
     SecurityPolicy securityPolicy;
     // Writes the body to this file (created or truncated) instead of memory.
     std::optional<std::filesystem::path> downloadFile;
+    // In memory or in the file, a bigger body fails the transfer.
     size_t maximumBodySize = kDefaultMaximumBodySize;
+    // A download's whole-transfer time limit (real time, from the start to the last byte); without
+    // one a download fails only when connecting takes longer than the request's time-out or data
+    // stops coming for that long. Requests kept in memory always have the request's time-out as theirs.
+    std::optional<fnd::Duration> downloadDeadline;
 };
 
 struct TransferOutcome {

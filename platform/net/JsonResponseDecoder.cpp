@@ -2,6 +2,35 @@
 
 namespace net {
 
+namespace {
+
+// Whether the text opens more than `limit` arrays and objects inside each other; brackets inside
+// strings do not count. Malformed text is left for the parser to refuse.
+bool nestsDeeperThan(std::string_view text, size_t limit)
+{
+    size_t depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i; // the escaped character, a quote included
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 JsonResponseDecoder::JsonResponseDecoder(bool allowsFragments)
     : ResponseDecoder({ "application/json", "application/json+tivex", "text/json", "text/javascript" })
     , m_allowsFragments(allowsFragments)
@@ -13,6 +42,15 @@ fnd::Result<nlohmann::json> JsonResponseDecoder::decodeBody(const HttpResponse& 
     const auto& body = response.body;
     if (body.empty() || body == " ")
         return nlohmann::json();
+    if (nestsDeeperThan(body, kMaximumNestingDepth)) {
+        return fnd::Error(kResponseDecodingErrorDomain, kResponseDecodingMalformedJSON,
+            nlohmann::json {
+                { std::string(fnd::kLocalizedDescriptionKey), "The reply is not valid JSON." },
+                { std::string(fnd::kLocalizedFailureReasonKey),
+                    "The reply nests arrays and objects deeper than " + std::to_string(kMaximumNestingDepth) + " levels." },
+                { std::string(fnd::kURLErrorFailingURLStringKey), response.url },
+            });
+    }
     nlohmann::json value;
     try {
         value = nlohmann::json::parse(body);

@@ -1,7 +1,9 @@
 // Reads a JSON reply. Accepts "application/json", "application/json+tivex", "text/json" and
 // "text/javascript". The top level must be an object or an array unless fragments are allowed
 // (a bare string, number, boolean or null). An empty body (or a single blank) reads as null, so a
-// 204 reply succeeds with no value.
+// 204 reply succeeds with no value. A reply nested deeper than kMaximumNestingDepth arrays and
+// objects is refused as malformed: every later copy or walk of a value recurses once per level, and
+// a few hundred kilobytes of brackets would overflow the stack.
 #pragma once
 
 #include "platform/net/ResponseDecoder.h"
@@ -10,6 +12,8 @@ namespace net {
 
 class JsonResponseDecoder : public ResponseDecoder {
 public:
+    static constexpr size_t kMaximumNestingDepth = 256;
+
     explicit JsonResponseDecoder(bool allowsFragments = false);
 
     bool allowsFragments() const { return m_allowsFragments; }

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace gfx {
+class Context;
+}
+
 namespace ui {
 
 class View;
@@ -102,6 +106,10 @@ public:
 
     // Called by the view's layout pass for layers of views (nothing by default).
     virtual void layoutSublayers() {}
+
+    // Draws what a kind of layer shows of its own, in its bounds space, over its background and
+    // under its sublayers; the renderer calls it only when it draws the layer (nothing by default).
+    virtual void drawContents(gfx::Context&) const {}
 
 private:
     friend class View;

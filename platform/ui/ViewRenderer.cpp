@@ -19,6 +19,7 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/WebPageView.h"
 #include "platform/ui/WebView.h"
 
 #include <algorithm>
@@ -457,21 +458,13 @@ void drawPageControl(const PageControl& pages, gfx::Context& context)
     }
 }
 
-// No page rendering: a plain page showing its title and its address.
+// An opaque web view shows white under its page (the page's own background goes over it).
 void drawWebView(const WebView& web, gfx::Context& context)
 {
-    gfx::Rect bounds = web.bounds();
+    if (!web.isOpaque())
+        return;
     context.setFillColor(gfx::Color::whiteColor());
-    context.fillRect(bounds);
-    gfx::TextAttributes title;
-    title.font = gfx::Font::boldSystemFontOfSize(17);
-    title.foregroundColor = gfx::Color::black();
-    gfx::TextAttributes address;
-    address.font = gfx::Font::systemFontOfSize(12);
-    address.foregroundColor = gfx::Color::gray();
-    gfx::Rect line { bounds.minX() + 8, bounds.minY() + 8, std::max(0.0, bounds.width() - 16), 24 };
-    drawSingleLine(gfx::AttributedString(web.pageTitle()), title, std::nullopt, line, context);
-    drawSingleLine(gfx::AttributedString(web.currentURL()), address, std::nullopt, line.offsetBy(0, 24), context);
+    context.fillRect(web.bounds());
 }
 
 // What a table draws over its rows: the separator under each row, and the stock accessory of a row
@@ -552,6 +545,8 @@ void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
         drawPageControl(*pages, context);
     else if (auto* web = dynamic_cast<const WebView*>(&view))
         drawWebView(*web, context);
+    else if (auto* page = dynamic_cast<const WebPageView*>(&view))
+        page->drawPage(context);
 }
 
 void ViewRenderer::drawViewOverlay(const View& view, gfx::Context& context)
@@ -576,6 +571,7 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
     if (layer.masksToBounds())
         context.clipToPath(boundsPath(layer, shown.bounds));
 
+    layer.drawContents(context);
     if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer)) {
         const gfx::Rect& b = gradient->bounds();
         auto unit = [&](gfx::Point p) { return gfx::Point { b.x() + p.x * b.width(), b.y() + p.y * b.height() }; };

@@ -10,8 +10,8 @@
 // The kinds with a drawing of their own: labels; image views; text fields (border style, text or
 // placeholder, bullets for secure entry) and text views; activity indicators (a still frame of the
 // spinner while animating); progress views (track and progress tints); switches (track and thumb by
-// state); page controls (a dot a page); web views (a plain page with the page's title and URL, as
-// there is no page rendering). Buttons, cells and alerts are made of such views and draw through
+// state); page controls (a dot a page); web views (white when opaque) and the pages they show
+// (WebPageView, drawn within the clip). Buttons, cells and alerts are made of such views and draw through
 // them: a button's title label and image views show its current state's values.
 //
 // The snapshots of the runner and the tests come from here: a window (or any view) becomes an image

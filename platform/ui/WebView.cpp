@@ -2,10 +2,15 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/WorkQueue.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/RawResponseDecoder.h"
 #include "platform/net/URLError.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/WebPageView.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,6 +79,24 @@ std::string schemeOf(const std::string& url)
     return scheme;
 }
 
+constexpr int kMaximumRedirects = 16;
+
+// Where a redirect reply sends the view (its "Location", resolved against the request); nothing
+// for any other reply.
+std::optional<std::string> redirectTarget(const net::HttpReply& reply)
+{
+    if (!reply.response || reply.response->statusCode < 300 || reply.response->statusCode > 399 || reply.response->statusCode == 304)
+        return std::nullopt;
+    auto location = reply.response->headers.value("Location");
+    if (!location || location->empty())
+        return std::nullopt;
+    if (auto base = fnd::URL::parse(reply.request.url)) {
+        if (auto resolved = fnd::URL::resolve(*location, *base))
+            return resolved->absoluteString();
+    }
+    return location;
+}
+
 std::string resultText(const nlohmann::json& value)
 {
     if (value.is_null())
@@ -83,21 +106,59 @@ std::string resultText(const nlohmann::json& value)
     return value.dump();
 }
 
+// Stands for a link or button of the page: shows its text to the test driver and the tree dump,
+// takes no touches (the page under it does).
+class PageElementView : public View {
+public:
+    PageElementView(const gfx::Rect& frame, std::string text) : View(frame), m_text(std::move(text)) { setUserInteractionEnabled(false); }
+    std::string className() const override { return "WebPageElement"; }
+    std::optional<std::string> displayedText() const override { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+// The most rounds of fetching a page's resources (style sheets may name further images).
+constexpr int kMaxResourceRounds = 3;
+
 } // namespace
+
+class WebView::FieldDelegate : public TextFieldDelegate {
+public:
+    explicit FieldDelegate(WebView& owner) : m_owner(owner) {}
+    bool textFieldShouldReturn(TextField& field) override
+    {
+        m_owner.returnPressed(field);
+        return true;
+    }
+
+private:
+    WebView& m_owner; // the owner holds this delegate; fields hold it weakly
+};
 
 WebView::WebView() : WebView(gfx::Rect {}) {}
 
 WebView::WebView(const gfx::Rect& frame) : View(frame), m_session(std::make_unique<net::HttpSession>())
 {
     m_session->setResponseDecoder(std::make_shared<net::RawResponseDecoder>());
+    m_fieldDelegate = std::make_shared<FieldDelegate>(*this);
     m_scrollView = ScrollView::create(bounds());
     m_scrollView->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    m_pageView = std::make_shared<WebPageView>(gfx::Rect {});
+    m_pageView->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([this](GestureRecognizer& tap) {
+        if (tap.state() == GestureRecognizerState::Recognized)
+            pageTapped(tap.locationInView(m_pageView.get()));
+    }));
+    m_scrollView->addSubview(m_pageView);
+    addSubview(m_scrollView);
 }
 
 WebView::~WebView()
 {
     *m_alive = false;
     m_task.cancel();
+    for (auto& task : m_resourceTasks)
+        task.cancel();
 }
 
 std::optional<net::HttpRequest> WebView::request() const
@@ -155,11 +216,21 @@ bool WebView::tapLink(std::string_view href)
 {
     if (std::find(m_links.begin(), m_links.end(), href) == m_links.end())
         return false;
-    std::string base = currentURL();
     std::string target(href);
-    if (auto baseURL = fnd::URL::parse(base)) {
-        if (auto resolved = fnd::URL::resolve(href, *baseURL))
-            target = resolved->absoluteString();
+    if (m_page) {
+        // The page resolves against its <base href>, when it has one.
+        for (const auto& element : m_page->elements()) {
+            if (element.kind == WebPageElement::Kind::Link && element.href == href) {
+                target = element.url;
+                break;
+            }
+        }
+    }
+    if (target == href) {
+        if (auto baseURL = fnd::URL::parse(currentURL())) {
+            if (auto resolved = fnd::URL::resolve(href, *baseURL))
+                target = resolved->absoluteString();
+        }
     }
     net::HttpRequest request;
     request.url = std::move(target);
@@ -174,6 +245,9 @@ void WebView::cancelRunningLoad()
     ++m_generation;
     m_task.cancel();
     m_task = {};
+    for (auto& task : m_resourceTasks)
+        task.cancel();
+    m_resourceTasks.clear();
     m_loading = false;
     auto url = std::exchange(m_loadingURL, std::nullopt).value_or(std::string());
     if (auto delegate = m_delegate.lock())
@@ -223,12 +297,46 @@ void WebView::navigate(Entry entry, WebViewNavigationType type, HistoryMove move
         });
         return;
     }
-    m_task = m_session->send(entry.request, [this, alive, generation, entry, move, targetIndex](net::HttpReply reply) {
+    send(generation, std::move(entry), move, targetIndex, 0);
+}
+
+void WebView::send(uint64_t generation, Entry entry, HistoryMove move, int targetIndex, int hops)
+{
+    // The view follows redirects itself, so that its delegate decides on every hop.
+    entry.request.followsRedirects = false;
+    std::weak_ptr<bool> alive = m_alive;
+    m_task = m_session->send(entry.request, [this, alive, generation, entry, move, targetIndex, hops](net::HttpReply reply) mutable {
         if (!alive.lock() || generation != m_generation)
             return; // stopped, replaced, or the view is gone
         m_task = {};
         if (reply.response)
             m_response = reply.response;
+        if (auto hop = redirectTarget(reply)) {
+            if (hops >= kMaximumRedirects)
+                return failLoad(generation, net::makeURLError(net::kURLErrorHTTPTooManyRedirects, entry.request.url));
+            const long status = reply.response->statusCode;
+            entry.request.url = *hop;
+            if (status != 307 && status != 308) {
+                entry.request.method = "GET";
+                entry.request.body.clear();
+                entry.request.headers.remove("Content-Type");
+            }
+            auto delegate = m_delegate.lock();
+            if (delegate && !delegate->webViewShouldStartLoadWithRequest(*this, entry.request, WebViewNavigationType::Other)) {
+                // A refused hop ends the load quietly, as a refused navigation does.
+                if (alive.lock() && generation == m_generation) {
+                    m_loading = false;
+                    m_loadingURL.reset();
+                }
+                return;
+            }
+            if (!alive.lock() || generation != m_generation)
+                return; // the delegate started another load, stopped this one, or let the view go
+            m_loadingURL = entry.request.url;
+            if (schemeOf(entry.request.url) != "http" && schemeOf(entry.request.url) != "https")
+                return failLoad(generation, net::makeURLError(net::kURLErrorUnsupportedURL, entry.request.url));
+            return send(generation, std::move(entry), move, targetIndex, hops + 1);
+        }
         bool httpError = reply.response && !reply.response->isSuccessStatus();
         if (reply.error && !(httpError && !m_reportsHTTPErrors)) {
             failLoad(generation, *reply.error);
@@ -259,10 +367,239 @@ void WebView::finishLoad(uint64_t generation, const Entry& entry, HistoryMove mo
     m_html = std::move(html);
     m_title = titleOf(m_html);
     m_links = linksOf(m_html);
+    showPage(generation);
+}
+
+void WebView::showPage(uint64_t generation)
+{
+    m_resources = std::make_shared<WebPageResources>();
+    m_resourceRounds = 0;
+    // A new page: new fields, scrolled to its top.
+    for (auto& view : m_elementViews) {
+        if (view->isFirstResponder())
+            view->resignFirstResponder();
+        view->removeFromSuperview();
+    }
+    m_elementViews.clear();
+    m_scrollView->setContentOffset({ 0, 0 });
+    layOutPage([this, generation] { fetchResources(generation); });
+}
+
+void WebView::layOutPage(std::function<void()> then)
+{
+    // Layout runs on a queue of its own, so that a long page never holds up the main loop; the
+    // page shown stays until the new one is ready. Only the latest layout is shown.
+    static fnd::WorkQueue* queue = new fnd::WorkQueue("web-page-layout");
+    // A view without a size yet (it gets one from its screen's layout) lays out at the screen's.
+    gfx::Size screen = Screen::mainScreen().bounds().size;
+    gfx::Size viewport { bounds().width() >= 1 ? bounds().width() : screen.width, bounds().height() >= 1 ? bounds().height() : screen.height };
+    m_laidOutWidth = bounds().width();
+    if (then)
+        m_afterLayout = std::move(then);
+    uint64_t sequence = ++m_layoutSequence;
+    std::weak_ptr<bool> alive = m_alive;
+    queue->asyncThenMain(
+        [html = m_html, url = currentURL(), viewport, resources = std::make_shared<const WebPageResources>(*m_resources)] {
+            return std::shared_ptr<WebPage>(WebPage::create(html, url, viewport, resources));
+        },
+        [this, alive, sequence](std::shared_ptr<WebPage> page) {
+            if (!alive.lock() || sequence != m_layoutSequence)
+                return;
+            m_page = std::move(page);
+            m_pageView->setPage(m_page);
+            m_pageView->setFrame({ 0, 0, m_page->size().width, m_page->size().height });
+            m_scrollView->setContentSize(m_page->size());
+            placeElementViews();
+            if (auto next = std::exchange(m_afterLayout, {}))
+                next();
+        });
+}
+
+void WebView::fetchResources(uint64_t generation)
+{
+    if (generation != m_generation || !m_page)
+        return;
+    std::vector<std::pair<std::string, bool>> missing; // URL, style sheet
+    for (const auto& url : m_page->styleSheetURLs()) {
+        if (!m_resources->styleSheets.contains(url))
+            missing.emplace_back(url, true);
+    }
+    for (const auto& url : m_page->imageURLs()) {
+        if (!m_resources->images.contains(url))
+            missing.emplace_back(url, false);
+    }
+    if (missing.empty() || m_resourceRounds >= kMaxResourceRounds) {
+        completeLoad(generation);
+        return;
+    }
+    ++m_resourceRounds;
+    m_pendingResources = missing.size();
+    std::weak_ptr<bool> alive = m_alive;
+    auto arrived = [this, alive, generation](const std::string& url, bool styleSheet, const net::HttpReply* reply) {
+        if (!alive.lock() || generation != m_generation)
+            return;
+        bool ok = reply && reply->ok() && reply->response;
+        if (styleSheet)
+            m_resources->styleSheets[url] = ok ? reply->response->text() : std::string();
+        else {
+            auto image = ok ? gfx::Image::imageWithData(reply->response->body) : fnd::Result<std::shared_ptr<gfx::Image>>(std::shared_ptr<gfx::Image>());
+            m_resources->images[url] = image.ok() ? image.value() : nullptr;
+        }
+        if (--m_pendingResources > 0)
+            return;
+        m_resourceTasks.clear();
+        layOutPage([this, generation] { fetchResources(generation); });
+    };
+    for (const auto& entry : missing) {
+        // Named copies: lambdas capture variables, not the names of a structured binding.
+        const std::string url = entry.first;
+        const bool styleSheet = entry.second;
+        std::string scheme = schemeOf(url);
+        if (scheme != "http" && scheme != "https") {
+            fnd::RunLoop::main().post([arrived, url, styleSheet] { arrived(url, styleSheet, nullptr); });
+            continue;
+        }
+        net::HttpRequest request;
+        request.url = url;
+        m_resourceTasks.push_back(m_session->send(request, [arrived, url, styleSheet](net::HttpReply reply) { arrived(url, styleSheet, &reply); }));
+    }
+}
+
+void WebView::completeLoad(uint64_t generation)
+{
+    if (generation != m_generation || !m_loading)
+        return;
     m_loading = false;
     m_loadingURL.reset();
     if (auto delegate = m_delegate.lock())
         delegate->webViewDidFinishLoad(*this);
+}
+
+void WebView::layoutSubviews()
+{
+    m_scrollView->setFrame(bounds());
+    if (m_page && bounds().width() >= 1 && bounds().width() != m_laidOutWidth)
+        layOutPage({});
+}
+
+void WebView::placeElementViews()
+{
+    const auto& elements = m_page->elements();
+    // The same page laid out again keeps its views, and what was typed into its fields.
+    bool same = elements.size() == m_elementViews.size();
+    for (size_t i = 0; same && i < elements.size(); ++i)
+        same = (elements[i].kind == WebPageElement::Kind::TextInput) == (std::dynamic_pointer_cast<TextField>(m_elementViews[i]) != nullptr);
+    if (!same) {
+        for (auto& view : m_elementViews) {
+            if (view->isFirstResponder())
+                view->resignFirstResponder();
+            view->removeFromSuperview();
+        }
+        m_elementViews.clear();
+    }
+    for (size_t i = 0; i < elements.size(); ++i) {
+        const auto& element = elements[i];
+        gfx::Rect frame = element.rect;
+        if (element.kind != WebPageElement::Kind::TextInput) {
+            if (same) {
+                m_elementViews[i]->setFrame(frame);
+                continue;
+            }
+            auto view = std::make_shared<PageElementView>(frame, element.text);
+            view->setAccessibilityIdentifier(element.identifier);
+            m_elementViews.push_back(view);
+            m_pageView->addSubview(view);
+            continue;
+        }
+        // The page draws the field's box; the text field shows its text inside the border and padding.
+        frame = frame.insetBy(std::min(4.0, frame.width() / 2), std::min(1.0, frame.height() / 2));
+        if (same) {
+            m_elementViews[i]->setFrame(frame);
+            continue;
+        }
+        auto field = TextField::create(frame);
+        field->setFont(gfx::Font::systemFontOfSize(element.fontSize));
+        field->setTextColor(element.textColor);
+        field->setText(element.value);
+        field->setPlaceholder(element.placeholder);
+        field->setSecureTextEntry(element.inputType == "password");
+        if (element.inputType == "email")
+            field->setKeyboardType(KeyboardType::EmailAddress);
+        else if (element.inputType == "url")
+            field->setKeyboardType(KeyboardType::URL);
+        else if (element.inputType == "number" || element.inputType == "tel")
+            field->setKeyboardType(element.inputType == "tel" ? KeyboardType::PhonePad : KeyboardType::NumbersAndPunctuation);
+        field->setAccessibilityIdentifier(element.identifier);
+        field->setAccessibilityLabel(element.text);
+        field->setDelegate(m_fieldDelegate);
+        m_elementViews.push_back(field);
+        m_pageView->addSubview(field);
+    }
+}
+
+std::map<size_t, std::string> WebView::fieldValues() const
+{
+    std::map<size_t, std::string> values;
+    for (size_t i = 0; i < m_elementViews.size(); ++i) {
+        if (auto field = std::dynamic_pointer_cast<TextField>(m_elementViews[i]))
+            values[i] = field->text();
+    }
+    return values;
+}
+
+void WebView::pageTapped(gfx::Point point)
+{
+    if (!m_page || m_loading)
+        return;
+    auto index = m_page->elementAtPoint(point);
+    if (!index) {
+        for (auto& view : m_elementViews) {
+            if (view->isFirstResponder())
+                view->resignFirstResponder();
+        }
+        return;
+    }
+    const auto& element = m_page->elements()[*index];
+    switch (element.kind) {
+    case WebPageElement::Kind::Link: {
+        if (schemeOf(element.url) == "javascript")
+            return; // no script engine
+        net::HttpRequest request;
+        request.url = element.url;
+        navigate({ std::move(request), std::nullopt }, WebViewNavigationType::LinkClicked, HistoryMove::Push);
+        return;
+    }
+    case WebPageElement::Kind::Button:
+        submit(m_page->submission(*index, fieldValues()));
+        return;
+    case WebPageElement::Kind::TextInput:
+        if (*index < m_elementViews.size())
+            m_elementViews[*index]->becomeFirstResponder();
+        return;
+    }
+}
+
+void WebView::returnPressed(const TextField& field)
+{
+    if (!m_page || m_loading)
+        return;
+    for (size_t i = 0; i < m_elementViews.size(); ++i) {
+        if (m_elementViews[i].get() == &field) {
+            submit(m_page->implicitSubmission(i, fieldValues()));
+            return;
+        }
+    }
+}
+
+void WebView::submit(std::optional<net::HttpRequest> request)
+{
+    if (!request)
+        return;
+    for (auto& view : m_elementViews) {
+        if (view->isFirstResponder())
+            view->resignFirstResponder();
+    }
+    navigate({ std::move(*request), std::nullopt }, WebViewNavigationType::FormSubmitted, HistoryMove::Push);
 }
 
 void WebView::failLoad(uint64_t generation, fnd::Error error)

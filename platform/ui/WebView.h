@@ -1,16 +1,32 @@
 // A web view: loads a page through the HTTP client (or takes an HTML string with a base URL), keeps
 // a back/forward history, and tells its delegate about each navigation: should-start (which may
-// refuse it), did-start, did-finish, or did-fail with the error. There is no page rendering and no
-// script engine: the page is kept as text, from which the view reads the title (<title>) and the
-// links (<a href>), so that a test can tap a link by its href, which goes through should-start
-// exactly as a person's tap would.
+// refuse it), did-start, did-finish, or did-fail with the error.
 //
-// Loads: an http(s) request goes out through the view's own net::HttpSession (raw replies); a reply
+// Pages are drawn as a browser draws them (WebPage: HTML and CSS laid out at the view's width), in a
+// document view inside the view's scroll view, which scrolls them. Layout runs off the main thread
+// (a long page never holds up the main loop; the page shown stays until the new layout is ready).
+// The images and style sheets a page names are fetched through the view's own session; did-finish
+// comes once they have all arrived or failed and the page is laid out with them. A page is laid out
+// anew when the view's width changes. An opaque web view shows white under a page without a
+// background of its own.
+//
+// A person's taps: a link navigates through should-start with the link-clicked type; a form's
+// submit button sends the form (form-submitted), GET as a query, POST as a form body; the page's
+// text inputs are text fields over the page, so a tap makes one the first responder and the
+// keyboard fills it; Return in one sends its form. The page's links and buttons are also views
+// (without touches of their own, showing the element's text) so that a script or test finds and
+// taps them by their visible text; a field is found by its label, placeholder or id. tapLink()
+// taps a link by its href. Scripts in a page are never run.
+//
+// Loads: an http(s) request goes out through the view's own net::HttpSession (raw replies). The view
+// follows redirects itself: each hop is offered to should-start (navigation Other) first, and a
+// refused hop ends the load quietly (no did-finish, no did-fail); a reply
 // with an HTTP error status fails the load with the HTTP client's error (the page stays as it was),
 // unless setReportsHTTPErrorsAsFailures(false), when it finishes and the status is read from
 // response(). "about:blank" loads an empty page. Other schemes fail with kURLErrorUnsupportedURL.
 // Starting a load while one runs, and stopLoading(), end the running one with kURLErrorCancelled.
-// Every callback runs on the main run loop; did-finish of an HTML string comes on the next turn.
+// Every callback runs on the main run loop; did-finish of an HTML string comes on the next turn at
+// the earliest.
 //
 // The script bridge is explicit and recorded: native code exports named functions that the page
 // (or a test, standing in for the page) calls with callExportedFunction; native code calls the
@@ -24,6 +40,7 @@
 #include "platform/net/HttpResponse.h"
 #include "platform/net/HttpTask.h"
 #include "platform/ui/View.h"
+#include "platform/ui/WebPage.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +59,8 @@ class HttpSession;
 namespace ui {
 
 class ScrollView;
+class TextField;
+class WebPageView;
 class WebView;
 
 enum class WebViewNavigationType { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };
@@ -104,6 +123,14 @@ public:
     // A person's tap on the link of the shown page written with this href; false when there is none.
     bool tapLink(std::string_view href);
 
+    // The laid-out page (nothing before the first), the view that draws it, and the views standing
+    // for its links, buttons (plain views) and text inputs (text fields), by element index.
+    const std::shared_ptr<WebPage>& page() const { return m_page; }
+    const std::shared_ptr<WebPageView>& pageView() const { return m_pageView; }
+    const std::vector<std::shared_ptr<View>>& elementViews() const { return m_elementViews; }
+
+    void layoutSubviews() override;
+
     bool reportsHTTPErrorsAsFailures() const { return m_reportsHTTPErrors; }
     void setReportsHTTPErrorsAsFailures(bool reports) { m_reportsHTTPErrors = reports; }
     bool scalesPageToFit() const { return m_scalesPageToFit; }
@@ -135,10 +162,25 @@ private:
     enum class HistoryMove { Push, Stay, To };
 
     void navigate(Entry entry, WebViewNavigationType type, HistoryMove move, int targetIndex = -1);
+    // Sends the entry's request; a redirect reply asks the delegate about its target and goes on there.
+    void send(uint64_t generation, Entry entry, HistoryMove move, int targetIndex, int hops);
     void finishLoad(uint64_t generation, const Entry& entry, HistoryMove move, int targetIndex, std::string html);
     void failLoad(uint64_t generation, fnd::Error error);
     bool pageDeclaresFunction(const std::string& name) const;
     void cancelRunningLoad();
+    // After the page's markup arrived: lays it out and fetches what it names, then completes.
+    void showPage(uint64_t generation);
+    // Lays the page out again (off the main thread); `then` runs once the newest layout is shown.
+    void layOutPage(std::function<void()> then);
+    void fetchResources(uint64_t generation);
+    void completeLoad(uint64_t generation);
+    void placeElementViews();
+    void pageTapped(gfx::Point point);
+    void returnPressed(const TextField& field);
+    std::map<size_t, std::string> fieldValues() const;
+    void submit(std::optional<net::HttpRequest> request);
+
+    class FieldDelegate;
 
     std::weak_ptr<WebViewDelegate> m_delegate;
     std::unique_ptr<net::HttpSession> m_session;
@@ -151,6 +193,17 @@ private:
     std::optional<net::HttpResponse> m_response;
     std::optional<std::string> m_loadingURL;
     net::HttpTask m_task;
+    std::shared_ptr<WebPage> m_page;
+    std::shared_ptr<WebPageView> m_pageView;
+    std::shared_ptr<WebPageResources> m_resources;
+    std::vector<net::HttpTask> m_resourceTasks;
+    size_t m_pendingResources = 0;
+    int m_resourceRounds = 0;
+    double m_laidOutWidth = -1;
+    uint64_t m_layoutSequence = 0;
+    std::function<void()> m_afterLayout;
+    std::vector<std::shared_ptr<View>> m_elementViews;
+    std::shared_ptr<FieldDelegate> m_fieldDelegate;
     std::map<std::string, ScriptFunction> m_exported;
     std::map<std::string, ScriptFunction> m_pageFunctions;
     std::vector<WebScriptCall> m_scriptCalls;

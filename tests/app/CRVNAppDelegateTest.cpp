@@ -142,17 +142,20 @@ protected:
         ui::Application::sharedApplication().reset();
     }
 
-    // Launches and lets the geolocation reply arrive, then answers the sign-in status as the sign-in
-    // service does for a viewer who is not signed in.
+    // Launches and lets the geolocation reply and the sign-in status arrive: the provider-
+    // authentication stand-in finds nobody signed in.
     void launch(const json& options = json::object())
     {
         ui::Application::sharedApplication().launch(options);
         loop.runUntilIdle();
-        answerSignInStatus();
     }
-    void answerSignInStatus()
+    // Answers the status check as the provider-authentication service would: requestor set up,
+    // nobody signed in.
+    void answerAsTheProviderService()
     {
-        CRVNAuth::sharedAuth().setUserAuthStatus(CRVNAuthStatus::NotLoggedIn);
+        auto& auth = CRVNAuth::sharedAuth();
+        auth.requestorComplete(1);
+        auth.authenticationStatus(0, std::nullopt);
         loop.runUntilIdle();
     }
 
@@ -285,6 +288,9 @@ TEST_F(AppDelegateTest, ALaunchWithoutOptionsStartsEverythingInOrderAndReportsTh
 
     // The geolocation reply opened the session; the status reply sent the plain launch report.
     EXPECT_EQ(server->lastRequest(kGeolocationPath).method, "POST");
+    EXPECT_EQ(calls("providerAuthentication", "setRequestor").size(), 1u);
+    EXPECT_EQ(calls("providerAuthentication", "checkAuthentication").size(), 1u);
+    EXPECT_EQ(CRVNAuth::sharedAuth().userAuthStatus(), CRVNAuthStatus::LoggedOut);
     EXPECT_EQ(count("session_started"), 1u);
     EXPECT_EQ(count(std::string(QMTDeviceEvent::kEventType)), 1u);
     EXPECT_EQ(launchReports(), 1u);
@@ -321,13 +327,15 @@ TEST_F(AppDelegateTest, AFailingGeolocationCheckStillStartsTheSessionAsksTheStat
     EXPECT_FALSE(CRVNWatchService::sharedService().geolocationInfo());
     // The session started and the status was asked once; the launch report waits for its answer.
     EXPECT_EQ(count("session_started"), 1u);
-    EXPECT_EQ(sdk::SdkCallRecorder::shared().callsTo(sdk::ProviderAuthenticationClient::kService).size(), 1u);
+    const auto asked = sdk::SdkCallRecorder::shared().callsTo(sdk::ProviderAuthenticationClient::kService);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].call, "setRequestor");
     EXPECT_EQ(launchReports(), 0u);
 
     // The status answers the one request the completion made: one launch report.
-    answerSignInStatus();
+    answerAsTheProviderService();
     EXPECT_EQ(launchReports(), 1u);
-    answerSignInStatus();
+    answerAsTheProviderService();
     EXPECT_EQ(launchReports(), 1u);
     EXPECT_EQ(count("session_started"), 1u);
 }
@@ -364,9 +372,10 @@ TEST_F(AppDelegateTest, OnlyACacheFolderThatIsADirectoryMarksAnExistingUser)
 
 TEST_F(AppDelegateTest, TheIdentityCookieUserIdGoesToTheThreeServicesOnlyWhenAnEarlierReplyLeftOne)
 {
-    // No earlier reply: the other ids are handed about, no "zolt" to any of the three.
+    // No earlier reply: the other ids are handed about, no "zolt" to any of the three. (The launch's
+    // sign-in check then tells the marketing service that nobody is signed in.)
     launch();
-    EXPECT_EQ(engagementAttributes(), (std::vector<std::string> { "newrelic_id", "amplitude_id" }));
+    EXPECT_EQ(engagementAttributes(), (std::vector<std::string> { "newrelic_id", "amplitude_id", "hasAuthenticated" }));
     for (const char* service : { "engagement", "productAnalytics", "performanceMonitoring" }) {
         for (const auto& entry : sdk::SdkCallRecorder::shared().callsTo(service))
             EXPECT_EQ(entry.arguments.dump().find("zolt"), std::string::npos) << entry.service << "." << entry.call;

@@ -69,27 +69,41 @@ TEST_F(DeepLinkPresentationTest, AnEpisodeWhoseLookUpFailsOpensTheShowPageOfItsS
 
 TEST_F(DeepLinkPresentationTest, ALockedVideoPlaysOnlyForASignedInViewer)
 {
+    // What the sign-in check finds: the provider service's answer, or a sign-in that the viewer
+    // gave up while the check waited.
+    enum class Check { SignedOut, SignedIn, SignInFailedMeanwhile };
     struct Case {
         const char* name;
         bool movie;
-        CRVNAuthStatus status;
+        Check check;
         const char* screens;
         size_t showClicks;
     };
     const Case cases[] = {
-        { "episode, signed out", false, CRVNAuthStatus::NotLoggedIn, "home > show:123", 1 },
-        { "episode, sign-in failed", false, CRVNAuthStatus::AuthenticationFailed, "home > show:123", 1 },
-        { "episode, signed in", false, CRVNAuthStatus::Authenticated, "home > show:123 > player:456@45", 1 },
-        { "movie, signed out", true, CRVNAuthStatus::LoggedOut, "home > show:456", 0 }, // its landing page
-        { "movie, signed in", true, CRVNAuthStatus::Authenticated, "home > show:456 > player:456@45", 0 },
+        { "episode, signed out", false, Check::SignedOut, "home > show:123", 1 },
+        { "episode, sign-in failed", false, Check::SignInFailedMeanwhile, "home > show:123", 1 },
+        { "episode, signed in", false, Check::SignedIn, "home > show:123 > player:456@45", 1 },
+        { "movie, signed out", true, Check::SignedOut, "home > show:456", 0 }, // its landing page
+        { "movie, signed in", true, Check::SignedIn, "home > show:456 > player:456@45", 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startOver();
         store->setMoviesAndShowsArray({ makeShow("123") });
         server.reply("GET", episodePath, qmtest::TestHttpReply::json(videoReply("456", /*locked=*/true, c.movie)));
-        CRVNAuth::sharedAuth().setUserAuthStatus(c.status);
+        if (c.check == Check::SignInFailedMeanwhile) {
+            sdk::ProviderAuthenticationStandInAnswers silent;
+            silent.neverAnswers = true;
+            sdk::ProviderAuthenticationClient::setStandInAnswers(silent);
+        } else {
+            signIn(c.check == Check::SignedIn);
+        }
         ASSERT_TRUE(open(episodeLink));
+        if (c.check == Check::SignInFailedMeanwhile) {
+            ASSERT_TRUE(loop.runUntil([] { return !sdk::SdkCallRecorder::shared().callsTo(sdk::ProviderAuthenticationClient::kService).empty(); },
+                std::chrono::seconds(10)));
+            CRVNAuth::sharedAuth().setAuthenticationFailed();
+        }
         settle();
         EXPECT_EQ(screens(), c.screens);
         EXPECT_EQ(showClicks.size(), c.showClicks);
@@ -290,7 +304,6 @@ TEST_F(DeepLinkPresentationTest, ASignInCheckThatNeverAnswersIsEndedByTheTimeOut
     sdk::ProviderAuthenticationStandInAnswers silent;
     silent.neverAnswers = true;
     sdk::ProviderAuthenticationClient::setStandInAnswers(silent);
-    CRVNAuth::sharedAuth().setUserAuthStatus(CRVNAuthStatus::Identified); // still checking
     ASSERT_TRUE(open(episodeLink));
     ASSERT_TRUE(loop.runUntil([&] { return !store->handlingDeeplink(); }, std::chrono::seconds(31)));
     EXPECT_EQ(alertTitle(), "Unable to deep link");
@@ -298,7 +311,7 @@ TEST_F(DeepLinkPresentationTest, ASignInCheckThatNeverAnswersIsEndedByTheTimeOut
 
     // A later link is handled; the late answer of the first one presents nothing.
     ASSERT_TRUE(open("rivozodorovud://show/123"));
-    CRVNAuth::sharedAuth().setUserAuthStatus(CRVNAuthStatus::Authenticated);
+    CRVNAuth::sharedAuth().authenticationStatus(1, std::nullopt); // the provider service answers at last: signed in
     settle();
     EXPECT_EQ(screens(), "home > show:123");
     EXPECT_EQ(showClicks.size(), 1u);

@@ -41,10 +41,8 @@ TEST_F(LoadingSplashViewTest, EachDeviceDrawsItsArtworkWithTheLogoAndTheWatermar
         const char* logo;
         double logoCenterMultiplier;
     };
-    for (const auto& c : { Case { fnd::UserInterfaceIdiom::Phone, { 0, 0, 375, 667 }, "splash-bg-phone", "splash-lg-phone",
-                               CRVNLoadingSplashView::kPhoneLogoCenterMultiplier },
-             Case { fnd::UserInterfaceIdiom::Pad, { 0, 0, 1024, 768 }, "splash-bg-tablet", "splash-lg-tablet",
-                 CRVNLoadingSplashView::kTabletLogoCenterMultiplier } }) {
+    for (const auto& c : { Case { fnd::UserInterfaceIdiom::Phone, { 0, 0, 375, 667 }, "splash-bg-phone", "splash-lg-phone", 0.9 },
+             Case { fnd::UserInterfaceIdiom::Pad, { 0, 0, 1024, 768 }, "splash-bg-tablet", "splash-lg-tablet", 1.0 } }) {
         SCOPED_TRACE(c.background);
         fnd::Device::currentDevice().setUserInterfaceIdiom(c.idiom);
         auto splash = CRVNLoadingSplashView::create();
@@ -59,15 +57,14 @@ TEST_F(LoadingSplashViewTest, EachDeviceDrawsItsArtworkWithTheLogoAndTheWatermar
         EXPECT_EQ(splash->splashLogoImageView()->image()->name(), c.logo);
         EXPECT_EQ(splash->splashBackgroundImageView()->frame(), c.screen);
         const auto logo = splash->splashLogoImageView()->frame();
-        EXPECT_DOUBLE_EQ(logo.size.width, CRVNLoadingSplashView::kLogoWidth);
-        EXPECT_DOUBLE_EQ(logo.size.height, CRVNLoadingSplashView::kLogoHeight);
+        EXPECT_DOUBLE_EQ(logo.size.width, 289);
+        EXPECT_DOUBLE_EQ(logo.size.height, 186);
         // Frames land on whole points.
         EXPECT_NEAR(logo.origin.x + logo.size.width / 2, width / 2, 1.0);
         EXPECT_NEAR(logo.origin.y + logo.size.height / 2, height / 2 * c.logoCenterMultiplier, 1.0);
         const auto watermark = splash->providerWatermarkView()->frame();
-        EXPECT_EQ(watermark, gfx::Rect((width - CRVNLoadingSplashView::kWatermarkWidth) / 2,
-                                 height - CRVNLoadingSplashView::kWatermarkBottomMargin - CRVNLoadingSplashView::kWatermarkHeight,
-                                 CRVNLoadingSplashView::kWatermarkWidth, CRVNLoadingSplashView::kWatermarkHeight));
+        // 160 x 53, centred, its bottom 30 points above the splash's bottom.
+        EXPECT_EQ(watermark, gfx::Rect((width - 160) / 2, height - 30 - 53, 160, 53));
 
         auto drawn = ui::ViewRenderer::imageOfView(*splash, 1);
         ASSERT_TRUE(drawn);
@@ -172,8 +169,8 @@ TEST_F(LoadingSplashViewTest, EveryArtworkHasItsTwiceAsLargeFile)
     }
     const auto logo = gfx::Image::imageWithContentsOfFile(folder / "splash-lg-phone.png");
     ASSERT_TRUE(logo.ok());
-    EXPECT_EQ(logo.value()->pixelWidth(), static_cast<int>(CRVNLoadingSplashView::kLogoWidth));
-    EXPECT_EQ(logo.value()->pixelHeight(), static_cast<int>(CRVNLoadingSplashView::kLogoHeight));
+    EXPECT_EQ(logo.value()->pixelWidth(), 289);
+    EXPECT_EQ(logo.value()->pixelHeight(), 186);
 }
 
 } // namespace

@@ -16,14 +16,18 @@
 #include "platform/ui/Window.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
+#include "util/ImageCacheTestSupport.h"
 #include "util/CRVNAlertViewManager.h"
 #include "util/CRVNDownloadManager.h"
 #include "util/CRVNReachabilityManager.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <future>
+#include <map>
+#include <mutex>
 
 using nlohmann::json;
 using Status = net::ReachabilityStatus;
@@ -118,7 +122,7 @@ TEST_F(LoadingViewControllerTest, TheHandOverWaitsForTheFeatureImageDownloads)
         SetUp();
         auto& cache = CRVNDownloadManager::sharedDownloadManager();
         for (const auto& path : c.paths) {
-            server.reply("GET", path, qmtest::TestHttpReply::text("image", "image/jpeg", c.status));
+            server.reply("GET", path, qmtest::TestHttpReply::text(qmtest::pngBody(gfx::Color::red_()), "image/png", c.status));
             if (c.cachedBefore) {
                 cache.downloadURL(fnd::URL::parse(server.url(path)));
                 ASSERT_TRUE(loop.runUntil([&] { return cache.urlPath(fnd::URL::parse(server.url(path))).has_value(); }));
@@ -147,6 +151,34 @@ TEST_F(LoadingViewControllerTest, TheHandOverWaitsForTheFeatureImageDownloads)
         EXPECT_EQ(screen->homeViewController(), home);
         TearDown();
     }
+}
+
+TEST_F(LoadingViewControllerTest, WithTwoUncachedImagesTheHandOverWaitsForBothDownloads)
+{
+    const auto unique = std::to_string(reinterpret_cast<uintptr_t>(this));
+    const std::string first = "/img/" + unique + "/first.png";
+    const std::string second = "/img/" + unique + "/second.png";
+    const auto image = qmtest::pngBody(gfx::Color::red_());
+    std::promise<void> secondMayFinish;
+    server.setFallback([image, second, held = secondMayFinish.get_future().share()](const qmtest::TestHttpRequest& request) {
+        if (request.path == second)
+            held.wait_for(std::chrono::seconds(20));
+        return qmtest::TestHttpReply::text(image, "image/png");
+    });
+    auto& cache = CRVNDownloadManager::sharedDownloadManager();
+    const auto started = loop.now();
+    screen->onFeedDataAvailable(feedWithImages({ first, second }));
+
+    // The first image is stored while the second is still on its way: no hand-over yet.
+    ASSERT_TRUE(loop.runUntil([&] { return cache.urlPath(fnd::URL::parse(server.url(first))).has_value(); }, std::chrono::seconds(0)));
+    EXPECT_FALSE(screen->homeViewController());
+    EXPECT_EQ(cache.downloadTasks().size(), 1u);
+
+    // The second one is stored: the hand-over comes at once, long before the 10 s timer.
+    secondMayFinish.set_value();
+    ASSERT_TRUE(loop.runUntil([&] { return screen->homeViewController() != nullptr; }, std::chrono::seconds(0)));
+    EXPECT_TRUE(cache.urlPath(fnd::URL::parse(server.url(second))));
+    EXPECT_EQ(loop.now(), started);
 }
 
 TEST_F(LoadingViewControllerTest, AfterTheHandOverOnlyTheFirstLossOfConnectionIsReported)
@@ -189,24 +221,27 @@ TEST_F(LoadingViewControllerTest, AfterTheHandOverOnlyTheFirstLossOfConnectionIs
     EXPECT_FALSE(screen->noConnectionAlertView());
 }
 
-TEST_F(LoadingViewControllerTest, AFailedLoadClearsItsStateSoRetryCanLoadAtOnce)
-{
-    screen->onLoadFailure(fnd::Error("invalidResponse", 1, json { { "NewRelicErrorCustomMessage", "bad menu" } }));
-    EXPECT_FALSE(screen->isLoading());
-    EXPECT_EQ(visibleAlertTitle(), kConnectionFailureAlertTitle);
-    // No time-out is left to raise the alert again later.
-    const auto before = CRVNAlertViewManager::sharedManager().onRetryBlocks().size();
-    loop.runFor(11);
-    EXPECT_EQ(CRVNAlertViewManager::sharedManager().onRetryBlocks().size(), before);
-}
-
 // The start-up load itself, against the local server: the content store, the geolocation check and
 // the provider list point at it. The store reads its host once per process, so these tests run in a
 // process of their own (as ctest runs every test).
+//
+// The featured feed and the menu are answered from scripts that may hold a reply until the test
+// lets it go, so that a test decides when a load ends, whatever the machine's speed.
 class StartUpLoadTest : public LoadingViewControllerTest {
 protected:
     static constexpr const char* kFeaturedPath = "/api/feeds/home-featured";
     static constexpr const char* kMenuPath = "/api/app-settings/phone";
+
+    // One answer of a path: its body, given once `until` is ready (at once when it is not valid).
+    struct Answer {
+        json body;
+        std::shared_future<void> until;
+    };
+    // The answers of each path in request order; the last one answers every later request.
+    struct Script {
+        std::mutex mutex;
+        std::map<std::string, std::deque<Answer>> answers;
+    };
 
     void SetUp() override
     {
@@ -224,51 +259,92 @@ protected:
         configuration.setMasheryCorvanePartnerBaseURLV1(server.url("/partners/v1"));
         configuration.setMasheryCorvanePartnerBaseURLV2(server.url("/partners/v2"));
         CRVNWatchService::sharedService().setupRequestManagers();
-        serveFeatured();
-        server.reply("GET", kMenuPath, qmtest::TestHttpReply::json({ { "has_telemetry_events", false } }));
+        answer(kFeaturedPath, { { "id", "featured" }, { "items", json::array() } });
+        answer(kMenuPath, { { "has_telemetry_events", false } });
+        server.setFallback([script = m_script](const qmtest::TestHttpRequest& request) {
+            Answer next;
+            {
+                std::lock_guard lock(script->mutex);
+                auto found = script->answers.find(request.path);
+                if (found == script->answers.end() || found->second.empty())
+                    return qmtest::TestHttpReply::text("not found", "text/plain", 404);
+                next = found->second.front();
+                if (found->second.size() > 1)
+                    found->second.pop_front();
+            }
+            if (next.until.valid())
+                next.until.wait_for(std::chrono::seconds(20)); // a held answer the test never released ends with it
+            return qmtest::TestHttpReply::json(next.body);
+        });
         LoadingViewControllerTest::SetUp(); // unreachable: the connection alert is up, nothing loads
     }
     void TearDown() override
     {
+        m_holds.clear(); // releases every held answer
         LoadingViewControllerTest::TearDown();
         quillmere::setCurrentRunnerOptions({});
     }
 
-    // The featured feed (empty), once `heldUntil` is ready when one is given; 404 for anything unscripted.
-    void serveFeatured(std::shared_future<void> heldUntil = {})
+    // Replaces the answers of the path by this one.
+    void answer(const std::string& path, json body)
     {
-        server.setFallback([heldUntil](const qmtest::TestHttpRequest& request) {
-            if (request.path != kFeaturedPath)
-                return qmtest::TestHttpReply::text("not found", "text/plain", 404);
-            if (heldUntil.valid())
-                heldUntil.wait_for(std::chrono::seconds(20));
-            return qmtest::TestHttpReply::json({ { "id", "featured" }, { "items", json::array() } });
-        });
+        std::lock_guard lock(m_script->mutex);
+        m_script->answers[path] = { Answer { std::move(body), {} } };
+    }
+    // Adds an answer that waits until the returned promise is set (or the test ends).
+    std::promise<void>& answerHeld(const std::string& path, json body, bool replacing)
+    {
+        auto& hold = *m_holds.emplace_back(std::make_unique<std::promise<void>>());
+        std::lock_guard lock(m_script->mutex);
+        auto& answers = m_script->answers[path];
+        if (replacing)
+            answers.clear();
+        answers.push_back(Answer { std::move(body), hold.get_future().share() });
+        return hold;
     }
 
-    size_t featuredRequests() const
+    size_t requestsTo(std::string_view path) const
     {
         size_t count = 0;
         for (const auto& request : server.requests())
-            count += request.path == kFeaturedPath;
+            count += request.path == path;
         return count;
     }
 
-    // The network comes back and the viewer taps Retry on the connection alert: a load starts.
+    // The network comes back and the viewer taps Retry on the connection alert: a load starts and
+    // its menu request reaches the server (its end is the test's to check).
     void retryOnWiFi()
     {
         net::ReachabilityMonitor::setStatusOverride(Status::ReachableViaWiFi);
         ASSERT_EQ(visibleAlertTitle(), kConnectionFailureAlertTitle);
+        const auto menusBefore = requestsTo(kMenuPath);
         ASSERT_TRUE(driver.chooseAlertButton("Retry"));
-        ASSERT_TRUE(loop.runUntil([&] { return screen->isLoading(); }, std::chrono::milliseconds(100)));
+        ASSERT_TRUE(loop.runUntil([&] { return requestsTo(kMenuPath) > menusBefore; }, std::chrono::milliseconds(100)));
     }
+
+    std::shared_ptr<Script> m_script = std::make_shared<Script>();
+    std::vector<std::unique_ptr<std::promise<void>>> m_holds;
 };
+
+TEST_F(StartUpLoadTest, AFailedLoadClearsItsStateSoRetryCanLoadAtOnce)
+{
+    auto& menu = answerHeld(kMenuPath, json::array(), /*replacing=*/true); // the wrong form rejects the load
+    retryOnWiFi();
+    EXPECT_TRUE(screen->isLoading());
+    menu.set_value();
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(visibleAlertTitle(), kConnectionFailureAlertTitle);
+    // No time-out is left to raise the alert again later.
+    const auto before = CRVNAlertViewManager::sharedManager().onRetryBlocks().size();
+    loop.runFor(11);
+    EXPECT_EQ(CRVNAlertViewManager::sharedManager().onRetryBlocks().size(), before);
+    EXPECT_EQ(requestsTo(kFeaturedPath), 1u); // and nothing loaded again by itself
+}
 
 TEST_F(StartUpLoadTest, ALoadSlowerThanTheTimeOutRaisesTheAlertAndItsLateSuccessStillHandsOver)
 {
-    // The featured feed is held until the test lets it go (or the promise goes).
-    std::promise<void> release;
-    serveFeatured(release.get_future().share());
+    auto& featured = answerHeld(kFeaturedPath, { { "id", "featured" }, { "items", json::array() } }, /*replacing=*/true);
     retryOnWiFi();
     net::ReachabilityMonitor::setStatusOverride(Status::ReachableViaWWAN); // ignored while loading
     loop.runFor(9.9);
@@ -280,9 +356,9 @@ TEST_F(StartUpLoadTest, ALoadSlowerThanTheTimeOutRaisesTheAlertAndItsLateSuccess
     EXPECT_FALSE(screen->noConnectionAlertView()); // the launch screen is visible: the shared alert only
 
     loop.runFor(1.9); // 12 s after the load started, the feed arrives
-    release.set_value();
+    featured.set_value();
     ASSERT_TRUE(loop.runUntilIdle());
-    EXPECT_EQ(featuredRequests(), 1u); // neither the status change nor the time-out started another load
+    EXPECT_EQ(requestsTo(kFeaturedPath), 1u); // neither the status change nor the time-out started another load
     loop.runFor(CRVNLoadingViewController::kHandOverWithoutDownloads - 0.1);
     EXPECT_FALSE(screen->homeViewController());
     loop.runFor(0.2);
@@ -293,24 +369,55 @@ TEST_F(StartUpLoadTest, ALoadSlowerThanTheTimeOutRaisesTheAlertAndItsLateSuccess
 
 TEST_F(StartUpLoadTest, RetryAfterAFailedLoadStartsANewLoadAtOnce)
 {
-    server.reply("GET", kMenuPath, qmtest::TestHttpReply::json(json::array())); // the wrong form rejects the load
+    answer(kMenuPath, json::array()); // the wrong form rejects the load
     retryOnWiFi();
     ASSERT_TRUE(loop.runUntilIdle());
     EXPECT_FALSE(screen->isLoading());
-    EXPECT_EQ(featuredRequests(), 1u);
+    EXPECT_EQ(requestsTo(kFeaturedPath), 1u);
     loop.runFor(1.0); // the alerts' animations settle, well inside the failed load's 10 s
     EXPECT_EQ(visibleAlertTitle(), kConnectionFailureAlertTitle);
 
-    server.reply("GET", kMenuPath, qmtest::TestHttpReply::json({ { "has_telemetry_events", false } }));
+    answer(kMenuPath, { { "has_telemetry_events", false } });
     retryOnWiFi(); // the failed load left nothing armed that would refuse it
     ASSERT_TRUE(loop.runUntilIdle());
-    EXPECT_EQ(featuredRequests(), 2u);
+    EXPECT_EQ(requestsTo(kFeaturedPath), 2u);
     loop.runFor(CRVNLoadingViewController::kHandOverWithoutDownloads + 0.1);
     ASSERT_TRUE(screen->homeViewController());
     EXPECT_EQ(screen->presentedViewController(), screen->homeViewController());
     // The first load's time-out was cancelled with it: nothing is raised later.
     loop.runFor(CRVNLoadingViewController::kLoadDataTimeOut);
     EXPECT_FALSE(ui::AlertView::visibleAlertView());
+}
+
+// Time-out, Retry, then the first load fails late: the failure belongs to a superseded load and
+// leaves the second load running with its own time-out.
+TEST_F(StartUpLoadTest, ALateFailureOfASupersededLoadLeavesTheCurrentLoadAndItsTimeOutAlone)
+{
+    auto& firstMenu = answerHeld(kMenuPath, json::array(), /*replacing=*/true); // fails once let go
+    answerHeld(kMenuPath, { { "has_telemetry_events", false } }, /*replacing=*/false); // never let go
+    retryOnWiFi();
+    loop.runFor(CRVNLoadingViewController::kLoadDataTimeOut + 0.1);
+    ASSERT_FALSE(screen->isLoading());
+    ASSERT_EQ(visibleAlertTitle(), kConnectionFailureAlertTitle);
+
+    retryOnWiFi(); // the second load
+    const auto secondStarted = loop.now();
+    ASSERT_TRUE(screen->isLoading());
+    loop.runFor(1.0); // the Retry alert's dismissal settles
+    ASSERT_FALSE(ui::AlertView::visibleAlertView());
+    firstMenu.set_value();
+    // Every exchange has ended but the second load's held menu: the late failure has been handled.
+    ASSERT_TRUE(loop.runUntil([] { return fnd::RunLoop::main().pendingWorkCount() == 1; }, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(screen->isLoading());
+    EXPECT_FALSE(ui::AlertView::visibleAlertView());
+
+    // The second load's time-out fires 10 s after it started.
+    loop.runFor(CRVNLoadingViewController::kLoadDataTimeOut - 0.1 - fnd::toSeconds(loop.now() - secondStarted));
+    EXPECT_TRUE(screen->isLoading());
+    loop.runFor(0.2);
+    EXPECT_FALSE(screen->isLoading());
+    EXPECT_EQ(visibleAlertTitle(), kConnectionFailureAlertTitle);
+    EXPECT_FALSE(screen->homeViewController());
 }
 
 } // namespace

@@ -63,8 +63,7 @@ protected:
     {
         ui::Application::sharedApplication().reset();
         sdk::SdkCallRecorder::shared().clear();
-        sdk::ProviderAuthenticationClient::setStandInAnswers({});
-        CRVNAuth::sharedAuth().setUserAuthStatus(CRVNAuthStatus::NotLoggedIn);
+        signIn(false);
         CRVNEnvironment environment(nlohmann::json { { "cmsInfo", { { "herokuApiUrl", server.baseURL() + "/" } } } });
         store = std::make_unique<QMDataMediator>(environment, fnd::UserDefaults::standardUserDefaults());
         showClicks.clear();
@@ -86,12 +85,21 @@ protected:
         cleanUp();
     }
 
-    // What one case leaves behind goes: sign-in answers still queued reach its links while their
-    // store is alive, and the alerts it left up are dismissed (alerts queue across tests).
+    // Whether the provider-authentication stand-in finds the viewer signed in when a link checks.
+    static void signIn(bool signedIn)
+    {
+        sdk::ProviderAuthenticationStandInAnswers answers;
+        answers.authenticated = signedIn;
+        sdk::ProviderAuthenticationClient::setStandInAnswers(answers);
+    }
+
+    // What one case leaves behind goes: sign-in checks still waiting are answered (nobody signed
+    // in) while the store of their links is alive, and the alerts it left up are dismissed (alerts
+    // queue across tests).
     void cleanUp()
     {
-        sdk::ProviderAuthenticationClient::setStandInAnswers({});
-        CRVNAuth::sharedAuth().setUserAuthStatus(CRVNAuthStatus::NotLoggedIn);
+        signIn(false);
+        CRVNAuth::sharedAuth().authenticationStatus(0, std::nullopt);
         for (int i = 0; i < 10 && ui::AlertView::visibleAlertView(); ++i) {
             ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);
             loop.runFor(1.0);

@@ -82,6 +82,15 @@ TEST(RunTraceTest, HttpExchangesAreTracedWithTheirStatusAndWithoutSecrets)
     done = false;
     (void)closed.get("/x", nullptr, [&](net::HttpReply) { done = true; });
     ASSERT_TRUE(loop.runUntil([&] { return done; }));
+    // A download whose body stops coming after a 200 status line: the failure is in the trace.
+    auto trickled = qmtest::TestHttpReply::text(std::string(1000, 'x'), "image/jpeg");
+    trickled.tricklePerByte = std::chrono::milliseconds(50);
+    server.reply("GET", "/slow.jpg", trickled);
+    net::HttpSession images;
+    images.setDownloadDeadline(std::chrono::milliseconds(1500)); // long enough for the headers on a busy machine
+    done = false;
+    (void)images.download(server.url("/slow.jpg"), nullptr, [&](net::DownloadResult) { done = true; });
+    ASSERT_TRUE(loop.runUntil([&] { return done; }));
 
     std::vector<std::string> http;
     for (const auto& entry : trace.entries()) {
@@ -91,7 +100,8 @@ TEST(RunTraceTest, HttpExchangesAreTracedWithTheirStatusAndWithoutSecrets)
     EXPECT_EQ(http, (std::vector<std::string> {
                         R"({"t":0,"event":"http","duration":0,"method":"GET","status":200,"url":")" + server.url("/feeds?ak=REDACTED&brand=002") + "\"}",
                         R"({"t":0,"event":"http","duration":0,"method":"POST","status":403,"url":")" + server.url("/authorize?token=REDACTED&pbs=REDACTED") + "\"}",
-                        R"({"t":0,"event":"http","duration":0,"method":"GET","status":"no-response","url":"http://127.0.0.1:1/x"})",
+                        R"({"t":0,"event":"http","duration":0,"error":"Could not connect to the server.","method":"GET","status":"no-response","url":"http://127.0.0.1:1/x"})",
+                        R"({"t":0,"event":"http","duration":0,"error":"The request timed out.","method":"GET","status":200,"url":")" + server.url("/slow.jpg") + "\"}",
                     }));
 }
 

@@ -47,6 +47,11 @@ TEST(RunnerOptionsTest, ReadsEveryOption)
              o.snapshotsDirectory = "shots";
          }) },
         { { "--help" }, with([](auto& o) { o.help = true; }) },
+        { { "--window" }, with([](auto& o) { o.window = true; }) },
+        { { "--window", "--headless" }, RunnerOptions {} },
+        { { "--headless", "--window" }, with([](auto& o) { o.window = true; }) },
+        // A window runs on real time; headless, a virtual clock may be asked for.
+        { { "--window", "--virtual-time", "--headless" }, with([](auto& o) { o.virtualTime = true; }) },
         { { "--virtual-time", "--device", "tablet", "--data-dir", "d", "--env", "e", "--script", "s", "--trace", "t" },
             with([](auto& o) {
                 o.virtualTime = true;
@@ -86,6 +91,8 @@ TEST(RunnerOptionsTest, RejectsWhatItDoesNotKnowWithAMessageThatSaysWhy)
         { { "--snapshots" }, "--snapshots needs a value" },
         { { "--virtual-time=yes" }, "--virtual-time takes no value" },
         { { "--help=me" }, "--help takes no value" },
+        { { "--window=yes" }, "--window takes no value" },
+        { { "--virtual-time", "--window" }, "--window runs on real time: leave out --virtual-time, or add --headless" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(joined(c.arguments));

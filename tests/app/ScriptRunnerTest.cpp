@@ -1,10 +1,15 @@
 #include "app/Runner.h"
 #include "app/ScriptRunner.h"
 
+#include "platform/foundation/ManualRunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 #include "support/TestEnvironment.h"
+#include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +123,7 @@ TEST_F(ScriptRunnerTest, ALineThatIsNotUnderstoodIsReportedWithItsNumber)
         { "scroll list 1:x", "s:1: scroll takes a row or SECTION:ROW, not \"1:x\"" },
         { "lifecycle sleep", "s:1: lifecycle takes resign, background, foreground, active or terminate, not \"sleep\"" },
         { "network 5g", "s:1: network takes wifi, cellular or none, not \"5g\"" },
+        { "av restart", "s:1: av takes reset, not \"restart\"" },
         { "snapshot ../home", "s:1: snapshot takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"../home\"" },
         { "dump a/b", "s:1: dump takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"a/b\"" },
     };
@@ -259,4 +265,45 @@ snapshot screen
                            R"("event":"dump","file":"tree.json","name":"tree"})",
                            R"("event":"snapshot","file":"screen.png","height":1334,"name":"screen","width":750})",
                        }));
+}
+
+namespace {
+
+class NavigationRecorder : public ui::WebViewDelegate {
+public:
+    bool webViewShouldStartLoadWithRequest(ui::WebView&, const net::HttpRequest& request, ui::WebViewNavigationType type) override
+    {
+        navigations.push_back(request.url + " " + std::to_string(static_cast<int>(type)));
+        return true;
+    }
+    std::vector<std::string> navigations;
+};
+
+} // namespace
+
+TEST_F(ScriptRunnerTest, TapsALinkOfAWebPageByItsVisibleText)
+{
+    qmtest::TestHttpServer server;
+    server.reply("GET", "/legal", qmtest::TestHttpReply::text(
+        "<h1>Legal</h1><p>Read the <a href=\"/privacy\">Privacy Policy</a> before you sign in.</p>", "text/html"));
+    server.reply("GET", "/privacy", qmtest::TestHttpReply::text("<title>Privacy</title>", "text/html"));
+    fnd::testing::ManualRunLoop loop;
+    auto window = ui::Window::create({ 0, 0, 375, 667 });
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    window->makeKeyAndVisible();
+    auto web = ui::WebView::create({ 0, 0, 375, 667 });
+    auto recorder = std::make_shared<NavigationRecorder>();
+    web->setDelegate(recorder);
+    window->rootViewController()->view()->addSubview(web);
+    web->loadURL(server.url("/legal"));
+    ASSERT_TRUE(loop.runUntil([&] { return !web->isLoading(); }));
+
+    quillmere::RunTrace trace;
+    ScriptRunner runner(trace, qmtest::dataDirectory() / "shots", "web.script");
+    auto commands = ScriptRunner::parse("tap \"Privacy Policy\"\n", "web.script");
+    ASSERT_TRUE(commands.ok());
+    auto outcome = runner.run(commands.value());
+    EXPECT_EQ(outcome.status, 0) << outcome.message;
+    EXPECT_EQ(recorder->navigations, (std::vector<std::string> { server.url("/legal") + " 5", server.url("/privacy") + " 0" }));
+    EXPECT_EQ(web->pageTitle(), "Privacy");
 }

@@ -113,8 +113,12 @@ TEST(CRVNDeploymentSettingsTest, OriginsLoseTrailingSlashesAndValuesOfTheWrongKi
         { "FreeWheelSectionFallbackIdTablet", -5 },
         { "FreeWheelSectionFallbackIdPhone", 654321 },
         { "PartnerKey", nlohmann::json::array() },
+        { "TVProviderServiceURL", "http://tvprovider.test:9/" },
+        { "RequestorKeystoreFile", "/etc/quillmere/requestor.p12" },
     };
     const CRVNDeploymentSettings settings(file, noVariables);
+    EXPECT_EQ(settings.tvProviderServiceURL(), "http://tvprovider.test:9");
+    EXPECT_EQ(settings.requestorKeystoreFile(), "/etc/quillmere/requestor.p12");
     EXPECT_EQ(settings.videoPlatformAPIURL(), "http://api.test:1");
     EXPECT_EQ(settings.partnerAPIURL(), "http://partner.test");
     EXPECT_EQ(settings.instagramAPIURL(), "http://instagram.test/"); // a base URL the post path resolves against

@@ -79,7 +79,7 @@ TEST_F(CRVNInstagramServiceTest, APostIsLookedUpByItsEncodedUrl)
 
     // An id cannot add query fields or path segments of its own.
     lookUp("a&b/c", qmtest::TestHttpReply::json({ { "title", "t" }, { "author_name", "a" } }));
-    EXPECT_EQ(server.requests().back().params.count("url"), 1u);
+    ASSERT_EQ(server.requests().back().params.count("url"), 1u);
     EXPECT_EQ(server.requests().back().params.find("url")->second, "https://www.instagram.example/p/a%26b%2Fc");
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace {
 
 constexpr const char* kOutOfCountryMessage =
@@ -98,11 +101,13 @@ TEST_F(CRVNWatchServiceEntitlementTest, AuthorizeSendsTheVideoAndAnswersTheSessi
     server.reply("POST", authorizePath(), qmtest::TestHttpReply::json(authorizeReply("key-77")));
     auto outcome = authorize("QZVT123");
     EXPECT_EQ(outcome.value, "key-77");
-    auto form = server.lastRequest(authorizePath()).formFields();
-    EXPECT_EQ(form.find("video_id")->second, "QZVT123");
-    EXPECT_EQ(form.find("video_type")->second, "episode");
-    EXPECT_EQ(form.find("token")->second, "tok-secret");
-    EXPECT_EQ(form.find("prefBitrate")->second, "10");
+    const auto form = server.lastRequest(authorizePath()).formFields();
+    for (const auto& [field, value] : std::map<std::string, std::string> {
+             { "video_id", "QZVT123" }, { "video_type", "episode" }, { "token", "tok-secret" }, { "prefBitrate", "10" } }) {
+        SCOPED_TRACE(field);
+        ASSERT_EQ(form.count(field), 1u);
+        EXPECT_EQ(form.find(field)->second, value);
+    }
     EXPECT_TRUE(errorEvents().empty());
 }
 

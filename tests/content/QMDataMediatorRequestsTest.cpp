@@ -427,6 +427,35 @@ TEST_F(QMDataMediatorRequestsTest, APendingLaunchLinkIsReportedOnceAfterTheNextI
     EXPECT_EQ(launchReports(), 1u);
 }
 
+// The link reaches the store when the sign-in status answers, which may be before or after the
+// search index: either way it is reported exactly once, with the catalogue in place.
+TEST_F(QMDataMediatorRequestsTest, ALaunchLinkIsReportedOnceWhetherTheIndexAnswersBeforeOrAfterTheStatus)
+{
+    server.reply("GET", "/api/search-index.json", qmtest::TestHttpReply::text(fixture("search-index.json"), "application/json"));
+    auto reports = [] { return sdk::SdkCallRecorder::shared().callsTo(sdk::WebAnalyticsClient::kService); };
+    for (const bool indexFirst : { true, false }) {
+        SCOPED_TRACE(indexFirst ? "the index answers first" : "the status answers first");
+        sdk::SdkCallRecorder::shared().clear();
+        auto mediator = makeMediator();
+        if (indexFirst) {
+            ASSERT_TRUE(wait(mediator->requestAllContent()).value);
+        }
+        mediator->setPendingDeeplinkEventTrack("rivozodorovud://movie/MOVIE1");
+        EXPECT_EQ(reports().size(), indexFirst ? 1u : 0u);
+        if (!indexFirst) {
+            ASSERT_TRUE(wait(mediator->requestAllContent()).value);
+        }
+        ASSERT_EQ(reports().size(), 1u);
+        EXPECT_FALSE(mediator->deeplinkToTrack());
+        const auto context = reports()[0].arguments.at("contextData");
+        EXPECT_EQ(context.at("event"), "event22");
+        EXPECT_EQ(context.at("video_id_code"), "MOVIE1");
+
+        ASSERT_TRUE(wait(mediator->requestAllContent()).value); // a later index reply reports nothing again
+        EXPECT_EQ(reports().size(), 1u);
+    }
+}
+
 namespace {
 
 // The launch load on the local server: the video platform's geolocation and provider-list hosts
@@ -479,7 +508,9 @@ TEST_F(QMDataMediatorLaunchTest, TheGeolocationReplyIsDeliveredAndThenBringsTheP
 
     auto& auth = CRVNAuth::sharedAuth();
     ASSERT_TRUE(loop.runUntil([&] { return auth.distributorsModel() != nullptr; }));
-    EXPECT_EQ(server.lastRequest("/partners/v1/distributors/crvn/ipad3").params.find("isp")->second, "Brightwave");
+    const auto providerQuery = server.lastRequest("/partners/v1/distributors/crvn/ipad3").params;
+    ASSERT_EQ(providerQuery.count("isp"), 1u);
+    EXPECT_EQ(providerQuery.find("isp")->second, "Brightwave");
     EXPECT_EQ(auth.distributorsModel()->distributor().size(), 4u);
     auto ids = CRVNDistributorsModel::getDistributorsIdFromArray(auth.distributorsModel()->tier0Distributors());
     EXPECT_EQ(ids, (std::vector<std::string> { "Brightwave_SSO", "Oakpoint" }));

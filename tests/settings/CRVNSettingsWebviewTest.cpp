@@ -19,7 +19,8 @@ namespace {
 constexpr std::string_view kPage = "<html><head><title>Measurement</title></head><body>"
                                    "<a href=\"nielsen://close\">Close</a>"
                                    "<a href=\"nielsenappsdk://1\">Opt out</a>"
-                                   "<a href=\"/more\">More</a></body></html>";
+                                   "<a href=\"/more\">More</a>"
+                                   "<div style=\"width: 632px; height: 10px\"></div></body></html>"; // 640 wide with the left margin
 
 class SettingsWebviewTest : public ::testing::Test {
 protected:
@@ -80,8 +81,8 @@ TEST_F(SettingsWebviewTest, ThePageFillsTheContentViewStaysHiddenUntilLoadedThen
     EXPECT_EQ(webview->delegate(), page);
     EXPECT_EQ(webview->alpha(), 0);
 
-    webview->scrollView()->setContentSize({ 640, 2000 }); // the page's own width
     ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(webview->scrollView()->contentSize().width, 640); // the page's own width
     EXPECT_EQ(webview->pageTitle(), "Measurement");
     const auto& scroll = *webview->scrollView();
     EXPECT_DOUBLE_EQ(scroll.minimumZoomScale(), 0.5);

@@ -158,6 +158,17 @@ struct TestHttpServer::State {
                 }
                 return true;
             });
+        } else if (reply.tricklePerByte) {
+            auto body = std::make_shared<std::string>(reply.body);
+            response.set_content_provider(body->size(), reply.contentType,
+                [this, body, interval = *reply.tricklePerByte](size_t offset, size_t, httplib::DataSink& sink) {
+                    std::unique_lock lock(mutex);
+                    if (released.wait_for(lock, interval, [&] { return stopping; }))
+                        return false;
+                    lock.unlock();
+                    sink.write(body->data() + offset, 1);
+                    return true;
+                });
         } else if (reply.cutAfter) {
             auto body = std::make_shared<std::string>(reply.body);
             size_t cut = std::min(*reply.cutAfter, body->size());

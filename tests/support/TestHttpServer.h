@@ -1,6 +1,6 @@
 // A real HTTP(S) server on 127.0.0.1 for the tests of request/reply code: scripted replies per
 // method and path (status, headers, body, a server-side delay, a reply that never comes, a cut-off
-// body), an optional fallback handler, and a record of every request it received (method, path,
+// body, a trickled body), an optional fallback handler, and a record of every request it received (method, path,
 // query, headers, body). Starts on a free port in its constructor and stops in its destructor;
 // stop() releases requests that are being held back, so a test never hangs on shutdown.
 // Unscripted requests get 404 with the body "not found".
@@ -35,9 +35,20 @@ struct TestHttpReply {
     bool chunked = false;
     // Declares the whole body's length but closes the connection after this many bytes.
     std::optional<size_t> cutAfter;
+    // Sends the headers at once, then the body one byte each this long (real time): a server that
+    // trickles its reply. Stopping the server cuts it off.
+    std::optional<std::chrono::milliseconds> tricklePerByte;
 
     static TestHttpReply json(const nlohmann::json& value, int status = 200);
     static TestHttpReply text(std::string body, std::string contentType = "text/plain", int status = 200);
+    // A redirect to the location.
+    static TestHttpReply redirect(std::string location, int status = 302)
+    {
+        TestHttpReply reply;
+        reply.status = status;
+        reply.headers.emplace_back("Location", std::move(location));
+        return reply;
+    }
 };
 
 struct TestHttpRequest {

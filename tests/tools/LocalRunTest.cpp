@@ -5,12 +5,14 @@
 #include "tools/local_services/RunSettings.h"
 
 #include "ProgramTestSupport.h"
+#include "signin/CRVNAuth.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,9 +66,9 @@ struct LocalRun {
     std::vector<TraceLine> trace;
 };
 
-void runOnLocalServices(const std::string& name, const std::string& scriptText, LocalRun& run)
+void runOnLocalServices(const std::string& name, const std::string& scriptText, LocalRun& run, qmlocal::LocalServicesOptions options = {})
 {
-    auto started = qmlocal::LocalServices::start({});
+    auto started = qmlocal::LocalServices::start(std::move(options));
     ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
     run.services = std::move(started).value();
     const auto folder = qmtest::dataDirectory() / name;
@@ -87,7 +89,11 @@ void runOnLocalServices(const std::string& name, const std::string& scriptText, 
 TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenAndDeliversTelemetry)
 {
     LocalRun run;
-    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("run", "wait-for present 30 CRVNHomeViewController\nwait 10\n", run));
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("run",
+        "wait-for notification 30 kAuthLoggedOut\n"
+        "wait-for present 30 CRVNHomeViewController\n"
+        "wait 10\n",
+        run));
     const auto& trace = run.trace;
     const auto& services = run.services;
     const auto content = services->origin(qmlocal::Service::Content);
@@ -116,11 +122,22 @@ TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenA
     EXPECT_LE(trace[post].t - trace[home].t, 10000);
     EXPECT_EQ(trace.back().event, "exit");
     // The sign-in status, asked once the geolocation check answered, is settled by the provider
-    // service (nobody signed in here); then the launch is reported to web analytics.
+    // service: the signed requestor is set up, then the check finds nobody signed in. Then the launch is
+    // reported to web analytics.
+    const long initial = find(trace, "notification", "kAuthInitialState", geolocation);
+    const long identified = find(trace, "notification", "kAuthIsIdentified", geolocation);
+    const long loggedOut = find(trace, "notification", "kAuthLoggedOut", geolocation);
+    ASSERT_GT(initial, geolocation);
+    ASSERT_GT(identified, initial);
+    ASSERT_GT(loggedOut, identified);
+    const long requestor = findCall(trace, "providerAuthentication", "setRequestor");
     const long statusCheck = findCall(trace, "providerAuthentication", "checkAuthentication");
+    ASSERT_GT(requestor, initial);
+    EXPECT_EQ(trace[requestor].fields["arguments"]["signedRequestorIdGiven"], true) << trace[requestor].fields.dump();
+    ASSERT_GT(statusCheck, identified);
+    ASSERT_LT(statusCheck, loggedOut);
     const long launchReport = find(trace, "sdk", R"("ch":"crv:launch")");
-    ASSERT_GT(statusCheck, geolocation);
-    ASSERT_GT(launchReport, statusCheck);
+    ASSERT_GT(launchReport, loggedOut);
     EXPECT_NE(trace[launchReport].fields.dump().find(R"("authenticated_user_flag":"false")"), std::string::npos);
 
     // What the telemetry service received: the launch, then the session the geolocation reply opened.
@@ -185,3 +202,33 @@ TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
 }
 
 } // namespace
+
+// With the local TV-provider service signing every device in, the launch finds the viewer signed
+// in; the trace shows the provider calls but never the signature, a token or the keystore's path.
+TEST(LocalRunTest, AViewerSignedInAtTheTVProviderIsFoundSignedInAtLaunch)
+{
+    LocalRun run;
+    qmlocal::LocalServicesOptions options;
+    options.tvProviderSignedIn = "Harbourline";
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("signed-in", "wait-for notification 30 kAuthIsAuthenticatedNotification\nwait 2\n", run, options));
+    const auto& trace = run.trace;
+    const long requestor = findCall(trace, "providerAuthentication", "setRequestor");
+    const long check = findCall(trace, "providerAuthentication", "checkAuthentication");
+    const long metadata = findCall(trace, "providerAuthentication", "getMetadata");
+    const long signedIn = find(trace, "notification", "kAuthIsAuthenticatedNotification");
+    ASSERT_GE(requestor, 0);
+    EXPECT_EQ(trace[requestor].fields["arguments"]["signedRequestorIdGiven"], true);
+    EXPECT_GT(check, requestor);
+    EXPECT_GT(signedIn, check);
+    EXPECT_GE(metadata, 0);
+    EXPECT_GE(findCall(trace, "subscriptions", "registerSubscription"), 0);
+    EXPECT_GE(find(trace, "http", "/tvprovider/metadata"), 0);
+
+    std::ifstream file(qmtest::dataDirectory() / "signed-in" / "trace.jsonl");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto signature = CRVNAuth::signRequestorId(trace[requestor].fields["arguments"].value("requestorId", ""),
+        { run.services->requestorKeystore(), "" });
+    ASSERT_TRUE(signature);
+    for (const std::string& secret : { *signature, std::string("requestor.p12"), std::string("local-token-"), std::string("signed_requestor_id") })
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}

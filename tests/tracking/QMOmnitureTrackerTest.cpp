@@ -7,8 +7,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/sdk/CastContext.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/WebAnalyticsClient.h"
+#include "player_screens/ChromecastManager.h"
 #include "tracking/QMOmnitureTracker.h"
 #include "tracking/QMTelemetryTracker.h"
 
@@ -187,7 +189,7 @@ TEST_F(QMOmnitureTrackerTest, LaunchLinksReportTheirTarget)
 TEST_F(QMOmnitureTrackerTest, AShowPageReportCarriesTheWholeContext)
 {
     fnd::Device::currentDevice().setCurrentRadioAccessTechnology(std::nullopt);
-    CRVNAuth::sharedAuth().setCableProviderId(std::string("Comcast_SSO"));
+    CRVNAuth::sharedAuth().selectedProvider(sdk::ProviderRecord { "Comcast_SSO", std::nullopt }); // as the sign-in service hears it
     CRVNAuth::sharedAuth().setMvpdUserId(std::string("u-1"));
     QMOmnitureTracker::trackShowPageAppearedWithShowName(std::string("Night Shift"));
 
@@ -211,7 +213,7 @@ TEST_F(QMOmnitureTrackerTest, AShowPageReportCarriesTheWholeContext)
     EXPECT_EQ(sent[0].arguments.at("contextData"), expected);
 
     // An empty provider id is no sign-in.
-    CRVNAuth::sharedAuth().setCableProviderId(std::string());
+    CRVNAuth::sharedAuth().selectedProvider(sdk::ProviderRecord { "", std::nullopt });
     EXPECT_EQ(QMOmnitureTracker::generateDetailsFromSection("").at("authenticated_user_flag"), "false");
 }
 
@@ -385,4 +387,93 @@ TEST_F(QMOmnitureTrackerTest, SignInReportsAddContentOnlyForLockedContent)
     EXPECT_EQ(reports().back().call, "trackState");
     EXPECT_EQ(ownKeys(lastContext()), json({ { "ch", "crv:error" }, { "page_name_custom", "crv:error" }, { "site_section_level3", "crv:error" },
                                           { "site_section_level4", "crv:error" }, { "event", "event2" } }));
+}
+
+TEST_F(QMOmnitureTrackerTest, TheDisplayOutletIsTheReceiverOnlyWhileACastSessionCarriesThePlayback)
+{
+    auto& cast = ChromecastManager::sharedManager();
+    cast.setupChromecastManager();
+    struct Case {
+        const char* name;
+        bool casting;
+        bool session;
+        const char* outlet;
+    };
+    const Case cases[] = {
+        { "on the device", false, false, "native" },
+        { "a session without playback handed over", false, true, "native" },
+        { "playback on the receiver", true, true, "chromecast" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.session)
+            sdk::CastContext::shared().startSession();
+        cast.setCasting(c.casting);
+        QMOmnitureTracker::trackPageAppeared("live");
+        EXPECT_EQ(lastContext().at("media_display_outlet"), c.outlet);
+        sdk::CastContext::shared().endSession(); // the session's end takes the casting with it
+        cast.setCasting(false);
+    }
+    cast.setCasting(true);
+    sdk::CastContext::shared().startSession();
+    sdk::CastContext::shared().endSession();
+    QMOmnitureTracker::trackPageAppeared("live");
+    EXPECT_EQ(lastContext().at("media_display_outlet"), "native");
+}
+
+TEST_F(QMOmnitureTrackerTest, FocusLivePlayerSettingsAndSignOutReportsNameTheirPageOrOption)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> report;
+        const char* call;
+        const char* sentName;
+        json keys;
+        const char* currentScreen; // nothing: left as it was
+    };
+    const Case cases[] = {
+        { "focused collection", [] { QMOmnitureTracker::trackFocusedCollection(std::string("Fan Favorites!"), 2); }, "trackAction",
+            "crv:collection:fan-favorites",
+            { { "linkType", "lnk_o" }, { "ch", "crv:collection" }, { "cta_text", "fan-favorites" }, { "position_number", 2 },
+                { "module_position_number", "0" }, { "link_name_custom", "crv:collection:fan-favorites" },
+                { "site_section_level3", "crv:collection" }, { "site_section_level4", "crv:collection" }, { "section_page", "home" },
+                { "collection_name", "Fan Favorites!" } },
+            nullptr },
+        { "focused collection without a name", [] { QMOmnitureTracker::trackFocusedCollection(std::nullopt, 0); }, "trackAction",
+            "crv:collection:none",
+            { { "linkType", "lnk_o" }, { "ch", "crv:collection" }, { "cta_text", "none" }, { "position_number", 0 },
+                { "module_position_number", "0" }, { "link_name_custom", "crv:collection:none" },
+                { "site_section_level3", "crv:collection" }, { "site_section_level4", "crv:collection" }, { "section_page", "home" },
+                { "collection_name", "none" } },
+            nullptr },
+        { "live player", [] { QMOmnitureTracker::trackLivePlayerAppeared(); }, "trackState", "crv:live",
+            { { "ch", "crv:live" }, { "page_name_custom", "crv:live" }, { "site_section_level2", "crv:live" },
+                { "site_section_level3", "crv:live" }, { "site_section_level4", "crv:live" }, { "is_live_flag", "true" },
+                { "video_content_type", "live" } },
+            "live" },
+        { "settings option", [] { QMOmnitureTracker::trackSelectedSettingsOption("help", 3); }, "trackAction", "crv:settings:help",
+            { { "ch", "crv:settings" }, { "cta_text", "crv:help" }, { "position_number", 3 }, { "linkType", "lnk_o" },
+                { "link_name_custom", "crv:settings:help" }, { "site_section_level3", "crv:settings" },
+                { "site_section_level4", "crv:settings" } },
+            nullptr },
+        { "sign-out page", [] { QMOmnitureTracker::trackSignOutPageAppeared(); }, "trackState", "crv:signout",
+            { { "ch", "crv:signout" }, { "page_name_custom", "crv:signout" }, { "site_section_level2", "crv:signout" },
+                { "site_section_level3", "crv:signout" }, { "site_section_level4", "crv:signout" } },
+            "signout" },
+        { "sign-out option", [] { QMOmnitureTracker::trackClickedSignOutOption("cancel", 1); }, "trackAction", "crv:signout:cancel",
+            { { "ch", "crv:signout" }, { "cta_text", "crv:cancel" }, { "position_number", 1 }, { "linkType", "lnk_o" },
+                { "link_name_custom", "crv:signout:cancel" }, { "site_section_level3", "crv:signout" },
+                { "site_section_level4", "crv:signout" } },
+            nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMOmnitureTracker::trackPageAppeared("settings");
+        c.report();
+        auto sent = reports();
+        ASSERT_EQ(sent.back().call, c.call);
+        EXPECT_EQ(sent.back().arguments.at("name"), c.sentName);
+        EXPECT_EQ(ownKeys(lastContext()), c.keys);
+        EXPECT_EQ(QMOmnitureTracker::sharedTracker().currentScreen(), c.currentScreen ? c.currentScreen : "settings");
+    }
 }

@@ -223,6 +223,44 @@ TEST_F(QMTelemetryTrackerTest, APostCutShortByARestartSendsItsEventsAgainAtTheNe
     server.stop();
 }
 
+// The process ends right after its last post: no later turn of the run loop reads the reply, so the
+// post waits for it a bounded time. A delivered batch is then not sent again at the next launch;
+// a batch without a reply in time is.
+TEST_F(QMTelemetryTrackerTest, TheLastPostAtTerminationIsReadBackWithinItsWait)
+{
+    struct Case {
+        const char* name;
+        bool answered;
+        bool sentAgain;
+    };
+    const Case cases[] = {
+        { "answered", true, false },
+        { "never answered", false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reply = qmtest::TestHttpReply::json(nlohmann::json::object());
+        reply.neverAnswers = !c.answered;
+        server.reply("POST", "/events", reply);
+        trackThree();
+        auto queued = ids(tracker->appEventsQueue());
+        tracker->setTelemetryStatus(QMTelemetryStatusEnabled);
+        tracker->invalidateDeliveryTimer();
+        tracker->sendPendingAppEventsWaitingForReply(c.answered ? std::chrono::seconds(20) : std::chrono::milliseconds(50));
+        if (c.answered) { // (a post that is never answered may not have reached the server yet)
+            ASSERT_EQ(posts().size(), 1u);
+            EXPECT_EQ(ids(nlohmann::json::parse(posts()[0].body)), queued);
+        }
+
+        launch(); // the process ended without another turn of its run loop
+        EXPECT_EQ(ids(tracker->appEventsQueue()), c.sentAgain ? queued : std::vector<std::string> {});
+        tracker->setTelemetryStatus(QMTelemetryStatusDisabled);
+        tracker->trackAppEventWithCode(QMTAppEventCodeAppBackground); // empties the queue for the next case
+        launch();
+    }
+    server.stop();
+}
+
 TEST_F(QMTelemetryTrackerTest, ThirtyMinutesOfSilenceEndTheSessionAndTheNextPostOpensANewOne)
 {
     tracker->setTelemetryStatus(QMTelemetryStatusEnabled);

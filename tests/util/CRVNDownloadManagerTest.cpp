@@ -164,7 +164,7 @@ TEST_F(DownloadManagerTest, TheSweepOnActivationRemovesOnlyExpiredEntries)
     EXPECT_TRUE(cacheIndex()->objectForKey("an entry without expiry"));
 }
 
-TEST_F(DownloadManagerTest, RepliesThatAreNotAWholeSuccessfulBodyAreNotStored)
+TEST_F(DownloadManagerTest, RepliesThatAreNotAWholeSuccessfulImageAreNotStored)
 {
     struct Case {
         const char* path;
@@ -173,10 +173,19 @@ TEST_F(DownloadManagerTest, RepliesThatAreNotAWholeSuccessfulBodyAreNotStored)
     const auto image = qmtest::pngBody(gfx::Color::red_());
     TestHttpReply cut = TestHttpReply::text(image, "image/png");
     cut.cutAfter = image.size() / 2;
+    std::string noise(4096, '\0');
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    std::string huge = image;
+    huge.resize(CRVNDownloadManager::kMaximumFileSize + 1, '\0'); // an image with a tail past the limit
     const Case cases[] = {
         { "/not-found.png", TestHttpReply::text("not found", "text/plain", 404) },
         { "/server-error.png", TestHttpReply::text(image, "image/png", 500) },
         { "/cut-off.png", cut },
+        { "/page.png", TestHttpReply::text("<html><body>Sign in to the hotel Wi-Fi</body></html>", "text/html") },
+        { "/noise.jpg", TestHttpReply::text(noise, "image/jpeg") },
+        { "/damaged.png", TestHttpReply::text(image.substr(0, 16) + noise, "image/png") }, // a PNG signature, then garbage
+        { "/huge.png", TestHttpReply::text(huge, "image/png") },
     };
     qmtest::LogLines log;
     auto& cache = CRVNDownloadManager::sharedDownloadManager();
@@ -191,6 +200,7 @@ TEST_F(DownloadManagerTest, RepliesThatAreNotAWholeSuccessfulBodyAreNotStored)
     EXPECT_TRUE(filesInCacheFolder().empty());
     EXPECT_TRUE(cacheIndex()->dictionaryRepresentation().empty());
     EXPECT_EQ(log.countContaining("answered status 404"), 1u);
+    EXPECT_EQ(log.countContaining("is not an image"), 3u);
 }
 
 TEST_F(DownloadManagerTest, EveryFinishedDownloadGivesTheContentStoreASpeedSample)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -170,11 +171,23 @@ TEST_F(CachedImageViewTest, AnUnreadableCachedFileIsDroppedAndDownloadedAgain)
 
 TEST_F(CachedImageViewTest, AFileThatIsNotAnImageGivesNoImageButTheCallbackRuns)
 {
+    // A cached file damaged on disk after it was stored.
+    cacheAhead("/red.png");
+    std::ofstream(*cache.urlPath(url("/red.png")), std::ios::binary | std::ios::trunc) << "hello";
+    crvn_image_view::useCachedImage(view, url("/red.png"), recordCallback);
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_FALSE(view->image());
+    EXPECT_EQ(callbacks, std::vector<std::shared_ptr<gfx::Image>> { nullptr });
+}
+
+TEST_F(CachedImageViewTest, ADownloadThatIsNotAnImageIsNotStoredAndTheViewWaitsAsForAFailedDownload)
+{
     server.reply("GET", "/text.png", TestHttpReply::text("hello", "image/png"));
     crvn_image_view::useCachedImage(view, url("/text.png"), recordCallback);
     ASSERT_TRUE(loop.runUntilIdle());
     EXPECT_FALSE(view->image());
-    EXPECT_EQ(callbacks, std::vector<std::shared_ptr<gfx::Image>> { nullptr });
+    EXPECT_FALSE(cache.urlPath(url("/text.png")));
+    EXPECT_TRUE(callbacks.empty());
 }
 
 TEST_F(CachedImageViewTest, AViewThatGoesAwayIsNoLongerServed)

@@ -98,14 +98,14 @@ std::string timeCode(int64_t frameIndex)
 
 // Draws the parts of the picture that do not move: the bars (or the ad's colour with "AD") and the
 // label.
-gfx::ImagePtr background(const SegmentSpec& spec)
+gfx::ImagePtr background(const SegmentRecipe& recipe)
 {
-    const double width = spec.width;
-    const double height = spec.height;
+    const double width = recipe.width;
+    const double height = recipe.height;
     gfx::ImageContext image({ width, height }, true, 1);
     gfx::Context& context = image.context();
-    if (spec.adColor) {
-        context.setFillColor(*spec.adColor);
+    if (recipe.adColor) {
+        context.setFillColor(*recipe.adColor);
         context.fillRect({ 0, 0, width, height });
         const gfx::Font big = gfx::Font::boldSystemFontOfSize(height * 0.3);
         context.drawString("AD", { width * 0.38, height * 0.12 }, big, gfx::Color::whiteColor());
@@ -122,7 +122,7 @@ gfx::ImagePtr background(const SegmentSpec& spec)
         context.fillRect({ 0, height * 0.62, width, height * 0.38 });
     }
     const gfx::Font small = gfx::Font::boldSystemFontOfSize(height * 0.07);
-    context.drawString(spec.label, { width * 0.05, height * 0.86 }, small, gfx::Color::whiteColor());
+    context.drawString(recipe.label, { width * 0.05, height * 0.86 }, small, gfx::Color::whiteColor());
     return image.image();
 }
 
@@ -131,7 +131,7 @@ struct Encoders {
     std::unique_ptr<AVCodecContext, CodecDeleter> audio;
 };
 
-fnd::Result<Encoders> openEncoders(const SegmentSpec& spec)
+fnd::Result<Encoders> openEncoders(const SegmentRecipe& recipe)
 {
     Encoders encoders;
     const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
@@ -141,16 +141,16 @@ fnd::Result<Encoders> openEncoders(const SegmentSpec& spec)
 
     encoders.video.reset(avcodec_alloc_context3(videoCodec));
     AVCodecContext* video = encoders.video.get();
-    video->width = spec.width;
-    video->height = spec.height;
+    video->width = recipe.width;
+    video->height = recipe.height;
     video->pix_fmt = AV_PIX_FMT_YUV420P;
     video->time_base = kVideoTimeBase;
     video->framerate = { kSegmentFramesPerSecond, 1 };
     video->gop_size = kSegmentFramesPerSecond;
     video->max_b_frames = 0;
-    video->bit_rate = spec.videoBitRate;
-    video->rc_max_rate = spec.videoBitRate;
-    video->rc_buffer_size = static_cast<int>(spec.videoBitRate);
+    video->bit_rate = recipe.videoBitRate;
+    video->rc_max_rate = recipe.videoBitRate;
+    video->rc_buffer_size = static_cast<int>(recipe.videoBitRate);
     video->thread_count = 1;
     // No B-frames: every group of pictures is closed, so a segment decodes from its first frame.
     video->flags |= AV_CODEC_FLAG_BITEXACT;
@@ -190,17 +190,17 @@ fnd::Result<bool> encode(AVFormatContext* format, AVCodecContext* codec, AVStrea
 
 } // namespace
 
-fnd::Result<std::string> makeSegment(const SegmentSpec& spec)
+fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
 {
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    if (spec.width < 16 || spec.height < 16 || spec.width > 4096 || spec.height > 4096 || spec.width % 2 || spec.height % 2)
+    if (recipe.width < 16 || recipe.height < 16 || recipe.width > 4096 || recipe.height > 4096 || recipe.width % 2 || recipe.height % 2)
         return fnd::Error::withDescription(kLocalServicesErrorDomain, 10, "a stream segment's picture size must be even and from 16 to 4096");
 
-    const int64_t firstFrame = std::llround(spec.startTime * kSegmentFramesPerSecond);
-    const int64_t frameCount = std::max<int64_t>(1, std::llround(spec.duration * kSegmentFramesPerSecond));
+    const int64_t firstFrame = std::llround(recipe.startTime * kSegmentFramesPerSecond);
+    const int64_t frameCount = std::max<int64_t>(1, std::llround(recipe.duration * kSegmentFramesPerSecond));
 
-    auto opened = openEncoders(spec);
+    auto opened = openEncoders(recipe);
     if (!opened.ok())
         return opened.error();
     Encoders encoders = std::move(opened).value();
@@ -220,8 +220,8 @@ fnd::Result<std::string> makeSegment(const SegmentSpec& spec)
 
     AVStream* videoStream = avformat_new_stream(format, nullptr);
     AVStream* audioStream = avformat_new_stream(format, nullptr);
-    AVStream* metadataStream = spec.id3Tag ? avformat_new_stream(format, nullptr) : nullptr;
-    if (!videoStream || !audioStream || (spec.id3Tag && !metadataStream))
+    AVStream* metadataStream = recipe.id3Tag ? avformat_new_stream(format, nullptr) : nullptr;
+    if (!videoStream || !audioStream || (recipe.id3Tag && !metadataStream))
         return makerError("the segment's streams", AVERROR(ENOMEM));
     avcodec_parameters_from_context(videoStream->codecpar, encoders.video.get());
     avcodec_parameters_from_context(audioStream->codecpar, encoders.audio.get());
@@ -244,9 +244,9 @@ fnd::Result<std::string> makeSegment(const SegmentSpec& spec)
     if (!packet)
         return makerError("a packet", AVERROR(ENOMEM));
     if (metadataStream) {
-        if (av_new_packet(packet.get(), static_cast<int>(spec.id3Tag->size())) < 0)
+        if (av_new_packet(packet.get(), static_cast<int>(recipe.id3Tag->size())) < 0)
             return makerError("the ID3 packet", AVERROR(ENOMEM));
-        std::copy(spec.id3Tag->begin(), spec.id3Tag->end(), reinterpret_cast<char*>(packet->data));
+        std::copy(recipe.id3Tag->begin(), recipe.id3Tag->end(), reinterpret_cast<char*>(packet->data));
         packet->pts = packet->dts = av_rescale_q(firstFrame, kVideoTimeBase, kTransportTimeBase);
         packet->stream_index = metadataStream->index;
         packet->flags |= AV_PKT_FLAG_KEY;
@@ -255,37 +255,37 @@ fnd::Result<std::string> makeSegment(const SegmentSpec& spec)
     }
 
     // Pictures: the still background once, then the moving bar and the time code for each frame.
-    const gfx::ImagePtr still = background(spec);
-    gfx::ImageContext canvas({ double(spec.width), double(spec.height) }, true, 1);
+    const gfx::ImagePtr still = background(recipe);
+    gfx::ImageContext canvas({ double(recipe.width), double(recipe.height) }, true, 1);
     gfx::Context& context = canvas.context();
     cairo_surface_t* surface = cairo_get_target(context.cairoContext());
-    const gfx::Font timeFont = gfx::Font::boldSystemFontOfSize(spec.height * 0.09);
+    const gfx::Font timeFont = gfx::Font::boldSystemFontOfSize(recipe.height * 0.09);
     // Only the band with the moving bar and the time code changes from frame to frame: the whole
     // picture is converted once, then only that band.
-    const int bandTop = static_cast<int>(spec.height * 0.31) * 2;
-    const int bandBottom = std::min(spec.height, static_cast<int>(spec.height * 0.40) * 2);
-    std::unique_ptr<SwsContext, ScalerDeleter> scaler(sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB32, spec.width, spec.height,
+    const int bandTop = static_cast<int>(recipe.height * 0.31) * 2;
+    const int bandBottom = std::min(recipe.height, static_cast<int>(recipe.height * 0.40) * 2);
+    std::unique_ptr<SwsContext, ScalerDeleter> scaler(sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGB32, recipe.width, recipe.height,
         AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr));
-    std::unique_ptr<SwsContext, ScalerDeleter> bandScaler(sws_getContext(spec.width, bandBottom - bandTop, AV_PIX_FMT_RGB32, spec.width,
+    std::unique_ptr<SwsContext, ScalerDeleter> bandScaler(sws_getContext(recipe.width, bandBottom - bandTop, AV_PIX_FMT_RGB32, recipe.width,
         bandBottom - bandTop, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr));
     std::unique_ptr<AVFrame, FrameDeleter> picture(av_frame_alloc());
     std::unique_ptr<AVFrame, FrameDeleter> sound(av_frame_alloc());
     if (!scaler || !bandScaler || !picture || !sound)
         return makerError("the picture converter", AVERROR(ENOMEM));
     picture->format = AV_PIX_FMT_YUV420P;
-    picture->width = spec.width;
-    picture->height = spec.height;
+    picture->width = recipe.width;
+    picture->height = recipe.height;
     if (int allocated = av_frame_get_buffer(picture.get(), 0); allocated < 0)
         return makerError("a picture", allocated);
-    const gfx::Rect whole { 0, 0, double(spec.width), double(spec.height) };
+    const gfx::Rect whole { 0, 0, double(recipe.width), double(recipe.height) };
     context.drawImage(*still, whole);
     cairo_surface_flush(surface);
     {
         const uint8_t* source[4] = { cairo_image_surface_get_data(surface), nullptr, nullptr, nullptr };
         const int sourceStride[4] = { cairo_image_surface_get_stride(surface), 0, 0, 0 };
-        sws_scale(scaler.get(), source, sourceStride, 0, spec.height, picture->data, picture->linesize);
+        sws_scale(scaler.get(), source, sourceStride, 0, recipe.height, picture->data, picture->linesize);
     }
-    const gfx::Rect band { 0, double(bandTop), double(spec.width), double(bandBottom - bandTop) };
+    const gfx::Rect band { 0, double(bandTop), double(recipe.width), double(bandBottom - bandTop) };
     AVCodecContext* audio = encoders.audio.get();
     sound->format = audio->sample_fmt;
     sound->nb_samples = audio->frame_size;
@@ -298,7 +298,7 @@ fnd::Result<std::string> makeSegment(const SegmentSpec& spec)
     const int64_t firstSample = av_rescale_q(firstFrame, kVideoTimeBase, kAudioTimeBase);
     const int64_t endSample = av_rescale_q(firstFrame + frameCount, kVideoTimeBase, kAudioTimeBase);
     int64_t nextSample = firstSample;
-    const double barWidth = std::max(2.0, std::round(spec.width / 40.0));
+    const double barWidth = std::max(2.0, std::round(recipe.width / 40.0));
     for (int64_t i = 0; i < frameCount; ++i) {
         const int64_t frameIndex = firstFrame + i;
         context.saveGState();
@@ -308,8 +308,8 @@ fnd::Result<std::string> makeSegment(const SegmentSpec& spec)
         // stays readable over it).
         const double phase = double(frameIndex % (4 * kSegmentFramesPerSecond)) / (4 * kSegmentFramesPerSecond);
         context.setFillColor(gfx::Color::white(0.45));
-        context.fillRect({ std::round(phase * (spec.width - barWidth)), spec.height * 0.64, barWidth, spec.height * 0.14 });
-        context.drawString(timeCode(frameIndex), { spec.width * 0.05, spec.height * 0.66 }, timeFont, gfx::Color::whiteColor());
+        context.fillRect({ std::round(phase * (recipe.width - barWidth)), recipe.height * 0.64, barWidth, recipe.height * 0.14 });
+        context.drawString(timeCode(frameIndex), { recipe.width * 0.05, recipe.height * 0.66 }, timeFont, gfx::Color::whiteColor());
         context.restoreGState();
         cairo_surface_flush(surface);
 

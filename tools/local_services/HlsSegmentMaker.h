@@ -4,7 +4,7 @@
 //
 // The picture is drawn with the graphics layer: colour bars (or the flat colour of an ad with a big
 // "AD"), a bar that moves across with the stream's time, the time code and the video's label.
-// Everything follows from the spec, so the same spec gives the same bytes: the stream times of the
+// Everything follows from the recipe, so the same recipe gives the same bytes: the stream times of the
 // segment are its own (a segment starting at 72 s has its first frame at 72 s), so segments made
 // one by one join into one stream.
 #pragma once
@@ -22,7 +22,7 @@ inline constexpr int kSegmentFramesPerSecond = 25;
 inline constexpr int kSegmentSampleRate = 48000;
 inline constexpr int kSegmentAudioBitRate = 64000;
 
-struct SegmentSpec {
+struct SegmentRecipe {
     int width = 640;
     int height = 360;
     int64_t videoBitRate = 2000000;
@@ -36,6 +36,6 @@ struct SegmentSpec {
 };
 
 // The segment's bytes; the error says which library step failed.
-fnd::Result<std::string> makeSegment(const SegmentSpec& spec);
+fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe);
 
 } // namespace qmlocal

@@ -19,7 +19,7 @@ bool isSessionId(std::string_view session)
         && session.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.") == std::string_view::npos;
 }
 
-std::optional<HlsVariantSpec> variantWithBandwidth(int64_t bandwidth)
+std::optional<StreamVariant> variantWithBandwidth(int64_t bandwidth)
 {
     for (const auto& variant : kHlsVariants) {
         if (variant.bandwidth == bandwidth)
@@ -154,40 +154,40 @@ std::string HlsStreams::liveID3Tag(int64_t index) const
         av::ID3Tag::privateFrame(std::string(sdk::VideoMeasurementClient::kID3Owner), data) });
 }
 
-std::optional<SegmentSpec> HlsStreams::segmentSpec(std::string_view id, int64_t bandwidth, int64_t index) const
+std::optional<SegmentRecipe> HlsStreams::segmentRecipe(std::string_view id, int64_t bandwidth, int64_t index) const
 {
     auto found = clip(id);
     auto variant = variantWithBandwidth(bandwidth);
     if (!found || !variant || index < 0)
         return std::nullopt;
-    SegmentSpec spec;
-    spec.width = variant->width;
-    spec.height = variant->height;
-    spec.videoBitRate = videoBitRate(variant->bandwidth);
-    spec.startTime = index * kHlsSegmentSeconds;
+    SegmentRecipe recipe;
+    recipe.width = variant->width;
+    recipe.height = variant->height;
+    recipe.videoBitRate = videoBitRate(variant->bandwidth);
+    recipe.startTime = index * kHlsSegmentSeconds;
     if (found->live) {
         if (index > kLastLiveSegment)
             return std::nullopt;
-        spec.duration = kHlsSegmentSeconds;
-        spec.label = liveAsset(index);
+        recipe.duration = kHlsSegmentSeconds;
+        recipe.label = liveAsset(index);
         const nlohmann::json& ads = catalogueList(m_catalogue.live(), "ad_assets");
         for (const auto& ad : ads) {
-            if (ad.is_string() && ad.get<std::string>() == spec.label)
-                spec.adColor = gfx::Color::rgb255(0x5a, 0x2d, 0x82);
+            if (ad.is_string() && ad.get<std::string>() == recipe.label)
+                recipe.adColor = gfx::Color::rgb255(0x5a, 0x2d, 0x82);
         }
-        spec.id3Tag = liveID3Tag(index);
-        return spec;
+        recipe.id3Tag = liveID3Tag(index);
+        return recipe;
     }
     if (index >= segmentCount(found->duration))
         return std::nullopt;
-    spec.duration = segmentDuration(found->duration, index);
-    spec.label = found->label;
-    return spec;
+    recipe.duration = segmentDuration(found->duration, index);
+    recipe.label = found->label;
+    return recipe;
 }
 
 fnd::Result<SegmentBytes> HlsStreams::segment(std::string_view id, int64_t bandwidth, int64_t index)
 {
-    return cachedSegment("streams/" + std::string(id) + "/" + std::to_string(bandwidth) + "/" + std::to_string(index), segmentSpec(id, bandwidth, index));
+    return cachedSegment("streams/" + std::string(id) + "/" + std::to_string(bandwidth) + "/" + std::to_string(index), segmentRecipe(id, bandwidth, index));
 }
 
 std::optional<std::string> HlsStreams::adPlaylist(std::string_view creative) const
@@ -198,7 +198,7 @@ std::optional<std::string> HlsStreams::adPlaylist(std::string_view creative) con
     return mediaPlaylistText(catalogueNumber(*ad, "duration"), std::string(creative) + "/");
 }
 
-std::optional<SegmentSpec> HlsStreams::adSegmentSpec(std::string_view creative, int64_t index) const
+std::optional<SegmentRecipe> HlsStreams::adSegmentRecipe(std::string_view creative, int64_t index) const
 {
     const nlohmann::json* ad = m_catalogue.adCreative(creative);
     if (!ad || index < 0)
@@ -206,25 +206,25 @@ std::optional<SegmentSpec> HlsStreams::adSegmentSpec(std::string_view creative, 
     const double duration = catalogueNumber(*ad, "duration");
     if (index >= segmentCount(duration))
         return std::nullopt;
-    SegmentSpec spec;
-    spec.width = kAdVariant.width;
-    spec.height = kAdVariant.height;
-    spec.videoBitRate = videoBitRate(kAdVariant.bandwidth);
-    spec.startTime = index * kHlsSegmentSeconds;
-    spec.duration = segmentDuration(duration, index);
-    spec.label = std::string(creative);
-    spec.adColor = gfx::Color::fromHex(catalogueText(*ad, "color"));
-    return spec;
+    SegmentRecipe recipe;
+    recipe.width = kAdVariant.width;
+    recipe.height = kAdVariant.height;
+    recipe.videoBitRate = videoBitRate(kAdVariant.bandwidth);
+    recipe.startTime = index * kHlsSegmentSeconds;
+    recipe.duration = segmentDuration(duration, index);
+    recipe.label = std::string(creative);
+    recipe.adColor = gfx::Color::fromHex(catalogueText(*ad, "color"));
+    return recipe;
 }
 
 fnd::Result<SegmentBytes> HlsStreams::adSegment(std::string_view creative, int64_t index)
 {
-    return cachedSegment("ads/" + std::string(creative) + "/" + std::to_string(index), adSegmentSpec(creative, index));
+    return cachedSegment("ads/" + std::string(creative) + "/" + std::to_string(index), adSegmentRecipe(creative, index));
 }
 
-fnd::Result<SegmentBytes> HlsStreams::cachedSegment(const std::string& key, const std::optional<SegmentSpec>& spec)
+fnd::Result<SegmentBytes> HlsStreams::cachedSegment(const std::string& key, const std::optional<SegmentRecipe>& recipe)
 {
-    if (!spec)
+    if (!recipe)
         return SegmentBytes();
     {
         std::lock_guard lock(m_mutex);
@@ -235,7 +235,7 @@ fnd::Result<SegmentBytes> HlsStreams::cachedSegment(const std::string& key, cons
     }
     // Made outside the lock: other requests go on meanwhile (two requests of one new segment may
     // both make it; they make the same bytes).
-    auto made = makeSegment(*spec);
+    auto made = makeSegment(*recipe);
     if (!made.ok())
         return made.error();
     auto bytes = std::make_shared<const std::string>(std::move(made).value());

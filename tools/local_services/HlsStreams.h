@@ -37,13 +37,13 @@
 
 namespace qmlocal {
 
-struct HlsVariantSpec {
+struct StreamVariant {
     int64_t bandwidth;
     int width;
     int height;
 };
-inline constexpr std::array<HlsVariantSpec, 3> kHlsVariants { { { 800000, 320, 180 }, { 2500000, 640, 360 }, { 6000000, 960, 540 } } };
-inline constexpr HlsVariantSpec kAdVariant { 2500000, 640, 360 };
+inline constexpr std::array<StreamVariant, 3> kHlsVariants { { { 800000, 320, 180 }, { 2500000, 640, 360 }, { 6000000, 960, 540 } } };
+inline constexpr StreamVariant kAdVariant { 2500000, 640, 360 };
 inline constexpr double kHlsSegmentSeconds = 6;
 inline constexpr int kLiveWindowSegments = 6;
 inline constexpr int kLiveCycleSegments = 10;
@@ -70,8 +70,8 @@ public:
     std::string liveAsset(int64_t index) const;
     // The ID3 tag that starts a live segment.
     std::string liveID3Tag(int64_t index) const;
-    // The specification of a segment, or nothing when it is unknown (for tests and benchmarks).
-    std::optional<SegmentSpec> segmentSpec(std::string_view id, int64_t bandwidth, int64_t index) const;
+    // The recipe of a segment, or nothing when it is unknown (for tests and benchmarks).
+    std::optional<SegmentRecipe> segmentRecipe(std::string_view id, int64_t bandwidth, int64_t index) const;
 
     // The bytes the cache holds now.
     size_t cachedBytes() const;
@@ -84,8 +84,8 @@ private:
         bool live = false;
     };
     std::optional<Clip> clip(std::string_view id) const;
-    std::optional<SegmentSpec> adSegmentSpec(std::string_view creative, int64_t index) const;
-    fnd::Result<SegmentBytes> cachedSegment(const std::string& key, const std::optional<SegmentSpec>& spec);
+    std::optional<SegmentRecipe> adSegmentRecipe(std::string_view creative, int64_t index) const;
+    fnd::Result<SegmentBytes> cachedSegment(const std::string& key, const std::optional<SegmentRecipe>& recipe);
 
     const SampleCatalogue& m_catalogue;
     const size_t m_cacheBytes;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Date.h"
 #include "tools/local_services/PlaceholderImage.h"
+#include "tools/local_services/TVProviderService.h"
 #include "tools/local_services/VideoPlatformReplies.h"
 
 #include <httplib.h>
@@ -109,6 +110,8 @@ std::string_view serviceName(Service service)
         return "images";
     case Service::Ads:
         return "ads";
+    case Service::TVProvider:
+        return "tv_provider";
     }
     return "";
 }
@@ -126,6 +129,7 @@ struct LocalServices::State {
     LocalServicesOptions options;
     std::optional<SampleCatalogue> catalogue;
     std::unique_ptr<HlsStreams> streams;
+    std::unique_ptr<TVProviderService> tvProvider;
     struct Listener {
         httplib::Server server;
         std::thread thread;
@@ -395,6 +399,11 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     state->catalogue = std::move(catalogue).value();
     state->streams = std::make_unique<HlsStreams>(*state->catalogue, state->options.segmentCacheBytes);
 
+    auto tvProvider = TVProviderService::create(*state->catalogue, state->options.tvProviderSignedIn);
+    if (!tvProvider.ok())
+        return tvProvider.error();
+    state->tvProvider = std::move(tvProvider).value();
+
     if (state->options.telemetryLog) {
         state->telemetryLog.open(*state->options.telemetryLog, std::ios::app);
         if (!state->telemetryLog)
@@ -408,6 +417,7 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     state->addImageRoutes(state->listeners[Service::Images]->server);
     state->addStreamRoutes(state->listeners[Service::VideoPlatform]->server);
     state->addAdRoutes(state->listeners[Service::Ads]->server);
+    state->tvProvider->addRoutes(state->listeners[Service::TVProvider]->server);
 
     // Bound sockets already queue connections; the threads start answering them. stop() only
     // reaches a server that is running, so this waits until each one is.
@@ -464,6 +474,16 @@ std::vector<std::string> LocalServices::tickets() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->tickets;
+}
+
+const std::string& LocalServices::requestorKeystore() const
+{
+    return m_state->tvProvider->requestorKeystore();
+}
+
+std::map<std::string, std::string> LocalServices::tvProviderSignedInDevices() const
+{
+    return m_state->tvProvider->signedInDevices();
 }
 
 } // namespace qmlocal

@@ -15,6 +15,7 @@
 // - Support: the support document and the support-ticket post.
 // - Images: a placeholder PNG for any ".png" path.
 // - Ads (the ad server): the HLS clips of the catalogue's ad creatives (HlsStreams.h).
+// - TV provider: the provider-authentication service (TVProviderService.h).
 //
 // Queries are accepted and, apart from the ones a reply is made of, ignored. Every server runs on its
 // own thread; the object stops them all when it goes away.
@@ -38,11 +39,12 @@
 
 namespace qmlocal {
 
-enum class Service { Content, VideoPlatform, Telemetry, Support, Images, Ads };
+enum class Service { Content, VideoPlatform, Telemetry, Support, Images, Ads, TVProvider };
 inline constexpr std::array kAllServices { Service::Content, Service::VideoPlatform, Service::Telemetry, Service::Support, Service::Images,
-    Service::Ads };
+    Service::Ads, Service::TVProvider };
 
-// "content", "video_platform", "telemetry", "support", "images", "ads": the names of the ports file.
+// "content", "video_platform", "telemetry", "support", "images", "ads", "tv_provider": the names of
+// the ports file.
 std::string_view serviceName(Service service);
 std::optional<Service> serviceNamed(std::string_view name);
 
@@ -58,6 +60,8 @@ struct LocalServicesOptions {
     std::ostream* telemetryEcho = nullptr;
     // The most bytes of stream segments kept once made.
     size_t segmentCacheBytes = kDefaultSegmentCacheBytes;
+    // Every device counts as signed in with this TV provider (an id of the catalogue's providers).
+    std::optional<std::string> tvProviderSignedIn;
 };
 
 class LocalServices {
@@ -82,6 +86,11 @@ public:
     nlohmann::json telemetryEvents() const;
     // The "ticket" field of every support ticket posted so far.
     std::vector<std::string> tickets() const;
+    // The TV-provider service's requestor signing identity (PKCS#12, DER, empty pass phrase), made
+    // at start; the run settings store it for the application.
+    const std::string& requestorKeystore() const;
+    // The providers each device that signed in is signed in with, by device id.
+    std::map<std::string, std::string> tvProviderSignedInDevices() const;
 
 private:
     struct State;

@@ -89,11 +89,19 @@ fnd::Result<bool> writeRunSettings(const LocalServices& services, const std::fil
     // The ad server's setting is a host and port, without the scheme.
     const std::string ads = services.origin(Service::Ads);
     deploymentValues["AdServerHost"] = ads.substr(ads.find("://") + 3);
+    deploymentValues["TVProviderServiceURL"] = services.origin(Service::TVProvider);
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
         return settingsError(folder.string() + " cannot be made: " + error.message());
+    // The TV-provider service's throw-away requestor identity, readable by this user only.
+    const auto keystore = std::filesystem::absolute(folder / kRunRequestorKeystoreFileName);
+    if (!writeWholeFile(keystore, services.requestorKeystore()))
+        return settingsError(keystore.string() + " cannot be written");
+    std::filesystem::permissions(keystore, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace, error);
+    deploymentValues["RequestorKeystoreFile"] = keystore.string();
     auto written = writeDictionary(environmentValues, folder / kRunEnvironmentFileName);
     if (!written.ok())
         return written;

@@ -1,7 +1,8 @@
 // The settings files of a local run: the bundled environment property list and deployment settings
 // with every service that the local services stand in for pointed at them (content server and
-// telemetry in the environment; video platform, partner services, support and the ad server in the
-// deployment). Instagram and the channel's web site keep the bundled addresses.
+// telemetry in the environment; video platform, partner services, support, the ad server and the
+// TV-provider service in the deployment, with the TV-provider service's requestor keystore written
+// beside them). Instagram and the channel's web site keep the bundled addresses.
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -15,6 +16,7 @@ class LocalServices;
 
 inline constexpr std::string_view kRunEnvironmentFileName = "environment.plist";
 inline constexpr std::string_view kRunDeploymentFileName = "deployment.plist";
+inline constexpr std::string_view kRunRequestorKeystoreFileName = "requestor.p12";
 
 // Writes the text to a temporary file beside the path and renames it over the path, so that a
 // reader never sees half a file. False when either step fails.
@@ -23,8 +25,8 @@ bool writeWholeFile(const std::filesystem::path& path, std::string_view text);
 // The bundled resources folder of the source tree.
 std::filesystem::path bundledResourcesDirectory();
 
-// Writes environment.plist and deployment.plist into the folder (created when missing), each
-// written whole or not at all. The error names the file that could not be read or written.
+// Writes environment.plist, deployment.plist and requestor.p12 into the folder (created when
+// missing), each written whole or not at all. The error names the file that could not be read or written.
 fnd::Result<bool> writeRunSettings(const LocalServices& services, const std::filesystem::path& folder,
     const std::filesystem::path& resources = bundledResourcesDirectory());
 

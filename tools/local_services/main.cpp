@@ -18,12 +18,15 @@ constexpr const char* kUsage
     = "usage: quillmere-local-services [options]\n"
       "  --catalogue DIR         the sample catalogue (default: resources/sample_catalogue)\n"
       "  --port SERVICE=PORT     listen on PORT for SERVICE (content, video_platform, telemetry,\n"
-      "                          support, images, ads); every other service takes a free port\n"
+      "                          support, images, ads, tv_provider); every other service takes a\n"
+      "                          free port\n"
       "  --ports-file FILE       once serving, write one line SERVICE=PORT per service to FILE\n"
       "  --settings-dir DIR      write environment.plist and deployment.plist for the application\n"
       "                          into DIR, pointing at these services (before the ports file)\n"
       "  --telemetry-log FILE    append every telemetry post to FILE, one JSON line each\n"
       "  --print-telemetry       print one line per telemetry post on the standard error\n"
+      "  --tv-provider-signed-in ID\n"
+      "                          every device counts as signed in with the TV provider ID\n"
       "  --help                  this text\n";
 
 struct Options {
@@ -55,7 +58,7 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             continue;
         }
         const bool takesValue = option == "--catalogue" || option == "--ports-file" || option == "--settings-dir" || option == "--telemetry-log"
-            || option == "--port";
+            || option == "--port" || option == "--tv-provider-signed-in";
         if (!takesValue)
             return "unknown argument " + option;
         if (i + 1 >= arguments.size())
@@ -69,6 +72,10 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             options.settingsDirectory = value;
         } else if (option == "--telemetry-log") {
             options.services.telemetryLog = value;
+        } else if (option == "--tv-provider-signed-in") {
+            if (value.empty())
+                return "--tv-provider-signed-in needs a provider id";
+            options.services.tvProviderSignedIn = value;
         } else if (option == "--port") {
             const size_t equals = value.find('=');
             auto service = qmlocal::serviceNamed(value.substr(0, equals));

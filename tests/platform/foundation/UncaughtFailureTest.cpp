@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -91,4 +95,26 @@ TEST_F(UncaughtFailureTest, CallStackSymbolsNameTheCallersFrames)
     for (const auto& frame : stack)
         gtestFrame = gtestFrame || frame.find("testing::") != std::string::npos;
     EXPECT_TRUE(gtestFrame) << stack.front(); // GoogleTest's frames, demangled
+}
+
+// The frames leave the process in error reports: they name modules by file name and give offsets
+// into them, never the folders of the installation or the addresses the process was loaded at.
+TEST_F(UncaughtFailureTest, CallStackSymbolsCarryFileNamesAndModuleOffsetsOnly)
+{
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe");
+    Dl_info self {};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&quillmere_test::installReportingHandler), &self), 0);
+    char loadAddress[32];
+    std::snprintf(loadAddress, sizeof loadAddress, "%p", self.dli_fbase);
+
+    const std::regex form(R"(^\?$|^[^/ ()]+(\(.*\+0x[0-9a-f]+\))? \[\+0x[0-9a-f]+\]$)"); // "?": no module known
+    bool ownFrame = false;
+    for (const auto& frame : fnd::callStackSymbols()) {
+        SCOPED_TRACE(frame);
+        EXPECT_TRUE(std::regex_match(frame, form));
+        EXPECT_EQ(frame.find(executable.parent_path().string()), std::string::npos);
+        EXPECT_EQ(frame.find(loadAddress), std::string::npos);
+        ownFrame = ownFrame || frame.starts_with(executable.filename().string() + "(");
+    }
+    EXPECT_TRUE(ownFrame); // the test program's own frames, by its file name
 }

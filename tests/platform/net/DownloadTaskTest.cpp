@@ -120,6 +120,54 @@ TEST_F(DownloadTaskTest, AFailedDownloadOrMoveDeliversNoFileAndLeavesNoTemporary
     EXPECT_FALSE(std::filesystem::exists(cache / "x.jpg"));
 }
 
+// A server that trickles its reply would hold one of the host's few connections for good; a body
+// over the limit would fill the disk. Both end the download like any other failure, with the
+// response that came, no file and nothing left in the list.
+TEST_F(DownloadTaskTest, ATrickledOrOversizedBodyFailsAtTheSessionsLimits)
+{
+    auto trickled = TestHttpReply::text(std::string(1000, 'x'), "image/jpeg");
+    trickled.tricklePerByte = std::chrono::milliseconds(50); // 50 s for the whole body
+    server.reply("GET", "/trickled.jpg", trickled);
+    server.reply("GET", "/big.jpg", TestHttpReply::text(std::string(300000, 'x'), "image/jpeg"));
+    auto chunked = TestHttpReply::text(std::string(300000, 'x'), "image/jpeg");
+    chunked.chunked = true; // no declared length: stopped while it arrives
+    server.reply("GET", "/big-chunked.jpg", chunked);
+
+    struct Case {
+        const char* path;
+        bool withDeadline; // only where the deadline is what ends it: a busy machine may be slow
+        long error;
+    };
+    const Case cases[] = {
+        { "/trickled.jpg", true, net::kURLErrorTimedOut },
+        { "/big.jpg", false, net::kURLErrorDataLengthExceedsMaximum },
+        { "/big-chunked.jpg", false, net::kURLErrorDataLengthExceedsMaximum },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        net::HttpSession session;
+        session.setMaximumBodySize(100000);
+        if (c.withDeadline)
+            session.setDownloadDeadline(std::chrono::milliseconds(300));
+        std::optional<net::DownloadResult> result;
+        bool destinationRan = false;
+        session.download(server.url(c.path),
+            [&](const std::filesystem::path&, const net::HttpResponse&) {
+                destinationRan = true;
+                return std::optional(cache / "kept.jpg");
+            },
+            [&](net::DownloadResult done) { result = std::move(done); });
+        ASSERT_TRUE(loop.runUntilIdle());
+        ASSERT_TRUE(result.has_value());
+        ASSERT_TRUE(result->error.has_value());
+        EXPECT_EQ(result->error->code, c.error);
+        EXPECT_FALSE(result->location.has_value());
+        EXPECT_FALSE(destinationRan);
+        EXPECT_FALSE(std::filesystem::exists(cache / "kept.jpg"));
+        EXPECT_TRUE(session.downloadTasks().empty());
+    }
+}
+
 TEST_F(DownloadTaskTest, CancellingEndsTheDownloadWithCancelled)
 {
     TestHttpReply silent;

@@ -274,6 +274,47 @@ TEST_F(HttpSessionTest, MalformedJsonAndFragmentsFailInTheDecodingDomainWithTheR
     EXPECT_TRUE(empty.value.is_null());
 }
 
+// A reply of a few hundred kilobytes of brackets would overflow the stack of whoever copies the
+// value; the decoder refuses it before any value is built. Brackets inside strings are only text.
+TEST_F(HttpSessionTest, JsonNestedDeeperThanTheLimitIsRefusedAsMalformed)
+{
+    auto nested = [](size_t depth, std::string_view open, std::string_view close, std::string_view inner = "") {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i)
+            text += open;
+        text += inner;
+        for (size_t i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    const size_t limit = net::JsonResponseDecoder::kMaximumNestingDepth;
+    struct Case {
+        const char* name;
+        std::string body;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "200,000 arrays", nested(200000, "[", "]"), false },
+        { "one level over the limit", nested(limit + 1, "[", "]"), false },
+        { "objects one level over", nested(limit + 1, "{\"a\":", "}", "1"), false },
+        { "exactly the limit", nested(limit, "[", "]"), true },
+        { "brackets in a string", "[\"" + std::string(1000, '[') + "\\\"{\"]", true },
+    };
+    net::HttpSession session(server.baseURL());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reply("GET", "/deep", TestHttpReply::text(c.body, "application/json"));
+        auto reply = get(session, "/deep");
+        EXPECT_EQ(reply.ok(), c.accepted);
+        if (!c.accepted) {
+            ASSERT_TRUE(reply.error);
+            EXPECT_EQ(reply.error->domain, net::kResponseDecodingErrorDomain);
+            EXPECT_EQ(reply.error->code, net::kResponseDecodingMalformedJSON);
+            EXPECT_EQ(reply.statusCode(), 200);
+        }
+    }
+}
+
 TEST_F(HttpSessionTest, XmlDecoderReadsDictionariesAndRefusesOtherContent)
 {
     net::HttpSession session(server.baseURL());

@@ -360,7 +360,9 @@ TEST_F(ViewRendererTest, ControlsDrawTheirStockLooksByState)
     stopped->setColor(kRed);
     window->addSubview(stopped);
     auto web = WebView::create({ 200, 0, 120, 80 });
-    web->loadHTMLString("<html><head><title>WWWW</title></head></html>", "https://www.example.com/page");
+    web->loadHTMLString("<html><head><title>Page</title></head><body style='margin:8px'><b>WWWW</b>"
+                        "<p style='color:#808080;margin:4px 0'>WWWWW</p></body></html>",
+        "https://www.example.com/page");
     window->addSubview(web);
     loop.runUntilIdle();
     auto pages = std::make_shared<PageControl>(gfx::Rect { 10, 70, 100, 37 });
@@ -388,10 +390,10 @@ TEST_F(ViewRendererTest, ControlsDrawTheirStockLooksByState)
     expectColor(image->colorAtPoint({ 60, 88.5 }), kRed);
     expectColor(image->colorAtPoint({ 44, 88.5 }), kBlue);
     expectColor(image->colorAtPoint({ 76, 88.5 }), kBlue);
-    // The web view: a white page with its title on the first line and its URL below.
+    // The web view: its page on white, the bold line in black and the grey paragraph under it.
     expectColor(image->colorAtPoint({ 316, 76 }), kWhite);
-    EXPECT_GT(inkIn({ 200, 8, 120, 24 }, dark), 40);
-    EXPECT_GT(inkIn({ 200, 32, 120, 24 }, [](gfx::Color c) { return c.red < 0.8 && std::abs(c.red - c.blue) < 0.05; }), 20);
+    EXPECT_GT(inkIn({ 200, 8, 120, 20 }, dark), 40);
+    EXPECT_GT(inkIn({ 200, 28, 120, 24 }, [](gfx::Color c) { return c.red < 0.8 && std::abs(c.red - c.blue) < 0.05; }), 20);
 }
 
 TEST_F(ViewRendererTest, TextFieldsShowTheirPlaceholderUntilTheyHoldTextAndHideSecureText)

@@ -1,9 +1,18 @@
 #include "support/TestHttpServer.h"
 
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/graphics/Image.h"
 #include "platform/net/URLError.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ListTestDriver.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/WebPageView.h"
 #include "platform/ui/WebView.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +104,29 @@ TEST_F(WebViewTest, ALinkTapGoesThroughShouldStartWhichMayRefuseIt)
 
     EXPECT_FALSE(listdriver::tapLink(*webView, "/nowhere", &error));
     EXPECT_NE(error.find("no link"), std::string::npos);
+}
+
+// The view follows redirects itself: every hop is offered to should-start (navigation Other), and
+// a refused hop ends the load without a finish or a failure.
+TEST_F(WebViewTest, RedirectHopsEachAskShouldStartAndARefusedHopEndsTheLoadQuietly)
+{
+    server.reply("GET", "/first", qmtest::TestHttpReply::redirect("/second"));
+    server.reply("GET", "/second", qmtest::TestHttpReply::redirect(server.url("/about")));
+    server.reply("GET", "/away", qmtest::TestHttpReply::redirect("quillmere-tvprovider://signed-in"));
+    webView->loadURL(server.url("/first"));
+    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }));
+    EXPECT_EQ(delegate->events, (Events { "shouldStart " + server.url("/first") + " 5", "didStart", "shouldStart " + server.url("/second") + " 5",
+                                    "shouldStart " + server.url("/about") + " 5", "didFinish About" }));
+    EXPECT_EQ(webView->currentURL(), server.url("/about"));
+
+    delegate->events.clear();
+    delegate->refused = "quillmere-tvprovider://";
+    webView->loadURL(server.url("/away"));
+    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }));
+    loop.runUntilIdle();
+    EXPECT_EQ(delegate->events, (Events { "shouldStart " + server.url("/away") + " 5", "didStart", "shouldStart quillmere-tvprovider://signed-in 5" }));
+    EXPECT_EQ(webView->pageTitle(), "About");
+    EXPECT_EQ(server.requestCount(), 4u);
 }
 
 TEST_F(WebViewTest, ANotFoundPageFailsTheLoadWithTheStatusAndKeepsThePageShown)
@@ -211,6 +243,186 @@ TEST_F(WebViewTest, TheScriptBridgeCallsBothWaysAndRecordsEveryCall)
     EXPECT_EQ(calls[3].result, nlohmann::json(nullptr));
     EXPECT_EQ(calls[4].arguments, nlohmann::json::array({ true }));
     EXPECT_EQ(calls[5].function, "WNG.undeclared");
+}
+
+// MARK: Pages drawn and touched
+
+// A window on screen holding a web view of its size, for drawing and for the test driver.
+struct ShownWebView {
+    explicit ShownWebView(gfx::Size size, std::shared_ptr<WebViewDelegate> delegate)
+    {
+        Application::sharedApplication().reset();
+        window = Window::create({ 0, 0, size.width, size.height });
+        window->setRootViewController(std::make_shared<ViewController>());
+        window->makeKeyAndVisible();
+        web = WebView::create({ 0, 0, size.width, size.height });
+        web->setDelegate(delegate);
+        window->rootViewController()->view()->addSubview(web);
+    }
+    ~ShownWebView() { Application::sharedApplication().reset(); }
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<WebView> web;
+};
+
+template<typename Predicate>
+int countPixels(const gfx::Image& image, const gfx::Rect& rect, Predicate predicate)
+{
+    int count = 0;
+    for (int y = static_cast<int>(rect.minY()); y < static_cast<int>(rect.maxY()); ++y) {
+        for (int x = static_cast<int>(rect.minX()); x < static_cast<int>(rect.maxX()); ++x)
+            count += predicate(image.pixelAt(x, y));
+    }
+    return count;
+}
+
+bool isDark(gfx::Color c) { return c.red + c.green + c.blue < 1.2 && std::abs(c.red - c.blue) < 0.2 && c.alpha > 0.9; }
+bool isBlue(gfx::Color c) { return c.blue > 0.6 && c.red < 0.4 && c.green < 0.4; }
+bool isRed(gfx::Color c) { return c.red > 0.9 && c.green < 0.1 && c.blue < 0.1; }
+bool isWhite(gfx::Color c) { return c.red > 0.98 && c.green > 0.98 && c.blue > 0.98; }
+
+TEST_F(WebViewTest, APageIsDrawnWhereItsLayoutPutsItAtThePhoneAndTabletWidths)
+{
+    auto red = gfx::Image::imageWithColor(gfx::Color::rgb255(255, 0, 0), { 100, 50 })->pngData();
+    ASSERT_TRUE(red.ok());
+    server.reply("GET", "/red.png", qmtest::TestHttpReply::text(red.value(), "image/png"));
+    server.reply("GET", "/broken.png", qmtest::TestHttpReply::text("not an image", "image/png"));
+    server.reply("GET", "/page", qmtest::TestHttpReply::text(R"html(<html><head><title>Legal</title>
+<style>body { margin: 0; font-family: sans-serif } h1 { margin: 0; height: 40px; font-size: 32px; line-height: 40px }
+a.policy { color: #0000ff; font-size: 20px }</style></head><body>
+<h1>Quillmere Legal</h1>
+<p style="margin: 0; height: 20px; line-height: 20px">A paragraph of text for the viewer.</p>
+<div style="height: 30px"><a class="policy" href="/privacy">Privacy Policy</a></div>
+<div style="text-align: right; height: 60px"><img src="red.png" width="100" height="50"><img src="/broken.png" width="20" height="20"></div>
+<div style="height: 2000px; background-color: #00ff00"></div>
+</body></html>)html", "text/html"));
+
+    for (double width : { 375.0, 1024.0 }) {
+        SCOPED_TRACE(width);
+        ShownWebView shown({ width, 600 }, delegate);
+        delegate->events.clear();
+        shown.web->loadURL(server.url("/page"));
+        ASSERT_TRUE(loop.runUntil([&] { return !shown.web->isLoading(); }));
+        // did-finish comes once the images have arrived (or failed).
+        EXPECT_EQ(delegate->events.back(), "didFinish Legal");
+        EXPECT_EQ(server.lastRequest("/red.png").method, "GET");
+        ASSERT_TRUE(shown.web->page());
+        EXPECT_EQ(shown.web->page()->size().width, width);
+        EXPECT_EQ(shown.web->scrollView()->contentSize().height, shown.web->page()->size().height);
+        EXPECT_GT(shown.web->page()->size().height, 2000);
+
+        auto image = ui::ViewRenderer::imageOfView(*shown.window, 1);
+        EXPECT_GT(countPixels(*image, { 0, 0, 300, 40 }, isDark), 300) << "the heading";
+        EXPECT_EQ(countPixels(*image, { 0, 40, width, 20 }, isBlue), 0);
+        EXPECT_GT(countPixels(*image, { 0, 40, 300, 20 }, isDark), 100) << "the paragraph";
+        EXPECT_GT(countPixels(*image, { 0, 64, 150, 26 }, isBlue), 100) << "the styled link";
+        EXPECT_EQ(countPixels(*image, { 0, 64, 150, 26 }, isDark), 0);
+        // The image at the right edge of the page's width, the failed one as nothing.
+        EXPECT_TRUE(isRed(image->colorAtPoint({ width - 70, 115 })));
+        EXPECT_TRUE(isWhite(image->colorAtPoint({ width - 10, 115 })));
+        EXPECT_TRUE(isWhite(image->colorAtPoint({ width - 130, 115 })));
+        EXPECT_TRUE(image->colorAtPoint({ 10, 400 }).green > 0.9);
+
+        // Scrolling moves the page in the view.
+        shown.web->scrollView()->setContentOffset({ 0, 150 });
+        image = ui::ViewRenderer::imageOfView(*shown.window, 1);
+        EXPECT_TRUE(image->colorAtPoint({ 10, 10 }).green > 0.9);
+    }
+}
+
+TEST_F(WebViewTest, AFormFilledByTypingIsPostedByItsSubmitButtonAsAFormSubmission)
+{
+    server.reply("GET", "/signin", qmtest::TestHttpReply::text(R"html(<html><body>
+<form method="post" action="/session?provider=demo">
+  <input type="hidden" name="token" value="t-1">
+  <label for="user">User name</label> <input id="user" name="username" type="text">
+  <label>Password <input name="password" type="password"></label>
+  <input type="checkbox" name="remember" value="yes" checked>
+  <input type="checkbox" name="news">
+  <input type="submit" name="action" value="Sign in">
+  <input type="submit" name="action" value="Cancel">
+</form></body></html>)html", "text/html"));
+    server.reply("POST", "/session", qmtest::TestHttpReply::text("<title>Welcome</title>", "text/html"));
+    ShownWebView shown({ 375, 667 }, delegate);
+    shown.web->loadURL(server.url("/signin"));
+    ASSERT_TRUE(loop.runUntil([&] { return !shown.web->isLoading(); }));
+
+    // The fields are found by their labels; typing goes through the keyboard as a person's.
+    auto user = std::dynamic_pointer_cast<TextField>(TestDriver::findViewWithText("User name"));
+    auto password = std::dynamic_pointer_cast<TextField>(TestDriver::findViewWithText("Password"));
+    ASSERT_TRUE(user && password);
+    EXPECT_TRUE(password->isSecureTextEntry());
+    std::string error;
+    ASSERT_TRUE(listdriver::typeText(*user, "ada lovelace", &error)) << error;
+    ASSERT_TRUE(listdriver::typeText(*password, "s3cret&=+", &error)) << error;
+    EXPECT_TRUE(password->isFirstResponder());
+
+    delegate->events.clear();
+    TestDriver driver;
+    ASSERT_TRUE(driver.tapViewWithText("Sign in")) << driver.lastError();
+    ASSERT_TRUE(loop.runUntil([&] { return !shown.web->isLoading(); }));
+    EXPECT_EQ(delegate->events, (Events { "shouldStart " + server.url("/session?provider=demo") + " 1", "didStart", "didFinish Welcome" }));
+    EXPECT_FALSE(password->isFirstResponder());
+    auto posted = server.lastRequest("/session");
+    EXPECT_EQ(posted.method, "POST");
+    EXPECT_EQ(posted.query, "provider=demo");
+    EXPECT_EQ(posted.header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(posted.body, "token=t-1&username=ada+lovelace&password=s3cret%26%3D%2B&remember=yes&action=Sign+in");
+}
+
+TEST_F(WebViewTest, ReturnInAFieldSendsAGetFormAsTheQueryOfItsAction)
+{
+    server.reply("GET", "/search", qmtest::TestHttpReply::text(R"html(<form action="results?old=1#top">
+<input name="q" placeholder="Search shows"><select name="kind"><option value="all">All</option><option selected>Movies</option></select>
+<textarea name="note">two words</textarea></form>)html", "text/html"));
+    ShownWebView shown({ 375, 667 }, delegate);
+    shown.web->loadURL(server.url("/search"));
+    ASSERT_TRUE(loop.runUntil([&] { return !shown.web->isLoading(); }));
+    auto query = std::dynamic_pointer_cast<TextField>(TestDriver::findViewWithText("Search shows"));
+    ASSERT_TRUE(query);
+    std::string error;
+    ASSERT_TRUE(listdriver::typeText(*query, "the night", &error)) << error;
+    delegate->events.clear();
+    ASSERT_TRUE(listdriver::pressReturn(*query, &error)) << error;
+    ASSERT_TRUE(loop.runUntil([&] { return !shown.web->isLoading(); }));
+    ASSERT_FALSE(delegate->events.empty());
+    EXPECT_EQ(delegate->events.front(), "shouldStart " + server.url("/results?q=the+night&kind=Movies&note=two+words") + " 1");
+    EXPECT_EQ(server.lastRequest("/results").method, "GET");
+}
+
+TEST_F(WebViewTest, ATapOnALinkByItsTextNavigatesAsLinkClickedAndATapBesideItDoesNot)
+{
+    server.reply("GET", "/links", qmtest::TestHttpReply::text(R"html(<base href="/docs/"><p style="margin:0">
+Read our <a href="privacy">Privacy <b>Policy</b></a> and the <a href="javascript:void(0)">script link</a>.</p>)html", "text/html"));
+    ShownWebView shown({ 375, 667 }, delegate);
+    shown.web->loadURL(server.url("/links"));
+    ASSERT_TRUE(loop.runUntil([&] { return !shown.web->isLoading(); }));
+    TestDriver driver;
+    delegate->events.clear();
+    ASSERT_TRUE(driver.tapAtPoint({ 360, 400 })); // nothing there
+    ASSERT_TRUE(driver.tapViewWithText("script link")) << driver.lastError(); // no script engine
+    EXPECT_TRUE(delegate->events.empty());
+    ASSERT_TRUE(driver.tapViewWithText("Privacy Policy")) << driver.lastError();
+    ASSERT_FALSE(delegate->events.empty());
+    EXPECT_EQ(delegate->events.front(), "shouldStart " + server.url("/docs/privacy") + " 0");
+}
+
+TEST_F(WebViewTest, ANewWidthLaysThePageOutAgainKeepingWhatWasTyped)
+{
+    ShownWebView shown({ 375, 667 }, delegate);
+    shown.web->loadHTMLString(R"html(<p>Some words that wrap at a narrow width but not at a wide one.</p><input name="a">)html", server.url("/"));
+    loop.runUntilIdle();
+    double narrow = shown.web->page()->size().height;
+    auto field = std::dynamic_pointer_cast<TextField>(shown.web->elementViews().at(0));
+    ASSERT_TRUE(field);
+    field->setText("kept");
+    shown.web->setFrame({ 0, 0, 100, 667 });
+    shown.window->layoutIfNeeded();
+    loop.runUntilIdle(); // laid out off the main thread
+    EXPECT_LT(shown.web->page()->size().width, 375); // at least the field's width
+    EXPECT_GT(shown.web->page()->size().height, narrow);
+    EXPECT_EQ(shown.web->elementViews().at(0), field);
+    EXPECT_EQ(field->text(), "kept");
 }
 
 } // namespace

@@ -1,0 +1,83 @@
+// The player's two costs on the main thread: one 60 Hz tick of a playing player with two periodic
+// observers (goal under 20 us), and the decode of the frame at the playhead when a snapshot draws
+// its layer (goal under 30 ms). The streams come from the local services, started in the process;
+// reads of segments run outside the timed part.
+#include "platform/av/Player.h"
+#include "platform/av/PlayerLayer.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "tools/local_services/LocalServices.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+qmlocal::LocalServices& services()
+{
+    static auto started = qmlocal::LocalServices::start({});
+    if (!started.ok())
+        std::abort();
+    return *started.value();
+}
+
+// A player of an episode's middle variant, ready, with what it reads ahead read.
+std::shared_ptr<av::Player> readyPlayer(fnd::testing::ManualRunLoop& loop)
+{
+    auto asset = av::URLAsset::assetWithURL(services().origin(qmlocal::Service::VideoPlatform) + "/streams/QM1001.m3u8?pbs=bench");
+    auto item = av::PlayerItem::playerItemWithAsset(asset);
+    item->setPreferredPeakBitRate(4700000);
+    auto player = av::Player::playerWithPlayerItem(item);
+    loop.runUntil([&] { return item->status() != av::PlayerItemStatus::Unknown; });
+    loop.runUntilIdle();
+    return item->status() == av::PlayerItemStatus::ReadyToPlay ? player : nullptr;
+}
+
+void BM_PlayingPlayerTick(benchmark::State& state)
+{
+    fnd::testing::ManualRunLoop loop;
+    auto player = readyPlayer(loop);
+    if (!player) {
+        state.SkipWithError("the stream could not be loaded");
+        return;
+    }
+    int64_t calls = 0;
+    auto interval = av::Time::withSeconds(1.0 / 60, 1000000000);
+    auto first = player->addPeriodicTimeObserverForInterval(interval, [&](av::Time) { ++calls; });
+    auto second = player->addPeriodicTimeObserverForInterval(interval, [&](av::Time time) { benchmark::DoNotOptimize(time.value); });
+    player->play();
+    for (auto _ : state) {
+        loop.runFor(interval.seconds());
+        if (loop.loop().pendingWorkCount() > 0) {
+            // A segment is being read: waited for outside the measure.
+            state.PauseTiming();
+            loop.runUntilIdle();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["calls"] = static_cast<double>(calls);
+}
+BENCHMARK(BM_PlayingPlayerTick)->Unit(benchmark::kMicrosecond);
+
+void BM_SnapshotFrameDecode(benchmark::State& state)
+{
+    fnd::testing::ManualRunLoop loop;
+    auto player = readyPlayer(loop);
+    if (!player) {
+        state.SkipWithError("the stream could not be loaded");
+        return;
+    }
+    player->seekToTime(av::Time::make(5500, 1000)); // a frame late in its key-frame interval
+    loop.runUntilIdle();
+    for (auto _ : state) {
+        av::PlayerLayer layer; // nothing kept from the last rendering
+        layer.setPlayer(player);
+        auto frame = layer.currentFrame();
+        if (!frame) {
+            state.SkipWithError("no frame at the playhead");
+            return;
+        }
+        benchmark::DoNotOptimize(frame->pixelWidth());
+    }
+}
+BENCHMARK(BM_SnapshotFrameDecode)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,827 @@
+#include "platform/av/Player.h"
+
+#include "platform/av/ID3Tag.h"
+#include "platform/av/StreamRequests.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/TraceEvents.h"
+#include "platform/foundation/WorkQueue.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace av {
+
+namespace {
+
+constexpr double kEpsilon = 1e-6;
+// Read segments this far behind the playhead are let go.
+constexpr double kKeptBehindSeconds = 12;
+// A live item starts this many segments from the end of its playlist.
+constexpr size_t kLiveStartFromEnd = 3;
+
+std::vector<Player*>& livePlayers()
+{
+    static auto* players = new std::vector<Player*>; // main thread only
+    return *players;
+}
+
+fnd::WorkQueue& demuxQueue()
+{
+    static auto* queue = new fnd::WorkQueue("av.demux"); // lives for the process
+    return *queue;
+}
+
+fnd::Error playbackError(long code, std::optional<fnd::Error> underlying = {})
+{
+    fnd::Error error(AVFoundationErrorDomain, code);
+    if (code == AVErrorMediaServicesWereReset) {
+        error.userInfo[std::string(fnd::kLocalizedDescriptionKey)] = "Cannot Complete Action";
+        error.userInfo[std::string(fnd::kLocalizedFailureReasonKey)] = "The media services were reset.";
+    } else {
+        error.userInfo[std::string(fnd::kLocalizedDescriptionKey)] = "The operation could not be completed";
+        error.userInfo[std::string(fnd::kLocalizedFailureReasonKey)] = "An unknown error occurred";
+    }
+    if (underlying)
+        error.userInfo[std::string(fnd::kUnderlyingErrorKey)] = { { "domain", underlying->domain }, { "code", underlying->code },
+            { "userInfo", underlying->userInfo } };
+    return error;
+}
+
+// The frames of the segment's ID3 tags, on the item's timeline.
+std::vector<MetadataItem> metadataOf(const SegmentReader& contents, double start, double duration)
+{
+    std::vector<MetadataItem> items;
+    for (const auto& timed : contents.metadata()) {
+        auto tag = ID3Tag::parse(timed.data);
+        if (!tag.ok())
+            continue; // a damaged tag is skipped; the stream plays on
+        double at = start + (timed.time - contents.startTime());
+        at = std::clamp(at, start, start + std::max(0.0, duration - 0.001));
+        for (const auto& frame : tag.value().frames()) {
+            if (frame.id != "TXXX" && frame.id != "PRIV")
+                continue;
+            MetadataItem item;
+            item.key = frame.id;
+            item.value = frame.value;
+            item.valueIsText = frame.valueIsText;
+            item.extraAttributes = { { "info", frame.info } };
+            item.time = Time::withSeconds(at, Time::kPreferredTimescale);
+            items.push_back(std::move(item));
+        }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const MetadataItem& a, const MetadataItem& b) { return a.time.value < b.time.value; });
+    return items;
+}
+
+} // namespace
+
+std::shared_ptr<Player> Player::playerWithPlayerItem(std::shared_ptr<PlayerItem> item)
+{
+    auto player = std::make_shared<Player>();
+    player->replaceCurrentItemWithPlayerItem(std::move(item));
+    return player;
+}
+
+Player::Player()
+{
+    m_anchorClock = fnd::RunLoop::main().now();
+    livePlayers().push_back(this);
+}
+
+Player::~Player()
+{
+    auto& players = livePlayers();
+    players.erase(std::remove(players.begin(), players.end(), this), players.end());
+    for (auto& periodic : m_periodic) {
+        if (periodic.timer)
+            periodic.timer->invalidate();
+    }
+    if (m_seek && m_seek->completion)
+        fnd::RunLoop::main().post([completion = std::move(m_seek->completion)] { completion(false); });
+    detachItem();
+}
+
+void Player::detachItem()
+{
+    ++m_serial;
+    if (m_instant)
+        m_instant->cancel();
+    m_instant.reset();
+    m_instantAt.reset();
+    if (m_reload)
+        m_reload->cancel();
+    m_reload.reset();
+    m_reading = false;
+    m_fetchingPlaylist = false;
+    m_loadingAsset = false;
+    if (m_item) {
+        m_item->m_player = nullptr;
+        ++m_item->m_generation;
+        // What was read stays with the item's timeline only while it plays here.
+        for (auto& [sequence, segment] : m_item->m_timeline)
+            segment.requested = segment.contents != nullptr;
+    }
+}
+
+// MARK: - Items and rate
+
+void Player::replaceCurrentItemWithPlayerItem(std::shared_ptr<PlayerItem> item)
+{
+    if (item == m_item)
+        return;
+    endSeek(false);
+    setAdvancing(false);
+    detachItem();
+    if (item && item->m_player && item->m_player != this)
+        item->m_player->replaceCurrentItemWithPlayerItem(nullptr);
+    m_item = std::move(item);
+    m_anchor = 0;
+    m_anchorClock = fnd::RunLoop::main().now();
+    m_stalled = false;
+    m_positioned = false;
+    m_lastBoundaryCheck = 0;
+    m_metadataTime = -1;
+    m_metadataDelivered = false;
+    if (m_item) {
+        m_item->m_player = this;
+        trace("load");
+    }
+    queue([this] {
+        m_observers.didChange("currentItem");
+        m_observers.didChange("currentItem.timedMetadata");
+    });
+    update();
+}
+
+void Player::setRate(float rate)
+{
+    if (!std::isfinite(rate) || rate == m_rate)
+        return;
+    reanchor();
+    bool wasPlaying = m_rate != 0;
+    m_rate = rate;
+    if (rate == 0) {
+        setAdvancing(false);
+        m_stalled = false;
+    } else if (m_advancing) {
+        m_anchorClock = fnd::RunLoop::main().now(); // the new rate counts from now
+    }
+    if (wasPlaying != (rate != 0))
+        trace(rate != 0 ? "play" : "pause");
+    queue([this] { m_observers.didChange("rate"); });
+    callPeriodicObservers();
+    update();
+}
+
+double Player::currentSeconds() const
+{
+    if (!m_advancing)
+        return m_anchor;
+    double elapsed = fnd::toSeconds(fnd::RunLoop::main().now() - m_anchorClock) * m_rate;
+    double t = m_anchor + std::max(0.0, elapsed);
+    if (auto limit = limitOfPlay(m_anchor))
+        t = std::min(t, *limit);
+    return t;
+}
+
+Time Player::currentTime() const
+{
+    if (!m_item)
+        return Time::zero();
+    return Time::withSeconds(currentSeconds(), Time::kPreferredTimescale);
+}
+
+// How far the playhead may go from `from` without new data: the end of what was read after it.
+std::optional<double> Player::limitOfPlay(double from) const
+{
+    if (!m_item)
+        return from;
+    return m_item->bufferedEnd(from);
+}
+
+void Player::reanchor()
+{
+    m_anchor = currentSeconds();
+    m_anchorClock = fnd::RunLoop::main().now();
+}
+
+void Player::setAdvancing(bool advancing)
+{
+    if (advancing == m_advancing)
+        return;
+    reanchor();
+    m_advancing = advancing;
+    for (auto& periodic : m_periodic) {
+        if (periodic.timer)
+            periodic.timer->invalidate();
+        periodic.timer.reset();
+        if (!advancing)
+            continue;
+        std::weak_ptr<Player> weak = weak_from_this();
+        uint64_t id = periodic.id;
+        periodic.timer = fnd::Timer::scheduledTimerWithTimeInterval(periodic.interval, true, [weak, id](fnd::Timer&) {
+            auto player = weak.lock();
+            if (!player)
+                return;
+            for (const auto& observer : player->m_periodic) {
+                if (observer.id == id) {
+                    auto block = observer.block; // the block may remove its own observer
+                    block(player->currentTime());
+                    return;
+                }
+            }
+        });
+    }
+}
+
+void Player::callPeriodicObservers()
+{
+    for (const auto& periodic : m_periodic) {
+        uint64_t id = periodic.id;
+        queue([this, id] {
+            for (const auto& observer : m_periodic) {
+                if (observer.id == id) {
+                    auto block = observer.block;
+                    block(currentTime());
+                    return;
+                }
+            }
+        });
+    }
+}
+
+// MARK: - Seeking
+
+void Player::seekToTime(Time time, Time, Time, std::function<void(bool)> completion)
+{
+    if (!m_item || !time.isNumeric() || m_item->m_status == PlayerItemStatus::Failed) {
+        if (completion)
+            fnd::RunLoop::main().post([completion = std::move(completion)] { completion(false); });
+        return;
+    }
+    endSeek(false);
+    double target = std::max(0.0, time.seconds());
+    if (!m_item->m_timeline.empty()) {
+        double first = m_item->m_timeline.begin()->second.start;
+        target = std::clamp(target, first, std::max(first, m_item->timelineEnd()));
+    }
+    setAdvancing(false);
+    m_anchor = target;
+    m_anchorClock = fnd::RunLoop::main().now();
+    m_positioned = true;
+    m_lastBoundaryCheck = target;
+    m_metadataDelivered = false;
+    m_item->m_ended = false;
+    m_seek = PendingSeek { target, std::move(completion) };
+    trace("seek");
+    update();
+}
+
+void Player::endSeek(bool finished)
+{
+    if (!m_seek)
+        return;
+    auto completion = std::move(m_seek->completion);
+    m_seek.reset();
+    if (completion)
+        fnd::RunLoop::main().post([completion = std::move(completion), finished] { completion(finished); });
+    if (finished)
+        callPeriodicObservers();
+}
+
+// MARK: - Time observers
+
+TimeObserverToken Player::addPeriodicTimeObserverForInterval(Time interval, std::function<void(Time)> block)
+{
+    auto token = std::make_shared<TimeObserverHandle>(TimeObserverHandle { m_nextObserverId++ });
+    double seconds = interval.isNumeric() ? interval.seconds() : 0;
+    if (!block || !(seconds > 0))
+        return token; // nothing to call, or no interval: an inert token
+    Periodic periodic;
+    periodic.id = token->id;
+    periodic.interval = fnd::fromSeconds(seconds);
+    periodic.block = std::move(block);
+    m_periodic.push_back(std::move(periodic));
+    if (m_advancing) {
+        // Started like the others: from now, at its interval.
+        setAdvancing(false);
+        setAdvancing(true);
+    }
+    return token;
+}
+
+TimeObserverToken Player::addBoundaryTimeObserverForTimes(const std::vector<Time>& times, std::function<void()> block)
+{
+    auto token = std::make_shared<TimeObserverHandle>(TimeObserverHandle { m_nextObserverId++ });
+    Boundary boundary;
+    boundary.id = token->id;
+    for (const auto& time : times) {
+        if (time.isNumeric())
+            boundary.times.push_back(time.seconds());
+    }
+    boundary.block = std::move(block);
+    if (boundary.block && !boundary.times.empty())
+        m_boundaries.push_back(std::move(boundary));
+    update();
+    return token;
+}
+
+void Player::removeTimeObserver(const TimeObserverToken& token)
+{
+    if (!token)
+        return;
+    for (auto it = m_periodic.begin(); it != m_periodic.end(); ++it) {
+        if (it->id == token->id) {
+            if (it->timer)
+                it->timer->invalidate();
+            m_periodic.erase(it);
+            return;
+        }
+    }
+    std::erase_if(m_boundaries, [&](const Boundary& boundary) { return boundary.id == token->id; });
+}
+
+// MARK: - The state machine
+
+void Player::update()
+{
+    if (m_updating) {
+        m_updateAgain = true;
+        return;
+    }
+    m_updating = true;
+    auto self = weak_from_this().lock(); // observers may drop the last other reference
+    do {
+        m_updateAgain = false;
+        step();
+        while (!m_outbox.empty()) {
+            auto deliveries = std::exchange(m_outbox, {});
+            for (auto& delivery : deliveries)
+                delivery();
+        }
+    } while (m_updateAgain);
+    scheduleInstant();
+    m_updating = false;
+}
+
+void Player::itemDidChange(const std::shared_ptr<PlayerItem>& item, std::string_view keyPath)
+{
+    queue([item, path = std::string(keyPath)] { item->m_observers.didChange(path); });
+}
+
+void Player::step()
+{
+    auto item = m_item;
+    if (!item || item->m_status == PlayerItemStatus::Failed) {
+        setAdvancing(false);
+        return;
+    }
+
+    // The asset, then the variant and its media playlist.
+    auto& asset = *item->m_asset;
+    fnd::Error assetError;
+    switch (asset.statusOfValueForKey("playable", &assetError)) {
+    case KeyValueStatus::Unknown:
+    case KeyValueStatus::Loading:
+        if (!m_loadingAsset) {
+            m_loadingAsset = true;
+            std::weak_ptr<Player> weak = weak_from_this();
+            uint64_t serial = m_serial;
+            asset.loadValuesAsynchronously({ "tracks", "playable" }, [weak, serial] {
+                auto player = weak.lock();
+                if (player && player->m_serial == serial) {
+                    player->m_loadingAsset = false;
+                    player->update();
+                }
+            });
+        }
+        return;
+    case KeyValueStatus::Failed:
+    case KeyValueStatus::Cancelled:
+        fail(assetError);
+        return;
+    case KeyValueStatus::Loaded:
+        break;
+    }
+    if (!asset.isPlayable()) {
+        fail(playbackError(AVErrorUnknown));
+        return;
+    }
+    auto wanted = PlayerItem::variantForPeakBitRate(asset.variants(), item->m_preferredPeakBitRate);
+    if (!wanted) {
+        fail(playbackError(AVErrorUnknown));
+        return;
+    }
+    if (!m_fetchingPlaylist && (!item->m_variant || item->m_variant->uri != wanted->uri)) {
+        if (asset.mediaPlaylist() && wanted->uri == asset.mediaPlaylistURL() && !item->m_variant)
+            didLoadPlaylist(*wanted, *asset.mediaPlaylist());
+        else
+            loadPlaylist(*wanted);
+    }
+    if (item->m_timeline.empty())
+        return;
+
+    // The first place of the playhead.
+    if (!m_positioned) {
+        m_positioned = true;
+        double start = 0;
+        if (item->m_live) {
+            size_t count = item->m_timeline.size();
+            auto it = item->m_timeline.begin();
+            std::advance(it, count > kLiveStartFromEnd ? count - kLiveStartFromEnd : 0);
+            start = it->second.start;
+        } else {
+            start = item->m_timeline.begin()->second.start;
+        }
+        m_anchor = start;
+        m_anchorClock = fnd::RunLoop::main().now();
+        m_lastBoundaryCheck = start;
+    }
+
+    // The playhead counts from here on: what it was measured against may be let go below.
+    if (m_advancing)
+        reanchor();
+    double t = currentSeconds();
+    // A live window that moved past the playhead: on to its first segment.
+    double first = item->m_timeline.begin()->second.start;
+    if (t < first - kEpsilon && !m_seek) {
+        m_anchor = first;
+        m_anchorClock = fnd::RunLoop::main().now();
+        m_lastBoundaryCheck = first;
+        t = first;
+    }
+
+    bool atEnd = !item->m_live && t >= item->timelineEnd() - kEpsilon;
+    bool hasData = item->bufferedEnd(t) > t + kEpsilon;
+
+    // Ready once the segment at the playhead is read.
+    if (item->m_status == PlayerItemStatus::Unknown && (hasData || atEnd)) {
+        item->m_status = PlayerItemStatus::ReadyToPlay;
+        itemDidChange(item, "status");
+        trace("ready");
+    }
+
+    // A seek ends once its target is read.
+    if (m_seek && (hasData || atEnd))
+        endSeek(true);
+
+    // Playing, stalling, resuming and ending.
+    if (m_advancing) {
+        if (atEnd) {
+            setAdvancing(false);
+            m_anchor = item->timelineEnd();
+            t = m_anchor;
+        } else if (!hasData) {
+            setAdvancing(false);
+            m_stalled = true;
+            trace("stall");
+        }
+    } else if (m_rate != 0 && !m_seek && item->m_status == PlayerItemStatus::ReadyToPlay && !atEnd && hasData) {
+        if (m_stalled)
+            trace("resume");
+        m_stalled = false;
+        setAdvancing(true);
+    } else if (m_rate != 0 && !m_seek && !atEnd && !hasData) {
+        m_stalled = true;
+    }
+
+    // Boundaries crossed while playing.
+    if (t > m_lastBoundaryCheck + kEpsilon) {
+        for (const auto& boundary : m_boundaries) {
+            for (double time : boundary.times) {
+                if (time > m_lastBoundaryCheck + kEpsilon && time <= t + kEpsilon) {
+                    uint64_t id = boundary.id;
+                    queue([this, id] {
+                        for (const auto& b : m_boundaries) {
+                            if (b.id == id) {
+                                auto block = b.block;
+                                block();
+                                return;
+                            }
+                        }
+                    });
+                    break; // once per crossing, however many of its times were passed
+                }
+            }
+        }
+    }
+    m_lastBoundaryCheck = std::max(m_lastBoundaryCheck, t);
+
+    deliverMetadata(t);
+
+    // The end of an on-demand item: once.
+    if (atEnd && !item->m_ended && item->m_status == PlayerItemStatus::ReadyToPlay && m_rate != 0) {
+        item->m_ended = true;
+        trace("end");
+        m_rate = 0;
+        m_stalled = false;
+        queue([this] { m_observers.didChange("rate"); });
+        callPeriodicObservers();
+        queue([item] { fnd::NotificationCenter::defaultCenter().postNotificationName(AVPlayerItemDidPlayToEndTimeNotification, item.get()); });
+    }
+
+    // The buffer flags follow the segment under the playhead.
+    if (item->m_status == PlayerItemStatus::ReadyToPlay) {
+        bool empty = !hasData && !atEnd;
+        if (empty != item->m_bufferEmpty) {
+            item->m_bufferEmpty = empty;
+            itemDidChange(item, "playbackBufferEmpty");
+        }
+        if (empty == item->m_likelyToKeepUp) {
+            item->m_likelyToKeepUp = !empty;
+            itemDidChange(item, "playbackLikelyToKeepUp");
+        }
+    }
+
+    // Let go what lies well behind the playhead.
+    for (auto& [sequence, segment] : item->m_timeline) {
+        if (segment.start + segment.duration >= t - kKeptBehindSeconds)
+            break;
+        if (segment.contents) {
+            segment.contents.reset();
+            segment.requested = false;
+        }
+    }
+    if (item->m_live) {
+        // A live timeline keeps only what can still be played.
+        while (item->m_timeline.size() > 1) {
+            auto& oldest = item->m_timeline.begin()->second;
+            if (oldest.start + oldest.duration >= t - kKeptBehindSeconds || oldest.playlistEntry.sequence >= item->m_playlist->mediaSequence())
+                break;
+            item->m_timeline.erase(item->m_timeline.begin());
+        }
+    }
+
+    // The next read: the first segment not read that starts within the read-ahead of the playhead.
+    if (!m_reading) {
+        for (auto& [sequence, segment] : item->m_timeline) {
+            if (segment.start + segment.duration <= t + kEpsilon)
+                continue;
+            if (segment.start > t + kReadAheadSeconds + kEpsilon)
+                break;
+            if (!segment.contents && !segment.requested) {
+                readSegment(sequence);
+                break;
+            }
+        }
+    }
+
+    if (item->m_live)
+        scheduleReload();
+}
+
+void Player::deliverMetadata(double t)
+{
+    const auto* segment = m_item->segmentAt(t);
+    if (!segment || !segment->contents || segment->metadata.empty())
+        return;
+    // The last tag at or before the playhead.
+    std::optional<int64_t> latest;
+    for (const auto& metadata : segment->metadata) {
+        if (metadata.time.seconds() <= t + kEpsilon)
+            latest = metadata.time.value;
+    }
+    if (!latest)
+        return;
+    double at = Time::make(*latest, Time::kPreferredTimescale).seconds();
+    if (m_metadataDelivered && std::abs(at - m_metadataTime) < kEpsilon)
+        return;
+    std::vector<MetadataItem> items;
+    for (const auto& metadata : segment->metadata) {
+        if (metadata.time.value == *latest)
+            items.push_back(metadata);
+    }
+    m_metadataTime = at;
+    m_metadataDelivered = true;
+    m_item->m_timedMetadata = std::move(items);
+    trace("metadata");
+    auto item = m_item;
+    itemDidChange(item, "timedMetadata");
+    queue([this, item] {
+        if (m_item == item)
+            m_observers.didChange("currentItem.timedMetadata");
+    });
+}
+
+void Player::scheduleInstant()
+{
+    std::optional<double> next;
+    auto consider = [&](double x) {
+        if (x > m_anchor + kEpsilon && x > currentSeconds() + kEpsilon && (!next || x < *next))
+            next = x;
+    };
+    if (m_item && m_advancing && m_rate > 0) {
+        double t = currentSeconds();
+        double end = m_item->bufferedEnd(t);
+        consider(end);
+        for (const auto& boundary : m_boundaries) {
+            for (double time : boundary.times)
+                consider(time);
+        }
+        // The next read, the next tag.
+        for (const auto& [sequence, segment] : m_item->m_timeline) {
+            if (segment.start > end + kReadAheadSeconds)
+                break;
+            if (!m_reading && !segment.contents && !segment.requested && segment.start + segment.duration > t)
+                consider(segment.start - kReadAheadSeconds);
+            if (segment.start <= end) {
+                for (const auto& metadata : segment.metadata)
+                    consider(metadata.time.seconds());
+            }
+        }
+    }
+    if (!next) {
+        if (m_instant)
+            m_instant->cancel();
+        m_instant.reset();
+        m_instantAt.reset();
+        return;
+    }
+    double span = (*next - m_anchor) / m_rate;
+    auto when = m_anchorClock + fnd::Duration(static_cast<int64_t>(std::ceil(span * 1e9)));
+    if (m_instantAt && *m_instantAt == when && m_instant && !m_instant->isCancelled())
+        return;
+    if (m_instant)
+        m_instant->cancel();
+    std::weak_ptr<Player> weak = weak_from_this();
+    m_instantAt = when;
+    m_instant = fnd::RunLoop::main().postAt(when, [weak] {
+        if (auto player = weak.lock()) {
+            player->m_instantAt.reset();
+            player->update();
+        }
+    });
+}
+
+// MARK: - Reading
+
+void Player::loadPlaylist(const HlsVariant& variant)
+{
+    m_fetchingPlaylist = true;
+    std::weak_ptr<Player> weak = weak_from_this();
+    uint64_t serial = m_serial;
+    fetchStreamResource(variant.uri, [weak, serial, variant](fnd::Result<std::string> body) {
+        auto player = weak.lock();
+        if (!player || player->m_serial != serial)
+            return;
+        player->m_fetchingPlaylist = false;
+        if (!body.ok())
+            return player->fail(playbackError(AVErrorUnknown, body.error()));
+        auto playlist = HlsPlaylist::parse(body.value(), variant.uri);
+        if (!playlist.ok() || playlist.value().isMaster())
+            return player->fail(playbackError(AVErrorUnknown, playlist.ok() ? std::nullopt : std::optional(playlist.error())));
+        player->didLoadPlaylist(variant, std::move(playlist).value());
+        player->update();
+    });
+}
+
+void Player::didLoadPlaylist(const HlsVariant& variant, HlsPlaylist playlist)
+{
+    auto item = m_item;
+    bool newVariant = !item->m_variant || item->m_variant->uri != variant.uri;
+    item->m_live = !playlist.hasEndList();
+    item->merge(playlist);
+    item->m_playlist = std::move(playlist);
+    if (newVariant) {
+        item->m_variant = variant;
+        item->m_accessLog.push_back({ static_cast<double>(variant.bandwidth), variant.uri });
+        queue([item] { fnd::NotificationCenter::defaultCenter().postNotificationName(AVPlayerItemNewAccessLogEntryNotification, item.get()); });
+    }
+}
+
+void Player::readSegment(int64_t sequence)
+{
+    auto& segment = m_item->m_timeline.at(sequence);
+    segment.requested = true;
+    m_reading = true;
+    std::weak_ptr<Player> weak = weak_from_this();
+    uint64_t serial = m_serial;
+    std::string uri = segment.playlistEntry.uri;
+    fetchStreamResource(uri, [weak, serial, sequence, uri](fnd::Result<std::string> body) {
+        auto player = weak.lock();
+        if (!player || player->m_serial != serial)
+            return;
+        if (!body.ok()) {
+            fnd::logMessage("Player: cannot read the segment " + redactedStreamURL(uri) + ": " + body.error().localizedDescription());
+            return player->fail(playbackError(AVErrorUnknown, body.error()));
+        }
+        auto bytes = std::make_shared<std::string>(std::move(body).value());
+        demuxQueue().asyncThenMain(
+            [bytes]() -> fnd::Result<std::shared_ptr<const SegmentReader>> {
+                auto read = SegmentReader::read(*bytes);
+                if (!read.ok())
+                    return read.error();
+                return std::make_shared<const SegmentReader>(std::move(read).value());
+            },
+            [weak, serial, sequence](fnd::Result<std::shared_ptr<const SegmentReader>> read) {
+                auto player = weak.lock();
+                if (!player || player->m_serial != serial)
+                    return;
+                player->m_reading = false;
+                if (!read.ok())
+                    return player->fail(playbackError(AVErrorUnknown, read.error()));
+                auto found = player->m_item->m_timeline.find(sequence);
+                if (found != player->m_item->m_timeline.end()) {
+                    auto& segment = found->second;
+                    segment.contents = read.value();
+                    segment.metadata = metadataOf(*segment.contents, segment.start, segment.duration);
+                }
+                player->update();
+            });
+    });
+}
+
+void Player::scheduleReload()
+{
+    if (m_reload || m_fetchingPlaylist || !m_item || !m_item->m_variant)
+        return;
+    std::weak_ptr<Player> weak = weak_from_this();
+    uint64_t serial = m_serial;
+    m_reload = fnd::RunLoop::main().postAfter(fnd::fromSeconds(m_item->m_targetDuration), [weak, serial] {
+        auto player = weak.lock();
+        if (!player || player->m_serial != serial || !player->m_item)
+            return;
+        auto variant = *player->m_item->m_variant;
+        player->m_fetchingPlaylist = true;
+        fetchStreamResource(variant.uri, [weak, serial, variant](fnd::Result<std::string> body) {
+            auto player = weak.lock();
+            if (!player || player->m_serial != serial)
+                return;
+            player->m_fetchingPlaylist = false;
+            player->m_reload.reset();
+            if (body.ok()) {
+                auto playlist = HlsPlaylist::parse(body.value(), variant.uri);
+                if (playlist.ok() && !playlist.value().isMaster())
+                    player->didLoadPlaylist(variant, std::move(playlist).value());
+            }
+            // A reload that failed is tried again at the next target duration; playback goes
+            // on with what is in the window, and stalls at its end.
+            player->update();
+        });
+    });
+}
+
+void Player::fail(fnd::Error error)
+{
+    auto item = m_item;
+    if (!item || item->m_status == PlayerItemStatus::Failed)
+        return;
+    reanchor();
+    setAdvancing(false);
+    ++m_serial;
+    m_reading = false;
+    m_fetchingPlaylist = false;
+    m_loadingAsset = false;
+    if (m_reload)
+        m_reload->cancel();
+    m_reload.reset();
+    endSeek(false);
+    item->m_status = PlayerItemStatus::Failed;
+    item->m_error = std::move(error);
+    trace("failed");
+    itemDidChange(item, "status");
+    if (m_rate != 0) {
+        m_rate = 0;
+        queue([this] { m_observers.didChange("rate"); });
+    }
+    update();
+}
+
+void Player::resetMediaServices()
+{
+    auto players = livePlayers();
+    for (Player* player : players) {
+        if (player->m_item && player->m_item->m_status != PlayerItemStatus::Failed)
+            player->fail(playbackError(AVErrorMediaServicesWereReset));
+    }
+}
+
+std::optional<PlayheadPicture> Player::pictureAtCurrentTime() const
+{
+    if (!m_item || m_item->m_status != PlayerItemStatus::ReadyToPlay)
+        return std::nullopt;
+    double t = currentSeconds();
+    const auto* segment = m_item->segmentAt(t);
+    if (!segment && !m_item->m_timeline.empty() && t >= m_item->timelineEnd() - kEpsilon) {
+        // At the end: the last picture stays.
+        segment = &m_item->m_timeline.rbegin()->second;
+        t = segment->start + segment->duration - 0.001;
+    }
+    if (!segment || !segment->contents)
+        return std::nullopt;
+    return PlayheadPicture { segment->contents, segment->contents->startTime() + (t - segment->start) };
+}
+
+void Player::trace(std::string_view what) const
+{
+    if (!fnd::isTracing())
+        return;
+    nlohmann::json payload = { { "what", what }, { "time", std::round(currentSeconds() * 1000) / 1000 } };
+    if (m_item && m_item->m_variant)
+        payload["variant"] = m_item->m_variant->bandwidth;
+    fnd::emitTraceEvent("player", payload);
+}
+
+} // namespace av

@@ -1,0 +1,187 @@
+// The player: plays one item at a time on the main run loop's clock, so that a run on a manual
+// clock (tests, the runner's --virtual-time) is deterministic.
+//
+// Time. currentTime advances with the loop's clock at `rate` while the rate is not 0, the item is
+// ready and the segment under the playhead has been read; otherwise it stands (the item's buffer is
+// then empty and playback not likely to keep up, until the segment is read). An on-demand item ends
+// at its duration: the rate falls to 0 and the item posts its end notification once. A live item
+// starts at the third-last segment of its playlist, and the player fetches its media playlist again
+// once per target duration; a window that moved by any number of segments is followed, one that
+// stopped moving stalls playback until it moves again, and a playhead that fell out of the window
+// jumps to its first segment.
+//
+// Reading. Segments are read in order while they start at most 12 s ahead of the playhead, one at
+// a time: fetched with the HTTP client, then demuxed on a work queue that the loop counts as pending
+// work (so a run on a manual clock waits for it). Rather than polling, the player schedules one
+// timer on the loop for the next instant that matters (the next read, the end of what was read,
+// the next boundary or timed-metadata time, the end of the item), so an idle loop on a manual
+// clock jumps straight to it.
+//
+// Observers run on the main loop: key paths "rate", "currentItem" and "currentItem.timedMetadata";
+// periodic time observers (every interval of playing time, and once at each play, pause and
+// finished seek); boundary time observers (once each time playback crosses one of their times).
+//
+// Seeking lands exactly on the target (within any tolerance); the completion runs on the main loop
+// with YES once the segment at the target has been read, or with NO when a newer seek, a new item
+// or a failure ends it first.
+//
+// The trace event "player" tells what happened ("what": load, ready, failed, play, pause, seek,
+// stall, resume, end, metadata) with the playhead ("time", seconds) and, once chosen, the variant's
+// bandwidth ("variant").
+#pragma once
+
+#include "platform/av/KeyValueObserving.h"
+#include "platform/av/PlayerItem.h"
+#include "platform/av/Time.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace fnd {
+class Timer;
+}
+
+namespace av {
+
+// What a time observer answers; pass it to removeTimeObserver().
+struct TimeObserverHandle {
+    uint64_t id = 0;
+};
+using TimeObserverToken = std::shared_ptr<const TimeObserverHandle>;
+
+// What is shown at the playhead: the segment read and the time on its stream's clock.
+struct PlayheadPicture {
+    std::shared_ptr<const SegmentReader> segment;
+    double streamTime = 0;
+};
+
+// Made with player() or playerWithPlayerItem(): a player is always held by a shared pointer, which
+// its timers and reads hold weakly.
+class Player : public std::enable_shared_from_this<Player> {
+public:
+    static constexpr double kReadAheadSeconds = 12;
+
+    static std::shared_ptr<Player> player() { return std::make_shared<Player>(); }
+    static std::shared_ptr<Player> playerWithPlayerItem(std::shared_ptr<PlayerItem> item);
+    Player();
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    const std::shared_ptr<PlayerItem>& currentItem() const { return m_item; }
+    void replaceCurrentItemWithPlayerItem(std::shared_ptr<PlayerItem> item);
+
+    float rate() const { return m_rate; }
+    void setRate(float rate);
+    void play() { setRate(1); }
+    void pause() { setRate(0); }
+
+    // The playhead (timescale 1,000,000,000); zero without an item.
+    Time currentTime() const;
+    double currentSeconds() const;
+
+    void seekToTime(Time time, Time toleranceBefore, Time toleranceAfter, std::function<void(bool finished)> completion = {});
+    void seekToTime(Time time, std::function<void(bool finished)> completion = {})
+    {
+        seekToTime(time, Time::indefiniteTime(), Time::indefiniteTime(), std::move(completion));
+    }
+
+    TimeObserverToken addPeriodicTimeObserverForInterval(Time interval, std::function<void(Time)> block);
+    TimeObserverToken addBoundaryTimeObserverForTimes(const std::vector<Time>& times, std::function<void()> block);
+    void removeTimeObserver(const TimeObserverToken& token);
+
+    bool isMuted() const { return m_muted; }
+    void setMuted(bool muted) { m_muted = muted; }
+    bool closedCaptionDisplayEnabled() const { return m_closedCaptionDisplayEnabled; }
+    void setClosedCaptionDisplayEnabled(bool enabled) { m_closedCaptionDisplayEnabled = enabled; }
+
+    // "rate", "currentItem", "currentItem.timedMetadata".
+    [[nodiscard]] Observation observe(std::string_view keyPath, unsigned options, ObservationCallback callback)
+    {
+        return m_observers.add(keyPath, options, std::move(callback));
+    }
+
+    // The picture source at the playhead; nothing when the segment there is not read or the item
+    // is not ready.
+    std::optional<PlayheadPicture> pictureAtCurrentTime() const;
+
+    // The media services went away: every player's current item fails with -11819.
+    static void resetMediaServices();
+
+private:
+    friend class PlayerItem;
+
+    struct Periodic {
+        uint64_t id = 0;
+        fnd::Duration interval {};
+        std::function<void(Time)> block;
+        std::shared_ptr<fnd::Timer> timer;
+    };
+    struct Boundary {
+        uint64_t id = 0;
+        std::vector<double> times;
+        std::function<void()> block;
+    };
+    struct PendingSeek {
+        double target = 0;
+        std::function<void(bool)> completion;
+    };
+
+    // Brings the state up to date with the clock and what was read, then delivers what changed
+    // and schedules the next instant. Safe to call again from the observers it calls.
+    void update();
+    void step();
+    void scheduleInstant();
+    void queue(std::function<void()> delivery) { m_outbox.push_back(std::move(delivery)); }
+    void itemDidChange(const std::shared_ptr<PlayerItem>& item, std::string_view keyPath);
+    void reanchor();
+    void setAdvancing(bool advancing);
+    void callPeriodicObservers();
+    void endSeek(bool finished);
+    void fail(fnd::Error error);
+    void trace(std::string_view what) const;
+
+    void loadPlaylist(const HlsVariant& variant);
+    void didLoadPlaylist(const HlsVariant& variant, HlsPlaylist playlist);
+    void readSegment(int64_t sequence);
+    void scheduleReload();
+    void deliverMetadata(double t);
+    std::optional<double> limitOfPlay(double from) const;
+    void detachItem();
+
+    std::shared_ptr<PlayerItem> m_item;
+    float m_rate = 0;
+    double m_anchor = 0; // item seconds at m_anchorClock
+    fnd::TimePoint m_anchorClock {};
+    bool m_advancing = false;
+    bool m_stalled = false;
+    bool m_positioned = false; // the playhead was placed (start of a live window, a seek)
+    std::optional<PendingSeek> m_seek;
+    double m_lastBoundaryCheck = 0;
+    double m_metadataTime = -1;
+    bool m_metadataDelivered = false;
+
+    uint64_t m_serial = 0; // reads, playlist fetches and reloads of an older item or seek are dropped
+    bool m_reading = false;
+    bool m_fetchingPlaylist = false;
+    bool m_loadingAsset = false;
+    std::shared_ptr<fnd::DelayedCall> m_instant;
+    std::optional<fnd::TimePoint> m_instantAt;
+    std::shared_ptr<fnd::DelayedCall> m_reload;
+
+    std::vector<Periodic> m_periodic;
+    std::vector<Boundary> m_boundaries;
+    uint64_t m_nextObserverId = 1;
+    bool m_muted = false;
+    bool m_closedCaptionDisplayEnabled = false;
+    KeyValueObservers m_observers;
+
+    bool m_updating = false;
+    bool m_updateAgain = false;
+    std::vector<std::function<void()>> m_outbox;
+};
+
+} // namespace av

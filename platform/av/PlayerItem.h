@@ -1,0 +1,138 @@
+// One stream in a player: the item of an asset, with what its users observe ("status",
+// "playbackBufferEmpty", "playbackLikelyToKeepUp"), its timed metadata, its access log and its
+// peak bit rate. The item reads nothing by itself: the player it is the current item of reads its
+// segments (Player.h).
+//
+// The variant played is the one of the highest BANDWIDTH not above preferredPeakBitRate (0: no
+// limit); when none fits, the lowest. Once it is chosen, an access-log event (indicated bit rate:
+// the variant's BANDWIDTH) is added and "AVPlayerItemNewAccessLogEntryNotification" posted, object
+// the item. "AVPlayerItemDidPlayToEndTimeNotification" is posted once when an on-demand item has
+// played to its end.
+//
+// Errors: a segment or playlist that cannot be read fails the item with the domain
+// "AVFoundationErrorDomain" and the code -11800 (the cause under NSUnderlyingError); a reset of the
+// media services with -11819.
+#pragma once
+
+#include "platform/av/HlsPlaylist.h"
+#include "platform/av/KeyValueObserving.h"
+#include "platform/av/SegmentReader.h"
+#include "platform/av/Time.h"
+#include "platform/av/URLAsset.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace av {
+
+inline constexpr std::string_view AVPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
+inline constexpr std::string_view AVPlayerItemNewAccessLogEntryNotification = "AVPlayerItemNewAccessLogEntryNotification";
+inline constexpr std::string_view AVFoundationErrorDomain = "AVFoundationErrorDomain";
+inline constexpr long AVErrorUnknown = -11800;
+inline constexpr long AVErrorMediaServicesWereReset = -11819;
+
+enum class PlayerItemStatus { Unknown = 0, ReadyToPlay = 1, Failed = 2 };
+
+// One frame of a timed ID3 tag: key "TXXX" (value: the text) or "PRIV" (value: the bytes), and in
+// extraAttributes {"info": the TXXX description or the PRIV owner}.
+struct MetadataItem {
+    std::string key;
+    std::string value;
+    bool valueIsText = false;
+    nlohmann::json extraAttributes = nlohmann::json::object();
+    Time time; // where it stands on the item's timeline
+
+    bool operator==(const MetadataItem&) const = default;
+};
+
+struct AccessLogEvent {
+    double indicatedBitrate = 0; // bits per second: the variant's BANDWIDTH
+    std::string uri; // the variant's media playlist
+};
+
+class Player;
+
+class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
+public:
+    static std::shared_ptr<PlayerItem> playerItemWithAsset(std::shared_ptr<URLAsset> asset);
+    explicit PlayerItem(std::shared_ptr<URLAsset> asset);
+    ~PlayerItem();
+    PlayerItem(const PlayerItem&) = delete;
+    PlayerItem& operator=(const PlayerItem&) = delete;
+
+    const std::shared_ptr<URLAsset>& asset() const { return m_asset; }
+    PlayerItemStatus status() const { return m_status; }
+    const std::optional<fnd::Error>& error() const { return m_error; }
+    bool isPlaybackBufferEmpty() const { return m_bufferEmpty; }
+    bool isPlaybackLikelyToKeepUp() const { return m_likelyToKeepUp; }
+    // The asset's duration once the item is ready; the invalid time before.
+    Time duration() const;
+
+    double preferredPeakBitRate() const { return m_preferredPeakBitRate; }
+    // Takes effect for the segments read from then on.
+    void setPreferredPeakBitRate(double bitsPerSecond);
+
+    // The metadata of the tag last reached by the playhead.
+    const std::vector<MetadataItem>& timedMetadata() const { return m_timedMetadata; }
+    const std::vector<AccessLogEvent>& accessLog() const { return m_accessLog; }
+    // The variant being played; nothing before one is chosen.
+    const std::optional<HlsVariant>& currentVariant() const { return m_variant; }
+
+    // "status", "playbackBufferEmpty", "playbackLikelyToKeepUp", "timedMetadata".
+    [[nodiscard]] Observation observe(std::string_view keyPath, unsigned options, ObservationCallback callback)
+    {
+        return m_observers.add(keyPath, options, std::move(callback));
+    }
+
+    // The variant the peak bit rate picks among the variants (lowest bandwidth first).
+    static std::optional<HlsVariant> variantForPeakBitRate(const std::vector<HlsVariant>& variants, double peak);
+
+private:
+    friend class Player;
+
+    // A segment on the item's timeline: `start` in item seconds; its contents once read.
+    struct Segment {
+        HlsSegment playlistEntry;
+        double start = 0;
+        double duration = 0;
+        std::shared_ptr<const SegmentReader> contents;
+        std::vector<MetadataItem> metadata; // on the item's timeline, from the contents
+        bool requested = false;
+    };
+
+    // Adds the segments of a media playlist that the timeline does not hold yet; answers how many.
+    size_t merge(const HlsPlaylist& playlist);
+    double timelineEnd() const;
+    const Segment* segmentAt(double seconds) const;
+    Segment* segmentAt(double seconds);
+    // The end of the read segments that follow each other from the one at `seconds`; `seconds`
+    // itself when that one is not read.
+    double bufferedEnd(double seconds) const;
+
+    std::shared_ptr<URLAsset> m_asset;
+    PlayerItemStatus m_status = PlayerItemStatus::Unknown;
+    std::optional<fnd::Error> m_error;
+    bool m_bufferEmpty = true;
+    bool m_likelyToKeepUp = false;
+    double m_preferredPeakBitRate = 0;
+    std::vector<MetadataItem> m_timedMetadata;
+    std::vector<AccessLogEvent> m_accessLog;
+    KeyValueObservers m_observers;
+
+    // Reading state, kept by the player.
+    Player* m_player = nullptr;
+    std::optional<HlsVariant> m_variant;
+    std::optional<HlsPlaylist> m_playlist; // the variant's media playlist, as last fetched
+    bool m_live = false;
+    bool m_ended = false;
+    double m_targetDuration = 6;
+    std::map<int64_t, Segment> m_timeline; // by media sequence
+    uint64_t m_generation = 0; // changes whenever reads under way must be dropped
+};
+
+} // namespace av

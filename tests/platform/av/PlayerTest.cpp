@@ -1,0 +1,510 @@
+// The player on the manual clock against the local services' HLS streams, served in the test
+// process: time that follows the loop's clock, buffering while a segment is held back, variants
+// by peak bit rate, seeks, time observers, live reloads and their timed metadata, the end of an
+// item, failures, the picture of the layer, and stream queries kept out of the trace.
+#include "platform/av/AudioSession.h"
+#include "platform/av/NowPlayingInfoCenter.h"
+#include "platform/av/Player.h"
+#include "platform/av/PlayerLayer.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TraceEvents.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "platform/sdk/VideoMeasurementClient.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewRenderer.h"
+#include "support/TestHttpServer.h"
+#include "tools/local_services/HlsStreams.h"
+#include "tools/local_services/SampleCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+#include <map>
+#include <set>
+
+namespace {
+
+using av::Player;
+using av::PlayerItem;
+using av::PlayerItemStatus;
+using av::Time;
+using av::URLAsset;
+
+// The local services' streams on a server of the test's own, which can hold back a path until
+// released, or fail it.
+class StreamServer {
+public:
+    StreamServer()
+    {
+        auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(),
+            qmlocal::CatalogueOrigins { m_server.baseURL(), m_server.baseURL() });
+        EXPECT_TRUE(catalogue.ok());
+        m_catalogue = std::make_unique<qmlocal::SampleCatalogue>(std::move(catalogue).value());
+        m_streams = std::make_unique<qmlocal::HlsStreams>(*m_catalogue);
+        m_server.setFallback([this](const qmtest::TestHttpRequest& request) { return answer(request); });
+    }
+    ~StreamServer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held.clear();
+            m_stopping = true;
+        }
+        m_released.notify_all();
+        m_server.stop();
+    }
+
+    std::string url(std::string_view pathAndQuery) const { return m_server.url(pathAndQuery); }
+    void hold(const std::string& path)
+    {
+        std::lock_guard lock(m_mutex);
+        m_held.insert(path);
+    }
+    void release(const std::string& path)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held.erase(path);
+        }
+        m_released.notify_all();
+    }
+    void fail(const std::string& path)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failing.insert(path);
+    }
+    // Answers the path with this playlist from now on (the test's own live windows).
+    void setPlaylist(const std::string& path, std::string text)
+    {
+        std::lock_guard lock(m_mutex);
+        m_playlists[path] = std::move(text);
+    }
+    bool isHolding(const std::string& path) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_holding.count(path) > 0;
+    }
+    std::vector<std::string> paths() const
+    {
+        std::vector<std::string> paths;
+        for (const auto& request : m_server.requests())
+            paths.push_back(request.path);
+        return paths;
+    }
+
+private:
+    qmtest::TestHttpReply answer(const qmtest::TestHttpRequest& request)
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_held.count(request.path)) {
+                m_holding.insert(request.path);
+                fnd::RunLoop::main().post([] {}); // wakes a loop waiting for this
+                m_released.wait(lock, [&] { return !m_held.count(request.path) || m_stopping; });
+                m_holding.erase(request.path);
+            }
+            if (m_failing.count(request.path))
+                return qmtest::TestHttpReply::text("failed", "text/plain", 500);
+            if (auto own = m_playlists.find(request.path); own != m_playlists.end())
+                return qmtest::TestHttpReply::text(own->second, "application/vnd.apple.mpegurl");
+        }
+        static const std::regex master(R"(/streams/([^/]+)\.m3u8)");
+        static const std::regex media(R"(/streams/([^/]+)/(\d+)\.m3u8)");
+        static const std::regex segment(R"(/streams/([^/]+)/(\d+)/(\d+)\.ts)");
+        static const std::regex adMedia(R"(/ads/([^/]+)\.m3u8)");
+        static const std::regex adSegment(R"(/ads/([^/]+)/(\d+)\.ts)");
+        auto param = [&](const char* name) {
+            auto found = request.params.find(name);
+            return found == request.params.end() ? std::string() : found->second;
+        };
+        std::smatch m;
+        std::optional<std::string> playlist;
+        if (std::regex_match(request.path, m, master))
+            playlist = m_streams->masterPlaylist(m[1].str(), param("pbs"));
+        else if (std::regex_match(request.path, m, media))
+            playlist = m_streams->mediaPlaylist(m[1].str(), std::stoll(m[2].str()), param("pbs"));
+        else if (std::regex_match(request.path, m, adMedia))
+            playlist = m_streams->adPlaylist(m[1].str());
+        if (playlist)
+            return qmtest::TestHttpReply::text(*playlist, "application/vnd.apple.mpegurl");
+        fnd::Result<qmlocal::SegmentBytes> bytes = fnd::Error("test", 404);
+        if (std::regex_match(request.path, m, segment))
+            bytes = m_streams->segment(m[1].str(), std::stoll(m[2].str()), std::stoll(m[3].str()));
+        else if (std::regex_match(request.path, m, adSegment))
+            bytes = m_streams->adSegment(m[1].str(), std::stoll(m[2].str()));
+        if (bytes.ok() && bytes.value())
+            return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
+        return qmtest::TestHttpReply::text("not found", "text/plain", 404);
+    }
+
+    qmtest::TestHttpServer m_server;
+    std::unique_ptr<qmlocal::SampleCatalogue> m_catalogue;
+    std::unique_ptr<qmlocal::HlsStreams> m_streams;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::set<std::string> m_held;
+    std::set<std::string> m_holding;
+    std::set<std::string> m_failing;
+    std::map<std::string, std::string> m_playlists;
+    bool m_stopping = false;
+};
+
+class PlayerTest : public ::testing::Test {
+protected:
+    // A player with the stream at the path, once its item is ready (or failed) and, unless told
+    // otherwise, what it reads ahead is read.
+    std::shared_ptr<Player> load(std::string_view path, double peak = 4700000, bool settle = true)
+    {
+        auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(streams.url(path)));
+        item->setPreferredPeakBitRate(peak);
+        auto player = Player::playerWithPlayerItem(item);
+        EXPECT_TRUE(loop.runUntil([&] { return item->status() != PlayerItemStatus::Unknown; }));
+        if (item->error())
+            ADD_FAILURE() << path << " failed: " << item->error()->userInfo.dump();
+        if (settle) {
+            EXPECT_TRUE(loop.runUntilIdle());
+        }
+        return player;
+    }
+    // Moves the clock on, waiting for the reads under way at each instant as a virtual-time run does.
+    void advance(double seconds)
+    {
+        bool reached = false;
+        auto marker = loop.loop().postAfter(fnd::fromSeconds(seconds), [&] { reached = true; });
+        EXPECT_TRUE(loop.runUntil([&] { return reached; }));
+    }
+
+    StreamServer streams;
+    fnd::testing::ManualRunLoop loop;
+};
+
+TEST(TimeTest, SecondsAtATimescale)
+{
+    EXPECT_EQ(Time::withSeconds(1.0 / 60, 1000000000).value, 16666667);
+    EXPECT_EQ(Time::withSeconds(12.3456, 1000), Time::make(12346, 1000));
+    EXPECT_FALSE(Time::withSeconds(3, 0).valid); // no timescale: nothing known
+    EXPECT_TRUE(std::isnan(Time::indefiniteTime().seconds()));
+    EXPECT_FALSE(Time::indefiniteTime().isNumeric());
+    EXPECT_DOUBLE_EQ(Time::make(2535, 1000).seconds(), 2.535);
+}
+
+TEST_F(PlayerTest, AssetLoadsItsPlaylistsOrFailsWithTheClientsError)
+{
+    struct Case {
+        const char* path;
+        av::KeyValueStatus status;
+        bool live;
+        Time duration;
+    };
+    const Case cases[] {
+        { "/streams/QM1001.m3u8?pbs=a", av::KeyValueStatus::Loaded, false, Time::make(2580000, 1000) },
+        { "/streams/QMLIVE01.m3u8?pbs=a", av::KeyValueStatus::Loaded, true, Time::indefiniteTime() },
+        { "/ads/tidewater-bank-10.m3u8", av::KeyValueStatus::Loaded, false, Time::make(10000, 1000) },
+        { "/streams/QM0000.m3u8", av::KeyValueStatus::Failed, false, Time::invalid() },
+    };
+    for (const auto& test : cases) {
+        auto asset = URLAsset::assetWithURL(streams.url(test.path));
+        bool done = false;
+        asset->loadValuesAsynchronously({ "tracks", "playable" }, [&] { done = true; });
+        ASSERT_TRUE(loop.runUntil([&] { return done; })) << test.path;
+        fnd::Error error;
+        EXPECT_EQ(asset->statusOfValueForKey("playable", &error), test.status) << test.path;
+        EXPECT_EQ(asset->isPlayable(), test.status == av::KeyValueStatus::Loaded) << test.path;
+        EXPECT_EQ(asset->isLive(), test.live) << test.path;
+        EXPECT_EQ(asset->duration(), test.duration) << test.path;
+        if (test.status == av::KeyValueStatus::Failed) {
+            EXPECT_EQ(error.domain, fnd::kURLErrorDomain) << test.path;
+            EXPECT_EQ(asset->statusOfValueForKey("tracks", &error), av::KeyValueStatus::Failed);
+        }
+    }
+}
+
+TEST_F(PlayerTest, TimeFollowsTheLoopClockWhilePlaying)
+{
+    auto player = load("/streams/QM1001.m3u8?pbs=a");
+    auto item = player->currentItem();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+    EXPECT_FALSE(item->isPlaybackBufferEmpty());
+    EXPECT_TRUE(item->isPlaybackLikelyToKeepUp());
+    EXPECT_EQ(item->duration(), Time::make(2580000, 1000));
+
+    std::vector<float> rates;
+    auto rateObservation = player->observe("rate", av::ObservingOptionNew | av::ObservingOptionInitial, [&] { rates.push_back(player->rate()); });
+    player->play();
+    loop.runFor(10);
+    player->pause();
+    loop.runFor(5);
+    EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 10.0);
+    EXPECT_EQ(player->currentTime().timescale, Time::kPreferredTimescale);
+    EXPECT_EQ(rates, (std::vector<float> { 0, 1, 0 }));
+}
+
+TEST_F(PlayerTest, AHeldSegmentStopsTimeAtItsStartUntilItIsRead)
+{
+    const std::string held = "/streams/QM1001/2500000/2.ts";
+    streams.hold(held);
+    auto player = load("/streams/QM1001.m3u8?pbs=a", 4700000, false);
+    auto item = player->currentItem();
+    ASSERT_TRUE(loop.runUntil([&] { return streams.isHolding(held); }));
+    std::vector<std::string> changes;
+    auto empty = item->observe("playbackBufferEmpty", av::ObservingOptionNew, [&] { changes.push_back(item->isPlaybackBufferEmpty() ? "empty" : "filled"); });
+
+    player->play();
+    loop.runFor(20);
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), 12.0);
+    EXPECT_TRUE(item->isPlaybackBufferEmpty());
+    EXPECT_FALSE(item->isPlaybackLikelyToKeepUp());
+    EXPECT_EQ(player->rate(), 1); // still asked to play
+
+    streams.release(held);
+    ASSERT_TRUE(loop.runUntil([&] { return !item->isPlaybackBufferEmpty(); }));
+    loop.runFor(2);
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), 14.0);
+    EXPECT_TRUE(item->isPlaybackLikelyToKeepUp());
+    EXPECT_EQ(changes, (std::vector<std::string> { "empty", "filled" }));
+}
+
+TEST_F(PlayerTest, PeakBitRateChoosesTheVariant)
+{
+    const std::pair<double, int64_t> cases[] { { 1500000, 800000 }, { 4700000, 2500000 }, { 0, 6000000 }, { 100, 800000 } };
+    for (auto [peak, bandwidth] : cases) {
+        std::vector<double> logged;
+        auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(av::AVPlayerItemNewAccessLogEntryNotification, [&](const fnd::Notification& n) {
+            auto* item = static_cast<const PlayerItem*>(n.object);
+            logged.push_back(item->accessLog().back().indicatedBitrate);
+        });
+        auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(streams.url("/streams/QM2001.m3u8?pbs=p" + std::to_string(bandwidth))));
+        item->setPreferredPeakBitRate(peak);
+        auto player = Player::playerWithPlayerItem(item);
+        ASSERT_TRUE(loop.runUntil([&] { return !logged.empty() && item->status() != PlayerItemStatus::Unknown; }));
+        ASSERT_TRUE(item->currentVariant()) << peak;
+        EXPECT_EQ(item->currentVariant()->bandwidth, bandwidth) << peak;
+        EXPECT_EQ(logged, std::vector<double> { double(bandwidth) }) << peak;
+        auto paths = streams.paths();
+        EXPECT_NE(std::find(paths.begin(), paths.end(), "/streams/QM2001/" + std::to_string(bandwidth) + "/0.ts"), paths.end()) << peak;
+    }
+    EXPECT_EQ(PlayerItem::variantForPeakBitRate({}, 0), std::nullopt);
+}
+
+TEST_F(PlayerTest, ANewerSeekEndsTheOlderOne)
+{
+    auto player = load("/streams/QM1001.m3u8?pbs=a");
+    std::vector<std::pair<bool, double>> completions;
+    player->seekToTime(Time::make(30, 1), Time::zero(), Time::zero(), [&](bool finished) { completions.push_back({ finished, player->currentSeconds() }); });
+    player->seekToTime(Time::make(40, 1), Time::zero(), Time::zero(), [&](bool finished) { completions.push_back({ finished, player->currentSeconds() }); });
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), 40);
+    ASSERT_TRUE(loop.runUntil([&] { return completions.size() == 2; }));
+    EXPECT_EQ(completions, (std::vector<std::pair<bool, double>> { { false, 40 }, { true, 40 } }));
+    // Playing on from there.
+    player->play();
+    advance(3);
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), 43);
+}
+
+TEST_F(PlayerTest, PeriodicObserversTickWhilePlayingAndBoundariesOnce)
+{
+    auto player = load("/streams/QM1001.m3u8?pbs=a");
+    int ticks = 0;
+    int boundaries = 0;
+    auto periodic = player->addPeriodicTimeObserverForInterval(Time::withSeconds(0.016666666666666666, 1000000000), [&](Time) { ++ticks; });
+    auto boundary = player->addBoundaryTimeObserverForTimes({ Time::make(5, 1) }, [&] { ++boundaries; });
+    player->play(); // a call at play, then one each 1/60 s of play
+    loop.runFor(10);
+    EXPECT_EQ(ticks, 600);
+    EXPECT_EQ(boundaries, 1);
+    player->pause(); // one call at pause
+    loop.runFor(5);
+    EXPECT_EQ(ticks, 601);
+    player->removeTimeObserver(periodic);
+    player->play();
+    loop.runFor(1);
+    EXPECT_EQ(ticks, 601);
+    EXPECT_EQ(boundaries, 1);
+}
+
+TEST_F(PlayerTest, LiveReloadsAndHandsOverTheTagOfEachSegment)
+{
+    auto run = [&](const std::string& session) {
+        auto player = load("/streams/QMLIVE01.m3u8?pbs=" + session);
+        auto item = player->currentItem();
+        EXPECT_EQ(item->duration(), Time::indefiniteTime());
+        std::vector<std::string> seen;
+        auto observation = player->observe("currentItem.timedMetadata", av::ObservingOptionNew | av::ObservingOptionInitial, [&] {
+            std::string tag;
+            for (const auto& metadata : player->currentItem()->timedMetadata())
+                tag += metadata.key + ":" + (metadata.key == "TXXX" ? metadata.value : metadata.extraAttributes.value("info", "")) + " ";
+            seen.push_back(tag);
+        });
+        double start = player->currentSeconds();
+        player->play();
+        advance(40);
+        EXPECT_NEAR(player->currentSeconds() - start, 40, 1e-6);
+        EXPECT_FALSE(item->isPlaybackBufferEmpty());
+        return seen;
+    };
+    auto first = run("live-a");
+    auto second = run("live-b");
+    EXPECT_EQ(first, second);
+    // The tag of the segment played first (the third-last of the window), then those of the six
+    // segments that start within 40 s of play.
+    ASSERT_EQ(first.size(), 7u);
+    EXPECT_EQ(first.front(), "TXXX:ad-break-1_4 PRIV:" + std::string(sdk::VideoMeasurementClient::kID3Owner) + " ");
+    const std::string owner(sdk::VideoMeasurementClient::kID3Owner);
+    for (const auto& tag : first)
+        EXPECT_TRUE(std::regex_match(tag, std::regex("TXXX:[A-Za-z0-9-]+_\\d+ PRIV:" + owner + " "))) << tag;
+}
+
+// A live media playlist (no master) of the live channel's segments first to last.
+std::string liveWindow(int64_t first, int64_t last)
+{
+    std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first) + "\n";
+    for (int64_t n = first; n <= last; ++n)
+        text += "#EXTINF:6.0,\n/streams/QMLIVE01/2500000/" + std::to_string(n) + ".ts\n";
+    return text;
+}
+
+TEST_F(PlayerTest, ALiveWindowThatStopsStallsAndOneThatJumpsIsFollowed)
+{
+    streams.setPlaylist("/own/live.m3u8", liveWindow(10, 15));
+    auto player = load("/own/live.m3u8");
+    auto item = player->currentItem();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), 18); // the third-last segment of six
+    player->play();
+    // The window never moves: playback stalls at its end, 18 s later, and reloads go on.
+    advance(25);
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), 36);
+    EXPECT_TRUE(item->isPlaybackBufferEmpty());
+    // It moves on by five segments at once: the player follows the new ones in order.
+    streams.setPlaylist("/own/live.m3u8", liveWindow(15, 20));
+    advance(6);
+    EXPECT_FALSE(item->isPlaybackBufferEmpty());
+    EXPECT_GT(player->currentSeconds(), 36);
+    auto requested = streams.paths();
+    EXPECT_NE(std::find(requested.begin(), requested.end(), "/streams/QMLIVE01/2500000/16.ts"), requested.end());
+    EXPECT_EQ(player->rate(), 1);
+}
+
+TEST_F(PlayerTest, AnOnDemandItemEndsOnce)
+{
+    auto player = load("/ads/tidewater-bank-10.m3u8");
+    auto item = player->currentItem();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+    EXPECT_EQ(item->currentVariant()->bandwidth, 0); // a media playlist without a master
+    int ended = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(av::AVPlayerItemDidPlayToEndTimeNotification, item.get(),
+        [&](const fnd::Notification&) { ++ended; });
+    player->play();
+    advance(15);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(player->rate(), 0);
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), 10);
+    EXPECT_FALSE(item->isPlaybackBufferEmpty());
+    player->play(); // at the end: nothing more to play
+    advance(2);
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(PlayerTest, FailuresFailTheItemWithTheirCode)
+{
+    // A segment that cannot be read once playing.
+    streams.fail("/streams/QM1002/2500000/3.ts");
+    auto player = load("/streams/QM1002.m3u8?pbs=f");
+    auto item = player->currentItem();
+    std::vector<PlayerItemStatus> statuses;
+    auto observation = item->observe("status", av::ObservingOptionNew, [&] { statuses.push_back(item->status()); });
+    player->play();
+    advance(10);
+    EXPECT_EQ(item->status(), PlayerItemStatus::Failed);
+    ASSERT_TRUE(item->error());
+    EXPECT_EQ(item->error()->domain, av::AVFoundationErrorDomain);
+    EXPECT_EQ(item->error()->code, av::AVErrorUnknown);
+    EXPECT_EQ(player->rate(), 0);
+    EXPECT_EQ(statuses, std::vector<PlayerItemStatus> { PlayerItemStatus::Failed });
+
+    // The media services going away.
+    auto other = load("/streams/QM1003.m3u8?pbs=f");
+    Player::resetMediaServices();
+    EXPECT_EQ(other->currentItem()->status(), PlayerItemStatus::Failed);
+    EXPECT_EQ(other->currentItem()->error()->code, av::AVErrorMediaServicesWereReset);
+    EXPECT_EQ(item->error()->code, av::AVErrorUnknown); // an item already failed keeps its error
+}
+
+TEST_F(PlayerTest, TheLayerShowsTheFrameAtThePlayheadWhenRendered)
+{
+    auto view = ui::View::create({ 0, 0, 160, 120 });
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setFrame({ 0, 0, 160, 120 });
+    view->layer().addSublayer(layer);
+    auto black = ui::ViewRenderer::imageOfView(*view, 1);
+    EXPECT_EQ(black->pixelAt(80, 60), gfx::Color::black());
+
+    auto player = load("/streams/QM1001.m3u8?pbs=a", 1500000);
+    layer->setPlayer(player);
+    player->seekToTime(Time::make(3, 1));
+    ASSERT_TRUE(loop.runUntilIdle());
+    auto at3 = ui::ViewRenderer::imageOfView(*view, 1);
+    player->seekToTime(Time::make(13, 1));
+    ASSERT_TRUE(loop.runUntilIdle());
+    auto at13 = ui::ViewRenderer::imageOfView(*view, 1);
+    // A 16:9 picture fitted into 4:3: black above and below, pictures that differ inside.
+    EXPECT_EQ(at3->pixelAt(80, 2), gfx::Color::black());
+    int differing = 0;
+    for (int y = 20; y < 100; y += 2) {
+        for (int x = 0; x < 160; x += 2)
+            differing += at3->pixelAt(x, y) != at13->pixelAt(x, y);
+    }
+    EXPECT_GT(differing, 20);
+    EXPECT_NE(at3->pixelAt(80, 60), gfx::Color::black());
+}
+
+TEST_F(PlayerTest, StreamQueriesStayOutOfTheTrace)
+{
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    fnd::setTraceEventSink([&](std::string_view event, const nlohmann::json& payload) {
+        std::lock_guard lock(mutex);
+        lines.push_back(std::string(event) + " " + payload.dump());
+    });
+    auto player = load("/streams/QM1001.m3u8?qmsession-abc");
+    player->play();
+    loop.runFor(1);
+    fnd::setTraceEventSink({});
+    std::lock_guard lock(mutex);
+    bool sawMaster = false;
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find("qmsession-abc"), std::string::npos) << line;
+        sawMaster = sawMaster || line.find("QM1001.m3u8?REDACTED") != std::string::npos;
+    }
+    EXPECT_TRUE(sawMaster);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("player {\"time\":0.0,\"variant\":2500000,\"what\":\"ready\"}", 0) == 0; }), lines.end());
+}
+
+TEST(AudioSessionTest, SimulatedRouteChangesAndInterruptionsCarryTheirKeys)
+{
+    auto& session = av::AudioSession::sharedInstance();
+    std::vector<std::string> posted;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserverForName("", &session, [&](const fnd::Notification& n) {
+        posted.push_back(n.name + " " + n.userInfo.dump());
+    });
+    session.simulateRouteChange(av::AudioSessionRouteChangeReason::OldDeviceUnavailable);
+    session.simulateInterruption(av::AudioSessionInterruptionType::Began);
+    EXPECT_EQ(posted, (std::vector<std::string> { "AVAudioSessionRouteChangeNotification {\"AVAudioSessionRouteChangeReasonKey\":2}",
+                          "AVAudioSessionInterruptionNotification {\"AVAudioSessionInterruptionTypeKey\":1}" }));
+
+    std::vector<nlohmann::json> recorded;
+    sdk::SdkCallRecorder::shared().setSink([&](const sdk::SdkCall& call) {
+        if (call.service == "nowPlaying")
+            recorded.push_back(call.arguments);
+    });
+    av::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo({ { av::MPMediaItemPropertyTitle, "Pilot" }, { av::MPNowPlayingInfoPropertyPlaybackRate, 1.0 } });
+    sdk::SdkCallRecorder::shared().setSink({});
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0]["info"]["MPMediaItemPropertyTitle"], "Pilot");
+    EXPECT_EQ(av::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()["MPNowPlayingInfoPropertyPlaybackRate"], 1.0);
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// The desktop's mouse and keyboard on the screens, at a window scale of 2 (pixels are twice the
+// points), on the manual clock.
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DisplayInput.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+class ReturnDelegate : public TextFieldDelegate {
+public:
+    bool textFieldShouldReturn(TextField&) override
+    {
+        ++returns;
+        return true;
+    }
+    int returns = 0;
+};
+
+class DisplayInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application::sharedApplication().reset();
+        window = Window::create({ 0, 0, 375, 667 });
+        root = std::make_shared<ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        Application::sharedApplication().launch();
+
+        button = std::make_shared<Button>(ButtonType::System, gfx::Rect { 20, 20, 100, 44 });
+        button->setTitle("Play", ControlStateNormal);
+        button->addTarget([this](Control&) { ++buttonTaps; }, ControlEventTouchUpInside);
+        root->view()->addSubview(button);
+
+        scroll = ScrollView::create({ 0, 100, 375, 300 });
+        scroll->setContentSize({ 375, 2000 });
+        root->view()->addSubview(scroll);
+    }
+
+    // Points to the display window's pixels.
+    static gfx::Point px(double x, double y) { return { x * 2, y * 2 }; }
+
+    fnd::testing::ManualRunLoop loop;
+    DisplayInput input { 2 };
+    std::shared_ptr<Window> window;
+    std::shared_ptr<ViewController> root;
+    std::shared_ptr<Button> button;
+    std::shared_ptr<ScrollView> scroll;
+    int buttonTaps = 0;
+};
+
+TEST_F(DisplayInputTest, TheLeftButtonIsOneFingerAtThePointUnderThePointer)
+{
+    // A click on the button taps it; one beside it does not.
+    input.buttonPressed(px(70, 42));
+    loop.runFor(0.05);
+    input.buttonReleased(px(70, 42));
+    loop.runUntilIdle();
+    EXPECT_EQ(buttonTaps, 1);
+    input.buttonPressed(px(200, 42));
+    input.buttonReleased(px(200, 42));
+    EXPECT_EQ(buttonTaps, 1);
+
+    // A drag over the scroll view pans its content by the distance in points.
+    input.buttonPressed(px(180, 350));
+    EXPECT_TRUE(input.isTouching());
+    for (int step = 1; step <= 10; ++step) {
+        loop.runFor(1.0 / 60);
+        input.pointerMoved(px(180, 350 - 15 * step));
+    }
+    loop.runFor(0.3); // held still before lifting: no fling
+    input.pointerMoved(px(180, 200));
+    input.buttonReleased(px(180, 200));
+    EXPECT_FALSE(input.isTouching());
+    loop.runFor(1);
+    // The pan starts once past its hysteresis (the first step), and the content rests where the
+    // finger left it.
+    EXPECT_GE(scroll->contentOffset().y, 130);
+    EXPECT_LE(scroll->contentOffset().y, 150);
+    EXPECT_EQ(window->activeTouchCount(), 0u);
+}
+
+TEST_F(DisplayInputTest, TheWheelPansTheScrollViewUnderThePointerAndStopsWhereItLeftIt)
+{
+    // Three notches toward the user scroll down the page; the finger lifts after a pause, still.
+    for (int notch = 0; notch < 3; ++notch) {
+        input.wheel(px(180, 250), 0, -1);
+        loop.runFor(0.05);
+    }
+    EXPECT_GT(scroll->contentOffset().y, 0);
+    loop.runFor(DisplayInput::kWheelPause + 1);
+    EXPECT_EQ(window->activeTouchCount(), 0u);
+    const double rested = scroll->contentOffset().y;
+    EXPECT_NEAR(rested, 3 * DisplayInput::kWheelStep, DisplayInput::kWheelStep); // less the pan's hysteresis
+    loop.runFor(1);
+    EXPECT_EQ(scroll->contentOffset().y, rested);
+
+    // Turned the other way, the page comes back to its top and no further.
+    for (int notch = 0; notch < 20; ++notch) {
+        input.wheel(px(180, 250), 0, 1);
+        loop.runFor(0.02);
+    }
+    loop.runFor(DisplayInput::kWheelPause + 1);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+
+    // Many notches run the finger to the window's edge: it goes down again under the pointer and
+    // the page goes on scrolling.
+    for (int notch = 0; notch < 30; ++notch) {
+        input.wheel(px(180, 250), 0, -1);
+        loop.runFor(0.02);
+    }
+    loop.runFor(DisplayInput::kWheelPause + 1);
+    EXPECT_GT(scroll->contentOffset().y, 667 - 250);
+    EXPECT_EQ(window->activeTouchCount(), 0u);
+}
+
+TEST_F(DisplayInputTest, KeysGoToTheTextBeingEdited)
+{
+    auto field = TextField::create({ 20, 450, 300, 40 });
+    auto delegate = std::make_shared<ReturnDelegate>();
+    field->setDelegate(delegate);
+    auto notes = TextView::create();
+    notes->setFrame({ 20, 500, 300, 100 });
+    root->view()->addSubview(field);
+    root->view()->addSubview(notes);
+
+    // Nothing edits text yet: keys go nowhere.
+    input.textTyped("x");
+    input.keyPressed(DisplayKey::Backspace);
+    EXPECT_EQ(field->text(), "");
+
+    ASSERT_TRUE(field->becomeFirstResponder());
+    input.textTyped("caf");
+    input.textTyped("\xC3\xA9s"); // "és"
+    input.keyPressed(DisplayKey::Backspace);
+    EXPECT_EQ(field->text(), "caf\xC3\xA9");
+    input.keyPressed(DisplayKey::Return);
+    EXPECT_EQ(delegate->returns, 1);
+
+    ASSERT_TRUE(notes->becomeFirstResponder());
+    input.textTyped("a");
+    input.keyPressed(DisplayKey::Return);
+    input.textTyped("b");
+    EXPECT_EQ(notes->text(), "a\nb");
+    EXPECT_EQ(field->text(), "caf\xC3\xA9");
+}
+
+TEST_F(DisplayInputTest, TheWindowsFocusMakesTheApplicationActiveOrInactive)
+{
+    auto& application = Application::sharedApplication();
+    input.focusChanged(true); // focus at the start changes nothing
+    EXPECT_EQ(application.applicationState(), ApplicationState::Active);
+    input.focusChanged(false);
+    EXPECT_EQ(application.applicationState(), ApplicationState::Inactive);
+    input.focusChanged(true);
+    EXPECT_EQ(application.applicationState(), ApplicationState::Active);
+
+    // In the background the application stays there, whatever the window's focus.
+    application.enterBackground();
+    input.focusChanged(false);
+    input.focusChanged(true);
+    EXPECT_EQ(application.applicationState(), ApplicationState::Background);
+}
+
+} // namespace

@@ -1,0 +1,282 @@
+// The video view on the manual clock against the local services' HLS streams, served in the test
+// process: loading, waiting plays and pauses, a second load on the same view, the peak bit rate by
+// quality, and a failed load.
+#include "playback/CRVNVideoPlayerView.h"
+
+#include "platform/sdk/CastContext.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "player_screens/ChromecastManager.h"
+#include "util/CRVNDownloadManager.h"
+
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "support/TestHttpServer.h"
+#include "tools/local_services/HlsStreams.h"
+#include "tools/local_services/SampleCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+class CRVNVideoPlayerViewLoadingTest : public ::testing::Test {
+protected:
+    CRVNVideoPlayerViewLoadingTest()
+    {
+        auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(),
+            qmlocal::CatalogueOrigins { m_server.baseURL(), m_server.baseURL() });
+        EXPECT_TRUE(catalogue.ok());
+        m_catalogue = std::make_unique<qmlocal::SampleCatalogue>(std::move(catalogue).value());
+        m_streams = std::make_unique<qmlocal::HlsStreams>(*m_catalogue);
+        m_server.setFallback([this](const qmtest::TestHttpRequest& request) { return answer(request); });
+        m_loaded = center().addObserverForName(CRVNVideoPlayerView::kVideoLoadedNotification, [this](const fnd::Notification&) { ++loadedCount; });
+        m_failed = center().addObserverForName(CRVNVideoPlayerView::kVideoErrorNotification, [this](const fnd::Notification& note) {
+            errors.push_back(CRVNVideoPlayerView::errorOfNotification(note));
+        });
+    }
+    ~CRVNVideoPlayerViewLoadingTest() override { m_server.stop(); }
+
+    static fnd::NotificationCenter& center() { return fnd::NotificationCenter::defaultCenter(); }
+    std::string url(std::string_view path) const { return m_server.url(path); }
+    // Runs until the view's item is ready (or the load failed), then until the reads settle.
+    void settle(const CRVNVideoPlayerView& view)
+    {
+        EXPECT_TRUE(loop.runUntil([&] {
+            return !errors.empty() || (view.playerItem() && view.playerItem()->status() != av::PlayerItemStatus::Unknown);
+        }));
+        EXPECT_TRUE(loop.runUntilIdle());
+    }
+
+    // Moves the clock on, waiting for the reads under way at each instant.
+    void advance(double seconds)
+    {
+        bool reached = false;
+        auto marker = loop.loop().postAfter(fnd::fromSeconds(seconds), [&] { reached = true; });
+        EXPECT_TRUE(loop.runUntil([&] { return reached; }));
+    }
+
+    fnd::testing::ManualRunLoop loop;
+    int loadedCount = 0;
+    std::vector<std::optional<fnd::Error>> errors;
+
+private:
+    qmtest::TestHttpReply answer(const qmtest::TestHttpRequest& request)
+    {
+        static const std::regex master(R"(/streams/([^/]+)\.m3u8)");
+        static const std::regex media(R"(/streams/([^/]+)/(\d+)\.m3u8)");
+        static const std::regex segment(R"(/streams/([^/]+)/(\d+)/(\d+)\.ts)");
+        static const std::regex adMedia(R"(/ads/([^/]+)\.m3u8)");
+        static const std::regex adSegment(R"(/ads/([^/]+)/(\d+)\.ts)");
+        const auto found = request.params.find("pbs");
+        const std::string pbs = found == request.params.end() ? std::string() : found->second;
+        std::smatch m;
+        std::optional<std::string> playlist;
+        if (std::regex_match(request.path, m, master))
+            playlist = m_streams->masterPlaylist(m[1].str(), pbs);
+        else if (std::regex_match(request.path, m, media))
+            playlist = m_streams->mediaPlaylist(m[1].str(), std::stoll(m[2].str()), pbs);
+        else if (std::regex_match(request.path, m, adMedia))
+            playlist = m_streams->adPlaylist(m[1].str());
+        if (playlist)
+            return qmtest::TestHttpReply::text(*playlist, "application/vnd.apple.mpegurl");
+        if (std::regex_match(request.path, m, segment)) {
+            auto bytes = m_streams->segment(m[1].str(), std::stoll(m[2].str()), std::stoll(m[3].str()));
+            if (bytes.ok() && bytes.value())
+                return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
+        }
+        if (std::regex_match(request.path, m, adSegment)) {
+            auto bytes = m_streams->adSegment(m[1].str(), std::stoll(m[2].str()));
+            if (bytes.ok() && bytes.value())
+                return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
+        }
+        return qmtest::TestHttpReply::text("not found", "text/plain", 404);
+    }
+
+    qmtest::TestHttpServer m_server;
+    std::unique_ptr<qmlocal::SampleCatalogue> m_catalogue;
+    std::unique_ptr<qmlocal::HlsStreams> m_streams;
+    fnd::NotificationToken m_loaded;
+    fnd::NotificationToken m_failed;
+};
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, PlayWhileLoadingPlaysOnceReadyAndPauseCancelsIt)
+{
+    const struct {
+        bool pauseAfterPlay;
+        CRVNVideoPlayerViewStatus status;
+        float rate;
+    } cases[] = { { false, CRVNVideoPlayerViewStatusPlaying, 1 }, { true, CRVNVideoPlayerViewStatusPaused, 0 } };
+    for (const auto& c : cases) {
+        auto view = CRVNVideoPlayerView::create();
+        view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"), 2);
+        EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusLoading);
+        view->play();
+        if (c.pauseAfterPlay)
+            view->pause();
+        EXPECT_EQ(view->status(), c.pauseAfterPlay ? CRVNVideoPlayerViewStatusPaused : CRVNVideoPlayerViewStatusLoading);
+        settle(*view);
+        EXPECT_EQ(view->status(), c.status);
+        ASSERT_TRUE(view->player());
+        EXPECT_EQ(view->player()->rate(), c.rate);
+        EXPECT_EQ(view->playerLayerView()->playerLayer()->player(), view->player());
+        EXPECT_TRUE(view->hasPlayerTimeObserver());
+    }
+    EXPECT_EQ(loadedCount, 2);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, SecondLoadKeepsThePlayerAndReplacesTheItem)
+{
+    auto view = CRVNVideoPlayerView::create();
+    view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    settle(*view);
+    const auto player = view->player();
+    const auto firstItem = view->playerItem();
+    view->loadAsset(url("/streams/QM1001.m3u8?pbs=b"));
+    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusLoading);
+    settle(*view);
+    EXPECT_EQ(view->player(), player);
+    EXPECT_NE(view->playerItem(), firstItem);
+    EXPECT_EQ(player->currentItem(), view->playerItem());
+    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusReady);
+    EXPECT_EQ(loadedCount, 2);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, ItemGetsThePeakBitRateOfTheQuality)
+{
+    const struct {
+        long quality;
+        double peak;
+    } cases[] = { { 0, 4700000 }, { 1, 1500000 }, { 3, 0 }, { 4, 4700000 } };
+    for (const auto& c : cases) {
+        auto view = CRVNVideoPlayerView::create();
+        view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"), c.quality);
+        settle(*view);
+        ASSERT_TRUE(view->playerItem());
+        EXPECT_EQ(view->playerItem()->preferredPeakBitRate(), c.peak) << c.quality;
+    }
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, FailedLoadReportsTheErrorAndStaysLoading)
+{
+    auto view = CRVNVideoPlayerView::create();
+    view->loadAsset(url("/streams/QM0000.m3u8"));
+    settle(*view);
+    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_TRUE(errors[0]);
+    EXPECT_FALSE(errors[0]->domain.empty());
+    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusLoading);
+    EXPECT_FALSE(view->player());
+    EXPECT_EQ(loadedCount, 0);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, ViewGoneBeforeTheAssetLoadsLoadsNothing)
+{
+    auto view = CRVNVideoPlayerView::create();
+    view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    view.reset();
+    EXPECT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(loadedCount, 0);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, SeekWithoutAKnownDurationNeverAnswers)
+{
+    int answers = 0;
+    auto unloaded = CRVNVideoPlayerView::create();
+    unloaded->seekToTime(5, [&](bool, const auto&) { ++answers; });
+    auto live = CRVNVideoPlayerView::create();
+    live->loadAsset(url("/streams/QMLIVE01.m3u8?pbs=a"));
+    settle(*live);
+    live->seekToTime(5, [&](bool, const auto&) { ++answers; });
+    EXPECT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(answers, 0);
+
+    // On demand, the seek lands exactly and answers with the view.
+    auto onDemand = CRVNVideoPlayerView::create();
+    onDemand->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    settle(*onDemand);
+    std::shared_ptr<CRVNVideoPlayerView> answered;
+    onDemand->seekToTime(12.5, [&](bool finished, const auto& view) {
+        EXPECT_TRUE(finished);
+        answered = view;
+    });
+    EXPECT_TRUE(loop.runUntil([&] { return answered != nullptr; }));
+    EXPECT_EQ(answered, onDemand);
+    EXPECT_DOUBLE_EQ(onDemand->currentTime(), 12.5);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, ScrubOnLiveMovesNothingAndLeavesTheObserverOff)
+{
+    auto view = CRVNVideoPlayerView::create();
+    view->loadAsset(url("/streams/QMLIVE01.m3u8?pbs=a"));
+    view->play();
+    settle(*view);
+    const double before = view->currentTime();
+    view->beginScrubbing();
+    EXPECT_TRUE(view->isPlaying()); // a scrub of a running video
+    view->scrubWithProgress(0.5);
+    view->endScrubbing();
+    EXPECT_FALSE(view->hasPlayerTimeObserver());
+    EXPECT_EQ(view->currentTime(), before);
+    EXPECT_EQ(view->player()->rate(), 1);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, ScrubWhileCastingSendsOnlyTheFinalPosition)
+{
+    auto view = CRVNVideoPlayerView::create();
+    view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    settle(*view);
+    const double duration = view->playerItemDuration().seconds();
+    sdk::CastContext::shared().startSession();
+    ChromecastManager::sharedManager().setCasting(true);
+    sdk::SdkCallRecorder::shared().clear();
+    view->beginScrubbing();
+    view->scrubWithProgress(0.25);
+    view->scrubWithProgress(0.5);
+    EXPECT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(view->currentTime(), 0);
+    EXPECT_TRUE(sdk::SdkCallRecorder::shared().callsTo(sdk::CastContext::kService).empty());
+    view->endScrubbing();
+    ChromecastManager::sharedManager().setCasting(false);
+    sdk::CastContext::shared().endSession();
+    const auto calls = sdk::SdkCallRecorder::shared().callsTo(sdk::CastContext::kService);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().call, "moveCastedVideoToPosition");
+    EXPECT_DOUBLE_EQ(calls.front().arguments.at("position").get<double>(), duration * 0.5);
+    EXPECT_TRUE(view->hasPlayerTimeObserver());
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, EndOfItemIsReportedUnlessLooping)
+{
+    for (bool looping : { false, true }) {
+        int ended = 0;
+        auto token = center().addObserverForName(CRVNVideoPlayerView::kVideoEndedNotification, [&](const fnd::Notification&) { ++ended; });
+        auto view = CRVNVideoPlayerView::create();
+        view->setLoop(looping);
+        view->loadAsset(url("/ads/tidewater-bank-10.m3u8"));
+        view->play();
+        settle(*view);
+        advance(10.5);
+        EXPECT_EQ(ended, looping ? 0 : 1) << looping;
+        if (looping) {
+            EXPECT_LT(view->currentTime(), 1);
+            EXPECT_EQ(view->player()->rate(), 1);
+            EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusPlaying);
+        }
+    }
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, DownloadOfAnotherURLLoadsNothing)
+{
+    auto view = CRVNVideoPlayerView::create();
+    view->loadAssetAndCacheAsset(url("/clips/hero.mp4"));
+    const void* manager = &CRVNDownloadManager::sharedDownloadManager();
+    center().postNotificationName(kDownloadManagerDownloadedItemNotification, manager, { { url("/clips/other.mp4"), "/tmp/other.mp4" } });
+    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusIdle);
+    // The clip's own download loads its local copy.
+    center().postNotificationName(kDownloadManagerDownloadedItemNotification, manager, { { url("/clips/hero.mp4"), "/tmp/hero clip.mp4" } });
+    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusLoading);
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+// The application in a window on a real X server (scripts/test starts Xvfb and sets DISPLAY): the
+// quillmere program runs on the local services with --window; a script brings up an alert (a window
+// of its own over the screen) and takes a snapshot of the key window. The test finds the alert on a
+// screenshot of the window (xwd) as the part that differs from the snapshot, clicks its button with
+// xdotool, and the trace shows the alert dismissed by that button; the window, redrawn without the
+// alert, then matches the runner's next snapshot.
+// Without a display (or xdotool and xwd) the test is skipped, unless QM_REQUIRE_WINDOW_TEST is set.
+#include "platform/graphics/Image.h"
+#include "tools/local_services/LocalServices.h"
+#include "tools/local_services/RunSettings.h"
+
+#include "ProgramTestSupport.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using nlohmann::json;
+
+// The standard output of a shell command, and whether it succeeded.
+std::optional<std::string> commandOutput(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return std::nullopt;
+    std::string output;
+    char buffer[256];
+    while (size_t got = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, got);
+    return pclose(pipe) == 0 ? std::optional(output) : std::nullopt;
+}
+
+// A screenshot in X's window dump format: 24-bit true colour, as Xvfb gives it.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> rgb; // 0xRRGGBB
+};
+
+std::optional<Screenshot> readXwd(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto field = [&](size_t index) -> uint32_t {
+        const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + index * 4;
+        return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    };
+    if (data.size() < 100)
+        return std::nullopt;
+    const uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7);
+    const uint32_t bitsPerPixel = field(11), bytesPerLine = field(12), colours = field(19);
+    const uint32_t masks[3] = { field(14), field(15), field(16) };
+    const size_t pixelsAt = headerSize + size_t(colours) * 12;
+    // Xvfb's depth-24 pixels take 4 bytes each, whatever bits_per_pixel says.
+    const uint32_t bytesPerPixel = width ? bytesPerLine / width : 0;
+    if ((bitsPerPixel != 24 && bitsPerPixel != 32) || (bytesPerPixel != 3 && bytesPerPixel != 4)
+        || data.size() < pixelsAt + size_t(bytesPerLine) * height)
+        return std::nullopt;
+    Screenshot shot { int(width), int(height), {} };
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + pixelsAt + size_t(y) * bytesPerLine + x * bytesPerPixel;
+            uint32_t v = 0;
+            for (uint32_t i = 0; i < bytesPerPixel; ++i)
+                v |= uint32_t(p[i]) << (8 * (byteOrder ? bytesPerPixel - 1 - i : i));
+            uint32_t rgb = 0;
+            for (uint32_t mask : masks) {
+                uint32_t shift = mask ? __builtin_ctz(mask) : 0;
+                rgb = (rgb << 8) | (((v & mask) >> shift) & 0xFF);
+            }
+            shot.rgb.push_back(rgb);
+        }
+    }
+    return shot;
+}
+
+// Where the screenshot and the snapshot (over black, as the window shows what no view covers)
+// differ by more than a little in some channel: the share of such pixels and their bounding box.
+struct Difference {
+    double share = 1;
+    int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
+};
+
+Difference compare(const Screenshot& shot, const gfx::Image& snapshot)
+{
+    Difference difference;
+    if (shot.width != snapshot.pixelWidth() || shot.height != snapshot.pixelHeight())
+        return difference;
+    size_t differing = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            gfx::Color c = snapshot.pixelAt(x, y);
+            uint32_t s = shot.rgb[size_t(y) * shot.width + x];
+            const double expected[3] = { c.red * c.alpha * 255, c.green * c.alpha * 255, c.blue * c.alpha * 255 };
+            const double seen[3] = { double((s >> 16) & 0xFF), double((s >> 8) & 0xFF), double(s & 0xFF) };
+            for (int channel = 0; channel < 3; ++channel) {
+                if (std::abs(expected[channel] - seen[channel]) > 8) {
+                    ++differing;
+                    difference.minX = std::min(difference.minX, x);
+                    difference.maxX = std::max(difference.maxX, x);
+                    difference.minY = std::min(difference.minY, y);
+                    difference.maxY = std::max(difference.maxY, y);
+                    break;
+                }
+            }
+        }
+    }
+    difference.share = double(differing) / (double(shot.width) * shot.height);
+    return difference;
+}
+
+// The trace read from a named pipe as the program writes it.
+class TraceReader {
+public:
+    explicit TraceReader(std::filesystem::path fifo)
+        : m_fifo(fifo), m_thread([this, fifo] {
+            std::ifstream in(fifo);
+            for (std::string line; std::getline(in, line);) {
+                std::lock_guard lock(m_mutex);
+                m_lines.push_back(line);
+                m_changed.notify_all();
+            }
+            std::lock_guard lock(m_mutex);
+            m_ended = true;
+            m_changed.notify_all();
+        })
+    {
+    }
+    // Once the program has ended: a reader still waiting for it to open the pipe is let go.
+    ~TraceReader()
+    {
+        int descriptor = open(m_fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (descriptor >= 0)
+            close(descriptor);
+        m_thread.join();
+    }
+
+    // Waits (real time, at most `limit`) for a line holding `part`; answers whether it came.
+    bool waitFor(const std::string& part, std::chrono::seconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] {
+            for (const auto& line : m_lines) {
+                if (line.find(part) != std::string::npos)
+                    return true;
+            }
+            return m_ended;
+        }) && !m_ended;
+    }
+    std::vector<std::string> lines()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+
+private:
+    std::filesystem::path m_fifo;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+    bool m_ended = false;
+    std::thread m_thread;
+};
+
+TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotShows)
+{
+    const bool required = std::getenv("QM_REQUIRE_WINDOW_TEST") != nullptr;
+    if (!std::getenv("DISPLAY") || !commandOutput("command -v xdotool && command -v xwd")) {
+        if (required)
+            FAIL() << "no X display, xdotool or xwd for the window test";
+        GTEST_SKIP() << "no X display, xdotool or xwd";
+    }
+    auto started = qmlocal::LocalServices::start({});
+    ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
+    auto services = std::move(started).value();
+    const auto folder = qmtest::dataDirectory() / "window";
+    ASSERT_TRUE(qmlocal::writeRunSettings(*services, folder).ok());
+    std::ofstream(folder / "run.script") << "wait-for present 30 CRVNHomeViewController\n"
+                                            "open-url rivozodorovud://movie/nothing-here\n"
+                                            "wait-for alert 10 \"Unable to deep link\"\n"
+                                            "wait 1\n"
+                                            "snapshot alert\n"
+                                            "wait-for alert-dismissed 60 OK\n"
+                                            "wait 1\n"
+                                            "snapshot after\n"
+                                            "wait 5\n";
+    const auto fifo = folder / "trace.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    auto child = programtest::spawnProgram(QM_QUILLMERE_PROGRAM,
+        { "--window", "--device", "tablet", "--env", (folder / "environment.plist").string(), "--deployment",
+            (folder / "deployment.plist").string(), "--data-dir", (folder / "data").string(), "--script",
+            (folder / "run.script").string(), "--trace", fifo.string(), "--snapshots", (folder / "shots").string() });
+    ASSERT_GT(child.pid, 0);
+    std::string told;
+    std::thread errors([&] { told = programtest::readLines(child.standardError, SIZE_MAX); });
+    TraceReader trace(fifo);
+    // Whatever happens below, the program ends and the readers with it.
+    struct Ending {
+        pid_t pid;
+        std::thread& errors;
+        int status = -1;
+        void wait()
+        {
+            if (pid > 0)
+                status = programtest::exitStatus(std::exchange(pid, -1));
+            if (errors.joinable())
+                errors.join();
+        }
+        ~Ending()
+        {
+            if (pid > 0)
+                kill(pid, SIGTERM);
+            wait();
+        }
+    } ending { child.pid, errors };
+
+    ASSERT_TRUE(trace.waitFor(R"("name":"alert")", std::chrono::seconds(90))) << told;
+    auto window = commandOutput("xdotool search --sync --onlyvisible --pid " + std::to_string(child.pid) + " 2>/dev/null | head -n 1");
+    ASSERT_TRUE(window && !window->empty()) << "no window of the program on " << std::getenv("DISPLAY");
+    const std::string id = window->substr(0, window->find('\n'));
+    auto screenshot = [&]() -> std::optional<Screenshot> {
+        if (!commandOutput("xwd -silent -id " + id + " -out " + (folder / "screen.xwd").string()))
+            return std::nullopt;
+        return readXwd(folder / "screen.xwd");
+    };
+
+    // The alert is the only part of the window that the key window's snapshot does not show.
+    auto underAlert = gfx::Image::imageWithContentsOfFile(folder / "shots" / "alert.png");
+    ASSERT_TRUE(underAlert.ok());
+    auto shot = screenshot();
+    ASSERT_TRUE(shot);
+    auto alert = compare(*shot, *underAlert.value());
+    ASSERT_GT(alert.share, 0.005);
+    ASSERT_LT(alert.share, 0.25);
+    // Its one button lies along its bottom edge.
+    const int x = (alert.minX + alert.maxX) / 2;
+    const int y = alert.maxY - (alert.maxY - alert.minY) / 10;
+    EXPECT_TRUE(commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+
+    // Without the alert the window shows what the runner's snapshot shows, within a frame or two.
+    ASSERT_TRUE(trace.waitFor(R"("name":"after")", std::chrono::seconds(60))) << told;
+    auto after = gfx::Image::imageWithContentsOfFile(folder / "shots" / "after.png");
+    ASSERT_TRUE(after.ok());
+    double share = 1;
+    for (int attempt = 0; attempt < 10 && share > 0.002; ++attempt) {
+        shot = screenshot();
+        ASSERT_TRUE(shot);
+        share = compare(*shot, *after.value()).share;
+    }
+    EXPECT_LT(share, 0.002);
+
+    ending.wait();
+    EXPECT_EQ(ending.status, 0) << told;
+    auto lines = trace.lines();
+    ASSERT_FALSE(lines.empty());
+    long snapshotAt = -1, dismissedAt = -1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(R"("name":"alert")") != std::string::npos)
+            snapshotAt = long(i);
+        if (lines[i].find(R"("event":"alert-dismissed")") != std::string::npos && lines[i].find(R"("button":"OK")") != std::string::npos)
+            dismissedAt = long(i);
+    }
+    EXPECT_GT(dismissedAt, snapshotAt);
+    EXPECT_NE(lines.back().find(R"("event":"exit","status":0)"), std::string::npos) << lines.back();
+}
+
+} // namespace
