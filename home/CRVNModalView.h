@@ -5,7 +5,8 @@
 // is the panel's height. dismissalCompletedForPresentingObject is the hook the overlay calls once it
 // has taken the panel away.
 //
-// Main thread only. Panels are made with create() (or a subclass's) and owned by std::shared_ptr.
+// Main thread only. Panels are made with create() (or a subclass's, which calls attachContainer)
+// and owned by std::shared_ptr.
 #pragma once
 
 #include "platform/ui/View.h"
@@ -16,7 +17,7 @@
 class CRVNModalView : public ui::View {
 public:
     CRVNModalView();
-    static std::shared_ptr<CRVNModalView> create() { return std::make_shared<CRVNModalView>(); }
+    static std::shared_ptr<CRVNModalView> create();
 
     std::string className() const override { return "CRVNModalView"; }
 
@@ -36,6 +37,10 @@ public:
     virtual void dismissalCompletedForPresentingObject(const std::shared_ptr<void>& /*presentingObject*/) {}
 
     void layoutSubviews() override;
+
+protected:
+    // The base initialisation, once the panel is held by a shared_ptr: the container joins it.
+    void attachContainer();
 
 private:
     // Places the container across the panel's width and runs setupConstraints.

@@ -15,6 +15,7 @@ std::string CRVNLoginProviderSelector::descriptionText()
 std::shared_ptr<CRVNLoginProviderSelector> CRVNLoginProviderSelector::create()
 {
     auto panel = std::make_shared<CRVNLoginProviderSelector>();
+    panel->attachContainer();
     panel->loadContent();
     return panel;
 }

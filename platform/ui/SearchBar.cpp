@@ -45,6 +45,22 @@ SearchBar::SearchBar(const gfx::Rect& frame) : View(frame)
 
 SearchBar::~SearchBar() = default;
 
+std::shared_ptr<SearchBar> SearchBar::create(const gfx::Rect& frame)
+{
+    auto bar = std::make_shared<SearchBar>(frame);
+    bar->attachSubviews();
+    return bar;
+}
+
+void SearchBar::attachSubviews()
+{
+    if (m_searchField->superview().get() == this)
+        return;
+    addSubview(m_searchField);
+    addSubview(m_cancelButton);
+    addSubview(m_resultsButton);
+}
+
 void SearchBar::setupViews()
 {
     setBackgroundColor(kBarGrey);
@@ -59,7 +75,6 @@ void SearchBar::setupViews()
     m_magnifier->setContentMode(ContentMode::Center);
     m_searchField->setLeftView(m_magnifier);
     m_searchField->setLeftViewMode(TextFieldViewMode::Always);
-    addSubview(m_searchField);
 
     // The field is a member of this bar: its actions never outlive `this`.
     m_searchField->addTarget([this](Control&) {
@@ -86,7 +101,6 @@ void SearchBar::setupViews()
         if (auto delegate = m_delegate.lock())
             delegate->searchBarCancelButtonClicked(*this);
     }, ControlEventTouchUpInside);
-    addSubview(m_cancelButton);
 
     m_resultsButton = Button::buttonWithType(ButtonType::System);
     m_resultsButton->setTitle("\u2261", ControlStateNormal);
@@ -95,7 +109,6 @@ void SearchBar::setupViews()
         if (auto delegate = m_delegate.lock())
             delegate->searchBarResultsListButtonClicked(*this);
     }, ControlEventTouchUpInside);
-    addSubview(m_resultsButton);
 }
 
 const std::string& SearchBar::text() const
@@ -146,6 +159,7 @@ bool SearchBar::resignFirstResponder()
 
 void SearchBar::layoutSubviews()
 {
+    attachSubviews();
     const auto area = bounds();
     double right = area.width() - kFieldInset;
     if (m_showsCancelButton) {

@@ -42,7 +42,7 @@ public:
 
     explicit SearchBar(const gfx::Rect& frame = {});
     ~SearchBar() override;
-    static std::shared_ptr<SearchBar> create(const gfx::Rect& frame = {}) { return std::make_shared<SearchBar>(frame); }
+    static std::shared_ptr<SearchBar> create(const gfx::Rect& frame = {});
 
     std::string className() const override { return "SearchBar"; }
 
@@ -76,6 +76,8 @@ public:
 
 private:
     void setupViews();
+    // The field and buttons join the bar once it is held by a shared_ptr (create, or the first layout).
+    void attachSubviews();
 
     std::weak_ptr<SearchBarDelegate> m_delegate;
     std::shared_ptr<TextField> m_searchField;
