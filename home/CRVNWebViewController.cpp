@@ -7,7 +7,16 @@
 
 std::shared_ptr<CRVNWebViewController> CRVNWebViewController::create()
 {
-    return std::make_shared<CRVNWebViewController>();
+    auto controller = std::make_shared<CRVNWebViewController>();
+    // The bar's items are in place before a navigation controller shows them.
+    std::weak_ptr<CRVNWebViewController> weak = controller;
+    controller->m_closeBarButton = std::make_shared<ui::BarButtonItem>("CLOSE", ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
+        if (auto self = weak.lock())
+            self->closeButtonClicked();
+    });
+    controller->navigationItem().setHidesBackButton(true);
+    controller->navigationItem().setLeftBarButtonItem(controller->m_closeBarButton);
+    return controller;
 }
 
 void CRVNWebViewController::viewDidLoad()
@@ -20,13 +29,6 @@ void CRVNWebViewController::viewDidLoad()
     m_webView->setDelegate(std::weak_ptr<ui::WebViewDelegate>(self));
     view()->addSubview(m_webView);
 
-    std::weak_ptr<CRVNWebViewController> weak = self;
-    m_closeBarButton = std::make_shared<ui::BarButtonItem>("CLOSE", ui::BarButtonItemStyle::Plain, [weak](ui::BarButtonItem&) {
-        if (auto controller = weak.lock())
-            controller->closeButtonClicked();
-    });
-    navigationItem().setHidesBackButton(true);
-    navigationItem().setLeftBarButtonItem(m_closeBarButton);
 
     if (m_url)
         m_webView->loadURL(*m_url);

@@ -12,6 +12,7 @@
 #include "util/CRVNAppFonts.h"
 #include "util/CRVNDeviceUtil.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -55,8 +56,22 @@ void CRVNLoginProviderSelectorListViewController::viewDidLoad()
 void CRVNLoginProviderSelectorListViewController::viewWillAppear(bool animated)
 {
     CRVNAnimatableViewController::viewWillAppear(animated);
-    // The navigation controller lays the content out below its bar.
     styleNavigationBar();
+}
+
+void CRVNLoginProviderSelectorListViewController::viewDidLayoutSubviews()
+{
+    // The content starts below the (opaque) navigation bar, not under it.
+    const auto& list = m_providerSelectorController->listView();
+    if (!list)
+        return;
+    const auto area = view()->bounds();
+    double top = 0;
+    if (auto navigation = navigationController(); navigation && !navigation->isNavigationBarHidden()) {
+        const auto bar = navigation->navigationBar();
+        top = std::max(0.0, bar->convertRectToView(bar->bounds(), view().get()).maxY());
+    }
+    list->setFrame({ 0, top, area.width(), std::max(0.0, area.height() - top) });
 }
 
 void CRVNLoginProviderSelectorListViewController::setupNavigationBar()
@@ -132,6 +147,8 @@ void CRVNLoginProviderSelectorListViewController::navigationItemsChanged()
 
 void CRVNLoginProviderSelectorListViewController::searchButtonClicked()
 {
+    // As wide as the screen: the navigation bar narrows a title view to the room its items leave.
+    m_searchBar->setFrame({ 0, 0, view()->bounds().width(), ui::SearchBar::kHeight });
     navigationItem().setTitleView(m_searchBar);
     navigationItem().setRightBarButtonItem(m_cancelBarButton);
     navigationItem().setLeftBarButtonItem(m_searchBarButton);

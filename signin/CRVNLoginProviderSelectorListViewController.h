@@ -60,6 +60,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     // The table controller.
     void didListItemSelected(const std::string& providerId) override;
