@@ -78,6 +78,7 @@ void SearchBar::setupViews()
 
     // The field is a member of this bar: its actions never outlive `this`.
     m_searchField->addTarget([this](Control&) {
+        setNeedsLayout(); // the magnifier may follow editing
         if (auto delegate = m_delegate.lock())
             delegate->searchBarTextDidBeginEditing(*this);
     }, ControlEventEditingDidBegin);
@@ -86,6 +87,7 @@ void SearchBar::setupViews()
             delegate->searchBarTextDidChange(*this, m_searchField->text());
     }, ControlEventEditingChanged);
     m_searchField->addTarget([this](Control&) {
+        setNeedsLayout();
         if (auto delegate = m_delegate.lock())
             delegate->searchBarTextDidEndEditing(*this);
     }, ControlEventEditingDidEnd);
@@ -172,6 +174,12 @@ void SearchBar::layoutSubviews()
     }
     const double fieldHeight = std::max(0.0, std::min(area.height() - 2 * kFieldInset, 28.0));
     m_searchField->setFrame({ kFieldInset, (area.height() - fieldHeight) / 2, std::max(0.0, right - kFieldInset), fieldHeight });
+    // The magnifier shows as the field's left-view mode says.
+    const auto mode = m_searchField->leftViewMode();
+    const bool editing = m_searchField->isEditing();
+    const bool showsMagnifier = mode == TextFieldViewMode::Always || (mode == TextFieldViewMode::WhileEditing && editing)
+        || (mode == TextFieldViewMode::UnlessEditing && !editing);
+    m_magnifier->setHidden(!showsMagnifier);
 }
 
 void SearchBar::didMoveToWindow()
