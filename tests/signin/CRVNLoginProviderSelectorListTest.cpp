@@ -110,7 +110,8 @@ TEST(ProviderListFilter, KeepsNamesWithAWordStartingWithTheTextInAnyCaseOrAccent
         std::vector<size_t> kept;
     };
     for (const auto& c : { Case { "co", { 0, 1 } }, Case { "CO", { 0, 1 } }, Case { "ecl", { 3 } }, Case { "ÉCL", { 3 } }, Case { "c+", { 4 } },
-             Case { "(", {} }, Case { "+", { 4 } }, Case { "town", { 2 } }, Case { "aco", {} }, Case { "co.", {} }, Case { "1", {} }, Case { "", {} } }) {
+             Case { "(", {} }, Case { "+", { 4 } }, Case { "town", { 2 } }, Case { "aco", {} }, Case { "co.", {} }, Case { "1", {} }, Case { "", {} },
+             Case { "\xff", {} } }) { // a byte that is no UTF-8 matches nothing, and does not fail
         EXPECT_EQ(filter.matchingIndices(c.text), c.kept) << c.text;
     }
 }
