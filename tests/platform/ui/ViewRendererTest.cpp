@@ -461,3 +461,30 @@ TEST_F(ViewRendererTest, TableRowsDrawSeparatorsAndTheirStockAccessories)
     EXPECT_GT(inkIn(accessory0.offsetBy(0, 44), blue), 20); // the checkmark in the tint
     EXPECT_EQ(inkIn(accessory0.offsetBy(0, 88), grey) + inkIn(accessory0.offsetBy(0, 88), blue), 0);
 }
+
+TEST_F(ViewRendererTest, ASingleLineLabelThatAdjustsItsFontShrinksToItsWidth)
+{
+    // "TV-PG" at 40 pt is some 140 pt wide; in a 60 pt label it shrinks to about 17 pt.
+    auto label = Label::create({ 20, 20, 60, 40 });
+    label->setText("TV-PG");
+    label->setFont(gfx::Font::boldSystemFontOfSize(40));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.05);
+    window->addSubview(label);
+    auto image = render(1);
+    int top = 80, bottom = -1, left = 100, right = -1;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            if (image->pixelAt(x, y).red < 0.5) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_LT(bottom - top + 1, 16); // capitals some 12 pt high
+    EXPECT_GE(left, 20);
+    EXPECT_LE(right, 80);
+    EXPECT_GT(right - left + 1, 45); // the whole text across the label, not a letter and an ellipsis
+}
