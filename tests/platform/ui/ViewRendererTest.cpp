@@ -17,6 +17,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
+#include "support/ReferenceSnapshot.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -230,31 +231,7 @@ TEST_F(ViewRendererTest, ASmallScreenMatchesItsReferenceSnapshot)
     badge->setImage(gfx::Image::imageNamed("test-swatch"));
     window->addSubview(badge);
 
-    auto image = render();
-    std::filesystem::path reference = std::filesystem::path(QM_SOURCE_DIR) / "tests/platform/ui/snapshots/small-screen.png";
-    if (std::getenv("QM_UPDATE_SNAPSHOTS")) {
-        ASSERT_TRUE(image->writePNGToFile(reference).ok());
-        GTEST_SKIP() << "reference written to " << reference;
-    }
-    auto expected = gfx::Image::imageWithContentsOfFile(reference);
-    ASSERT_TRUE(expected.ok()) << expected.error().localizedDescription() << " (QM_UPDATE_SNAPSHOTS=1 writes it)";
-    ASSERT_EQ(expected.value()->pixelWidth(), image->pixelWidth());
-    ASSERT_EQ(expected.value()->pixelHeight(), image->pixelHeight());
-    // Anti-aliasing may differ a little between library versions; a changed drawing differs a lot.
-    int differing = 0;
-    for (int y = 0; y < image->pixelHeight(); ++y) {
-        for (int x = 0; x < image->pixelWidth(); ++x) {
-            gfx::Color a = image->pixelAt(x, y), b = expected.value()->pixelAt(x, y);
-            double delta = std::max({ std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue), std::abs(a.alpha - b.alpha) });
-            if (delta > 24.0 / 255)
-                ++differing;
-        }
-    }
-    auto actualPath = std::filesystem::temp_directory_path() / "quillmere-small-screen.png";
-    EXPECT_LE(differing, image->pixelWidth() * image->pixelHeight() / 200)
-        << "more than 0.5 % of the pixels changed; the new rendering is in " << actualPath;
-    if (differing > image->pixelWidth() * image->pixelHeight() / 200)
-        (void)image->writePNGToFile(actualPath);
+    qmtest::expectMatchesReferenceSnapshot(*render(), "tests/platform/ui/snapshots/small-screen.png");
 }
 
 TEST_F(ViewRendererTest, WritesAWindowAsAPNGFile)
