@@ -17,3 +17,7 @@ void Watchwith::updateReducedAdsState(Completion completion)
             completion(m_reducedAdsState);
     });
 }
+
+void Watchwith::updateControlVisibility(bool /*visible*/)
+{
+}

@@ -1,6 +1,7 @@
 #include "player_screens/ChromecastManager.h"
 
 #include "config/CRVNEnvironment.h"
+#include "platform/graphics/Image.h"
 #include "platform/sdk/SdkCallRecorder.h"
 
 namespace {
@@ -24,6 +25,15 @@ ChromecastManager& ChromecastManager::sharedManager()
 {
     static ChromecastManager* manager = new ChromecastManager; // lives for the process
     return *manager;
+}
+
+std::shared_ptr<sdk::CastButton> ChromecastManager::customCastButton()
+{
+    auto button = sdk::CastButton::create();
+    button->setInactiveIcon(gfx::Image::imageNamed("cast_icon_disconnected"), gfx::Image::imageNamed("cast_icon_connected"),
+        { gfx::Image::imageNamed("cast_icon_connecting1"), gfx::Image::imageNamed("cast_icon_connecting2"),
+            gfx::Image::imageNamed("cast_icon_connecting3") });
+    return button;
 }
 
 void ChromecastManager::setupChromecastManager()

@@ -3,6 +3,7 @@
 // whether the application is casting. Main thread only.
 #pragma once
 
+#include "platform/sdk/CastButton.h"
 #include "platform/sdk/CastContext.h"
 
 #include <memory>
@@ -10,6 +11,11 @@
 class ChromecastManager {
 public:
     static ChromecastManager& sharedManager();
+
+    // A new cast button of the casting service with the application's icons ("cast_icon_disconnected",
+    // "cast_icon_connected", "cast_icon_connecting1" to "cast_icon_connecting3"); the service
+    // handles its taps.
+    static std::shared_ptr<sdk::CastButton> customCastButton();
 
     // Configures the casting service with CRVNEnvironmentChromecast's appReceiverId, listens to its
     // sessions and styles its controls. Once, at launch; later calls do nothing.

@@ -1,6 +1,6 @@
 // The video view on the manual clock against the local services' HLS streams, served in the test
 // process: loading, waiting plays and pauses, a second load on the same view, the peak bit rate by
-// quality, and a failed load.
+// quality, failed and unplayable loads, the cached clip, and the picture on a phone and a tablet.
 #include "playback/CRVNVideoPlayerView.h"
 
 #include "platform/sdk/CastContext.h"
@@ -10,12 +10,19 @@
 
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+#include "support/ReferenceSnapshot.h"
+#include "support/TestEnvironment.h"
 #include "support/TestHttpServer.h"
 #include "tools/local_services/HlsStreams.h"
 #include "tools/local_services/SampleCatalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace {
@@ -55,6 +62,8 @@ protected:
         auto marker = loop.loop().postAfter(fnd::fromSeconds(seconds), [&] { reached = true; });
         EXPECT_TRUE(loop.runUntil([&] { return reached; }));
     }
+
+    qmlocal::HlsStreams& streams() { return *m_streams; }
 
     fnd::testing::ManualRunLoop loop;
     int loadedCount = 0;
@@ -169,6 +178,80 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, FailedLoadReportsTheErrorAndStaysLoading)
     EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusLoading);
     EXPECT_FALSE(view->player());
     EXPECT_EQ(loadedCount, 0);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, UnplayableAssetReportsTheViewsOwnErrorAndKeepsTheEarlierItem)
+{
+    auto view = CRVNVideoPlayerView::create();
+    view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    settle(*view);
+    const auto item = view->playerItem();
+    ASSERT_TRUE(item);
+    view->loadAsset(url("/streams/unplayable.m3u8?pbs=a"));
+    settle(*view);
+    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_TRUE(errors[0]);
+    EXPECT_EQ(errors[0]->domain, CRVNVideoPlayerView::kErrorDomain);
+    EXPECT_EQ(errors[0]->code, 0);
+    EXPECT_EQ(errors[0]->localizedDescription(), "Item cannot be played");
+    EXPECT_EQ(errors[0]->userInfo.value(std::string(fnd::kLocalizedFailureReasonKey), std::string()),
+        "The assets tracks were loaded, but could not be made playable.");
+    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusLoading);
+    EXPECT_EQ(view->playerItem(), item);
+    EXPECT_EQ(view->player()->currentItem(), item);
+    EXPECT_EQ(loadedCount, 1);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, TheDownloadedClipPlaysFromTheDisk)
+{
+    // The clip as the download manager leaves it: one transport-stream file.
+    auto bytes = streams().adSegment("tidewater-bank-10", 1);
+    ASSERT_TRUE(bytes.ok() && bytes.value());
+    const auto path = qmtest::dataDirectory() / "hero clip.ts";
+    std::ofstream(path, std::ios::binary) << *bytes.value();
+    auto view = CRVNVideoPlayerView::create();
+    view->setLoop(true);
+    view->setMuted(true);
+    view->loadAssetAndCacheAsset(url("/clips/hero.ts"));
+    center().postNotificationName(
+        kDownloadManagerDownloadedItemNotification, &CRVNDownloadManager::sharedDownloadManager(), { { url("/clips/hero.ts"), path.string() } });
+    view->play();
+    settle(*view);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusPlaying);
+    EXPECT_NEAR(view->duration(), 4, 0.03);
+    EXPECT_TRUE(view->player()->isMuted());
+    advance(2);
+    EXPECT_DOUBLE_EQ(view->currentTime(), 2);
+    advance(3); // past its end: it starts again
+    EXPECT_LT(view->currentTime(), 2);
+    EXPECT_EQ(view->player()->rate(), 1);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, PictureAtFiveSecondsOnAPhoneAndATabletMatchesItsReference)
+{
+    const struct {
+        const char* device;
+        gfx::Rect bounds;
+    } cases[] = { { "phone", { 0, 0, 375, 667 } }, { "tablet", { 0, 0, 1024, 768 } } };
+    for (const auto& c : cases) {
+        auto window = ui::Window::create(c.bounds);
+        auto view = CRVNVideoPlayerView::create();
+        view->setFrame(c.bounds);
+        window->addSubview(view);
+        view->loadAsset(url("/streams/QM1001.m3u8?pbs=snapshot"), 2);
+        view->play();
+        settle(*view);
+        advance(5);
+        ASSERT_DOUBLE_EQ(view->currentTime(), 5) << c.device;
+        window->layoutIfNeeded();
+        const auto image = ui::ViewRenderer::imageOfView(*window, 1);
+        // The 16:9 test pattern fitted into the view: black bands above and below on the phone
+        // and the tablet, the picture in between.
+        EXPECT_EQ(image->pixelAt(static_cast<int>(c.bounds.width() / 2), 2), gfx::Color::black()) << c.device;
+        EXPECT_NE(image->pixelAt(static_cast<int>(c.bounds.width() / 2), static_cast<int>(c.bounds.height() / 2) - 40), gfx::Color::black()) << c.device;
+        qmtest::expectMatchesReferenceSnapshot(*image, std::string("tests/playback/snapshots/video-view-") + c.device + ".png");
+    }
 }
 
 TEST_F(CRVNVideoPlayerViewLoadingTest, ViewGoneBeforeTheAssetLoadsLoadsNothing)

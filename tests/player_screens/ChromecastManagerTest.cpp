@@ -1,6 +1,7 @@
 #include "config/CRVNEnvironment.h"
 #include "platform/sdk/CastContext.h"
 #include "platform/sdk/SdkCallRecorder.h"
+#include "platform/ui/ImageView.h"
 #include "player_screens/ChromecastManager.h"
 
 #include <gtest/gtest.h>
@@ -26,4 +27,30 @@ TEST(ChromecastManagerTest, SetUpOnceWithTheEnvironmentsReceiverAndCastingOnlyWh
     context.startSession();
     EXPECT_FALSE(manager.appIsCasting());
     context.endSession();
+}
+
+TEST(ChromecastManagerTest, TheCustomCastButtonShowsTheConnectionWithTheApplicationsIconsAndLeavesTapsToTheService)
+{
+    auto& context = sdk::CastContext::shared();
+    const auto button = ChromecastManager::customCastButton();
+    EXPECT_EQ(button->displayedImageName(), "cast_icon_disconnected");
+    context.startSession();
+    EXPECT_EQ(button->castState(), sdk::CastState::Connected);
+    EXPECT_EQ(button->displayedImageName(), "cast_icon_connected");
+    context.endSession();
+    EXPECT_EQ(button->displayedImageName(), "cast_icon_disconnected");
+
+    button->setCastState(sdk::CastState::Connecting);
+    const auto imageView = button->imageView();
+    EXPECT_TRUE(imageView->isAnimating());
+    std::vector<std::string> frames;
+    for (const auto& frame : imageView->animationImages())
+        frames.push_back(frame ? frame->name().value_or("") : "missing");
+    EXPECT_EQ(frames, (std::vector<std::string> { "cast_icon_connecting1", "cast_icon_connecting2", "cast_icon_connecting3" }));
+
+    sdk::SdkCallRecorder::shared().clear();
+    button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    const auto calls = sdk::SdkCallRecorder::shared().callsTo("cast");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].call, "castButtonTapped");
 }

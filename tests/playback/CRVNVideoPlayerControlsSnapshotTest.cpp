@@ -1,0 +1,108 @@
+// The player's overlays as a viewer sees them, on a phone held sideways and on a tablet, compared
+// with the reference snapshots in tests/playback/snapshots (QM_UPDATE_SNAPSHOTS=1 writes them anew).
+#include "playback/CRVNVideoPlayerAdsFooter.h"
+#include "playback/CRVNVideoPlayerControlsLive.h"
+#include "playback/CRVNVideoPlayerScrub.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/ui/AnimationEngine.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+#include "support/SnapshotTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class CRVNVideoPlayerControlsSnapshotTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        ui::Application::sharedApplication().reset();
+        ui::AnimationEngine::shared().reset();
+        fnd::Device::currentDevice().reset();
+        fnd::Device::currentDevice().setUserInterfaceIdiom(tablet() ? fnd::UserInterfaceIdiom::Pad : fnd::UserInterfaceIdiom::Phone);
+        window = ui::Window::create(screen());
+        window->makeKeyAndVisible();
+        // The picture under the overlays: a dusk sky over a dark sea.
+        video = ui::View::create(screen());
+        video->setBackgroundColor(gfx::Color::rgb255(38, 52, 78));
+        auto sea = ui::View::create({ 0, screen().size.height * 0.6, screen().size.width, screen().size.height * 0.4 });
+        sea->setBackgroundColor(gfx::Color::rgb255(16, 26, 40));
+        video->addSubview(sea);
+        window->addSubview(video);
+    }
+    void TearDown() override { ui::AnimationEngine::shared().reset(); }
+
+    bool tablet() const { return GetParam(); }
+    gfx::Rect screen() const { return tablet() ? gfx::Rect { 0, 0, 1024, 768 } : gfx::Rect { 0, 0, 667, 375 }; }
+    std::string device() const { return tablet() ? "tablet" : "phone"; }
+
+    void expectSnapshot(const std::string& name)
+    {
+        window->layoutIfNeeded();
+        auto image = ui::ViewRenderer::imageOfView(*window, 2);
+        ASSERT_TRUE(image);
+        const std::string reference = "tests/playback/snapshots/" + name + "-" + device() + ".png";
+        if (qmtest::expectMatchesReferenceSnapshot(*image, reference) == qmtest::SnapshotResult::Written)
+            GTEST_SKIP() << reference << " written";
+    }
+
+    fnd::testing::ManualRunLoop loop;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::View> video;
+};
+
+TEST_P(CRVNVideoPlayerControlsSnapshotTest, LiveControlsInFullScreenWithATwoLineTitle)
+{
+    auto controls = CRVNVideoPlayerControlsLive::create();
+    controls->setFrame(screen());
+    window->addSubview(controls);
+    controls->setControlsToFullScreenMode();
+    controls->updateContentWithTitle("Lantern Bay", "The Keeper's Ledger");
+    controls->showRating("TV-14");
+    controls->showControls();
+    loop.runFor(0.5);
+    expectSnapshot("live-controls");
+}
+
+TEST_P(CRVNVideoPlayerControlsSnapshotTest, TheAdFooterInBothLooks)
+{
+    auto maximized = CRVNVideoPlayerAdsFooter::create();
+    maximized->setFrame({ 0, screen().size.height - 60, screen().size.width, 60 });
+    maximized->updateAdsBar(3, 2, 15.9);
+    window->addSubview(maximized);
+
+    // The small player beside the end slate, with its own footer.
+    auto small = ui::View::create({ screen().size.width - 340, 20, 320, 180 });
+    small->setBackgroundColor(gfx::Color::rgb255(70, 40, 60));
+    auto minimized = CRVNVideoPlayerAdsFooter::create();
+    minimized->setFrame({ 0, 150, 320, 30 });
+    minimized->setFooterToMinimizedState();
+    minimized->updateAdsBar(3, 2, 15.9);
+    small->addSubview(minimized);
+    window->addSubview(small);
+    loop.runFor(1);
+    expectSnapshot("ad-footer");
+}
+
+TEST_P(CRVNVideoPlayerControlsSnapshotTest, TheScrubBarWithThreeMidRollMarkers)
+{
+    auto scrub = CRVNVideoPlayerScrub::create();
+    scrub->setFrame({ 0, screen().size.height - 12, screen().size.width, 12 });
+    const auto middlePoints = std::make_shared<const std::vector<double>>(std::vector<double> { 300, 600, 900 });
+    scrub->setDuration(1200);
+    scrub->setMiddlePoints(middlePoints);
+    scrub->setProgress(0.4f);
+    window->addSubview(scrub);
+    expectSnapshot("scrub-bar");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, CRVNVideoPlayerControlsSnapshotTest, ::testing::Values(false, true),
+    [](const auto& info) { return std::string(info.param ? "Tablet" : "Phone"); });
+
+} // namespace
