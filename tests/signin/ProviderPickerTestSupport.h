@@ -1,6 +1,6 @@
 // The provider pickers' test fixture: the manual clock, a device of the test's choosing, a window of
-// its screen size, the sign-in service holding a provider list made from XML, and the snapshot
-// folder.
+// its screen size, the sign-in service holding a provider list made from XML, and the reference
+// snapshots.
 #pragma once
 
 #include "app/CRVNStatusBarHandler.h"
@@ -13,10 +13,10 @@
 #include "signin/CRVNAuth.h"
 #include "signin/CRVNDistributorsModel.h"
 #include "signin/CRVNDistributorsParser.h"
+#include "tests/support/SnapshotTesting.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,16 +75,15 @@ protected:
         window->layoutIfNeeded();
     }
 
-    // The key window as `name`.png in the snapshots folder of the working directory.
+    // The key window, compared with its reference "tests/signin/snapshots/<name>.png".
     std::shared_ptr<gfx::Image> snapshot(const std::string& name)
     {
         window->layoutIfNeeded();
-        const auto folder = std::filesystem::current_path() / "snapshots";
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        auto written = ui::ViewRenderer::writePNGToFile(*window, folder / (name + ".png"), 1);
-        EXPECT_TRUE(written.ok()) << name;
-        return ui::ViewRenderer::imageOfView(*window, 1);
+        auto image = ui::ViewRenderer::imageOfView(*window, 1);
+        EXPECT_TRUE(image) << name;
+        if (image)
+            qmtest::expectMatchesReferenceSnapshot(*image, "tests/signin/snapshots/" + name + ".png");
+        return image;
     }
 
     fnd::testing::ManualRunLoop loop;
