@@ -3,6 +3,7 @@
 // reports up to the screen.
 #pragma once
 
+#include "home/CRVNAnimatableController.h"
 #include "home/CRVNModalController.h"
 #include "platform/ui/View.h"
 #include "signin/CRVNLoginProviderSelector.h"
@@ -18,8 +19,7 @@ public:
     virtual void didMoreProvidersClicked() = 0;
 };
 
-class CRVNLoginProviderSelectorController : public CRVNLoginProviderSelectorDelegate,
-                                            public std::enable_shared_from_this<CRVNLoginProviderSelectorController> {
+class CRVNLoginProviderSelectorController : public CRVNAnimatableController, public CRVNLoginProviderSelectorDelegate {
 public:
     static constexpr const char* kTitle = "SIGN IN TO WATCH";
 

@@ -11,6 +11,7 @@ void CRVNLoginProviderSelectorViewController::viewDidLoad()
     m_providerSelectorController = std::make_shared<CRVNLoginProviderSelectorController>();
     m_providerSelectorController->setContentView(view());
     m_providerSelectorController->setDelegate(std::static_pointer_cast<CRVNLoginProviderSelectorViewController>(shared_from_this()));
+    setController(m_providerSelectorController);
     m_providerSelectorController->loadContent();
 }
 
