@@ -6,12 +6,12 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/frame.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace av {
 
@@ -88,10 +88,16 @@ bool AudioDecoder::convert(const AVFrame* frame, DecodedAudio& out)
             av_channel_layout_default(&inputLayout, frame->ch_layout.nb_channels);
         else if (av_channel_layout_copy(&inputLayout, &frame->ch_layout) < 0)
             return false;
-        const int made = swr_alloc_set_opts2(&m_converter, &outputLayout, AV_SAMPLE_FMT_FLT, m_sampleRate, &inputLayout,
+        int made = swr_alloc_set_opts2(&m_converter, &outputLayout, AV_SAMPLE_FMT_FLT, m_sampleRate, &inputLayout,
             static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&inputLayout);
         av_channel_layout_uninit(&outputLayout);
+        // A mono stream goes to every channel at its own level (the library would put it 3 dB
+        // down into left and right, as the centre of a stereo image).
+        if (made >= 0 && frame->ch_layout.nb_channels == 1) {
+            std::vector<double> matrix(static_cast<size_t>(m_channels), 1.0);
+            made = swr_set_matrix(m_converter, matrix.data(), 1);
+        }
         if (made < 0 || swr_init(m_converter) < 0) {
             swr_free(&m_converter);
             return false;

@@ -87,19 +87,19 @@ private:
 };
 
 // What was heard over a span of frames: its peak, and the tone's phase against the one expected
-// when the stream's time at the span's first frame is `streamSeconds` (0 when in step).
+// when the item's time at the span's first frame is `itemSeconds` (0 when in step).
 struct Listening {
     float peak = 0;
     double phaseError = 0; // radians, -pi ... pi
 };
 
-Listening listen(const std::vector<float>& heard, size_t from, size_t to, double streamSeconds, int sampleRate = 48000)
+Listening listen(const std::vector<float>& heard, size_t from, size_t to, double itemSeconds, int sampleRate = 48000)
 {
     Listening out;
     double sine = 0, cosine = 0;
     for (size_t i = from; i < to && i < heard.size(); ++i) {
         out.peak = std::max(out.peak, std::abs(heard[i]));
-        const double phase = 2 * std::numbers::pi * kToneFrequency * (streamSeconds + double(i - from) / sampleRate);
+        const double phase = 2 * std::numbers::pi * kToneFrequency * (itemSeconds + double(i - from) / sampleRate);
         sine += heard[i] * std::sin(phase);
         cosine += heard[i] * std::cos(phase);
     }
@@ -129,6 +129,30 @@ double strongestFrequency(const float* samples, size_t count, int sampleRate = 4
     return best;
 }
 
+// The difference of two phases, -pi ... pi.
+double phaseDifference(double a, double b)
+{
+    return std::remainder(a - b, 2 * std::numbers::pi);
+}
+
+// The tone's phase error in the sound the decoder makes of a segment of QM1001 (the codec's own
+// delay: MP2's filter bank delays its output by 481 samples, 10 ms), which the player's sound
+// must show too, and nothing more.
+double codecPhaseError()
+{
+    auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), qmlocal::CatalogueOrigins { "http://a", "http://b" });
+    qmlocal::HlsStreams hls(catalogue.value());
+    auto bytes = hls.segment("QM1001", 800000, 2);
+    auto segment = av::SegmentReader::read(*bytes.value());
+    auto sound = av::AudioDecoder::decodeFirstAudioStream(segment.value(), 48000, 2).value();
+    std::vector<float> left;
+    for (size_t i = 0; i < sound.frameCount(); ++i)
+        left.push_back(sound.samples[i * 2]);
+    // Segment 2 starts at 12 s.
+    const double itemTime = 12 + (sound.startTime - segment.value().startTime());
+    return listen(left, 4800, 48000, itemTime + 0.1).phaseError;
+}
+
 class PlayerSoundTest : public ::testing::Test {
 protected:
     void SetUp() override { av::AudioMixer::shared().setOutput(speaker); }
@@ -155,6 +179,7 @@ protected:
     avtest::StreamServer streams;
     fnd::testing::ManualRunLoop loop;
     std::shared_ptr<ClockSpeaker> speaker = std::make_shared<ClockSpeaker>();
+    const double codecPhase = codecPhaseError();
 };
 
 TEST_F(PlayerSoundTest, TheToneIsHeardInStepWithThePlayheadForAsLongAsItMovesAndSilenceWhilePaused)
@@ -181,7 +206,7 @@ TEST_F(PlayerSoundTest, TheToneIsHeardInStepWithThePlayheadForAsLongAsItMovesAnd
         const size_t from = playedAt + size_t(second * 48000);
         auto heardThen = listen(heard, from + 480, from + 48000, second + 0.01);
         EXPECT_NEAR(heardThen.peak, kToneAmplitude, 0.02);
-        EXPECT_NEAR(heardThen.phaseError, 0, 0.2);
+        EXPECT_NEAR(phaseDifference(heardThen.phaseError, codecPhase), 0, 0.2);
     }
     EXPECT_GT(std::abs(heard[pausedAt - 10]), 0);
 }
@@ -199,7 +224,7 @@ TEST_F(PlayerSoundTest, ASeekAStallMuteAndVolumeAreHeardAtOnce)
     player->seekToTime(Time::withSeconds(43.2, Time::kPreferredTimescale), [&](bool finished) { sought = finished; });
     const size_t seekAt = now();
     ASSERT_TRUE(loop.runUntil([&] { return streams.isHolding(held); }));
-    advance(0.5);
+    loop.runFor(0.5);
     EXPECT_EQ(listen(speaker->heard(), seekAt, now(), 0).peak, 0);
     streams.release(held);
     ASSERT_TRUE(loop.runUntil([&] { return sought; }));
@@ -207,7 +232,7 @@ TEST_F(PlayerSoundTest, ASeekAStallMuteAndVolumeAreHeardAtOnce)
     advance(1);
     auto afterSeek = listen(speaker->heard(), resumedAt + 480, now(), 43.2 + 0.01);
     EXPECT_NEAR(afterSeek.peak, kToneAmplitude, 0.02);
-    EXPECT_NEAR(afterSeek.phaseError, 0, 0.2);
+    EXPECT_NEAR(phaseDifference(afterSeek.phaseError, codecPhase), 0, 0.2);
 
     // Muted: silence from the instant; half the volume: half as loud.
     const size_t mutedAt = now();
@@ -221,7 +246,7 @@ TEST_F(PlayerSoundTest, ASeekAStallMuteAndVolumeAreHeardAtOnce)
     advance(0.5);
     auto half = listen(speaker->heard(), halfAt + 480, now(), halfFrom + 0.01);
     EXPECT_NEAR(half.peak, kToneAmplitude / 2, 0.01);
-    EXPECT_NEAR(half.phaseError, 0, 0.2);
+    EXPECT_NEAR(phaseDifference(half.phaseError, codecPhase), 0, 0.2);
     player->setVolume(7);
     EXPECT_EQ(player->volume(), 1);
 
@@ -253,7 +278,7 @@ TEST_F(PlayerSoundTest, TwoPlayersAreMixedAndTheSpeakerFollowedWhenItDrifts)
     // At most the mixer's tick of silence, then the tone in step again.
     const size_t tick = size_t(av::AudioMixer::kTickSeconds * 48000) + 1;
     const double secondsThen = first->currentSeconds() - 0.5;
-    EXPECT_NEAR(listen(heard, emptiedAt + tick, now(), secondsThen + double(tick) / 48000).phaseError, 0, 0.2);
+    EXPECT_NEAR(phaseDifference(listen(heard, emptiedAt + tick, now(), secondsThen + double(tick) / 48000).phaseError, codecPhase), 0, 0.2);
 }
 
 TEST(PlayerSoundOnADeviceTest, AnEpisodePlayedForThreeSecondsWritesThreeSecondsOfItsToneThenSilence)
@@ -297,9 +322,10 @@ TEST(PlayerSoundOnADeviceTest, AnEpisodePlayedForThreeSecondsWritesThreeSecondsO
     }
     ASSERT_LT(first, left.size()) << "nothing was heard";
     EXPECT_NEAR(played, 3, 0.1);
-    // As long as the playhead moved (within two of the device's buffers), the tone, then silence
-    // while paused.
-    EXPECT_NEAR(double(last - first) / format.sampleRate, played, 0.05);
+    // As long as the playhead moved, the tone, then silence while paused. (The file driver paces
+    // itself by sleeping a whole number of milliseconds per buffer, a few percent off the clock:
+    // the mixer follows it by leaving out what it falls behind by.)
+    EXPECT_NEAR(double(last - first) / format.sampleRate, played, 0.15);
     EXPECT_EQ(strongestFrequency(left.data() + first, last - first, format.sampleRate), kToneFrequency);
     EXPECT_GT(double(left.size() - last) / format.sampleRate, 0.8);
 }
