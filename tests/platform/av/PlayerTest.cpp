@@ -12,6 +12,7 @@
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/VideoMeasurementClient.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/ViewRenderer.h"
 #include "StreamServer.h"
 
@@ -338,6 +339,58 @@ TEST_F(PlayerTest, TheLayerShowsTheFrameAtThePlayheadWhenRendered)
     }
     EXPECT_GT(differing, 20);
     EXPECT_NE(at3->pixelAt(80, 60), gfx::Color::black());
+}
+
+TEST_F(PlayerTest, APlayingLayerOnScreenAnimatesAndDecodesItsFramesInOrder)
+{
+    auto player = load("/streams/QM1001.m3u8?pbs=a", 1500000);
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setFrame({ 0, 0, 160, 90 });
+    layer->setPlayer(player);
+    auto view = ui::View::create({ 0, 0, 160, 90 });
+    view->layer().addSublayer(layer);
+    player->play();
+    ASSERT_TRUE(loop.runUntilIdle());
+    // Known to every display; animating only once it is in a shown window.
+    auto announced = ui::FrameSource::announcedSources();
+    EXPECT_NE(std::find(announced.begin(), announced.end(), std::static_pointer_cast<ui::FrameSource>(layer)), announced.end());
+    EXPECT_FALSE(layer->isAnimating());
+    auto window = ui::Window::create({ 0, 0, 320, 240 });
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    EXPECT_TRUE(layer->isAnimating());
+    view->setHidden(true);
+    EXPECT_FALSE(layer->isAnimating());
+    view->setHidden(false);
+
+    // Two seconds of a 60 Hz window: each frame shows what a decode from the key frame shows, and
+    // the frames take about one packet each (not a key-frame interval each).
+    auto samePicture = [](const gfx::Image& a, const gfx::Image& b) {
+        for (int y = 0; y < a.pixelHeight(); y += 7) {
+            for (int x = 0; x < a.pixelWidth(); x += 7) {
+                if (a.pixelAt(x, y) != b.pixelAt(x, y))
+                    return false;
+            }
+        }
+        return a.pixelWidth() == b.pixelWidth() && a.pixelHeight() == b.pixelHeight();
+    };
+    const auto decodedBefore = layer->packetsDecoded();
+    for (int frame = 0; frame < 120; ++frame) {
+        advance(1.0 / 60);
+        layer->prepareFrame(loop.loop().now());
+        if (frame % 9 == 0) {
+            SCOPED_TRACE(player->currentSeconds());
+            av::PlayerLayer fresh;
+            fresh.setPlayer(player);
+            auto expected = fresh.currentFrame();
+            auto shown = layer->currentFrame();
+            ASSERT_TRUE(expected && shown);
+            EXPECT_TRUE(samePicture(*shown, *expected));
+        }
+    }
+    EXPECT_LE(layer->packetsDecoded() - decodedBefore, 2 * 25 + 25 + 2u);
+    player->pause();
+    EXPECT_FALSE(layer->isAnimating());
 }
 
 TEST_F(PlayerTest, StreamQueriesStayOutOfTheTrace)
