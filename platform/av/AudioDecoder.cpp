@@ -17,8 +17,7 @@ namespace av {
 
 namespace {
 
-// Packets carry seconds; the decoder gets them back on the transport stream's 90 kHz clock.
-constexpr AVRational kPacketTimeBase { 1, 90000 };
+constexpr AVRational kPacketTimeBase { 1, kPacketClockRate };
 constexpr int kMaximumChannels = 8;
 constexpr int kMaximumSampleRate = 384000;
 
@@ -53,20 +52,10 @@ fnd::Result<std::unique_ptr<AudioDecoder>> AudioDecoder::create(const StreamInfo
         return decoderError(kAudioDecoderErrorBadFormat, "no sound can be made at " + std::to_string(sampleRate) + " Hz with " + std::to_string(channels) + " channels");
     if (stream.kind != MediaKind::Audio || !stream.parameters)
         return decoderError(kAudioDecoderErrorNoDecoder, "the stream " + std::to_string(stream.index) + " is not an audio stream");
-    const AVCodec* codec = avcodec_find_decoder(stream.parameters->codec_id);
-    if (!codec)
-        return decoderError(kAudioDecoderErrorNoDecoder, "no decoder for " + stream.codecName);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    if (!context || avcodec_parameters_to_context(context, stream.parameters.get()) < 0) {
-        avcodec_free_context(&context);
-        return decoderError(kAudioDecoderErrorNoDecoder, "the decoder of " + stream.codecName + " cannot take the stream's parameters");
-    }
-    context->pkt_timebase = kPacketTimeBase;
-    if (int opened = avcodec_open2(context, codec, nullptr); opened < 0) {
-        avcodec_free_context(&context);
-        return decoderError(kAudioDecoderErrorNoDecoder, "the decoder of " + stream.codecName + " does not open: " + ffmpegErrorText(opened));
-    }
-    std::unique_ptr<AudioDecoder> decoder(new AudioDecoder(context, stream.index, sampleRate, channels));
+    auto context = openStreamDecoder(stream, kAudioDecoderErrorDomain, kAudioDecoderErrorNoDecoder);
+    if (!context.ok())
+        return context.error();
+    std::unique_ptr<AudioDecoder> decoder(new AudioDecoder(context.value(), stream.index, sampleRate, channels));
     if (!decoder->m_frame)
         return decoderError(kAudioDecoderErrorNoDecoder, "no memory for the decoder");
     return decoder;

@@ -49,13 +49,7 @@ protected:
         }
         return player;
     }
-    // Moves the clock on, waiting for the reads under way at each instant as a virtual-time run does.
-    void advance(double seconds)
-    {
-        bool reached = false;
-        auto marker = loop.loop().postAfter(fnd::fromSeconds(seconds), [&] { reached = true; });
-        EXPECT_TRUE(loop.runUntil([&] { return reached; }));
-    }
+    void advance(double seconds) { avtest::advanceClock(loop, seconds); }
 
     avtest::StreamServer streams;
     fnd::testing::ManualRunLoop loop;

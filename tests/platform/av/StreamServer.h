@@ -2,6 +2,7 @@
 // that can be held back or failed: what the AV engine's tests play.
 #pragma once
 
+#include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/TestHttpServer.h"
 #include "tools/local_services/HlsStreams.h"
@@ -140,5 +141,13 @@ private:
     std::map<std::string, std::string> m_playlists;
     bool m_stopping = false;
 };
+
+// Moves the clock on, waiting for the reads under way at each instant as a virtual-time run does.
+inline void advanceClock(fnd::testing::ManualRunLoop& loop, double seconds)
+{
+    bool reached = false;
+    auto marker = loop.loop().postAfter(fnd::fromSeconds(seconds), [&] { reached = true; });
+    EXPECT_TRUE(loop.runUntil([&] { return reached; }));
+}
 
 } // namespace avtest
