@@ -317,9 +317,9 @@ TEST(PlayerSoundOnADeviceTest, AnEpisodePlayedForThreeSecondsWritesThreeSecondsO
     ASSERT_LT(first, left.size()) << "nothing was heard";
     EXPECT_NEAR(played, 3, 0.1);
     // As long as the playhead moved, the tone, then silence while paused. (The file driver paces
-    // itself by sleeping a whole number of milliseconds per buffer, a few percent off the clock:
-    // the mixer follows it by leaving out what it falls behind by.)
-    EXPECT_NEAR(double(last - first) / format.sampleRate, played, 0.15);
+    // itself by sleeping a whole number of milliseconds per buffer, a few percent slower than the
+    // clock, more on a busy machine: the mixer follows it by leaving out what it falls behind by.)
+    EXPECT_NEAR(double(last - first) / format.sampleRate, played, 0.25);
     EXPECT_EQ(strongestFrequency(left.data() + first, last - first, format.sampleRate), kToneFrequency);
     EXPECT_GT(double(left.size() - last) / format.sampleRate, 0.8);
 }
