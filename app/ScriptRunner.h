@@ -14,6 +14,9 @@
 //   lifecycle resign|background|foreground|active|terminate
 //   network wifi|cellular|none          the reachability every monitor reports
 //   av reset                            the media services go away: every player's item fails
+//   orientation portrait|landscape-left|landscape-right
+//                                       the viewer turns the device; once the interface has
+//                                       settled, an "orientation" event tells where it stands
 //   snapshot NAME                       the key window as NAME.png in the snapshots folder
 //   dump NAME                           the key window's view tree as NAME.json there
 //   quit                                ends the run
