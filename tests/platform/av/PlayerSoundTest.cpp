@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 
@@ -295,9 +296,15 @@ TEST(PlayerSoundOnADeviceTest, AnEpisodePlayedForThreeSecondsWritesThreeSecondsO
     auto player = Player::playerWithPlayerItem(item);
     ASSERT_TRUE(loop.runUntil([&] { return item->status() != PlayerItemStatus::Unknown; }, std::chrono::seconds(20)));
     ASSERT_TRUE(loop.runUntilIdle());
+    // How far the driver had written when the play and the pause came: the tone must last as long
+    // in the file as the driver ran meanwhile, whatever its pace.
+    const double bytesPerSecond = double(format.sampleRate) * format.channels * sizeof(float);
+    auto writtenSeconds = [&] { return double(std::filesystem::file_size(file)) / bytesPerSecond; };
     player->play();
+    const double playedAt = writtenSeconds();
     loop.runFor(std::chrono::seconds(3));
     player->pause();
+    const double pausedAt = writtenSeconds();
     const double played = player->currentSeconds();
     loop.runFor(std::chrono::seconds(1));
     av::AudioMixer::shared().setOutput(nullptr);
@@ -316,10 +323,14 @@ TEST(PlayerSoundOnADeviceTest, AnEpisodePlayedForThreeSecondsWritesThreeSecondsO
     }
     ASSERT_LT(first, left.size()) << "nothing was heard";
     EXPECT_NEAR(played, 3, 0.1);
-    // As long as the playhead moved, the tone, then silence while paused. (The file driver paces
+    // The tone for as long as the playhead moved, then silence while paused. The file driver paces
     // itself by sleeping a whole number of milliseconds per buffer, a few percent slower than the
-    // clock, more on a busy machine: the mixer follows it by leaving out what it falls behind by.)
-    EXPECT_NEAR(double(last - first) / format.sampleRate, played, 0.25);
+    // clock and more on a busy machine; the mixer follows it by leaving out what it falls behind
+    // by, so the tone lasts as long as the driver ran during the play (within its buffers).
+    const double toneSeconds = double(last - first) / format.sampleRate;
+    EXPECT_NEAR(toneSeconds, pausedAt - playedAt, 0.06);
+    EXPECT_LE(toneSeconds, played + 0.03);
+    EXPECT_GT(toneSeconds, played * 0.75);
     EXPECT_EQ(strongestFrequency(left.data() + first, last - first, format.sampleRate), kToneFrequency);
     EXPECT_GT(double(left.size() - last) / format.sampleRate, 0.8);
 }
