@@ -4,11 +4,13 @@
 #include "app/RunnerTestScreen.h"
 #include "app/ScriptRunner.h"
 
+#include "platform/av/AudioMixer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DataDirectory.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/AudioOutputDevice.h"
 #include "platform/ui/ScreenDisplay.h"
 
 #include <fstream>
@@ -89,6 +91,19 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
         else
             errors << "quillmere: " << opened.error().localizedDescription() << "; running headless\n";
     }
+    // The players' sound goes to the speaker while the window shows; headless runs decode none.
+    std::shared_ptr<ui::AudioOutput> speaker;
+    if (display) {
+        auto opened = ui::AudioOutputDevice::open();
+        if (opened.ok())
+            speaker = std::move(opened).value();
+        else
+            errors << "quillmere: " << opened.error().localizedDescription() << "; playing without sound\n";
+    }
+    av::AudioMixer::shared().setOutput(speaker);
+    struct SpeakerDetach {
+        ~SpeakerDetach() { av::AudioMixer::shared().setOutput(nullptr); }
+    } speakerDetach;
     std::shared_ptr<ui::Window> testWindow;
     if (!application.delegate() && options.scriptFile)
         testWindow = showRunnerTestScreen();
