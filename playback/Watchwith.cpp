@@ -17,3 +17,8 @@ void Watchwith::updateReducedAdsState(Completion completion)
             completion(m_reducedAdsState);
     });
 }
+
+void Watchwith::updateControlVisibility(bool visible)
+{
+    m_lastControlVisibility = visible;
+}

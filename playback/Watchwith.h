@@ -18,6 +18,10 @@ public:
     // Refreshes the state in the background; the caller does not wait. An empty completion is fine.
     void updateReducedAdsState(Completion completion = {});
 
+    // Tells the overlay page whether the native player controls are visible ("WNG.playerBuiltInControl(true);"
+    // or "(false);"); without a loaded page the script runs in an empty page, without effect.
+    void updateControlVisibility(bool visible);
+
     // The last state the targeting service gave; an empty dictionary before the first.
     const nlohmann::json& reducedAdsState() const { return m_reducedAdsState; }
     // Refreshes asked for so far.
@@ -28,4 +32,5 @@ private:
 
     nlohmann::json m_reducedAdsState = nlohmann::json::object();
     int m_updateCount = 0;
+    bool m_lastControlVisibility = false;
 };
