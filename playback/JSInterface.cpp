@@ -63,12 +63,19 @@ void JSInterface::resume()
         player->play();
 }
 
+std::optional<av::Time> JSInterface::seekTimeForSeconds(double seconds)
+{
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 9.0e15)
+        return std::nullopt;
+    return av::Time::make(static_cast<int64_t>(std::trunc(seconds)), 1);
+}
+
 void JSInterface::seekToTime(double seconds)
 {
     auto player = m_mediaPlayer.lock();
-    if (!player || !std::isfinite(seconds) || std::fabs(seconds) > 9.0e15)
-        return;
-    player->seekToTime(av::Time::make(static_cast<int64_t>(std::trunc(seconds)), 1));
+    auto time = seekTimeForSeconds(seconds);
+    if (player && time)
+        player->seekToTime(*time);
 }
 
 bool JSInterface::isPlaying() const

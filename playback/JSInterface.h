@@ -7,11 +7,13 @@
 // calls to the player do nothing.
 #pragma once
 
+#include "platform/av/Time.h"
 #include "playback/ActiveArea.h"
 
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,9 @@ public:
     void pause();
     void resume();
     void seekToTime(double seconds);
+    // Where seekToTime goes: the whole seconds, the fraction cut toward zero (timescale 1); nothing
+    // for a value that is not a finite number.
+    static std::optional<av::Time> seekTimeForSeconds(double seconds);
     bool isPlaying() const;
     double getPlaybackRate() const;
     const std::string& getMediaId() const { return m_airingId; }

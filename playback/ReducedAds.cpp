@@ -173,6 +173,11 @@ void ReducedAds::initTargetingServiceData()
     targetingService() = TargetingService { settings.targetingServiceUrlBase(), settings.wwAccessKey() };
 }
 
+void ReducedAds::setTargetingService(std::string base, std::string accessKey)
+{
+    targetingService() = TargetingService { std::move(base), std::move(accessKey) };
+}
+
 std::string ReducedAds::retrieveDeviceId()
 {
     return fnd::Device::currentDevice().advertisingIdentifier();

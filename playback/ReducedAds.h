@@ -68,6 +68,8 @@ public:
     static void storeReducedAdsState(const ReducedAds& state);
     // Reads the targeting service's settings (once for the process).
     static void initTargetingServiceData();
+    // Sets them in place of the deployment settings (tests).
+    static void setTargetingService(std::string base, std::string accessKey);
     // The advertising identifier's UUID text.
     static std::string retrieveDeviceId();
 
