@@ -565,7 +565,7 @@ void WebView::pageTapped(gfx::Point point)
     switch (element.kind) {
     case WebPageElement::Kind::Link: {
         if (schemeOf(element.url) == "javascript")
-            return; // no script engine
+            return; // a link does not run scripts
         net::HttpRequest request;
         request.url = element.url;
         navigate({ std::move(request), std::nullopt }, WebViewNavigationType::LinkClicked, HistoryMove::Push);
