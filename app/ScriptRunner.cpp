@@ -52,6 +52,7 @@ const std::map<std::string, Arity, std::less<>>& commandArities()
         { "network", { 1, 1 } },
         { "av", { 1, 1 } },
         { "page-call", { 1, 2 } },
+        { "orientation", { 1, 1 } },
         { "snapshot", { 1, 1 } },
         { "dump", { 1, 1 } },
         { "quit", { 0, 0 } },
@@ -114,6 +115,35 @@ const char* const kSwipeDirections[] = { "left", "right", "up", "down" };
 const char* const kLifecycleSteps[] = { "resign", "background", "foreground", "active", "terminate" };
 const char* const kNetworks[] = { "wifi", "cellular", "none" };
 const char* const kAvSteps[] = { "reset" };
+const char* const kDeviceOrientations[] = { "portrait", "landscape-left", "landscape-right" };
+
+ui::DeviceOrientation deviceOrientationNamed(std::string_view name)
+{
+    if (name == "landscape-left")
+        return ui::DeviceOrientation::LandscapeLeft;
+    if (name == "landscape-right")
+        return ui::DeviceOrientation::LandscapeRight;
+    return ui::DeviceOrientation::Portrait;
+}
+
+// The interface's orientation as the trace names it (the platform's names: a device turned to its
+// left shows the interface in landscape right).
+const char* interfaceOrientationName(ui::InterfaceOrientation orientation)
+{
+    switch (orientation) {
+    case ui::InterfaceOrientation::Portrait:
+        return "portrait";
+    case ui::InterfaceOrientation::PortraitUpsideDown:
+        return "portrait-upside-down";
+    case ui::InterfaceOrientation::LandscapeLeft:
+        return "landscape-left";
+    case ui::InterfaceOrientation::LandscapeRight:
+        return "landscape-right";
+    case ui::InterfaceOrientation::Unknown:
+        break;
+    }
+    return "unknown";
+}
 
 template<size_t N>
 bool isOneOf(const std::string& word, const char* const (&choices)[N])
@@ -153,6 +183,8 @@ std::optional<std::string> argumentProblem(const ScriptCommand& c)
         return "av takes reset, not \"" + a[0].text + "\"";
     if (c.name == "page-call" && a.size() > 1 && !a[1].quoted && nlohmann::json::parse(a[1].text, nullptr, false).is_discarded())
         return "page-call takes a JSON value (or a quoted text), not \"" + a[1].text + "\"";
+    if (c.name == "orientation" && !isOneOf(a[0].text, kDeviceOrientations))
+        return "orientation takes portrait, landscape-left or landscape-right, not \"" + a[0].text + "\"";
     if ((c.name == "snapshot" || c.name == "dump") && !isPlainName(a[0].text))
         return c.name + " takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"" + a[0].text + "\"";
     return std::nullopt;
@@ -436,6 +468,13 @@ std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
     }
     if (name == "page-call")
         return pageCall(command);
+    if (name == "orientation") {
+        // The viewer turns the device; the interface follows when the screens on top allow it.
+        application.setDeviceOrientation(deviceOrientationNamed(a[0].text));
+        settle();
+        m_trace.record("orientation", { { "device", a[0].text }, { "interface", interfaceOrientationName(application.statusBarOrientation()) } });
+        return std::nullopt;
+    }
     if (name == "snapshot")
         return writeSnapshot(a[0].text);
     if (name == "dump")

@@ -19,6 +19,9 @@
 //                                       "seekToTime"), as the page's script would: ARGUMENT is a
 //                                       JSON value, or a text when double-quoted; trace event
 //                                       "page-call" with the function and its result
+//   orientation portrait|landscape-left|landscape-right
+//                                       the viewer turns the device; once the interface has
+//                                       settled, an "orientation" event tells where it stands
 //   snapshot NAME                       the key window as NAME.png in the snapshots folder
 //   dump NAME                           the key window's view tree as NAME.json there
 //   quit                                ends the run

@@ -3,6 +3,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
 
 namespace {
 constexpr const char* kFlareIdentifier = "Flare";
@@ -13,13 +14,22 @@ void CRVNEffect::loadEffectWithPrefix(const std::string& prefix, int numberOfFra
     std::vector<std::shared_ptr<gfx::Image>> frames;
     for (int i = 0; i < numberOfFrames; ++i) {
         auto name = fnd::format("%@%05d", prefix, i);
-        // Named images are decoded when loaded, so the frames are ready to show.
         if (auto image = gfx::Image::imageNamed(name))
-            frames.push_back(std::move(image));
+            frames.push_back(decodedImageWithImage(image));
         else
             fnd::logMessage("Effect frame " + name + " is missing");
     }
     m_effectArray = std::move(frames);
+}
+
+std::shared_ptr<gfx::Image> CRVNEffect::decodedImageWithImage(const std::shared_ptr<gfx::Image>& image)
+{
+    if (!image)
+        return nullptr;
+    gfx::Size size { static_cast<double>(image->pixelWidth()), static_cast<double>(image->pixelHeight()) };
+    gfx::ImageContext context(size, /*opaque=*/false, /*scale=*/0);
+    context.context().drawImage(*image, { 0, 0, size.width, size.height });
+    return context.image();
 }
 
 CRVNEffectFlare::CRVNEffectFlare()

@@ -128,6 +128,8 @@ TEST_F(ScriptRunnerTest, ALineThatIsNotUnderstoodIsReportedWithItsNumber)
         { "av restart", "s:1: av takes reset, not \"restart\"" },
         { "page-call seekToTime twelve", "s:1: page-call takes a JSON value (or a quoted text), not \"twelve\"" },
         { "page-call", "s:1: page-call needs more arguments" },
+        { "orientation upside-down", "s:1: orientation takes portrait, landscape-left or landscape-right, not \"upside-down\"" },
+        { "orientation", "s:1: orientation needs more arguments" },
         { "snapshot ../home", "s:1: snapshot takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"../home\"" },
         { "dump a/b", "s:1: dump takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"a/b\"" },
     };
@@ -233,6 +235,26 @@ tap never-reached
                                    "terminate",
                                }));
     EXPECT_EQ(net::ReachabilityMonitor::statusOverride(), net::ReachabilityStatus::ReachableViaWWAN);
+}
+
+// The test screen allows every orientation but upside down: the interface follows the device (its
+// left is the interface's right), and the event comes once it has turned.
+TEST_F(ScriptRunnerTest, TurningTheDeviceRecordsWhereTheInterfaceSettled)
+{
+    auto run = runScript("orientation landscape-left\nwait-for orientation 1\norientation landscape-right\norientation portrait\nsnapshot upright\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> turns;
+    for (const auto& line : run.trace) {
+        if (line.find(R"("event":"orientation")") != std::string::npos)
+            turns.push_back(line);
+    }
+    EXPECT_EQ(turns, (std::vector<std::string> {
+                         R"({"t":0,"event":"orientation","device":"landscape-left","interface":"landscape-right"})",
+                         R"({"t":0,"event":"orientation","device":"landscape-right","interface":"landscape-left"})",
+                         R"({"t":0,"event":"orientation","device":"portrait","interface":"portrait"})",
+                     }));
+    EXPECT_NE(run.trace.back().find(R"("event":"exit")"), std::string::npos);
+    EXPECT_EQ(ui::Application::sharedApplication().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
 }
 
 TEST_F(ScriptRunnerTest, ViewerActionsReachTheirTargetsAndSnapshotsAndDumpsAreWritten)

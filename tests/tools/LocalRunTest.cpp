@@ -67,7 +67,8 @@ struct LocalRun {
     std::vector<TraceLine> trace;
 };
 
-void runOnLocalServices(const std::string& name, const std::string& scriptText, LocalRun& run, qmlocal::LocalServicesOptions options = {})
+void runOnLocalServices(const std::string& name, const std::string& scriptText, LocalRun& run, qmlocal::LocalServicesOptions options = {},
+    std::vector<std::string> moreArguments = {})
 {
     auto started = qmlocal::LocalServices::start(std::move(options));
     ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
@@ -76,10 +77,11 @@ void runOnLocalServices(const std::string& name, const std::string& scriptText, 
     ASSERT_TRUE(qmlocal::writeRunSettings(*run.services, folder).ok());
     std::ofstream(folder / "run.script") << scriptText;
 
-    auto child = programtest::spawnProgram(QM_QUILLMERE_PROGRAM,
-        { "--env", (folder / "environment.plist").string(), "--deployment", (folder / "deployment.plist").string(),
-            "--data-dir", (folder / "data").string(), "--virtual-time", "--script", (folder / "run.script").string(),
-            "--trace", (folder / "trace.jsonl").string(), "--snapshots", (folder / "shots").string() });
+    std::vector<std::string> arguments { "--env", (folder / "environment.plist").string(), "--deployment", (folder / "deployment.plist").string(),
+        "--data-dir", (folder / "data").string(), "--virtual-time", "--script", (folder / "run.script").string(), "--trace",
+        (folder / "trace.jsonl").string(), "--snapshots", (folder / "shots").string() };
+    arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
+    auto child = programtest::spawnProgram(QM_QUILLMERE_PROGRAM, arguments);
     ASSERT_GT(child.pid, 0);
     const std::string told = programtest::readLines(child.standardError, SIZE_MAX);
     close(child.standardError);
@@ -209,6 +211,37 @@ TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
     const auto content = run.services->origin(qmlocal::Service::Content);
     EXPECT_GE(find(run.trace, "http", content + "/api/movies/QM5002"), 0);
     EXPECT_GE(find(run.trace, "http", content + "/api/movies/nothing-here"), 0);
+}
+
+// The viewer turns the device: on a phone the player screen stays upright while the rotation holder
+// allows portrait only; a tablet stays in landscape.
+TEST(LocalRunTest, TurningTheDeviceFollowsTheRotationHolderOnPhonesAndStaysLandscapeOnTablets)
+{
+    LocalRun phone;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("turn-phone",
+        "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+        "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+        "orientation landscape-left\n",
+        phone));
+    long turned = find(phone.trace, "orientation", "");
+    ASSERT_GE(turned, 0);
+    EXPECT_GT(turned, find(phone.trace, "present", "CRVNVideoOnDemandPlayerViewController"));
+    EXPECT_EQ(phone.trace[turned].fields["device"], "landscape-left");
+    EXPECT_EQ(phone.trace[turned].fields["interface"], "portrait");
+
+    LocalRun tablet;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("turn-tablet",
+        "wait-for present 30 CRVNHomeViewController\n"
+        "orientation portrait\n"
+        "snapshot turned\n",
+        tablet, {}, { "--device", "tablet" }));
+    turned = find(tablet.trace, "orientation", "");
+    ASSERT_GE(turned, 0);
+    EXPECT_EQ(tablet.trace[turned].fields["device"], "portrait");
+    EXPECT_EQ(tablet.trace[turned].fields["interface"], "landscape-right");
+    long shot = find(tablet.trace, "snapshot", "turned");
+    ASSERT_GE(shot, 0);
+    EXPECT_EQ(tablet.trace[shot].fields["width"], 2048); // still 1024 x 768 points, landscape
 }
 
 } // namespace
