@@ -1,6 +1,8 @@
 #include "app/ScriptRunner.h"
 
 #include "platform/av/Player.h"
+#include "playback/Watchwith.h"
+#include "playback/WwUIWebView.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/Application.h"
@@ -49,6 +51,7 @@ const std::map<std::string, Arity, std::less<>>& commandArities()
         { "lifecycle", { 1, 1 } },
         { "network", { 1, 1 } },
         { "av", { 1, 1 } },
+        { "page-call", { 1, 2 } },
         { "orientation", { 1, 1 } },
         { "snapshot", { 1, 1 } },
         { "dump", { 1, 1 } },
@@ -178,6 +181,8 @@ std::optional<std::string> argumentProblem(const ScriptCommand& c)
         return "network takes wifi, cellular or none, not \"" + a[0].text + "\"";
     if (c.name == "av" && !isOneOf(a[0].text, kAvSteps))
         return "av takes reset, not \"" + a[0].text + "\"";
+    if (c.name == "page-call" && a.size() > 1 && !a[1].quoted && nlohmann::json::parse(a[1].text, nullptr, false).is_discarded())
+        return "page-call takes a JSON value (or a quoted text), not \"" + a[1].text + "\"";
     if (c.name == "orientation" && !isOneOf(a[0].text, kDeviceOrientations))
         return "orientation takes portrait, landscape-left or landscape-right, not \"" + a[0].text + "\"";
     if ((c.name == "snapshot" || c.name == "dump") && !isPlainName(a[0].text))
@@ -461,6 +466,8 @@ std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
         av::Player::resetMediaServices(); // the one step there is
         return std::nullopt;
     }
+    if (name == "page-call")
+        return pageCall(command);
     if (name == "orientation") {
         // The viewer turns the device; the interface follows when the screens on top allow it.
         application.setDeviceOrientation(deviceOrientationNamed(a[0].text));
@@ -520,6 +527,24 @@ std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
     if (auto collection = enclosing<ui::CollectionView>(view))
         return ui::listdriver::scrollCollectionToItem(*collection, path, &error) ? std::nullopt : std::optional(error);
     return "the target " + view->className() + " is not a table or collection";
+}
+
+std::optional<std::string> ScriptRunner::pageCall(const ScriptCommand& command)
+{
+    const auto& a = command.arguments;
+    auto& overlay = Watchwith::sharedInstance();
+    if (!overlay.jsInterface())
+        return std::string("page-call: no overlay page is running");
+    std::string function = a[0].text.find('.') == std::string::npos ? std::string(kWatchwithInterfaceName) + "." + a[0].text : a[0].text;
+    // The one argument: a quoted word is a text, any other word a JSON value.
+    nlohmann::json arguments = nlohmann::json::array();
+    if (a.size() > 1)
+        arguments.push_back(a[1].quoted ? nlohmann::json(a[1].text) : nlohmann::json::parse(a[1].text, nullptr, false));
+    auto result = overlay.webView()->callExportedFunction(function, arguments);
+    if (!result.ok())
+        return "page-call " + function + ": " + result.error().localizedDescription();
+    m_trace.record("page-call", { { "function", function }, { "result", result.value() } });
+    return std::nullopt;
 }
 
 } // namespace quillmere

@@ -1,5 +1,7 @@
 #include "app/Runner.h"
 #include "app/ScriptRunner.h"
+#include "playback/JSInterface.h"
+#include "playback/Watchwith.h"
 
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/graphics/Image.h"
@@ -124,6 +126,8 @@ TEST_F(ScriptRunnerTest, ALineThatIsNotUnderstoodIsReportedWithItsNumber)
         { "lifecycle sleep", "s:1: lifecycle takes resign, background, foreground, active or terminate, not \"sleep\"" },
         { "network 5g", "s:1: network takes wifi, cellular or none, not \"5g\"" },
         { "av restart", "s:1: av takes reset, not \"restart\"" },
+        { "page-call seekToTime twelve", "s:1: page-call takes a JSON value (or a quoted text), not \"twelve\"" },
+        { "page-call", "s:1: page-call needs more arguments" },
         { "orientation upside-down", "s:1: orientation takes portrait, landscape-left or landscape-right, not \"upside-down\"" },
         { "orientation", "s:1: orientation needs more arguments" },
         { "snapshot ../home", "s:1: snapshot takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"../home\"" },
@@ -328,4 +332,42 @@ TEST_F(ScriptRunnerTest, TapsALinkOfAWebPageByItsVisibleText)
     EXPECT_EQ(outcome.status, 0) << outcome.message;
     EXPECT_EQ(recorder->navigations, (std::vector<std::string> { server.url("/legal") + " 5", server.url("/privacy") + " 0" }));
     EXPECT_EQ(web->pageTitle(), "Privacy");
+}
+
+TEST_F(ScriptRunnerTest, PageCallCallsTheRunningOverlaysExportsAsItsPageWould)
+{
+    qmtest::TestHttpServer server;
+    server.reply("GET", "/overlay", qmtest::TestHttpReply::text("<script>var WNG = { playerBuiltInControl: function (v) {} };</script>", "text/html"));
+    fnd::testing::ManualRunLoop loop;
+    quillmere::RunTrace trace;
+    ScriptRunner runner(trace, qmtest::dataDirectory() / "shots", "overlay.script");
+    auto commands = ScriptRunner::parse("page-call getMediaId\n", "overlay.script");
+    ASSERT_TRUE(commands.ok());
+    // No overlay page yet.
+    auto outcome = runner.run(commands.value());
+    EXPECT_EQ(outcome.status, quillmere::kScriptFailureStatus);
+    EXPECT_EQ(outcome.message, "overlay.script:1: page-call: no overlay page is running");
+
+    auto& overlay = Watchwith::sharedInstance();
+    overlay.startApplication(server.url("/overlay"), {}, "EP7", {});
+    ASSERT_TRUE(loop.runUntil([&] { return overlay.jsInterface() != nullptr; }));
+    trace.start();
+    commands = ScriptRunner::parse("page-call WwInterface.getMediaId\npage-call seekToTime 12.9\n"
+                                   "page-call setActiveArea \"[{\\\"x\\\":0,\\\"y\\\":0,\\\"width\\\":10,\\\"height\\\":10}]\"\n"
+                                   "page-call debugTouchable\n",
+        "overlay.script");
+    ASSERT_TRUE(commands.ok()) << commands.error().localizedDescription();
+    outcome = ScriptRunner(trace, qmtest::dataDirectory() / "shots", "overlay.script").run(commands.value());
+    EXPECT_EQ(outcome.status, 0) << outcome.message;
+    std::vector<std::string> calls;
+    for (const auto& entry : trace.entries()) {
+        if (entry.event == "page-call")
+            calls.push_back(entry.line.substr(entry.line.find(R"("event")")));
+    }
+    EXPECT_EQ(calls, (std::vector<std::string> { R"("event":"page-call","function":"WwInterface.getMediaId","result":"EP7"})",
+                         R"("event":"page-call","function":"WwInterface.seekToTime","result":null})",
+                         R"("event":"page-call","function":"WwInterface.setActiveArea","result":null})",
+                         R"("event":"page-call","function":"WwInterface.debugTouchable","result":false})" }));
+    EXPECT_TRUE(overlay.jsInterface()->isInActiveArea(5, 5));
+    trace.stop();
 }

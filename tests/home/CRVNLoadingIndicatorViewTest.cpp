@@ -5,6 +5,7 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
+#include "support/SnapshotTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -124,24 +125,8 @@ TEST_F(LoadingIndicatorTest, TheOverlayOverAScreenMatchesItsReferences)
         device->layoutIfNeeded();
         auto image = ui::ViewRenderer::imageOfView(*device, 1);
 
-        std::filesystem::path reference = std::filesystem::path(QM_SOURCE_DIR) / "tests/home/snapshots" / (name + ".png");
-        if (std::getenv("QM_UPDATE_SNAPSHOTS")) {
-            ASSERT_TRUE(image->writePNGToFile(reference).ok());
+        if (qmtest::expectMatchesReferenceSnapshot(*image, "tests/home/snapshots/" + name + ".png") == qmtest::SnapshotResult::Written)
             continue;
-        }
-        auto expected = gfx::Image::imageWithContentsOfFile(reference);
-        ASSERT_TRUE(expected.ok()) << expected.error().localizedDescription() << " (QM_UPDATE_SNAPSHOTS=1 writes it)";
-        ASSERT_EQ(expected.value()->pixelWidth(), image->pixelWidth());
-        ASSERT_EQ(expected.value()->pixelHeight(), image->pixelHeight());
-        int differing = 0;
-        for (int y = 0; y < image->pixelHeight(); ++y) {
-            for (int x = 0; x < image->pixelWidth(); ++x) {
-                gfx::Color a = image->pixelAt(x, y), b = expected.value()->pixelAt(x, y);
-                double delta = std::max({ std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue), std::abs(a.alpha - b.alpha) });
-                differing += delta > 24.0 / 255;
-            }
-        }
-        EXPECT_LE(differing, image->pixelWidth() * image->pixelHeight() / 200) << "more than 0.5 % of the pixels changed";
         // The dimmed stripe: 60 % of its colour over the screen.
         gfx::Color dimmed = image->pixelAt(5, static_cast<int>(size.height / 3) + 30);
         EXPECT_NEAR(dimmed.green, 183.0 / 255 * 0.6, 0.02);

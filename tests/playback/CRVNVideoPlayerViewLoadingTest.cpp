@@ -13,7 +13,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
-#include "support/ReferenceSnapshot.h"
+#include "support/SnapshotTesting.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHttpServer.h"
 #include "tools/local_services/HlsStreams.h"

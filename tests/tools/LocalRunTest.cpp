@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -90,6 +91,8 @@ void runOnLocalServices(const std::string& name, const std::string& scriptText, 
 
 TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenAndDeliversTelemetry)
 {
+    // A device that allows ad tracking, as scripts/run makes it.
+    setenv("QUILLMERE_ADVERTISING_ID", "6D92078A-8246-4BA4-AE5B-76104861E7DC", 1);
     LocalRun run;
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("run",
         "wait-for notification 30 kAuthLoggedOut\n"
@@ -156,6 +159,13 @@ TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenA
     const auto sessionStarted = std::find(names.begin(), names.end(), "session_started");
     ASSERT_NE(sessionStarted, names.end());
     EXPECT_EQ(std::count(names.begin(), names.end(), "session_started"), 1);
+
+    // The launch refreshed the reduced-ads state; the access key shows nowhere in the trace.
+    const long targeting = find(trace, "http", services->origin(qmlocal::Service::Overlay) + "/targeting/6D92078A-8246-4BA4-AE5B-76104861E7DC?key=REDACTED");
+    ASSERT_GE(targeting, 0);
+    EXPECT_EQ(trace[targeting].fields["status"], 200);
+    for (const auto& line : trace)
+        EXPECT_EQ(line.fields.dump().find(services->overlayAccessKey()), std::string::npos) << line.fields.dump();
 }
 
 // Links the system opens: one during launch waits for the home screen; a custom-scheme show, movie

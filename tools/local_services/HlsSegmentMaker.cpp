@@ -30,8 +30,8 @@ constexpr AVRational kVideoTimeBase { 1, kSegmentFramesPerSecond };
 constexpr AVRational kAudioTimeBase { 1, kSegmentSampleRate };
 constexpr AVRational kTransportTimeBase { 1, 90000 };
 constexpr int kToneFrequency = 440;
-// 440 Hz at 48 kHz repeats every 600 samples (11 periods).
-constexpr int kTonePeriodSamples = 600;
+// 440 Hz at 48 kHz repeats every 1200 samples (11 periods).
+constexpr int kTonePeriodSamples = 1200;
 
 fnd::Error makerError(std::string_view step, int code)
 {

@@ -17,7 +17,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
-#include "support/ReferenceSnapshot.h"
+#include "support/SnapshotTesting.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
