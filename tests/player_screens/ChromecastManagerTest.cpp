@@ -19,14 +19,18 @@ TEST(ChromecastManagerTest, SetUpOnceWithTheEnvironmentsReceiverAndCastingOnlyWh
     EXPECT_FALSE(manager.appIsCasting());
     manager.setCasting(true);
     EXPECT_FALSE(manager.appIsCasting()); // no session
+    manager.setCasting(false);
+    // The flag follows the sessions: set when one starts or resumes, cleared when it ends or fails.
     context.startSession();
     EXPECT_TRUE(manager.appIsCasting());
-    // A session that ends takes the casting with it.
     context.endSession();
     EXPECT_FALSE(manager.isCasting());
-    context.startSession();
-    EXPECT_FALSE(manager.appIsCasting());
+    context.receiver().resume();
+    EXPECT_TRUE(manager.appIsCasting());
     context.endSession();
+    manager.setCasting(true);
+    context.receiver().failToConnect();
+    EXPECT_FALSE(manager.isCasting());
 }
 
 TEST(ChromecastManagerTest, TheCustomCastButtonShowsTheConnectionWithTheApplicationsIconsAndLeavesTapsToTheService)
