@@ -325,7 +325,7 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, ScrubWhileCastingSendsOnlyTheFinalPositio
     sdk::CastContext::shared().endSession();
     const auto calls = sdk::SdkCallRecorder::shared().callsTo(sdk::CastContext::kService);
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front().call, "moveCastedVideoToPosition");
+    EXPECT_EQ(calls.front().call, "seek"); // the receiver is told to seek
     EXPECT_DOUBLE_EQ(calls.front().arguments.at("position").get<double>(), duration * 0.5);
     EXPECT_TRUE(view->hasPlayerTimeObserver());
 }
