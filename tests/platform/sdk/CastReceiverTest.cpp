@@ -109,6 +109,8 @@ TEST_F(CastReceiverTest, LoadsForASecondThenPlaysPausesAndSeeksOnTheLoopsClock)
     client->play();
     loop.runFor(5.0);
     EXPECT_DOUBLE_EQ(position(), 405);
+    using enum CastMediaPlayerState;
+    EXPECT_EQ(recorder->states, (std::vector<CastMediaPlayerState> { Loading, Playing, Paused, Paused, Playing }));
 
     // Without autoplay the media stands paused at its start position once loaded.
     client->loadMedia(media(1800), false, 60);
