@@ -79,8 +79,11 @@ TEST(ScriptContextTest, ExportedFunctionsTakeAndGiveJsonValues)
 TEST(ScriptContextTest, AScriptThatNeverEndsIsStoppedByItsBudget)
 {
     ScriptContext context;
-    context.setTimeBudget(std::chrono::milliseconds(20));
     ASSERT_TRUE(context.evaluate("function spin() { for (;;) {} }").ok());
+    // A short budget for the scripts that spin; what must succeed keeps the default one, so that a
+    // busy machine pausing the process cannot spend it.
+    const auto defaultBudget = context.timeBudget();
+    context.setTimeBudget(std::chrono::milliseconds(20));
     for (const char* source : { "for (;;) {}", "while (true) { try { for (;;) {} } catch (e) {} }", "spin()" }) {
         auto result = context.evaluate(source);
         ASSERT_FALSE(result.ok()) << source;
@@ -94,5 +97,6 @@ TEST(ScriptContextTest, AScriptThatNeverEndsIsStoppedByItsBudget)
     auto nested = context.evaluate("Native.reenter(); for (;;) {}");
     ASSERT_FALSE(nested.ok());
     EXPECT_EQ(nested.error().code, ui::kScriptErrorTimeout);
+    context.setTimeBudget(defaultBudget);
     EXPECT_EQ(context.evaluate("'alive'").value(), "alive");
 }
