@@ -3,6 +3,8 @@
 #include "platform/av/Player.h"
 #include "playback/Watchwith.h"
 #include "playback/WwUIWebView.h"
+#include "platform/sdk/CastContext.h"
+#include "player_screens/ChromecastManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/Application.h"
@@ -52,6 +54,7 @@ const std::map<std::string, Arity, std::less<>>& commandArities()
         { "network", { 1, 1 } },
         { "av", { 1, 1 } },
         { "page-call", { 1, 2 } },
+        { "cast", { 1, kRest } },
         { "orientation", { 1, 1 } },
         { "snapshot", { 1, 1 } },
         { "dump", { 1, 1 } },
@@ -115,6 +118,7 @@ const char* const kSwipeDirections[] = { "left", "right", "up", "down" };
 const char* const kLifecycleSteps[] = { "resign", "background", "foreground", "active", "terminate" };
 const char* const kNetworks[] = { "wifi", "cellular", "none" };
 const char* const kAvSteps[] = { "reset" };
+const char* const kCastSteps[] = { "connect", "fail", "resume", "disconnect" };
 const char* const kDeviceOrientations[] = { "portrait", "landscape-left", "landscape-right" };
 
 ui::DeviceOrientation deviceOrientationNamed(std::string_view name)
@@ -181,6 +185,10 @@ std::optional<std::string> argumentProblem(const ScriptCommand& c)
         return "network takes wifi, cellular or none, not \"" + a[0].text + "\"";
     if (c.name == "av" && !isOneOf(a[0].text, kAvSteps))
         return "av takes reset, not \"" + a[0].text + "\"";
+    if (c.name == "cast" && !isOneOf(a[0].text, kCastSteps))
+        return "cast takes connect, fail, resume or disconnect, not \"" + a[0].text + "\"";
+    if (c.name == "cast" && a[0].text != "connect" && a.size() > 1)
+        return "cast " + a[0].text + " takes nothing more";
     if (c.name == "page-call" && a.size() > 1 && !a[1].quoted && nlohmann::json::parse(a[1].text, nullptr, false).is_discarded())
         return "page-call takes a JSON value (or a quoted text), not \"" + a[1].text + "\"";
     if (c.name == "orientation" && !isOneOf(a[0].text, kDeviceOrientations))
@@ -468,6 +476,8 @@ std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
     }
     if (name == "page-call")
         return pageCall(command);
+    if (name == "cast")
+        return castStep(command);
     if (name == "orientation") {
         // The viewer turns the device; the interface follows when the screens on top allow it.
         application.setDeviceOrientation(deviceOrientationNamed(a[0].text));
@@ -527,6 +537,35 @@ std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
     if (auto collection = enclosing<ui::CollectionView>(view))
         return ui::listdriver::scrollCollectionToItem(*collection, path, &error) ? std::nullopt : std::optional(error);
     return "the target " + view->className() + " is not a table or collection";
+}
+
+std::optional<std::string> ScriptRunner::castStep(const ScriptCommand& command)
+{
+    const auto& a = command.arguments;
+    const std::string& step = a[0].text;
+    auto& context = sdk::CastContext::shared();
+    auto& receiver = context.receiver();
+    const bool connected = context.hasCurrentSession();
+    if (step == "disconnect" && !connected)
+        return std::string("cast disconnect: no receiver is connected");
+    if (step != "disconnect" && connected)
+        return "cast " + step + ": a receiver is already connected";
+    if (step == "connect") {
+        if (a.size() > 1)
+            receiver.setDeviceName(joined(a, 1));
+        receiver.connect();
+    } else if (step == "fail") {
+        receiver.failToConnect();
+    } else if (step == "resume") {
+        receiver.resume();
+    } else {
+        receiver.disconnect();
+    }
+    settle();
+    const auto session = context.sessionManager().currentSession();
+    m_trace.record("cast", { { "step", step }, { "device", session ? nlohmann::json(session->deviceFriendlyName()) : nlohmann::json() },
+                               { "casting", ChromecastManager::sharedManager().appIsCasting() } });
+    return std::nullopt;
 }
 
 std::optional<std::string> ScriptRunner::pageCall(const ScriptCommand& command)

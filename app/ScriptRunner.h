@@ -99,6 +99,7 @@ private:
     // An error message, or nothing when the command did its work.
     std::optional<std::string> execute(const ScriptCommand& command);
     std::optional<std::string> waitFor(const ScriptCommand& command);
+    std::optional<std::string> castStep(const ScriptCommand& command);
     std::optional<std::string> pageCall(const ScriptCommand& command);
     // The key window, laid out, once the snapshots folder exists; nothing (and why) without one.
     std::shared_ptr<ui::Window> windowToWrite(const std::string& what, std::string& problem) const;

@@ -9,24 +9,25 @@ namespace sdk {
 namespace {
 
 // Holds the button weakly: the service holds its listeners weakly too, and the button owns this.
-class ButtonSessionListener final : public CastSessionListener {
+class ButtonSessionListener final : public CastSessionManagerListener {
 public:
     explicit ButtonSessionListener(std::weak_ptr<CastButton> button)
         : m_button(std::move(button))
     {
     }
-    void castSessionDidStart() override
-    {
-        if (auto button = m_button.lock())
-            button->setCastState(CastState::Connected);
-    }
-    void castSessionDidEnd() override
-    {
-        if (auto button = m_button.lock())
-            button->setCastState(CastState::NotConnected);
-    }
+    void willStartSession(CastSession&) override { show(CastState::Connecting); }
+    void didStartSession(CastSession&) override { show(CastState::Connected); }
+    void didResumeSession(CastSession&) override { show(CastState::Connected); }
+    void didEndSession(CastSession&, const std::string&) override { show(CastState::NotConnected); }
+    void didFailToStartSession(CastSession&, const std::string&) override { show(CastState::NotConnected); }
 
 private:
+    void show(CastState state)
+    {
+        if (auto button = m_button.lock())
+            button->setCastState(state);
+    }
+
     std::weak_ptr<CastButton> m_button;
 };
 
@@ -37,7 +38,7 @@ std::shared_ptr<CastButton> CastButton::create()
     auto button = std::make_shared<CastButton>();
     auto& context = CastContext::shared();
     button->m_listener = std::make_shared<ButtonSessionListener>(button);
-    context.addSessionListener(button->m_listener);
+    context.sessionManager().addListener(button->m_listener);
     button->setCastState(context.hasCurrentSession() ? CastState::Connected : CastState::NotConnected);
     button->addTarget(
         [](ui::Control&) {

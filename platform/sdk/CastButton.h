@@ -4,7 +4,8 @@
 // not connected otherwise.
 //
 // In this build a tap is recorded in SdkCallRecorder under the service "cast" (call
-// "castButtonTapped"); no receiver is ever found, so a tap starts no session. Main thread only.
+// "castButtonTapped"); the simulated receiver is connected by tests and the runner, not by a tap.
+// Main thread only.
 #pragma once
 
 #include "platform/ui/Button.h"
@@ -14,7 +15,7 @@
 
 namespace sdk {
 
-class CastSessionListener;
+class CastSessionManagerListener;
 
 enum class CastState { NoDevicesAvailable = 0, NotConnected = 1, Connecting = 2, Connected = 3 };
 
@@ -48,7 +49,7 @@ private:
     std::shared_ptr<gfx::Image> m_inactiveIcon;
     std::shared_ptr<gfx::Image> m_activeIcon;
     std::vector<std::shared_ptr<gfx::Image>> m_animationIcons;
-    std::shared_ptr<CastSessionListener> m_listener;
+    std::shared_ptr<CastSessionManagerListener> m_listener;
     CastState m_castState = CastState::NotConnected;
 };
 

@@ -2,6 +2,7 @@
 #include "app/ScriptRunner.h"
 #include "playback/JSInterface.h"
 #include "playback/Watchwith.h"
+#include "player_screens/ChromecastManager.h"
 
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/graphics/Image.h"
@@ -130,6 +131,8 @@ TEST_F(ScriptRunnerTest, ALineThatIsNotUnderstoodIsReportedWithItsNumber)
         { "page-call", "s:1: page-call needs more arguments" },
         { "orientation upside-down", "s:1: orientation takes portrait, landscape-left or landscape-right, not \"upside-down\"" },
         { "orientation", "s:1: orientation needs more arguments" },
+        { "cast play", "s:1: cast takes connect, fail, resume or disconnect, not \"play\"" },
+        { "cast disconnect now", "s:1: cast disconnect takes nothing more" },
         { "snapshot ../home", "s:1: snapshot takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"../home\"" },
         { "dump a/b", "s:1: dump takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"a/b\"" },
     };
@@ -255,6 +258,39 @@ TEST_F(ScriptRunnerTest, TurningTheDeviceRecordsWhereTheInterfaceSettled)
                      }));
     EXPECT_NE(run.trace.back().find(R"("event":"exit")"), std::string::npos);
     EXPECT_EQ(ui::Application::sharedApplication().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+}
+
+// The simulated receiver's sessions show in the trace as the cast service's events, and the cast
+// manager reports casting only while a session is up.
+TEST_F(ScriptRunnerTest, CastStepsConnectAndDisconnectTheSimulatedReceiver)
+{
+    ChromecastManager::sharedManager().setupChromecastManager();
+    auto run = runScript("cast fail\ncast connect Kitchen TV\ncast disconnect\ncast resume\ncast disconnect\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> cast;
+    for (const auto& line : run.trace) {
+        if (line.find(R"("event":"cast")") != std::string::npos || line.find(R"("call":"session)") != std::string::npos)
+            cast.push_back(line);
+    }
+    EXPECT_EQ(cast, (std::vector<std::string> {
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Living Room TV"},"call":"sessionWillStart","service":"cast"})",
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Living Room TV","error":"Receiver not reachable"},"call":"sessionFailedToStart","service":"cast"})",
+                        R"({"t":0,"event":"cast","casting":false,"device":null,"step":"fail"})",
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Kitchen TV"},"call":"sessionWillStart","service":"cast"})",
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Kitchen TV"},"call":"sessionStarted","service":"cast"})",
+                        R"({"t":0,"event":"cast","casting":true,"device":"Kitchen TV","step":"connect"})",
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Kitchen TV","error":""},"call":"sessionEnded","service":"cast"})",
+                        R"({"t":0,"event":"cast","casting":false,"device":null,"step":"disconnect"})",
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Kitchen TV"},"call":"sessionResumed","service":"cast"})",
+                        R"({"t":0,"event":"cast","casting":true,"device":"Kitchen TV","step":"resume"})",
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Kitchen TV","error":""},"call":"sessionEnded","service":"cast"})",
+                        R"({"t":0,"event":"cast","casting":false,"device":null,"step":"disconnect"})",
+                    }));
+    sdk::CastContext::shared().receiver().setDeviceName(std::string(sdk::SimulatedCastReceiver::kDefaultDeviceName));
+
+    run = runScript("cast disconnect\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.errors.find("cast disconnect: no receiver is connected"), std::string::npos) << run.errors;
 }
 
 TEST_F(ScriptRunnerTest, ViewerActionsReachTheirTargetsAndSnapshotsAndDumpsAreWritten)

@@ -13,17 +13,14 @@
 #include "platform/foundation/URL.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
+#include "platform/av/StreamServer.h"
 #include "support/SnapshotTesting.h"
 #include "support/TestEnvironment.h"
-#include "support/TestHttpServer.h"
-#include "tools/local_services/HlsStreams.h"
-#include "tools/local_services/SampleCatalogue.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 namespace {
 
@@ -31,18 +28,11 @@ class CRVNVideoPlayerViewLoadingTest : public ::testing::Test {
 protected:
     CRVNVideoPlayerViewLoadingTest()
     {
-        auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(),
-            qmlocal::CatalogueOrigins { m_server.baseURL(), m_server.baseURL() });
-        EXPECT_TRUE(catalogue.ok());
-        m_catalogue = std::make_unique<qmlocal::SampleCatalogue>(std::move(catalogue).value());
-        m_streams = std::make_unique<qmlocal::HlsStreams>(*m_catalogue);
-        m_server.setFallback([this](const qmtest::TestHttpRequest& request) { return answer(request); });
         m_loaded = center().addObserverForName(CRVNVideoPlayerView::kVideoLoadedNotification, [this](const fnd::Notification&) { ++loadedCount; });
         m_failed = center().addObserverForName(CRVNVideoPlayerView::kVideoErrorNotification, [this](const fnd::Notification& note) {
             errors.push_back(CRVNVideoPlayerView::errorOfNotification(note));
         });
     }
-    ~CRVNVideoPlayerViewLoadingTest() override { m_server.stop(); }
 
     static fnd::NotificationCenter& center() { return fnd::NotificationCenter::defaultCenter(); }
     std::string url(std::string_view path) const { return m_server.url(path); }
@@ -63,48 +53,14 @@ protected:
         EXPECT_TRUE(loop.runUntil([&] { return reached; }));
     }
 
-    qmlocal::HlsStreams& streams() { return *m_streams; }
+    qmlocal::HlsStreams& streams() { return m_server.streams(); }
 
     fnd::testing::ManualRunLoop loop;
     int loadedCount = 0;
     std::vector<std::optional<fnd::Error>> errors;
 
 private:
-    qmtest::TestHttpReply answer(const qmtest::TestHttpRequest& request)
-    {
-        static const std::regex master(R"(/streams/([^/]+)\.m3u8)");
-        static const std::regex media(R"(/streams/([^/]+)/(\d+)\.m3u8)");
-        static const std::regex segment(R"(/streams/([^/]+)/(\d+)/(\d+)\.ts)");
-        static const std::regex adMedia(R"(/ads/([^/]+)\.m3u8)");
-        static const std::regex adSegment(R"(/ads/([^/]+)/(\d+)\.ts)");
-        const auto found = request.params.find("pbs");
-        const std::string pbs = found == request.params.end() ? std::string() : found->second;
-        std::smatch m;
-        std::optional<std::string> playlist;
-        if (std::regex_match(request.path, m, master))
-            playlist = m_streams->masterPlaylist(m[1].str(), pbs);
-        else if (std::regex_match(request.path, m, media))
-            playlist = m_streams->mediaPlaylist(m[1].str(), std::stoll(m[2].str()), pbs);
-        else if (std::regex_match(request.path, m, adMedia))
-            playlist = m_streams->adPlaylist(m[1].str());
-        if (playlist)
-            return qmtest::TestHttpReply::text(*playlist, "application/vnd.apple.mpegurl");
-        if (std::regex_match(request.path, m, segment)) {
-            auto bytes = m_streams->segment(m[1].str(), std::stoll(m[2].str()), std::stoll(m[3].str()));
-            if (bytes.ok() && bytes.value())
-                return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
-        }
-        if (std::regex_match(request.path, m, adSegment)) {
-            auto bytes = m_streams->adSegment(m[1].str(), std::stoll(m[2].str()));
-            if (bytes.ok() && bytes.value())
-                return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
-        }
-        return qmtest::TestHttpReply::text("not found", "text/plain", 404);
-    }
-
-    qmtest::TestHttpServer m_server;
-    std::unique_ptr<qmlocal::SampleCatalogue> m_catalogue;
-    std::unique_ptr<qmlocal::HlsStreams> m_streams;
+    avtest::StreamServer m_server;
     fnd::NotificationToken m_loaded;
     fnd::NotificationToken m_failed;
 };
@@ -325,7 +281,7 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, ScrubWhileCastingSendsOnlyTheFinalPositio
     sdk::CastContext::shared().endSession();
     const auto calls = sdk::SdkCallRecorder::shared().callsTo(sdk::CastContext::kService);
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front().call, "moveCastedVideoToPosition");
+    EXPECT_EQ(calls.front().call, "seek"); // the receiver is told to seek
     EXPECT_DOUBLE_EQ(calls.front().arguments.at("position").get<double>(), duration * 0.5);
     EXPECT_TRUE(view->hasPlayerTimeObserver());
 }

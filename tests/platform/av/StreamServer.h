@@ -77,6 +77,7 @@ public:
         std::lock_guard lock(m_mutex);
         return m_holding.count(path) > 0;
     }
+    qmlocal::HlsStreams& streams() { return *m_streams; }
     std::vector<std::string> paths() const
     {
         std::vector<std::string> paths;
