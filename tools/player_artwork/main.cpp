@@ -7,6 +7,12 @@
 //   "cast_icon_disconnected", "cast_icon_connected", "cast_icon_connecting1" to "3"
 //                                            a screen with waves in its lower-left corner: outlined,
 //                                            filled, and the three frames lighting one, two, three waves
+//   "ui-icon-locked-white", "ui-icon-unlocked-white", "ui-icon-locked-grey", "ui-icon-unlocked-grey"
+//                                            a small closed / open padlock for the lock badge
+//   "play-big", "pause-big"                  the on-demand controls' large play / pause (and "-tablet")
+//   "ui-icon-end-slate"                      four tiles (explore)
+//   "Show-HeroSharing"                       a box with an arrow leaving it upward (share)
+//   "ShowFeed-Button"                        the white rounded background of the "Sign In" button
 //
 //     build/quillmere-player-artwork resources/images
 //
@@ -30,20 +36,24 @@ const gfx::Color kDim = gfx::Color::rgba(1, 1, 1, 0.35);
 // Draws one layer of an icon in a colour; `u` is the icon's unit (its side over 24).
 using Drawing = std::function<void(gfx::Context&, double u, gfx::Color)>;
 
-bool writeIcon(const std::filesystem::path& folder, const std::string& name, double side, const Drawing& draw)
+// Draws an image of `size` points; `u` is its height over 24. With `edge`, a dark copy half a unit
+// lower goes under the drawing.
+bool writeImage(const std::filesystem::path& folder, const std::string& name, gfx::Size size, const Drawing& draw,
+    gfx::Color color = kIcon, bool edge = true)
 {
     for (int scale : { 1, 2 }) {
-        gfx::ImageContext canvas({ side, side }, false, scale);
+        gfx::ImageContext canvas(size, false, scale);
         auto& context = canvas.context();
-        const double u = side / 24;
+        const double u = size.height / 24;
         context.setLineCap(gfx::LineCap::Round);
         context.setLineJoin(gfx::LineJoin::Round);
-        // The dark edge: the same drawing, a little wider, half a unit lower.
-        context.saveGState();
-        context.translateCTM(0, 0.5 * u);
-        draw(context, u, kEdge);
-        context.restoreGState();
-        draw(context, u, kIcon);
+        if (edge) {
+            context.saveGState();
+            context.translateCTM(0, 0.5 * u);
+            draw(context, u, kEdge);
+            context.restoreGState();
+        }
+        draw(context, u, color);
         const auto file = folder / (name + (scale == 1 ? "" : "@" + std::to_string(scale) + "x") + ".png");
         auto written = canvas.image()->writePNGToFile(file);
         if (!written.ok()) {
@@ -53,6 +63,12 @@ bool writeIcon(const std::filesystem::path& folder, const std::string& name, dou
         std::printf("%s (%zu bytes)\n", file.c_str(), written.value());
     }
     return true;
+}
+
+bool writeIcon(const std::filesystem::path& folder, const std::string& name, double side, const Drawing& draw,
+    gfx::Color color = kIcon)
+{
+    return writeImage(folder, name, { side, side }, draw, color);
 }
 
 void strokeLines(gfx::Context& context, std::initializer_list<std::initializer_list<gfx::Point>> lines, double u, double width, gfx::Color color)
@@ -166,6 +182,60 @@ void drawCast(gfx::Context& context, double u, gfx::Color color, bool connected,
     }
 }
 
+// A padlock: a filled body and its shackle, closed or swung open to the right.
+void drawLock(gfx::Context& context, double u, gfx::Color color, bool open)
+{
+    context.setFillColor(color);
+    context.fillPath(gfx::Path::roundedRect({ 5 * u, 11 * u, 14 * u, 11 * u }, 2 * u));
+    gfx::Path shackle;
+    const double left = open ? 13 : 8, right = open ? 21 : 16;
+    shackle.moveTo({ left * u, (open ? 8 : 11) * u });
+    shackle.addArc({ (left + right) / 2 * u, 7 * u }, (right - left) / 2 * u, M_PI, 2 * M_PI, /*clockwise=*/true);
+    shackle.lineTo({ right * u, 11 * u });
+    context.setStrokeColor(color);
+    context.setLineWidth(2.5 * u);
+    context.strokePath(shackle);
+}
+
+void drawPlay(gfx::Context& context, double u, gfx::Color color)
+{
+    gfx::Path triangle;
+    triangle.moveTo({ 7 * u, 4 * u });
+    triangle.lineTo({ 20 * u, 12 * u });
+    triangle.lineTo({ 7 * u, 20 * u });
+    triangle.closePath();
+    context.setFillColor(color);
+    context.fillPath(triangle);
+}
+
+void drawPause(gfx::Context& context, double u, gfx::Color color)
+{
+    context.setFillColor(color);
+    context.fillPath(gfx::Path::roundedRect({ 6 * u, 4 * u, 4 * u, 16 * u }, u));
+    context.fillPath(gfx::Path::roundedRect({ 14 * u, 4 * u, 4 * u, 16 * u }, u));
+}
+
+void drawTiles(gfx::Context& context, double u, gfx::Color color)
+{
+    context.setFillColor(color);
+    for (double x : { 4.0, 13.0 })
+        for (double y : { 4.0, 13.0 })
+            context.fillPath(gfx::Path::roundedRect({ x * u, y * u, 7 * u, 7 * u }, u));
+}
+
+void drawShare(gfx::Context& context, double u, gfx::Color color)
+{
+    strokeLines(context, { { { 8, 10 }, { 5, 10 }, { 5, 21 }, { 19, 21 }, { 19, 10 }, { 16, 10 } }, { { 12, 15 }, { 12, 3 } },
+                             { { 8, 7 }, { 12, 3 }, { 16, 7 } } },
+        u, 2, color);
+}
+
+void drawButtonBackground(gfx::Context& context, double u, gfx::Color color)
+{
+    context.setFillColor(color);
+    context.fillPath(gfx::Path::roundedRect({ 0, 0, 60 * u * 24 / 35, 24 * u }, 3 * u));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,8 +256,19 @@ int main(int argc, char** argv)
             && writeIcon(folder, "fullscreen" + suffix, side, [](auto& c, double u, auto color) { drawCorners(c, u, color, true); })
             && writeIcon(folder, "ui-icon-reducescreen" + suffix, side, [](auto& c, double u, auto color) { drawCorners(c, u, color, false); })
             && writeIcon(folder, "closed-caption-off" + suffix, side, [](auto& c, double u, auto color) { drawClosedCaption(c, u, color, false); })
-            && writeIcon(folder, "closed-caption-on" + suffix, side, [](auto& c, double u, auto color) { drawClosedCaption(c, u, color, true); });
+            && writeIcon(folder, "closed-caption-on" + suffix, side, [](auto& c, double u, auto color) { drawClosedCaption(c, u, color, true); })
+            && writeIcon(folder, "play-big" + suffix, side * 2.5, drawPlay)
+            && writeIcon(folder, "pause-big" + suffix, side * 2.5, drawPause);
     }
+    constexpr double kLock = 12;
+    const gfx::Color grey = gfx::Color::rgba(0.6, 0.6, 0.6, 1);
+    for (const auto& [suffix, color] : { std::pair<std::string, gfx::Color> { "white", kIcon }, { "grey", grey } }) {
+        written = written
+            && writeIcon(folder, "ui-icon-locked-" + suffix, kLock, [](auto& c, double u, auto col) { drawLock(c, u, col, false); }, color)
+            && writeIcon(folder, "ui-icon-unlocked-" + suffix, kLock, [](auto& c, double u, auto col) { drawLock(c, u, col, true); }, color);
+    }
+    written = written && writeIcon(folder, "ui-icon-end-slate", kPhone, drawTiles) && writeIcon(folder, "Show-HeroSharing", kPhone, drawShare)
+        && writeImage(folder, "ShowFeed-Button", { 60, 35 }, drawButtonBackground, kIcon, false);
     written = written && writeIcon(folder, "Show-BackButton", kPhone, drawBack)
         && writeIcon(folder, "cast_icon_disconnected", kPhone, [](auto& c, double u, auto color) { drawCast(c, u, color, false, 3); })
         && writeIcon(folder, "cast_icon_connected", kPhone, [](auto& c, double u, auto color) { drawCast(c, u, color, true, 3); });
