@@ -4,13 +4,17 @@
 #include "app/RunnerTestScreen.h"
 #include "app/ScriptRunner.h"
 
+#include "platform/av/AudioMixer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DataDirectory.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UUID.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/AudioOutputDevice.h"
 #include "platform/ui/ScreenDisplay.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -40,6 +44,14 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
     if (options.dataDirectory)
         fnd::setApplicationDataDirectory(*options.dataDirectory);
     fnd::Device::currentDevice().setUserInterfaceIdiom(options.device);
+    // The device's advertising identifier, with ad tracking allowed; without one the viewer limits
+    // ad tracking.
+    if (const char* advertisingId = std::getenv("QUILLMERE_ADVERTISING_ID")) {
+        if (auto uuid = fnd::UUID::fromString(advertisingId))
+            fnd::Device::currentDevice().setAdvertisingIdentifier(uuid->uuidString(), /*trackingEnabled=*/true);
+        else if (*advertisingId)
+            errors << "QUILLMERE_ADVERTISING_ID is not a UUID; the device limits ad tracking\n";
+    }
     auto& loop = fnd::RunLoop::main();
     if (options.virtualTime)
         loop.setClock(std::make_shared<fnd::ManualClock>());
@@ -89,6 +101,19 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
         else
             errors << "quillmere: " << opened.error().localizedDescription() << "; running headless\n";
     }
+    // The players' sound goes to the speaker while the window shows; headless runs decode none.
+    std::shared_ptr<ui::AudioOutput> speaker;
+    if (display) {
+        auto opened = ui::AudioOutputDevice::open();
+        if (opened.ok())
+            speaker = std::move(opened).value();
+        else
+            errors << "quillmere: " << opened.error().localizedDescription() << "; playing without sound\n";
+    }
+    av::AudioMixer::shared().setOutput(speaker);
+    struct SpeakerDetach {
+        ~SpeakerDetach() { av::AudioMixer::shared().setOutput(nullptr); }
+    } speakerDetach;
     std::shared_ptr<ui::Window> testWindow;
     if (!application.delegate() && options.scriptFile)
         testWindow = showRunnerTestScreen();

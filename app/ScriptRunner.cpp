@@ -1,6 +1,10 @@
 #include "app/ScriptRunner.h"
 
 #include "platform/av/Player.h"
+#include "playback/Watchwith.h"
+#include "playback/WwUIWebView.h"
+#include "platform/sdk/CastContext.h"
+#include "player_screens/ChromecastManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/Application.h"
@@ -49,6 +53,9 @@ const std::map<std::string, Arity, std::less<>>& commandArities()
         { "lifecycle", { 1, 1 } },
         { "network", { 1, 1 } },
         { "av", { 1, 1 } },
+        { "page-call", { 1, 2 } },
+        { "cast", { 1, kRest } },
+        { "orientation", { 1, 1 } },
         { "snapshot", { 1, 1 } },
         { "dump", { 1, 1 } },
         { "quit", { 0, 0 } },
@@ -111,6 +118,36 @@ const char* const kSwipeDirections[] = { "left", "right", "up", "down" };
 const char* const kLifecycleSteps[] = { "resign", "background", "foreground", "active", "terminate" };
 const char* const kNetworks[] = { "wifi", "cellular", "none" };
 const char* const kAvSteps[] = { "reset" };
+const char* const kCastSteps[] = { "connect", "fail", "resume", "disconnect" };
+const char* const kDeviceOrientations[] = { "portrait", "landscape-left", "landscape-right" };
+
+ui::DeviceOrientation deviceOrientationNamed(std::string_view name)
+{
+    if (name == "landscape-left")
+        return ui::DeviceOrientation::LandscapeLeft;
+    if (name == "landscape-right")
+        return ui::DeviceOrientation::LandscapeRight;
+    return ui::DeviceOrientation::Portrait;
+}
+
+// The interface's orientation as the trace names it (the platform's names: a device turned to its
+// left shows the interface in landscape right).
+const char* interfaceOrientationName(ui::InterfaceOrientation orientation)
+{
+    switch (orientation) {
+    case ui::InterfaceOrientation::Portrait:
+        return "portrait";
+    case ui::InterfaceOrientation::PortraitUpsideDown:
+        return "portrait-upside-down";
+    case ui::InterfaceOrientation::LandscapeLeft:
+        return "landscape-left";
+    case ui::InterfaceOrientation::LandscapeRight:
+        return "landscape-right";
+    case ui::InterfaceOrientation::Unknown:
+        break;
+    }
+    return "unknown";
+}
 
 template<size_t N>
 bool isOneOf(const std::string& word, const char* const (&choices)[N])
@@ -148,6 +185,14 @@ std::optional<std::string> argumentProblem(const ScriptCommand& c)
         return "network takes wifi, cellular or none, not \"" + a[0].text + "\"";
     if (c.name == "av" && !isOneOf(a[0].text, kAvSteps))
         return "av takes reset, not \"" + a[0].text + "\"";
+    if (c.name == "cast" && !isOneOf(a[0].text, kCastSteps))
+        return "cast takes connect, fail, resume or disconnect, not \"" + a[0].text + "\"";
+    if (c.name == "cast" && a[0].text != "connect" && a.size() > 1)
+        return "cast " + a[0].text + " takes nothing more";
+    if (c.name == "page-call" && a.size() > 1 && !a[1].quoted && nlohmann::json::parse(a[1].text, nullptr, false).is_discarded())
+        return "page-call takes a JSON value (or a quoted text), not \"" + a[1].text + "\"";
+    if (c.name == "orientation" && !isOneOf(a[0].text, kDeviceOrientations))
+        return "orientation takes portrait, landscape-left or landscape-right, not \"" + a[0].text + "\"";
     if ((c.name == "snapshot" || c.name == "dump") && !isPlainName(a[0].text))
         return c.name + " takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"" + a[0].text + "\"";
     return std::nullopt;
@@ -429,6 +474,17 @@ std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
         av::Player::resetMediaServices(); // the one step there is
         return std::nullopt;
     }
+    if (name == "page-call")
+        return pageCall(command);
+    if (name == "cast")
+        return castStep(command);
+    if (name == "orientation") {
+        // The viewer turns the device; the interface follows when the screens on top allow it.
+        application.setDeviceOrientation(deviceOrientationNamed(a[0].text));
+        settle();
+        m_trace.record("orientation", { { "device", a[0].text }, { "interface", interfaceOrientationName(application.statusBarOrientation()) } });
+        return std::nullopt;
+    }
     if (name == "snapshot")
         return writeSnapshot(a[0].text);
     if (name == "dump")
@@ -481,6 +537,53 @@ std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
     if (auto collection = enclosing<ui::CollectionView>(view))
         return ui::listdriver::scrollCollectionToItem(*collection, path, &error) ? std::nullopt : std::optional(error);
     return "the target " + view->className() + " is not a table or collection";
+}
+
+std::optional<std::string> ScriptRunner::castStep(const ScriptCommand& command)
+{
+    const auto& a = command.arguments;
+    const std::string& step = a[0].text;
+    auto& context = sdk::CastContext::shared();
+    auto& receiver = context.receiver();
+    const bool connected = context.hasCurrentSession();
+    if (step == "disconnect" && !connected)
+        return std::string("cast disconnect: no receiver is connected");
+    if (step != "disconnect" && connected)
+        return "cast " + step + ": a receiver is already connected";
+    if (step == "connect") {
+        if (a.size() > 1)
+            receiver.setDeviceName(joined(a, 1));
+        receiver.connect();
+    } else if (step == "fail") {
+        receiver.failToConnect();
+    } else if (step == "resume") {
+        receiver.resume();
+    } else {
+        receiver.disconnect();
+    }
+    settle();
+    const auto session = context.sessionManager().currentSession();
+    m_trace.record("cast", { { "step", step }, { "device", session ? nlohmann::json(session->deviceFriendlyName()) : nlohmann::json() },
+                               { "casting", ChromecastManager::sharedManager().appIsCasting() } });
+    return std::nullopt;
+}
+
+std::optional<std::string> ScriptRunner::pageCall(const ScriptCommand& command)
+{
+    const auto& a = command.arguments;
+    auto& overlay = Watchwith::sharedInstance();
+    if (!overlay.jsInterface())
+        return std::string("page-call: no overlay page is running");
+    std::string function = a[0].text.find('.') == std::string::npos ? std::string(kWatchwithInterfaceName) + "." + a[0].text : a[0].text;
+    // The one argument: a quoted word is a text, any other word a JSON value.
+    nlohmann::json arguments = nlohmann::json::array();
+    if (a.size() > 1)
+        arguments.push_back(a[1].quoted ? nlohmann::json(a[1].text) : nlohmann::json::parse(a[1].text, nullptr, false));
+    auto result = overlay.webView()->callExportedFunction(function, arguments);
+    if (!result.ok())
+        return "page-call " + function + ": " + result.error().localizedDescription();
+    m_trace.record("page-call", { { "function", function }, { "result", result.value() } });
+    return std::nullopt;
 }
 
 } // namespace quillmere

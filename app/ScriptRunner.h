@@ -14,6 +14,14 @@
 //   lifecycle resign|background|foreground|active|terminate
 //   network wifi|cellular|none          the reachability every monitor reports
 //   av reset                            the media services go away: every player's item fails
+//   page-call FUNCTION [ARGUMENT]       calls a function the application exported to the running
+//                                       overlay page ("WwInterface.seekToTime", or just
+//                                       "seekToTime"), as the page's script would: ARGUMENT is a
+//                                       JSON value, or a text when double-quoted; trace event
+//                                       "page-call" with the function and its result
+//   orientation portrait|landscape-left|landscape-right
+//                                       the viewer turns the device; once the interface has
+//                                       settled, an "orientation" event tells where it stands
 //   snapshot NAME                       the key window as NAME.png in the snapshots folder
 //   dump NAME                           the key window's view tree as NAME.json there
 //   quit                                ends the run
@@ -91,6 +99,8 @@ private:
     // An error message, or nothing when the command did its work.
     std::optional<std::string> execute(const ScriptCommand& command);
     std::optional<std::string> waitFor(const ScriptCommand& command);
+    std::optional<std::string> castStep(const ScriptCommand& command);
+    std::optional<std::string> pageCall(const ScriptCommand& command);
     // The key window, laid out, once the snapshots folder exists; nothing (and why) without one.
     std::shared_ptr<ui::Window> windowToWrite(const std::string& what, std::string& problem) const;
     std::optional<std::string> writeSnapshot(const std::string& name);

@@ -1,7 +1,10 @@
-// The player's two costs on the main thread: one 60 Hz tick of a playing player with two periodic
-// observers (goal under 20 us), and the decode of the frame at the playhead when a snapshot draws
-// its layer (goal under 30 ms). The streams come from the local services, started in the process;
+// The player's costs on the main thread: one 60 Hz tick of a playing player with two periodic
+// observers (goal under 20 us); the decode of the frame at the playhead when a snapshot draws its
+// layer (goal under 30 ms); the next frame of a playing video, decoded in order for the window
+// (goal under 4 ms, so that a 25 fps video leaves the 60 Hz window time to draw); and the sound
+// mixer writing its whole lead (0.15 s) for two playing players (goal under 200 us). The streams come from the local services, started in the process;
 // reads of segments run outside the timed part.
+#include "platform/av/AudioMixer.h"
 #include "platform/av/Player.h"
 #include "platform/av/PlayerLayer.h"
 #include "platform/foundation/ManualRunLoop.h"
@@ -79,5 +82,73 @@ void BM_SnapshotFrameDecode(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SnapshotFrameDecode)->Unit(benchmark::kMillisecond);
+
+void BM_PlayingVideoNextFrame(benchmark::State& state)
+{
+    fnd::testing::ManualRunLoop loop;
+    auto player = readyPlayer(loop);
+    if (!player) {
+        state.SkipWithError("the stream could not be loaded");
+        return;
+    }
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setPlayer(player);
+    player->play();
+    for (auto _ : state) {
+        loop.runFor(0.04); // one frame of the 25 fps stream
+        if (loop.loop().pendingWorkCount() > 0) {
+            state.PauseTiming();
+            loop.runUntilIdle();
+            state.ResumeTiming();
+        }
+        auto frame = layer->currentFrame();
+        if (!frame) {
+            state.SkipWithError("no frame at the playhead");
+            return;
+        }
+        benchmark::DoNotOptimize(frame->pixelWidth());
+    }
+}
+BENCHMARK(BM_PlayingVideoNextFrame)->Unit(benchmark::kMillisecond);
+
+// An output that plays what it is given out at once, so that every fill writes the whole lead.
+class DrainedOutput : public ui::AudioOutput {
+public:
+    const ui::AudioFormat& format() const override { return m_format; }
+    void enqueue(const float* samples, size_t frames) override { benchmark::DoNotOptimize(samples[frames - 1]); }
+    double queuedSeconds() const override { return 0; }
+    void setPaused(bool) override { }
+    void flush() override { }
+
+private:
+    ui::AudioFormat m_format;
+};
+
+void BM_SoundMixerLead(benchmark::State& state)
+{
+    fnd::testing::ManualRunLoop loop;
+    auto& mixer = av::AudioMixer::shared();
+    mixer.setOutput(std::make_shared<DrainedOutput>());
+    auto first = readyPlayer(loop);
+    auto second = readyPlayer(loop);
+    if (!first || !second) {
+        mixer.setOutput(nullptr);
+        state.SkipWithError("the stream could not be loaded");
+        return;
+    }
+    first->play();
+    second->play();
+    for (auto _ : state) {
+        state.PauseTiming();
+        loop.runFor(0.01);
+        if (loop.loop().pendingWorkCount() > 0)
+            loop.runUntilIdle();
+        state.ResumeTiming();
+        mixer.fill();
+    }
+    state.counters["frames"] = static_cast<double>(mixer.framesWritten());
+    mixer.setOutput(nullptr);
+}
+BENCHMARK(BM_SoundMixerLead)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -107,6 +107,11 @@ CRVNDeploymentSettings::CRVNDeploymentSettings(const nlohmann::json& settings, c
     m_tvProviderServiceURL = originValue(dictionary, "TVProviderServiceURL");
     m_requestorKeystoreFile = crvn_environment::stringValue(dictionary, "RequestorKeystoreFile").value_or("");
     m_adServerHost = crvn_environment::stringValue(dictionary, "AdServerHost").value_or("");
+    if (auto base = dictionary.find("TargetingServiceUrlBase");
+        base != dictionary.end() && base->is_array() && base->size() == 2 && (*base)[0].is_string() && (*base)[1].is_string())
+        m_targetingServiceUrlBase = (*base)[0].get<std::string>() + ":/" + (*base)[1].get<std::string>();
+    m_wwAccessKey = secretValue(dictionary, "WwAccessKey", kTargetingAccessKeyVariable, variable).value_or("");
+    m_overlayPageURL = crvn_environment::stringValue(dictionary, "OverlayPageURL").value_or("");
     m_freeWheelNetworkId = unsignedValue(dictionary, "FreeWheelNetworkId");
     m_freeWheelSectionFallbackIdTablet = unsignedValue(dictionary, "FreeWheelSectionFallbackIdTablet");
     m_freeWheelSectionFallbackIdPhone = unsignedValue(dictionary, "FreeWheelSectionFallbackIdPhone");

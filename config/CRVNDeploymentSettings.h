@@ -13,13 +13,18 @@
 //                                                        identity (PKCS#12, DER); its pass phrase
 //                                                        comes only from the environment
 //   AdServerHost                                         string: host[:port], no scheme
+//   TargetingServiceUrlBase                              array of two strings, joined as "%@:/%@"
+//                                                        into the targeting service's base URL
+//   OverlayPageURL                                       string: the interactive overlay's page;
+//                                                        when set it wins over the information
+//                                                        property list's Watchwith keys
 //   FreeWheelNetworkId, FreeWheelSectionFallbackIdTablet,
 //   FreeWheelSectionFallbackIdPhone                      integers
 //   PartnerKey, PerformanceMonitoringToken,
-//   AudienceMeasurementPublisherSecret                   strings: secrets
+//   AudienceMeasurementPublisherSecret, WwAccessKey      strings: secrets
 // Each secret may come from the environment instead, which wins over the file:
 //   QUILLMERE_PARTNER_KEY, QUILLMERE_PERFORMANCE_MONITORING_TOKEN,
-//   QUILLMERE_AUDIENCE_MEASUREMENT_PUBLISHER_SECRET.
+//   QUILLMERE_AUDIENCE_MEASUREMENT_PUBLISHER_SECRET, QUILLMERE_TARGETING_ACCESS_KEY.
 // The keystore's pass phrase is QUILLMERE_REQUESTOR_KEYSTORE_PASSPHRASE (empty when unset), read by
 // the sign-in service when it first signs.
 // Secrets are never written to the log.
@@ -42,6 +47,7 @@ inline constexpr std::string_view kDeploymentSettingsFileVariable = "QUILLMERE_D
 inline constexpr std::string_view kPartnerKeyVariable = "QUILLMERE_PARTNER_KEY";
 inline constexpr std::string_view kPerformanceMonitoringTokenVariable = "QUILLMERE_PERFORMANCE_MONITORING_TOKEN";
 inline constexpr std::string_view kAudienceMeasurementPublisherSecretVariable = "QUILLMERE_AUDIENCE_MEASUREMENT_PUBLISHER_SECRET";
+inline constexpr std::string_view kTargetingAccessKeyVariable = "QUILLMERE_TARGETING_ACCESS_KEY";
 inline constexpr std::string_view kRequestorKeystorePassphraseVariable = "QUILLMERE_REQUESTOR_KEYSTORE_PASSPHRASE";
 
 class CRVNDeploymentSettings {
@@ -82,6 +88,13 @@ public:
     // The ad server: host and port, no scheme.
     const std::string& adServerHost() const { return m_adServerHost; }
 
+    // The overlay's targeting service: its base URL ("" unless the setting is two strings) and
+    // its access key (a secret).
+    const std::string& targetingServiceUrlBase() const { return m_targetingServiceUrlBase; }
+    const std::string& wwAccessKey() const { return m_wwAccessKey; }
+    // The interactive overlay's page; "" when the deployment names none.
+    const std::string& overlayPageURL() const { return m_overlayPageURL; }
+
     uint64_t freeWheelNetworkId() const { return m_freeWheelNetworkId; }
     uint64_t freeWheelSectionFallbackIdTablet() const { return m_freeWheelSectionFallbackIdTablet; }
     uint64_t freeWheelSectionFallbackIdPhone() const { return m_freeWheelSectionFallbackIdPhone; }
@@ -106,6 +119,9 @@ private:
     std::string m_tvProviderServiceURL;
     std::string m_requestorKeystoreFile;
     std::string m_adServerHost;
+    std::string m_targetingServiceUrlBase;
+    std::string m_wwAccessKey;
+    std::string m_overlayPageURL;
     uint64_t m_freeWheelNetworkId = 0;
     uint64_t m_freeWheelSectionFallbackIdTablet = 0;
     uint64_t m_freeWheelSectionFallbackIdPhone = 0;

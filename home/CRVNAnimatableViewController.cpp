@@ -2,6 +2,7 @@
 
 #include "app/CRVNStatusBarHandler.h"
 #include "platform/ui/ViewAnimation.h"
+#include "player_screens/CRVNRotationHandler.h"
 #include "util/CRVNDeviceUtil.h"
 
 CRVNAnimatableViewController::CRVNAnimatableViewController()
@@ -11,14 +12,18 @@ CRVNAnimatableViewController::CRVNAnimatableViewController()
         [this](const fnd::Notification&) { statusBarDidChange(); });
 }
 
-uint32_t CRVNAnimatableViewController::supportedInterfaceOrientations() const
+uint32_t CRVNAnimatableViewController::supportedInterfaceOrientationsOfScreens()
 {
     if (isIPadDevice())
-        return ui::maskForOrientation(ui::InterfaceOrientation::LandscapeLeft) | ui::maskForOrientation(ui::InterfaceOrientation::LandscapeRight);
-    return ui::ViewController::supportedInterfaceOrientations();
+        return ui::InterfaceOrientationMaskLandscape;
+    return CRVNRotationHandler::sharedHandler().allowedInterfaceOrientation();
 }
 
-bool CRVNAnimatableViewController::prefersStatusBarHidden() const { return !CRVNStatusBarHandler::sharedHandler().isStatusBarOn(); }
+uint32_t CRVNAnimatableViewController::supportedInterfaceOrientations() const { return supportedInterfaceOrientationsOfScreens(); }
+
+bool CRVNAnimatableViewController::screensPreferStatusBarHidden() { return !CRVNStatusBarHandler::sharedHandler().isStatusBarOn(); }
+
+bool CRVNAnimatableViewController::prefersStatusBarHidden() const { return screensPreferStatusBarHidden(); }
 
 void CRVNAnimatableViewController::statusBarDidChange()
 {

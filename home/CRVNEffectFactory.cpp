@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ImageContext.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -37,7 +38,7 @@ struct CRVNEffect::Frames {
         decoded.reserve(names.size());
         for (const auto& name : names) {
             if (auto image = gfx::Image::imageNamed(name))
-                decoded.push_back(std::move(image));
+                decoded.push_back(CRVNEffect::decodedImageWithImage(image));
             else
                 fnd::logMessage("Effect frame " + name + " is missing");
         }
@@ -74,6 +75,16 @@ bool CRVNEffect::isLoaded() const
         return true;
     std::lock_guard lock(m_frames->mutex);
     return m_frames->state == Frames::State::Ready;
+}
+
+std::shared_ptr<gfx::Image> CRVNEffect::decodedImageWithImage(const std::shared_ptr<gfx::Image>& image)
+{
+    if (!image)
+        return nullptr;
+    gfx::Size size { static_cast<double>(image->pixelWidth()), static_cast<double>(image->pixelHeight()) };
+    gfx::ImageContext context(size, /*opaque=*/false, /*scale=*/0);
+    context.context().drawImage(*image, { 0, 0, size.width, size.height });
+    return context.image();
 }
 
 CRVNEffectFlare::CRVNEffectFlare()

@@ -27,6 +27,11 @@ public:
     // Seconds for the whole sequence: frameRate for each frame.
     double effectDuration() const { return m_frameRate * static_cast<double>(effectArray().size()); }
 
+    // A copy of the image drawn now into a transparent context at the screen's scale whose size in
+    // points is the source's size in pixels, so that its pixels are ready before it is first shown.
+    // Nothing for no image.
+    static std::shared_ptr<gfx::Image> decodedImageWithImage(const std::shared_ptr<gfx::Image>& image);
+
 protected:
     // Frames "<prefix>00000" up to n − 1, named resources; a frame that is not there is left out
     // (and logged). Decoding starts on a worker queue.

@@ -1,146 +1,184 @@
 #include "signin/CRVNProviderWatermarkView.h"
 
-#include "platform/foundation/URL.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/ViewAnimation.h"
 #include "signin/CRVNDistributorsDistributorItem.h"
+#include "signin/CRVNDistributorsLink.h"
 #include "signin/CRVNDistributorsThumbnails.h"
+#include "util/CRVNValidURL.h"
 #include "util/ImageView+CRVNDownloadManager.h"
-
-#include <algorithm>
 
 namespace {
 
-constexpr double kNameFontSize = 14;
-
-gfx::TextAlignment textAlignmentFor(CRVNProviderWatermarkAlignment alignment)
+// Whether the provider has a web address to open: its link text is a valid URL.
+bool hasValidLink(const std::shared_ptr<const CRVNDistributorsDistributorItem>& item)
 {
-    switch (alignment) {
-    case CRVNProviderWatermarkAlignmentFill:
-        return gfx::TextAlignment::Center;
-    case CRVNProviderWatermarkAlignmentRight:
-        return gfx::TextAlignment::Right;
-    case CRVNProviderWatermarkAlignmentLeft:
-        break;
-    }
-    return gfx::TextAlignment::Left;
+    return item && item->link() && item->link()->text() && validURL(*item->link()->text());
 }
 
 } // namespace
 
 std::shared_ptr<CRVNProviderWatermarkView> CRVNProviderWatermarkView::create()
 {
-    auto view = std::make_shared<CRVNProviderWatermarkView>();
-    view->setupViews();
-    return view;
+    return std::make_shared<CRVNProviderWatermarkView>();
 }
 
-void CRVNProviderWatermarkView::setupViews()
+std::weak_ptr<CRVNProviderWatermarkView> CRVNProviderWatermarkView::weakSelf()
 {
-    m_logoImageView = ui::ImageView::create();
-    m_logoImageView->setContentMode(ui::ContentMode::ScaleAspectFit);
-    addSubview(m_logoImageView);
-    m_nameLabel = ui::Label::create();
-    m_nameLabel->setFont(gfx::Font::boldSystemFontOfSize(kNameFontSize));
-    m_nameLabel->setHidden(true);
-    addSubview(m_nameLabel);
-    setAlignment(m_alignment);
-    setBlackTint(m_blackTint);
-}
-
-void CRVNProviderWatermarkView::setWaterMarkWithImageURL(const std::optional<std::string>& url)
-{
-    setUserInteractionEnabled(false);
-    showLogo(url);
+    return std::static_pointer_cast<CRVNProviderWatermarkView>(shared_from_this());
 }
 
 void CRVNProviderWatermarkView::setWaterMarkWithProviderId(const std::optional<std::string>& providerId,
     const std::shared_ptr<const CRVNDistributorsDistributorItem>& item)
 {
-    if (item && item->thumbnails()) {
-        if (auto logo = item->thumbnails()->thumbnailURLWithType(CRVNDistributorThumbnailTypeMain)) {
-            showLogo(logo->absoluteString());
-            return;
-        }
-    }
-    std::string name = item && item->name() ? *item->name() : std::string();
-    if (name.empty())
-        name = providerId.value_or(std::string());
-    if (name.empty()) {
-        clear();
-        return;
-    }
-    showName(name);
-}
-
-void CRVNProviderWatermarkView::clear()
-{
-    m_logo.reset();
-    crvn_image_view::useCachedImage(m_logoImageView, std::nullopt, {}); // clears it, and drops a logo still on its way
-    m_nameLabel->setText({});
-    m_nameLabel->setHidden(true);
-    setNeedsLayout();
-}
-
-void CRVNProviderWatermarkView::showLogo(const std::optional<std::string>& url)
-{
-    clear();
-    auto parsed = url ? fnd::URL::parse(*url) : std::nullopt;
-    if (!parsed)
-        return;
-    std::weak_ptr<CRVNProviderWatermarkView> weak = std::static_pointer_cast<CRVNProviderWatermarkView>(shared_from_this());
-    crvn_image_view::useCachedImage(m_logoImageView, parsed, [weak](const std::shared_ptr<gfx::Image>& image) {
+    m_providerId = providerId.value_or(std::string());
+    std::optional<fnd::URL> logo;
+    if (item && item->thumbnails())
+        logo = item->thumbnails()->thumbnailURLWithType(CRVNDistributorThumbnailTypeMain);
+    fnd::RunLoop::main().post([weak = weakSelf(), logo, item] {
         auto self = weak.lock();
         if (!self)
             return;
-        self->m_logo = image;
-        self->applyLogo();
+        if (logo)
+            self->addProviderWithURL(logo, item);
+        else
+            self->addProviderWithDistributorItem(item);
+        if (self->m_currentProviderView)
+            self->m_currentProviderView->setUserInteractionEnabled(hasValidLink(item));
     });
 }
 
-void CRVNProviderWatermarkView::showName(const std::string& name)
+void CRVNProviderWatermarkView::setWaterMarkWithImageURL(const std::optional<std::string>& url)
 {
-    clear();
-    m_nameLabel->setText(name);
-    m_nameLabel->setHidden(false);
+    auto parsed = url ? fnd::URL::parse(*url) : std::nullopt;
+    fnd::RunLoop::main().post([weak = weakSelf(), parsed] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->addProviderWithURL(parsed, nullptr);
+        self->m_currentProviderView->setUserInteractionEnabled(false);
+    });
 }
 
-void CRVNProviderWatermarkView::applyLogo()
+void CRVNProviderWatermarkView::removeCurrentView()
 {
-    if (!m_logo)
-        return;
-    m_logoImageView->setImage(m_blackTint ? blackTintedImage(*m_logo) : m_logo);
-    setNeedsLayout();
+    if (m_currentProviderView)
+        m_currentProviderView->removeFromSuperview();
+    removeConstraints(m_currentConstraints);
+    m_currentConstraints.clear();
+    m_currentProviderView.reset();
+    m_aspectRatioConstraint.reset();
 }
 
-void CRVNProviderWatermarkView::setAlignment(CRVNProviderWatermarkAlignment alignment)
+void CRVNProviderWatermarkView::addProviderWithURL(const std::optional<fnd::URL>& url,
+    const std::shared_ptr<const CRVNDistributorsDistributorItem>& item)
 {
-    m_alignment = alignment;
-    m_nameLabel->setTextAlignment(textAlignmentFor(alignment));
-    setNeedsLayout();
-}
-
-void CRVNProviderWatermarkView::setBlackTint(bool blackTint)
-{
-    m_blackTint = blackTint;
-    m_nameLabel->setTextColor(blackTint ? gfx::Color::black() : gfx::Color::whiteColor());
-    applyLogo();
-}
-
-void CRVNProviderWatermarkView::layoutSubviews()
-{
-    const auto area = bounds();
-    m_nameLabel->setFrame(area);
-    const auto& image = m_logoImageView->image();
-    if (!image || m_alignment == CRVNProviderWatermarkAlignmentFill || image->size().width <= 0 || image->size().height <= 0) {
-        m_logoImageView->setFrame(area);
-        return;
+    removeCurrentView();
+    auto imageView = ui::ImageView::create();
+    imageView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    imageView->setContentMode(ui::ContentMode::ScaleAspectFit);
+    if (hasValidLink(item)) {
+        imageView->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak = weakSelf()](ui::GestureRecognizer&) {
+            if (auto self = weak.lock())
+                self->providerButtonTapped();
+        }));
     }
-    // The logo's own proportions, as large as the view allows, against the chosen side.
-    const double scale = std::min(area.size.width / image->size().width, area.size.height / image->size().height);
-    const double width = image->size().width * scale;
-    const double height = image->size().height * scale;
-    const double x = m_alignment == CRVNProviderWatermarkAlignmentRight ? area.size.width - width : 0;
-    m_logoImageView->setFrame({ x, (area.size.height - height) / 2, width, height });
+    m_providerImageView = imageView;
+    m_currentProviderView = imageView;
+    imageView->setAlpha(0);
+    addSubview(imageView);
+
+    const ui::LayoutConstraint::ViewMap views { { "imageView", imageView } };
+    addCurrentConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|[imageView]|", 0, {}, views));
+    const char* horizontal = m_alignment == CRVNProviderWatermarkAlignmentLeft ? "H:|[imageView]"
+        : m_alignment == CRVNProviderWatermarkAlignmentFill                    ? "H:|[imageView]|"
+                                                                               : "H:[imageView]|";
+    addCurrentConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(horizontal, 0, {}, views));
+
+    std::weak_ptr<ui::ImageView> weakImageView = imageView;
+    crvn_image_view::useCachedImage(imageView, url, [weak = weakSelf(), weakImageView](const std::shared_ptr<gfx::Image>& image) {
+        auto self = weak.lock();
+        auto shown = weakImageView.lock();
+        if (self && shown)
+            self->logoArrived(shown, image);
+    });
+}
+
+void CRVNProviderWatermarkView::logoArrived(const std::shared_ptr<ui::ImageView>& imageView, const std::shared_ptr<gfx::Image>& image)
+{
+    if (m_alignment != CRVNProviderWatermarkAlignmentFill && image) {
+        const float ratio = aspectRatioOf(image->size());
+        auto constraint = ui::LayoutConstraint::constraintWithItem(imageView, ui::LayoutAttribute::Width,
+            ui::LayoutRelation::Equal, imageView, ui::LayoutAttribute::Height, ratio, 0);
+        if (imageView != m_currentProviderView)
+            return;
+        addCurrentConstraints({ constraint });
+        m_aspectRatioConstraint = constraint;
+    }
+    if (m_blackTint && image) {
+        // Drawn as a template in the tint colour: a black silhouette of the logo.
+        imageView->setTintColor(gfx::Color::black());
+        imageView->setImage(blackTintedImage(*image));
+    }
+    std::weak_ptr<CRVNProviderWatermarkView> weak = weakSelf();
+    ui::ViewAnimation::animateWithDuration(kFadeInDuration, [weak, imageView] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        if (self->m_alignment != CRVNProviderWatermarkAlignmentFill)
+            self->layoutIfNeeded();
+        imageView->setAlpha(1);
+        imageView->setUserInteractionEnabled(true);
+    });
+}
+
+void CRVNProviderWatermarkView::addProviderWithDistributorItem(const std::shared_ptr<const CRVNDistributorsDistributorItem>& item)
+{
+    removeCurrentView();
+    if (!item)
+        return;
+    auto button = ui::Button::buttonWithType(ui::ButtonType::Custom);
+    button->setTranslatesAutoresizingMaskIntoConstraints(false);
+    button->setContentHorizontalAlignment(ui::ControlContentHorizontalAlignment::Left);
+    button->setTitleColor(gfx::Color::whiteColor(), ui::ControlStateNormal);
+    if (auto font = gfx::Font::fontWithName("FlamaSemicondensed-Medium", kNameFontSize))
+        button->titleLabel()->setFont(*font);
+    button->setTitle(item->name().value_or(std::string()), ui::ControlStateNormal);
+    button->addTarget([weak = weakSelf()](ui::Control&) {
+        if (auto self = weak.lock())
+            self->providerButtonTapped();
+    },
+        ui::ControlEventTouchUpInside);
+    m_providerButton = button;
+    m_currentProviderView = button;
+    addSubview(button);
+    auto self = shared_from_this();
+    using ui::LayoutAttribute;
+    for (auto attribute : { LayoutAttribute::Left, LayoutAttribute::Top, LayoutAttribute::Bottom, LayoutAttribute::Width }) {
+        addCurrentConstraints({ ui::LayoutConstraint::constraintWithItem(button, attribute, ui::LayoutRelation::Equal, self, attribute, 1, 0) });
+    }
+}
+
+void CRVNProviderWatermarkView::addCurrentConstraints(const std::vector<std::shared_ptr<ui::LayoutConstraint>>& constraints)
+{
+    addConstraints(constraints);
+    m_currentConstraints.insert(m_currentConstraints.end(), constraints.begin(), constraints.end());
+}
+
+void CRVNProviderWatermarkView::providerButtonTapped()
+{
+    if (auto delegate = m_delegate.lock())
+        delegate->providerWatermarkButtonTappedWithId(m_providerId);
+}
+
+float CRVNProviderWatermarkView::aspectRatioOf(gfx::Size size)
+{
+    const auto width = static_cast<float>(size.width);
+    const auto height = static_cast<float>(size.height);
+    return width > 0 && height > 0 ? width / height : kDefaultAspectRatio;
 }
 
 std::shared_ptr<gfx::Image> CRVNProviderWatermarkView::blackTintedImage(const gfx::Image& image)

@@ -77,7 +77,7 @@ public:
     // The error passed on by the handlers that rebuild it: same domain, code and user info, plus
     // "NewRelicErrorCustomMessage" naming the request URL and the reply text (both redacted).
     static fnd::Error rebuiltError(const fnd::Error& error, const net::HttpReply& reply);
-    // The text with the values of "ak", "token" and "pbs" replaced by "REDACTED", whether they
+    // The text with the values of "ak", "token", "pbs" and "key" replaced by "REDACTED", whether they
     // stand as query or form fields or as JSON members.
     static std::string redactSecrets(std::string_view text);
     // The current thread's call stack, frames joined by single blanks (module file names and

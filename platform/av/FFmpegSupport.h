@@ -1,7 +1,13 @@
 // Helpers shared by the AV engine's users of the FFmpeg libraries (not a public interface).
 #pragma once
 
+#include "platform/av/SegmentReader.h"
+#include "platform/foundation/Error.h"
+
 #include <string>
+#include <string_view>
+
+struct AVCodecContext;
 
 namespace av {
 
@@ -10,5 +16,12 @@ void quietFFmpegLogs();
 
 // The text of an FFmpeg error code (a negative AVERROR value).
 std::string ffmpegErrorText(int code);
+
+// Packets carry seconds; decoders get them back on the transport stream's 90 kHz clock.
+inline constexpr int kPacketClockRate = 90000;
+
+// An opened decoder for the stream's codec and parameters, on the packets' 90 kHz clock (free it
+// with avcodec_free_context); the error, of the domain and code given, says why there is none.
+fnd::Result<AVCodecContext*> openStreamDecoder(const StreamInfo& stream, std::string_view errorDomain, long errorCode);
 
 } // namespace av

@@ -17,7 +17,7 @@ namespace av {
 namespace {
 
 // Packets carry seconds; the decoder gets them back on the transport stream's 90 kHz clock.
-constexpr AVRational kPacketTimeBase { 1, 90000 };
+constexpr AVRational kPacketTimeBase { 1, kPacketClockRate };
 
 fnd::Error decoderError(FrameDecoderErrorCode code, std::string_view description)
 {
@@ -50,20 +50,10 @@ fnd::Result<std::unique_ptr<FrameDecoder>> FrameDecoder::create(const StreamInfo
     quietFFmpegLogs();
     if (stream.kind != MediaKind::Video || !stream.parameters)
         return decoderError(kFrameDecoderErrorNoDecoder, "the stream " + std::to_string(stream.index) + " is not a video stream");
-    const AVCodec* codec = avcodec_find_decoder(stream.parameters->codec_id);
-    if (!codec)
-        return decoderError(kFrameDecoderErrorNoDecoder, "no decoder for " + stream.codecName);
-    AVCodecContext* context = avcodec_alloc_context3(codec);
-    if (!context || avcodec_parameters_to_context(context, stream.parameters.get()) < 0) {
-        avcodec_free_context(&context);
-        return decoderError(kFrameDecoderErrorNoDecoder, "the decoder of " + stream.codecName + " cannot take the stream's parameters");
-    }
-    context->pkt_timebase = kPacketTimeBase;
-    if (int opened = avcodec_open2(context, codec, nullptr); opened < 0) {
-        avcodec_free_context(&context);
-        return decoderError(kFrameDecoderErrorNoDecoder, "the decoder of " + stream.codecName + " does not open: " + ffmpegErrorText(opened));
-    }
-    std::unique_ptr<FrameDecoder> decoder(new FrameDecoder(context, stream.index));
+    auto context = openStreamDecoder(stream, kFrameDecoderErrorDomain, kFrameDecoderErrorNoDecoder);
+    if (!context.ok())
+        return context.error();
+    std::unique_ptr<FrameDecoder> decoder(new FrameDecoder(context.value(), stream.index));
     if (!decoder->m_frame)
         return decoderError(kFrameDecoderErrorNoDecoder, "no memory for the decoder");
     return decoder;

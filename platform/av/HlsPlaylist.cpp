@@ -2,6 +2,8 @@
 
 #include "platform/foundation/URL.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -82,6 +84,13 @@ std::optional<std::string_view> tagValue(std::string_view line, std::string_view
     return rest.substr(1);
 }
 
+bool isFileScheme(std::string_view scheme)
+{
+    std::string lower(scheme);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower == "file";
+}
+
 } // namespace
 
 fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_view playlistURL)
@@ -126,6 +135,9 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
             auto resolved = fnd::URL::resolve(line, *base);
             if (!resolved)
                 return hlsError(kHlsErrorBadURI, lineError(lineNumber, "the URI cannot be resolved against the playlist URL"));
+            // A playlist from the network does not reach into the local disk.
+            if (isFileScheme(*resolved->scheme()) && !isFileScheme(*base->scheme()))
+                return hlsError(kHlsErrorBadURI, lineError(lineNumber, "a playlist that is no local file names a local file"));
             if (pending == Pending::Variant) {
                 variant.uri = resolved->absoluteString();
                 playlist.m_variants.push_back(std::move(variant));

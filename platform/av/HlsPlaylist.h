@@ -3,7 +3,8 @@
 // (EXT-X-TARGETDURATION, EXT-X-MEDIA-SEQUENCE, EXTINF before each segment's URI, EXT-X-ENDLIST when
 // the stream is complete; a live playlist has no ENDLIST and is fetched again to follow it).
 //
-// Every URI is resolved against the playlist's own URL. Tags this reader does not use are skipped.
+// Every URI is resolved against the playlist's own URL; a playlist that is not itself a local file
+// may not name one (a "file:" URI in a playlist fetched over the network is an error). Tags this reader does not use are skipped.
 // A playlist that is not one (no #EXTM3U), that breaks the rules above (an EXTINF without its
 // duration, a variant without BANDWIDTH, a tag without the URI it announces, a number that is not
 // one), or that is larger than kMaximumSize or holds a line longer than kMaximumLineLength is an

@@ -49,6 +49,12 @@ fnd::Error playbackError(long code, std::optional<fnd::Error> underlying = {})
     return error;
 }
 
+// What the demux worker hands back: the segment, and its sound when there is an output for it.
+struct ReadSegment {
+    std::shared_ptr<const SegmentReader> contents;
+    std::shared_ptr<const DecodedAudio> sound;
+};
+
 // The frames of the segment's ID3 tags, on the item's timeline.
 std::vector<MetadataItem> metadataOf(const SegmentReader& contents, double start, double duration)
 {
@@ -88,12 +94,14 @@ Player::Player()
 {
     m_anchorClock = fnd::RunLoop::main().now();
     livePlayers().push_back(this);
+    AudioMixer::shared().addSource(this);
 }
 
 Player::~Player()
 {
     auto& players = livePlayers();
     players.erase(std::remove(players.begin(), players.end(), this), players.end());
+    AudioMixer::shared().removeSource(this);
     for (auto& periodic : m_periodic) {
         if (periodic.timer)
             periodic.timer->invalidate();
@@ -364,6 +372,7 @@ void Player::update()
     } while (m_updateAgain);
     scheduleInstant();
     m_updating = false;
+    noteSound();
 }
 
 void Player::itemDidChange(const std::shared_ptr<PlayerItem>& item, std::string_view keyPath)
@@ -541,6 +550,7 @@ void Player::step()
             break;
         if (segment.contents) {
             segment.contents.reset();
+            segment.sound.reset();
             segment.requested = false;
         }
     }
@@ -708,14 +718,25 @@ void Player::readSegment(int64_t sequence)
             return player->fail(playbackError(AVErrorUnknown, body.error()));
         }
         auto bytes = std::make_shared<std::string>(std::move(body).value());
+        // Sound is decoded only for an output that will play it, in the format it was opened with.
+        std::optional<ui::AudioFormat> soundFormat;
+        if (const auto& output = AudioMixer::shared().output())
+            soundFormat = output->format();
         demuxQueue().asyncThenMain(
-            [bytes]() -> fnd::Result<std::shared_ptr<const SegmentReader>> {
+            [bytes, soundFormat]() -> fnd::Result<ReadSegment> {
                 auto read = SegmentReader::read(*bytes);
                 if (!read.ok())
                     return read.error();
-                return std::make_shared<const SegmentReader>(std::move(read).value());
+                ReadSegment segment { std::make_shared<const SegmentReader>(std::move(read).value()), nullptr };
+                if (soundFormat && segment.contents->firstStream(MediaKind::Audio)) {
+                    // A segment whose sound cannot be decoded plays silent: its pictures still play.
+                    auto sound = AudioDecoder::decodeFirstAudioStream(*segment.contents, soundFormat->sampleRate, soundFormat->channels);
+                    if (sound.ok())
+                        segment.sound = std::make_shared<const DecodedAudio>(std::move(sound).value());
+                }
+                return segment;
             },
-            [weak, serial, sequence](fnd::Result<std::shared_ptr<const SegmentReader>> read) {
+            [weak, serial, sequence](fnd::Result<ReadSegment> read) {
                 auto player = weak.lock();
                 if (!player || player->m_serial != serial)
                     return;
@@ -725,7 +746,8 @@ void Player::readSegment(int64_t sequence)
                 auto found = player->m_item->m_timeline.find(sequence);
                 if (found != player->m_item->m_timeline.end()) {
                     auto& segment = found->second;
-                    segment.contents = read.value();
+                    segment.contents = read.value().contents;
+                    segment.sound = read.value().sound;
                     segment.metadata = metadataOf(*segment.contents, segment.start, segment.duration);
                 }
                 player->update();
@@ -812,6 +834,100 @@ std::optional<PlayheadPicture> Player::pictureAtCurrentTime() const
     if (!segment || !segment->contents)
         return std::nullopt;
     return PlayheadPicture { segment->contents, segment->contents->startTime() + (t - segment->start) };
+}
+
+// MARK: - Sound
+
+void Player::setMuted(bool muted)
+{
+    m_muted = muted;
+    noteSound();
+}
+
+void Player::setVolume(float volume)
+{
+    if (!std::isfinite(volume))
+        return;
+    m_volume = std::clamp(volume, 0.0f, 1.0f);
+    noteSound();
+}
+
+bool Player::isSounding() const
+{
+    return m_item && m_advancing && m_rate > 0 && !m_muted && m_volume > 0;
+}
+
+void Player::noteSound()
+{
+    auto& mixer = AudioMixer::shared();
+    if (!mixer.output())
+        return;
+    SoundLine line;
+    line.advancing = isSounding();
+    if (line.advancing) {
+        line.item = m_item.get();
+        line.rate = m_rate;
+        line.gain = m_volume;
+        line.anchor = m_anchor;
+        line.anchorClock = m_anchorClock;
+        line.limit = m_item->bufferedEnd(m_anchor);
+    }
+    const SoundLine old = std::exchange(m_soundLine, line);
+    if (!old.advancing && !line.advancing)
+        return; // silent before and after
+    if (old.advancing && line.advancing && old.item == line.item && old.rate == line.rate && old.gain == line.gain) {
+        const auto now = fnd::RunLoop::main().now();
+        auto at = [&](const SoundLine& l) { return l.anchor + fnd::toSeconds(now - l.anchorClock) * l.rate; };
+        // The end of what is read matters only where the mixer may already have written.
+        const double horizon = at(line) + (AudioMixer::kLeadSeconds + AudioMixer::kSlackSeconds) * line.rate + 1;
+        if (std::abs(at(old) - at(line)) < 1e-4 && std::min(old.limit, horizon) == std::min(line.limit, horizon))
+            return;
+    }
+    mixer.sourceChanged();
+}
+
+void Player::mixSound(fnd::TimePoint from, const ui::AudioFormat& format, float* mix, size_t frames) const
+{
+    if (!isSounding() || format.sampleRate <= 0 || format.channels <= 0)
+        return;
+    const double sampleRate = format.sampleRate;
+    const auto channels = static_cast<size_t>(format.channels);
+    const double rate = m_rate;
+    const double start = m_anchor + fnd::toSeconds(from - m_anchorClock) * rate;
+    const double limit = m_item->bufferedEnd(m_anchor);
+    size_t i = 0;
+    while (i < frames) {
+        const double t = start + static_cast<double>(i) * rate / sampleRate;
+        if (t >= limit - kEpsilon)
+            break; // the playhead stops there
+        const auto* segment = m_item->segmentAt(t);
+        if (!segment)
+            break;
+        const double until = std::min(segment->start + segment->duration, limit);
+        const size_t run = std::clamp<size_t>(static_cast<size_t>(std::ceil((until - t) * sampleRate / rate)), 1, frames - i);
+        if (segment->contents && segment->sound && segment->sound->sampleRate == format.sampleRate
+            && segment->sound->channels == format.channels) {
+            const DecodedAudio& sound = *segment->sound;
+            const double first = (segment->contents->startTime() + (t - segment->start) - sound.startTime) * sampleRate;
+            const auto available = static_cast<int64_t>(sound.frameCount());
+            if (rate == 1) {
+                const int64_t index = std::llround(first);
+                const int64_t low = std::max<int64_t>(0, -index);
+                const int64_t high = std::min<int64_t>(static_cast<int64_t>(run), available - index);
+                if (high > low)
+                    mixSamples(mix + (i + static_cast<size_t>(low)) * channels, sound.samples.data() + static_cast<size_t>(index + low) * channels,
+                        static_cast<size_t>(high - low) * channels, m_volume);
+            } else {
+                for (size_t k = 0; k < run; ++k) {
+                    const auto index = static_cast<int64_t>(std::floor(first + static_cast<double>(k) * rate));
+                    if (index < 0 || index >= available)
+                        continue;
+                    mixSamples(mix + (i + k) * channels, sound.samples.data() + static_cast<size_t>(index) * channels, channels, m_volume);
+                }
+            }
+        }
+        i += run;
+    }
 }
 
 void Player::trace(std::string_view what) const

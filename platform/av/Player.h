@@ -25,11 +25,18 @@
 // with YES once the segment at the target has been read, or with NO when a newer seek, a new item
 // or a failure ends it first.
 //
+// Sound. When the process has an audio output (AudioMixer: the desktop window's speaker), the audio
+// of each segment read is decoded too, and the player's sound at its playhead goes to the mixer:
+// heard while the playhead moves forward (at a rate other than 1 the samples follow the playhead,
+// pitch and all), silent while it stands (paused, stalled, seeking, at the end), scaled by the
+// volume and silent when muted. Without an output nothing is decoded for sound.
+//
 // The trace event "player" tells what happened ("what": load, ready, failed, play, pause, seek,
 // stall, resume, end, metadata) with the playhead ("time", seconds) and, once chosen, the variant's
 // bandwidth ("variant").
 #pragma once
 
+#include "platform/av/AudioMixer.h"
 #include "platform/av/KeyValueObserving.h"
 #include "platform/av/PlayerItem.h"
 #include "platform/av/Time.h"
@@ -60,7 +67,7 @@ struct PlayheadPicture {
 
 // Made with player() or playerWithPlayerItem(): a player is always held by a shared pointer, which
 // its timers and reads hold weakly.
-class Player : public std::enable_shared_from_this<Player> {
+class Player : public std::enable_shared_from_this<Player>, public AudioSource {
 public:
     static constexpr double kReadAheadSeconds = 12;
 
@@ -94,7 +101,12 @@ public:
     void removeTimeObserver(const TimeObserverToken& token);
 
     bool isMuted() const { return m_muted; }
-    void setMuted(bool muted) { m_muted = muted; }
+    void setMuted(bool muted);
+    // 0 ... 1 (1 by default); values outside are brought into it.
+    float volume() const { return m_volume; }
+    void setVolume(float volume);
+    // Whether the playhead moves now: playing, with the segment under it read.
+    bool isPlayheadMoving() const { return m_advancing; }
     bool closedCaptionDisplayEnabled() const { return m_closedCaptionDisplayEnabled; }
     void setClosedCaptionDisplayEnabled(bool enabled) { m_closedCaptionDisplayEnabled = enabled; }
 
@@ -110,6 +122,10 @@ public:
 
     // The media services went away: every player's current item fails with -11819.
     static void resetMediaServices();
+
+    // AudioSource.
+    bool isSounding() const override;
+    void mixSound(fnd::TimePoint from, const ui::AudioFormat& format, float* mix, size_t frames) const override;
 
 private:
     friend class PlayerItem;
@@ -151,6 +167,8 @@ private:
     void deliverMetadata(double t);
     std::optional<double> limitOfPlay(double from) const;
     void detachItem();
+    // Tells the mixer when what is heard from now on differs from what it was told before.
+    void noteSound();
 
     std::shared_ptr<PlayerItem> m_item;
     float m_rate = 0;
@@ -176,6 +194,18 @@ private:
     std::vector<Boundary> m_boundaries;
     uint64_t m_nextObserverId = 1;
     bool m_muted = false;
+    float m_volume = 1;
+    // What the mixer was last told: the sound's line through time (see noteSound()).
+    struct SoundLine {
+        const PlayerItem* item = nullptr;
+        bool advancing = false;
+        float rate = 0;
+        float gain = 0;
+        double anchor = 0;
+        fnd::TimePoint anchorClock {};
+        double limit = 0;
+    };
+    SoundLine m_soundLine;
     bool m_closedCaptionDisplayEnabled = false;
     KeyValueObservers m_observers;
 

@@ -14,6 +14,7 @@
 // media services with -11819.
 #pragma once
 
+#include "platform/av/AudioDecoder.h"
 #include "platform/av/HlsPlaylist.h"
 #include "platform/av/KeyValueObserving.h"
 #include "platform/av/SegmentReader.h"
@@ -101,6 +102,7 @@ private:
         double start = 0;
         double duration = 0;
         std::shared_ptr<const SegmentReader> contents;
+        std::shared_ptr<const DecodedAudio> sound; // when there is an audio output
         std::vector<MetadataItem> metadata; // on the item's timeline, from the contents
         bool requested = false;
     };

@@ -1,10 +1,19 @@
 #include "platform/av/PlayerLayer.h"
 
 #include "platform/graphics/Context.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 
 namespace av {
+
+namespace {
+
+// Half a tick of the transport stream's 90 kHz clock: a time read from a frame finds that frame.
+constexpr double kHalfTick = 0.5 / 90000;
+
+} // namespace
 
 std::shared_ptr<PlayerLayer> PlayerLayer::playerLayerWithPlayer(std::shared_ptr<Player> player)
 {
@@ -13,10 +22,40 @@ std::shared_ptr<PlayerLayer> PlayerLayer::playerLayerWithPlayer(std::shared_ptr<
     return layer;
 }
 
+void PlayerLayer::setPlayer(std::shared_ptr<Player> player)
+{
+    m_player = std::move(player);
+    // Known to the displays from the first player on (a layer made outside a shared pointer
+    // shows only in snapshots).
+    if (!m_announced && m_player) {
+        if (auto self = weak_from_this().lock()) {
+            m_announced = true;
+            ui::FrameSource::announce(std::static_pointer_cast<PlayerLayer>(self));
+        }
+    }
+}
+
 void PlayerLayer::setVideoGravity(std::string_view gravity)
 {
     if (gravity == AVLayerVideoGravityResizeAspect || gravity == AVLayerVideoGravityResizeAspectFill || gravity == AVLayerVideoGravityResize)
         m_videoGravity = std::string(gravity);
+}
+
+bool PlayerLayer::restartAt(const SegmentReader& segment, double streamTime) const
+{
+    const int stream = segment.firstStream(MediaKind::Video)->index;
+    const auto& packets = segment.packets();
+    std::optional<size_t> start;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        if (packets[i].streamIndex == stream && packets[i].isKey && packets[i].time <= streamTime + kHalfTick)
+            start = i;
+    }
+    m_decoder->reset();
+    m_ahead.clear();
+    m_hasFrame = false;
+    m_drained = false;
+    m_nextPacket = start.value_or(packets.size());
+    return start.has_value();
 }
 
 gfx::ImagePtr PlayerLayer::currentFrame() const
@@ -24,28 +63,60 @@ gfx::ImagePtr PlayerLayer::currentFrame() const
     auto picture = m_player ? m_player->pictureAtCurrentTime() : std::nullopt;
     if (!picture)
         return nullptr;
-    const StreamInfo* video = picture->segment->firstStream(MediaKind::Video);
+    const SegmentReader& segment = *picture->segment;
+    const StreamInfo* video = segment.firstStream(MediaKind::Video);
     if (!video)
         return nullptr; // sound only
+    const double t = picture->streamTime;
+    const bool sameSegment = m_decoder && m_decodedSegment == picture->segment;
     // The frame kept still shows at this time.
-    if (m_hasFrame && m_decodedSegment == picture->segment && picture->streamTime >= m_frame.time
-        && (m_frame.duration <= 0 || picture->streamTime < m_frame.time + m_frame.duration))
-        return m_frame.image;
-    if (m_decodedSegment != picture->segment || !m_decoder) {
-        auto decoder = FrameDecoder::create(*video);
-        if (!decoder.ok())
+    if (sameSegment && m_hasFrame && t + kHalfTick >= m_frame.time) {
+        const bool beforeNext = m_ahead.empty() ? (m_drained || (m_frame.duration > 0 && t < m_frame.time + m_frame.duration))
+                                                : t + kHalfTick < m_ahead.front().time;
+        if (beforeNext)
+            return m_frame.image;
+    }
+    // Onwards from the frame shown, or from a key frame after a jump.
+    const bool inOrder = sameSegment && m_hasFrame && t > m_frame.time && t - m_frame.time <= kInOrderReachSeconds;
+    if (!inOrder) {
+        if (!sameSegment) {
+            auto decoder = FrameDecoder::create(*video);
+            if (!decoder.ok())
+                return nullptr;
+            m_decoder = std::move(decoder).value();
+            m_decodedSegment = picture->segment;
+        }
+        if (!restartAt(segment, t))
             return nullptr;
-        m_decoder = std::move(decoder).value();
-        m_decodedSegment = picture->segment;
     }
-    auto frame = m_decoder->frameAtTime(*picture->segment, picture->streamTime);
-    if (!frame.ok()) {
-        m_hasFrame = false;
-        return nullptr;
+    // Decode until a frame later than the playhead is made (or the segment ends): the last one
+    // at or before it shows.
+    const auto& packets = segment.packets();
+    for (;;) {
+        while (!m_ahead.empty() && m_ahead.front().time <= t + kHalfTick) {
+            m_frame = std::move(m_ahead.front());
+            m_ahead.pop_front();
+            m_hasFrame = true;
+        }
+        if (!m_ahead.empty() || m_drained)
+            break;
+        while (m_nextPacket < packets.size() && packets[m_nextPacket].streamIndex != video->index)
+            ++m_nextPacket;
+        fnd::Result<std::vector<VideoFrame>> made = std::vector<VideoFrame> {};
+        if (m_nextPacket < packets.size()) {
+            made = m_decoder->decode(packets[m_nextPacket++]);
+            ++m_packetsDecoded;
+        } else {
+            made = m_decoder->flush();
+            m_drained = true;
+        }
+        // A packet the decoder refuses is a damaged picture: the ones after it still come.
+        if (made.ok()) {
+            for (auto& frame : made.value())
+                m_ahead.push_back(std::move(frame));
+        }
     }
-    m_frame = std::move(frame).value();
-    m_hasFrame = true;
-    return m_frame.image;
+    return m_hasFrame ? m_frame.image : nullptr;
 }
 
 gfx::Rect PlayerLayer::videoRectForSize(gfx::Size frameSize) const
@@ -72,6 +143,41 @@ void PlayerLayer::drawContents(gfx::Context& context) const
         context.drawImage(*image, videoRectForSize(image->size()));
     }
     context.restoreGState();
+}
+
+bool PlayerLayer::isOnScreen() const
+{
+    const ui::Layer* layer = this;
+    const ui::View* view = nullptr;
+    for (; layer; layer = layer->superlayer()) {
+        if (layer->isHidden() || layer->opacity() <= 0)
+            return false;
+        if ((view = layer->delegateView()))
+            break;
+    }
+    if (!view)
+        return false;
+    ui::Window* window = view->window();
+    if (!window)
+        return false;
+    for (std::shared_ptr<const ui::View> above; view; above = view->superview(), view = above.get()) {
+        if (view->isHidden() || view->alpha() <= 0)
+            return false;
+    }
+    return true;
+}
+
+bool PlayerLayer::isAnimating() const
+{
+    return m_player && m_player->isPlayheadMoving() && isOnScreen();
+}
+
+void PlayerLayer::prepareFrame(fnd::TimePoint)
+{
+    // The frame is decoded for the playhead now, which is the time the frame shows: the display
+    // draws right after on the same turn of the loop.
+    if (m_player && isOnScreen())
+        currentFrame();
 }
 
 } // namespace av

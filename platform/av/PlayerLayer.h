@@ -1,13 +1,24 @@
 // A layer that shows a player's video: when the window is rendered, the frame at the player's
-// playhead, fitted into the bounds by the video gravity, black around it. Nothing is decoded until
-// the layer is drawn; the last frame decoded is kept while the playhead stays on it. Without a
-// player, an item ready to play, or a video stream (an audio-only stream), the layer is black.
+// playhead, fitted into the bounds by the video gravity, black around it. Without a player, an item
+// ready to play, or a video stream (an audio-only stream), the layer is black.
+//
+// Decoding. Nothing is decoded until the layer is drawn (a snapshot) or, on a desktop display, about
+// to be (the layer is a frame source that the display asks before each frame). A playing video is
+// decoded in order: the decoder goes on from the frame shown to the next ones, one packet at a time,
+// keeping the frames it made ahead of the playhead until their time comes. A jump (a seek, a new
+// segment, the playhead more than a second past the frame shown) starts again at the key frame at
+// or before the playhead. The frame shown is kept while the playhead stays on it.
+//
+// As a frame source the layer animates while it is in a shown window, not hidden, and its player's
+// playhead moves. Main thread only.
 #pragma once
 
 #include "platform/av/FrameDecoder.h"
 #include "platform/av/Player.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/Layer.h"
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,14 +29,17 @@ inline constexpr std::string_view AVLayerVideoGravityResizeAspect = "AVLayerVide
 inline constexpr std::string_view AVLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
 inline constexpr std::string_view AVLayerVideoGravityResize = "AVLayerVideoGravityResize";
 
-class PlayerLayer : public ui::Layer {
+class PlayerLayer : public ui::Layer, public ui::FrameSource {
 public:
+    // How far past the frame shown the playhead may move and still be followed frame by frame.
+    static constexpr double kInOrderReachSeconds = 1;
+
     static std::shared_ptr<PlayerLayer> playerLayerWithPlayer(std::shared_ptr<Player> player);
     PlayerLayer() = default;
     std::string className() const override { return "PlayerLayer"; }
 
     const std::shared_ptr<Player>& player() const { return m_player; }
-    void setPlayer(std::shared_ptr<Player> player) { m_player = std::move(player); }
+    void setPlayer(std::shared_ptr<Player> player);
     const std::string& videoGravity() const { return m_videoGravity; }
     // One of the three gravities; anything else keeps the gravity.
     void setVideoGravity(std::string_view gravity);
@@ -37,15 +51,32 @@ public:
 
     void drawContents(gfx::Context& context) const override;
 
+    // ui::FrameSource.
+    bool isAnimating() const override;
+    void prepareFrame(fnd::TimePoint when) override;
+
+    // Packets handed to the decoder so far (how much decoding the frames shown took).
+    uint64_t packetsDecoded() const { return m_packetsDecoded; }
+
 private:
+    // In a window that is shown, with this layer and every view above it not hidden.
+    bool isOnScreen() const;
+    // Starts decoding at the key frame at or before the stream time; false when there is none.
+    bool restartAt(const SegmentReader& segment, double streamTime) const;
+
     std::shared_ptr<Player> m_player;
     std::string m_videoGravity = std::string(AVLayerVideoGravityResizeAspect);
+    bool m_announced = false;
 
-    // The decoder and the last frame, kept between renderings.
+    // The decoder, where it stands in its segment, and the frames it made; kept between renderings.
     mutable std::shared_ptr<const SegmentReader> m_decodedSegment;
     mutable std::unique_ptr<FrameDecoder> m_decoder;
+    mutable size_t m_nextPacket = 0; // the next packet of the segment to hand the decoder
+    mutable bool m_drained = false; // every packet of the segment was handed over
+    mutable std::deque<VideoFrame> m_ahead; // made, and later than the frame shown
     mutable VideoFrame m_frame;
     mutable bool m_hasFrame = false;
+    mutable uint64_t m_packetsDecoded = 0;
 };
 
 } // namespace av

@@ -353,6 +353,12 @@ fnd::Result<SegmentReader> SegmentReader::read(std::string_view bytes)
     return segment;
 }
 
+bool SegmentReader::looksLikeTransportStream(std::string_view bytes)
+{
+    return bytes.size() >= kTransportPacketSize && byteAt(bytes, 0) == kSyncByte
+        && (bytes.size() < 2 * kTransportPacketSize || byteAt(bytes, kTransportPacketSize) == kSyncByte);
+}
+
 const StreamInfo* SegmentReader::firstStream(MediaKind kind) const
 {
     for (const StreamInfo& stream : m_streams) {

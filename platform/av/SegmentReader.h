@@ -65,6 +65,9 @@ class SegmentReader {
 public:
     // Reads the whole segment; the bytes are not kept.
     static fnd::Result<SegmentReader> read(std::string_view bytes);
+    // Whether the bytes start as a transport stream does (a sync byte at the first and, when there
+    // is one, the second packet), without reading them.
+    static bool looksLikeTransportStream(std::string_view bytes);
 
     const std::vector<StreamInfo>& streams() const { return m_streams; }
     // The first stream of the kind; nothing when the segment has none.

@@ -13,7 +13,15 @@
 namespace av {
 
 // The body of a successful reply, or the HTTP client's error. The completion runs on the main loop.
+// A file URL ("file:///path", host empty or "localhost") is read from the disk on a work queue
+// instead; its errors are of the URL domain: -1100 no such file, -1101 a directory, -1102 not
+// readable, -1103 larger than kMaximumStreamFileSize.
 net::HttpTask fetchStreamResource(std::string_view url, std::function<void(fnd::Result<std::string>)> completion);
+
+inline constexpr size_t kMaximumStreamFileSize = 1024 * 1024 * 1024;
+
+// Whether the URL names a file ("file:" in any case).
+bool isFileURL(std::string_view url);
 
 // The URL with its query shown as "REDACTED", for log lines.
 std::string redactedStreamURL(std::string_view url);

@@ -2,8 +2,16 @@
 // and "playable" load asynchronously by fetching the playlist at the URL and, when that is a master
 // playlist, the media playlist of its first variant, through the HTTP client.
 //
+// A URL whose bytes are one MPEG transport stream (a clip on disk, "file:///...") is a stream of
+// that one segment: the keys load once the clip is read, and it is played whole.
+//
+// Variants whose CODECS name a codec this engine does not decode are left out (a variant without
+// CODECS is taken as playable); the media playlist read is the first playable variant's.
+//
 // A key fails with the HTTP client's error when a playlist could not be fetched, or with the
-// reader's error when it is no playlist. The asset is playable when its media playlist was read.
+// reader's error when it is no playlist. The asset is playable when its media playlist was read:
+// a master playlist without a playable variant, or a clip without sound or picture, loads its keys
+// and is not playable.
 // Its duration: an on-demand stream's (one that ends, ENDLIST) is the sum of its segments'
 // durations at a timescale of 1000; a live stream's is indefinite; before loading, invalid.
 #pragma once
@@ -42,7 +50,7 @@ public:
     Time duration() const;
     bool isLive() const { return m_media && !m_media->hasEndList(); }
 
-    // The variants to choose from, lowest bandwidth first: the master playlist's, or the media
+    // The variants to choose from, lowest bandwidth first: the master playlist's playable ones, or the media
     // playlist itself as one variant of bandwidth 0 when the URL names a media playlist.
     std::vector<HlsVariant> variants() const;
     // The media playlist read while loading, and the URL it came from.
@@ -51,6 +59,7 @@ public:
 
 private:
     void start();
+    void readClip(std::string bytes);
     void finish(std::optional<fnd::Error> error);
 
     std::string m_url;

@@ -1,7 +1,8 @@
 // Where a player's sound goes when the screen is shown on a desktop: interleaved float samples at
-// the format the output was opened with, queued ahead of the speaker. The player keeps sound and
-// playhead in step by how much is still queued, and follows its own pause, seek (flush), mute and
-// rate with it. Headless runs have no output, and nothing is decoded for one.
+// the format the output was opened with, queued ahead of the speaker. The AV engine's mixer keeps
+// the players' sound and playheads in step by how much is still queued, and follows a pause, seek,
+// mute or rate change by flushing and writing again. Headless runs have no output, and nothing is
+// decoded for one. AudioOutputDevice is the desktop's speaker.
 #pragma once
 
 #include <cstddef>

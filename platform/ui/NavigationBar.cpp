@@ -38,7 +38,8 @@ void NavigationBar::layoutSubviews()
     }
     if (m_titleLabel) {
         m_titleLabel->setFrame(titleRect);
-        if (m_titleTextAttributes.font)
+        // Only a change: a new font asks for another layout pass.
+        if (m_titleTextAttributes.font && !(m_titleLabel->font() == *m_titleTextAttributes.font))
             m_titleLabel->setFont(*m_titleTextAttributes.font);
         if (m_titleTextAttributes.foregroundColor)
             m_titleLabel->setTextColor(*m_titleTextAttributes.foregroundColor);

@@ -288,6 +288,13 @@ void NavigationController::navigationBarNeedsUpdate()
             return barItem->customView();
         auto button = std::make_shared<Button>(ButtonType::System);
         button->setTitle(barItem->title(), ControlStateNormal);
+        // The item's own title style, where it has one.
+        if (auto attributes = barItem->titleTextAttributes(ControlStateNormal)) {
+            if (attributes->font)
+                button->titleLabel()->setFont(*attributes->font);
+            if (attributes->foregroundColor)
+                button->setTitleColor(*attributes->foregroundColor, ControlStateNormal);
+        }
         button->setEnabled(barItem->isEnabled());
         if (!barItem->imageName().empty())
             button->setImage(gfx::Image::imageNamed(barItem->imageName()), ControlStateNormal);

@@ -235,12 +235,21 @@ void ScreenDisplay::addFrameSource(std::weak_ptr<FrameSource> source)
     scheduleFrame();
 }
 
-bool ScreenDisplay::anySourceAnimating()
+std::vector<std::shared_ptr<FrameSource>> ScreenDisplay::liveSources()
 {
     std::erase_if(m_sources, [](const auto& source) { return source.expired(); });
+    auto sources = FrameSource::announcedSources();
     for (const auto& weak : m_sources) {
-        auto source = weak.lock();
-        if (source && source->isAnimating())
+        if (auto source = weak.lock())
+            sources.push_back(std::move(source));
+    }
+    return sources;
+}
+
+bool ScreenDisplay::anySourceAnimating()
+{
+    for (const auto& source : liveSources()) {
+        if (source->isAnimating())
             return true;
     }
     return false;
@@ -392,11 +401,8 @@ bool ScreenDisplay::drawFrame()
 {
     auto& loop = fnd::RunLoop::main();
     const auto now = loop.now();
-    std::erase_if(m_sources, [](const auto& source) { return source.expired(); });
-    for (const auto& weak : m_sources) {
-        if (auto source = weak.lock())
-            source->prepareFrame(now);
-    }
+    for (const auto& source : liveSources())
+        source->prepareFrame(now);
     fitWindowToScreen();
     auto image = render();
     ++m_framesDrawn;

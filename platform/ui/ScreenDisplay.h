@@ -52,7 +52,8 @@ public:
     // Called on the main loop when the user closes the window.
     void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
 
-    // Sources are held weakly; one that is gone is dropped.
+    // Sources are held weakly; one that is gone is dropped. Sources announced to every display
+    // (FrameSource::announce) take part as well.
     void addFrameSource(std::weak_ptr<FrameSource> source);
 
     // Handles the window events that have arrived (the watcher does this on its own).
@@ -77,6 +78,7 @@ private:
     void scheduleFrame();
     void frameDue();
     bool anySourceAnimating();
+    std::vector<std::shared_ptr<FrameSource>> liveSources();
     std::shared_ptr<gfx::Image> render();
     void present(const gfx::Image& image);
     void fitWindowToScreen();

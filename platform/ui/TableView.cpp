@@ -280,7 +280,68 @@ void TableView::reloadData()
             m_sections.push_back(makeSection(s));
     }
     m_positionsDirty = true;
+    reloadSectionIndexTitles();
     layoutVisibleContent();
+}
+
+// MARK: Section index
+
+void TableView::reloadSectionIndexTitles()
+{
+    std::vector<std::string> titles;
+    if (auto dataSource = m_dataSource.lock())
+        titles = dataSource->sectionIndexTitlesForTableView(*this).value_or(std::vector<std::string> {});
+    if (m_sectionIndexView && titles == m_sectionIndexTitles)
+        return;
+    m_sectionIndexTitles = std::move(titles);
+    if (m_sectionIndexView) {
+        m_sectionIndexView->removeFromSuperview();
+        m_sectionIndexView.reset();
+    }
+    if (m_sectionIndexTitles.empty())
+        return;
+    // Taps reach the table through the strip (which takes none), so the table tells index taps
+    // from row taps by where they land.
+    m_sectionIndexView = View::create();
+    m_sectionIndexView->setUserInteractionEnabled(false);
+    for (const auto& title : m_sectionIndexTitles) {
+        auto label = Label::create();
+        label->setText(title);
+        label->setFont(gfx::Font::boldSystemFontOfSize(11));
+        label->setTextColor(gfx::Color::rgb255(0, 122, 255));
+        label->setTextAlignment(gfx::TextAlignment::Center);
+        m_sectionIndexView->addSubview(label);
+    }
+    addSubview(m_sectionIndexView);
+    placeSectionIndex(bounds());
+}
+
+void TableView::placeSectionIndex(const gfx::Rect& visible)
+{
+    if (!m_sectionIndexView)
+        return;
+    m_sectionIndexView->setFrame({ visible.maxX() - kSectionIndexWidth, visible.y(), kSectionIndexWidth, visible.height() });
+    // The titles stand in a column centred in the strip's height, each at most one title high.
+    const auto& labels = m_sectionIndexView->subviews();
+    const double count = static_cast<double>(labels.size());
+    const double lineHeight = std::min(kSectionIndexTitleHeight, visible.height() / count);
+    const double top = (visible.height() - lineHeight * count) / 2;
+    for (size_t i = 0; i < labels.size(); ++i)
+        labels[i]->setFrame({ 0, top + lineHeight * static_cast<double>(i), kSectionIndexWidth, lineHeight });
+    bringSubviewToFront(*m_sectionIndexView);
+}
+
+std::optional<int> TableView::sectionIndexTitleAtPoint(gfx::Point point) const
+{
+    if (!m_sectionIndexView || !m_sectionIndexView->frame().contains(point))
+        return {};
+    const auto local = point.y - m_sectionIndexView->frame().y();
+    for (size_t i = 0; i < m_sectionIndexView->subviews().size(); ++i) {
+        const auto frame = m_sectionIndexView->subviews()[i]->frame();
+        if (local >= frame.y() && local < frame.maxY())
+            return static_cast<int>(i);
+    }
+    return {};
 }
 
 // MARK: Tiling
@@ -437,6 +498,7 @@ void TableView::placeSupplementaryViews(const gfx::Rect& visible)
         place(section.header, headerY, section.headerHeight);
         place(section.footer, bottom - section.footerHeight, section.footerHeight);
     }
+    placeSectionIndex(visible);
 }
 
 void TableView::layoutSubviews()
@@ -696,7 +758,17 @@ void TableView::handleTap(GestureRecognizer& recognizer)
         hideRowActions(); // a tap beside shown actions only puts them away
         return;
     }
-    if (auto indexPath = indexPathForRowAtPoint(recognizer.locationInView(this)))
+    const auto point = recognizer.locationInView(this);
+    if (m_sectionIndexView && m_sectionIndexView->frame().contains(point)) {
+        // The strip takes the tap whether or not it lands on a title.
+        if (auto index = sectionIndexTitleAtPoint(point)) {
+            const auto title = m_sectionIndexTitles[static_cast<size_t>(*index)];
+            if (auto dataSource = m_dataSource.lock())
+                dataSource->tableViewSectionIndexTitleTapped(*this, title, *index);
+        }
+        return;
+    }
+    if (auto indexPath = indexPathForRowAtPoint(point))
         userSelectRowAtIndexPath(*indexPath);
 }
 
@@ -1000,6 +1072,7 @@ void TableView::applyUpdates(PendingUpdates u)
         }
     }
     m_updateCompletions = std::move(completions);
+    reloadSectionIndexTitles();
     startUpdateAnimations(std::move(animations));
 }
 

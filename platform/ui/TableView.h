@@ -21,6 +21,12 @@
 // Touch: a tap selects a row (the delegate may redirect or refuse it); a left swipe over a row whose
 // data source commits deletions shows its actions (the delegate's, else "Delete"); a tap elsewhere
 // hides them.
+//
+// Section index: when the data source answers titles, they stand in a narrow strip down the table's
+// right edge, fixed on screen while the rows scroll. A tap on a title goes to the data source with
+// the title and its place; the table itself does not scroll for it (the data source moves it where
+// it wants). The titles are asked again at every reloadData and update, and by
+// reloadSectionIndexTitles.
 #pragma once
 
 #include "platform/ui/IndexPath.h"
@@ -66,6 +72,10 @@ public:
     // Swipe-to-delete is offered only when answers(CommitEditingStyleForRowAtIndexPath) is true.
     virtual void tableViewCommitEditingStyleForRowAtIndexPath(TableView&, TableViewCellEditingStyle, const IndexPath&) {}
     virtual bool answers(TableViewDataSourceOperation) const { return false; }
+    // The section index's titles, top to bottom; nothing (or none) shows no index.
+    virtual std::optional<std::vector<std::string>> sectionIndexTitlesForTableView(TableView&) { return {}; }
+    // A tap on the index title at `index`.
+    virtual void tableViewSectionIndexTitleTapped(TableView&, const std::string& /*title*/, int /*index*/) {}
 };
 
 // Every operation is optional; nothing means "the table's own setting".
@@ -99,6 +109,9 @@ public:
 
     static constexpr double kUpdateAnimationDuration = 0.3;
     static constexpr double kDefaultRowHeight = 44;
+    // The section index's strip: its width and the most height one title takes.
+    static constexpr double kSectionIndexWidth = 15;
+    static constexpr double kSectionIndexTitleHeight = 14;
 
     explicit TableView(const gfx::Rect& frame = {}, TableViewStyle style = TableViewStyle::Plain);
     ~TableView() override;
@@ -175,6 +188,14 @@ public:
     void insertRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
     void deleteRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
     void reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
+    // The section index as shown (empty: none), its strip (nothing while there is no index), and a
+    // new reading of its titles from the data source.
+    const std::vector<std::string>& sectionIndexTitles() const { return m_sectionIndexTitles; }
+    const std::shared_ptr<View>& sectionIndexView() const { return m_sectionIndexView; }
+    void reloadSectionIndexTitles();
+    // The index title under a point of the table (its content coordinates), if any.
+    std::optional<int> sectionIndexTitleAtPoint(gfx::Point point) const;
+
     // Whether update animations are running.
     bool isAnimatingUpdates() const { return !m_updateAnimations.empty(); }
 
@@ -257,6 +278,7 @@ private:
     void recomputePositions();
     void layoutVisibleContent();
     void placeSupplementaryViews(const gfx::Rect& visible);
+    void placeSectionIndex(const gfx::Rect& visible);
     std::shared_ptr<TableViewCell> makeCell(const IndexPath& indexPath);
     void recycleCell(const IndexPath& indexPath, std::shared_ptr<TableViewCell> cell);
     void recycleAllCells();
@@ -291,6 +313,8 @@ private:
     std::shared_ptr<View> m_tableHeaderView;
     std::shared_ptr<View> m_tableFooterView;
     std::shared_ptr<View> m_backgroundView;
+    std::vector<std::string> m_sectionIndexTitles;
+    std::shared_ptr<View> m_sectionIndexView;
     std::optional<gfx::Color> m_separatorColor;
     std::optional<gfx::EdgeInsets> m_separatorInset;
     TableViewStyle m_style;

@@ -120,6 +120,9 @@ struct ViewController::TransitionRecord {
     std::shared_ptr<ViewController> top; // the presented controller that moves
     std::shared_ptr<PresentationController> presentationController;
     std::shared_ptr<ViewControllerAnimatedTransitioning> animator;
+    // Kept until the transition completes, as the platform keeps it: animators may hold it weakly.
+    // Completing drops the context's hold on this record, which ends the pair.
+    std::shared_ptr<ViewControllerContextTransitioning> context;
     std::weak_ptr<Window> window;
     std::function<void()> completion;
     // Controllers whose views leave the window (covered, or dismissed) and those coming back.
@@ -504,6 +507,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     auto context = std::make_shared<TransitionContext>(container, host, controller, fromView, toView,
         presentationController->frameOfPresentedViewInContainerView(), /*presenting=*/true, animated,
         [self = shared_from_this(), record](bool completed) { self->finishPresentation(record, completed); });
+    record->context = context;
     record->animator->animateTransition(context);
 }
 
@@ -626,6 +630,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         : nullptr;
     auto context = std::make_shared<TransitionContext>(container, top, presenter, top->view(), toView, gfx::Rect {},
         /*presenting=*/false, animated, [self = shared_from_this(), record](bool completed) { self->finishDismissal(record, completed); });
+    record->context = context;
     record->animator->animateTransition(context);
 }
 

@@ -250,6 +250,16 @@ void drawLabel(const Label& label, gfx::Context& context)
     options.numberOfLines = label.numberOfLines();
     options.lineBreakMode = label.lineBreakMode();
     options.defaultAttributes = label.defaultAttributes();
+    // A single line of plain text that is too wide shrinks its font to fit, down to the label's
+    // minimum scale factor.
+    if (label.adjustsFontSizeToFitWidth() && label.numberOfLines() == 1 && !label.hasAttributedText() && bounds.width() > 0) {
+        const double width = gfx::TextLayout::sizeOfText(label.text(), label.font()).width;
+        if (width > bounds.width()) {
+            const double scale = std::max(label.minimumScaleFactor(), bounds.width() / width);
+            options.defaultAttributes.font = label.font().fontWithSize(label.font().pointSize() * scale);
+            text = gfx::AttributedString(label.text(), options.defaultAttributes);
+        }
+    }
     gfx::TextLayout layout(text, options);
     // Lines that do not fit the height are left out, as the label does, keeping at least one.
     if (layout.size().height > bounds.height() + 0.5 && layout.lines().size() > 1) {

@@ -19,7 +19,8 @@
 //
 // Not drawn: a shape layer's partial stroke (strokeStart/strokeEnd other than 0 and 1 strokes the
 // whole path), masks other than shape layers (they clip to the mask layer's rounded frame), a label's
-// font shrinking to fit its width.
+// font shrinking to fit its width when the label has attributed text or more than one line (a single
+// line of plain text shrinks).
 #pragma once
 
 #include "platform/foundation/Error.h"

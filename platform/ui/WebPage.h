@@ -1,7 +1,7 @@
 // A web page laid out for drawing: HTML and CSS through litehtml, measured and drawn with the
 // graphics layer (pango fonts, cairo drawing). The page is laid out once, at a width, with the
 // images and style sheets it has been given; a page that needs more (its images arrived, another
-// width) is laid out anew. There is no script engine: scripts in a page are never run.
+// width) is laid out anew. Its scripts are the web view's to run (WebView, ScriptContext); layout ignores them.
 //
 // What the page asks for: the images and linked style sheets it names (resolved against its base
 // URL, <base href> included), for the owner to fetch and hand to the next layout. Images arrive

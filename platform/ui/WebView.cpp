@@ -7,6 +7,7 @@
 #include "platform/net/RawResponseDecoder.h"
 #include "platform/net/URLError.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScriptContext.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
@@ -138,7 +139,7 @@ private:
 
 WebView::WebView() : WebView(gfx::Rect {}) {}
 
-WebView::WebView(const gfx::Rect& frame) : View(frame), m_session(std::make_unique<net::HttpSession>())
+WebView::WebView(const gfx::Rect& frame) : View(frame), m_session(std::make_unique<net::HttpSession>()), m_script(std::make_unique<ScriptContext>())
 {
     m_session->setResponseDecoder(std::make_shared<net::RawResponseDecoder>());
     m_fieldDelegate = std::make_shared<FieldDelegate>(*this);
@@ -367,6 +368,7 @@ void WebView::finishLoad(uint64_t generation, const Entry& entry, HistoryMove mo
     m_html = std::move(html);
     m_title = titleOf(m_html);
     m_links = linksOf(m_html);
+    startPageScripts();
     showPage(generation);
 }
 
@@ -563,7 +565,7 @@ void WebView::pageTapped(gfx::Point point)
     switch (element.kind) {
     case WebPageElement::Kind::Link: {
         if (schemeOf(element.url) == "javascript")
-            return; // no script engine
+            return; // a link does not run scripts
         net::HttpRequest request;
         request.url = element.url;
         navigate({ std::move(request), std::nullopt }, WebViewNavigationType::LinkClicked, HistoryMove::Push);
@@ -614,42 +616,60 @@ void WebView::failLoad(uint64_t generation, fnd::Error error)
 
 // MARK: The script bridge
 
+ScriptContext::NativeFunction WebView::recordingExport(const std::string& name)
+{
+    return [this, name](const nlohmann::json& arguments) -> nlohmann::json {
+        m_scriptCalls.push_back({ WebScriptCall::Direction::PageToNative, name, arguments, std::nullopt });
+        size_t record = m_scriptCalls.size() - 1;
+        auto it = m_exported.find(name);
+        if (it == m_exported.end())
+            throw std::runtime_error(name + " is not a function");
+        auto function = it->second; // the function may remove itself
+        nlohmann::json result = function(arguments);
+        m_scriptCalls[record].result = result;
+        return result;
+    };
+}
+
+void WebView::startPageScripts()
+{
+    m_script = std::make_unique<ScriptContext>();
+    for (const auto& [name, function] : m_exported)
+        m_script->exportFunction(name, recordingExport(name));
+    // The page's own inline scripts, in document order; one that fails does not stop the next.
+    static const std::regex scripts(R"(<script([^>]*)>([\s\S]*?)</script\s*>)", std::regex::icase);
+    static const std::regex external(R"(\bsrc\s*=)", std::regex::icase);
+    for (auto it = std::sregex_iterator(m_html.begin(), m_html.end(), scripts); it != std::sregex_iterator(); ++it) {
+        if (std::regex_search((*it)[1].str(), external))
+            continue;
+        (void)m_script->evaluate((*it)[2].str(), "page");
+    }
+}
+
 void WebView::exportScriptFunction(std::string name, ScriptFunction function)
 {
-    m_exported[std::move(name)] = std::move(function);
+    m_exported[name] = std::move(function);
+    m_script->exportFunction(name, recordingExport(name));
+}
+
+void WebView::removeAllScriptFunctions()
+{
+    for (const auto& [name, function] : m_exported)
+        m_script->removeGlobal(name.substr(0, name.find('.')));
+    m_exported.clear();
 }
 
 fnd::Result<nlohmann::json> WebView::callExportedFunction(const std::string& name, const nlohmann::json& arguments)
 {
+    // As the page calls it: through the page's script context, where the export is recorded.
+    if (m_exported.contains(name) && m_script->hasFunction(name)) {
+        auto result = m_script->callFunction(name, arguments);
+        if (!result.ok())
+            return result.error();
+        return result.value();
+    }
     m_scriptCalls.push_back({ WebScriptCall::Direction::PageToNative, name, arguments, std::nullopt });
-    auto it = m_exported.find(name);
-    if (it == m_exported.end())
-        return fnd::Error::withDescription(kWebScriptErrorDomain, kWebScriptErrorUndefinedFunction, name + " is not a function");
-    size_t record = m_scriptCalls.size() - 1;
-    auto function = it->second; // the function may remove itself
-    nlohmann::json result = function(arguments);
-    m_scriptCalls[record].result = result;
-    return result;
-}
-
-bool WebView::pageDeclaresFunction(const std::string& name) const
-{
-    std::string last;
-    for (char c : name.substr(name.rfind('.') == std::string::npos ? 0 : name.rfind('.') + 1)) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
-            last += '\\'; // the name goes into a pattern
-        last += c;
-    }
-    if (last.empty())
-        return false;
-    static const std::regex scripts(R"(<script[^>]*>([\s\S]*?)</script\s*>)", std::regex::icase);
-    std::regex declaration("(?:function\\s+" + last + "\\s*\\(|\\b" + last + "\\s*[:=]\\s*function\\b|\\b" + last + "\\s*\\([^)]*\\)\\s*\\{)");
-    for (auto it = std::sregex_iterator(m_html.begin(), m_html.end(), scripts); it != std::sregex_iterator(); ++it) {
-        std::string body = (*it)[1].str();
-        if (std::regex_search(body, declaration))
-            return true;
-    }
-    return false;
+    return fnd::Error::withDescription(kWebScriptErrorDomain, kWebScriptErrorUndefinedFunction, name + " is not a function");
 }
 
 fnd::Result<nlohmann::json> WebView::callPageFunction(const std::string& name, const nlohmann::json& arguments)
@@ -662,11 +682,10 @@ fnd::Result<nlohmann::json> WebView::callPageFunction(const std::string& name, c
         m_scriptCalls[record].result = result;
         return result;
     }
-    if (pageDeclaresFunction(name)) {
-        m_scriptCalls[record].result = nullptr;
-        return nlohmann::json();
-    }
-    return fnd::Error::withDescription(kWebScriptErrorDomain, kWebScriptErrorUndefinedFunction, name + " is not a function");
+    auto result = m_script->callFunction(name, arguments);
+    if (result.ok())
+        m_scriptCalls[record].result = result.value();
+    return result;
 }
 
 std::string WebView::evaluateScript(std::string_view script)
@@ -675,19 +694,23 @@ std::string WebView::evaluateScript(std::string_view script)
     static const std::regex call(R"(^\s*([A-Za-z_$][\w$]*(?:\.[A-Za-z_$][\w$]*)*)\s*\(([\s\S]*)\)\s*;?\s*$)");
     std::string text(script);
     if (std::regex_match(text, title))
-        return m_title;
+        return m_title; // the one piece of the document a script reads
+    // One call with JSON arguments is recorded as a call of that page function.
     std::smatch match;
-    if (!std::regex_match(text, match, call)) {
-        m_scriptCalls.push_back({ WebScriptCall::Direction::NativeToPage, text, nlohmann::json::array(), std::nullopt });
-        return {};
+    if (std::regex_match(text, match, call)) {
+        auto arguments = nlohmann::json::parse("[" + match[2].str() + "]", nullptr, /*allow_exceptions=*/false);
+        if (!arguments.is_discarded()) {
+            auto result = callPageFunction(match[1].str(), arguments);
+            return result.ok() ? resultText(result.value()) : std::string();
+        }
     }
-    auto arguments = nlohmann::json::parse("[" + match[2].str() + "]", nullptr, /*allow_exceptions=*/false);
-    if (arguments.is_discarded()) {
-        m_scriptCalls.push_back({ WebScriptCall::Direction::NativeToPage, match[1].str(), match[2].str(), std::nullopt });
+    m_scriptCalls.push_back({ WebScriptCall::Direction::NativeToPage, text, nlohmann::json::array(), std::nullopt });
+    size_t record = m_scriptCalls.size() - 1;
+    auto result = m_script->evaluate(text, "evaluateScript");
+    if (!result.ok())
         return {};
-    }
-    auto result = callPageFunction(match[1].str(), arguments);
-    return result.ok() ? resultText(result.value()) : std::string();
+    m_scriptCalls[record].result = result.value();
+    return resultText(result.value());
 }
 
 } // namespace ui

@@ -16,7 +16,7 @@
 // keyboard fills it; Return in one sends its form. The page's links and buttons are also views
 // (without touches of their own, showing the element's text) so that a script or test finds and
 // taps them by their visible text; a field is found by its label, placeholder or id. tapLink()
-// taps a link by its href. Scripts in a page are never run.
+// taps a link by its href.
 //
 // Loads: an http(s) request goes out through the view's own net::HttpSession (raw replies). The view
 // follows redirects itself: each hop is offered to should-start (navigation Other) first, and a
@@ -28,17 +28,21 @@
 // Every callback runs on the main run loop; did-finish of an HTML string comes on the next turn at
 // the earliest.
 //
-// The script bridge is explicit and recorded: native code exports named functions that the page
-// (or a test, standing in for the page) calls with callExportedFunction; native code calls the
-// page's functions with evaluateScript("Name.fn(args);") or callPageFunction. A page function runs
-// the handler a test registered with setPageFunction; one the page's own script merely declares
-// answers null; an undeclared one fails. Every call in either direction is in scriptCalls().
+// The script bridge: every page has a script context of its own (ScriptContext: an ECMAScript
+// engine without a document or timers), made when its markup arrives; the page's inline <script>
+// elements run in it in order, each under the context's time budget, before the page is laid out.
+// Native code exports named functions into the page's context ("WwInterface.pause": they stay
+// exported in every later page until removed), evaluates scripts in it (evaluateScript) and calls
+// the functions its scripts declared (callPageFunction); callExportedFunction calls an export as
+// the page's script would. A test may stand in for a page function with setPageFunction. Every
+// call in either direction is in scriptCalls().
 #pragma once
 
 #include "platform/foundation/Error.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/net/HttpTask.h"
+#include "platform/ui/ScriptContext.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebPage.h"
 
@@ -65,8 +69,8 @@ class WebView;
 
 enum class WebViewNavigationType { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };
 
-inline constexpr std::string_view kWebScriptErrorDomain = "WebScriptErrorDomain";
-enum WebScriptErrorCode : long { kWebScriptErrorUndefinedFunction = 1, kWebScriptErrorSyntax = 2 };
+inline constexpr std::string_view kWebScriptErrorDomain = kScriptErrorDomain;
+enum WebScriptErrorCode : long { kWebScriptErrorUndefinedFunction = kScriptErrorUndefinedFunction, kWebScriptErrorSyntax = kScriptErrorSyntax };
 
 // Every operation is optional.
 class WebViewDelegate {
@@ -140,16 +144,17 @@ public:
 
     // The script bridge.
     void exportScriptFunction(std::string name, ScriptFunction function);
+    // A removed function stays in the page as one that fails when called.
     void removeScriptFunction(const std::string& name) { m_exported.erase(name); }
-    void removeAllScriptFunctions() { m_exported.clear(); }
+    void removeAllScriptFunctions();
     bool isScriptFunctionExported(const std::string& name) const { return m_exported.contains(name); }
     // The page calls a native function.
     fnd::Result<nlohmann::json> callExportedFunction(const std::string& name, const nlohmann::json& arguments = nlohmann::json::array());
     // Stands in for a function of the page's script (tests).
     void setPageFunction(std::string name, ScriptFunction function) { m_pageFunctions[std::move(name)] = std::move(function); }
     fnd::Result<nlohmann::json> callPageFunction(const std::string& name, const nlohmann::json& arguments = nlohmann::json::array());
-    // "document.title", or one call "Name.fn(json, ...);"; answers the result as text ("" for
-    // nothing or a failure), as the platform's string evaluation does.
+    // Evaluates a script in the page ("document.title" answers the page's title); answers the
+    // result as text ("" for nothing or a failure), as the platform's string evaluation does.
     std::string evaluateScript(std::string_view script);
     const std::vector<WebScriptCall>& scriptCalls() const { return m_scriptCalls; }
     void clearScriptCalls() { m_scriptCalls.clear(); }
@@ -166,7 +171,9 @@ private:
     void send(uint64_t generation, Entry entry, HistoryMove move, int targetIndex, int hops);
     void finishLoad(uint64_t generation, const Entry& entry, HistoryMove move, int targetIndex, std::string html);
     void failLoad(uint64_t generation, fnd::Error error);
-    bool pageDeclaresFunction(const std::string& name) const;
+    // A fresh script context for the page just arrived: the exports, then the page's scripts.
+    void startPageScripts();
+    ScriptContext::NativeFunction recordingExport(const std::string& name);
     void cancelRunningLoad();
     // After the page's markup arrived: lays it out and fetches what it names, then completes.
     void showPage(uint64_t generation);
@@ -207,6 +214,7 @@ private:
     std::map<std::string, ScriptFunction> m_exported;
     std::map<std::string, ScriptFunction> m_pageFunctions;
     std::vector<WebScriptCall> m_scriptCalls;
+    std::unique_ptr<ScriptContext> m_script;
     uint64_t m_generation = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_loading = false;

@@ -140,9 +140,8 @@ TEST_F(LoadingSplashViewTest, TheWatermarkShowsTheStoredProviderLogoOrNothing)
 {
     auto plain = CRVNLoadingSplashView::create();
     const auto& empty = plain->providerWatermarkView();
-    EXPECT_FALSE(empty->logoImageView()->image());
-    EXPECT_FALSE(crvn_image_view::downloadURL(*empty->logoImageView()));
-    EXPECT_TRUE(empty->nameLabel()->isHidden());
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_FALSE(empty->currentProviderView());
     EXPECT_EQ(empty->alignment(), CRVNProviderWatermarkAlignmentFill);
     EXPECT_TRUE(empty->blackTint());
 
@@ -151,7 +150,11 @@ TEST_F(LoadingSplashViewTest, TheWatermarkShowsTheStoredProviderLogoOrNothing)
     const std::string logoURL = server.url("/providers/riverline/main.png");
     fnd::UserDefaults::standardUserDefaults().setString(logoURL, kDistributorSimpleThumbnailKey);
     auto signedIn = CRVNLoadingSplashView::create();
-    EXPECT_EQ(crvn_image_view::downloadURL(*signedIn->providerWatermarkView()->logoImageView()), fnd::URL::parse(logoURL));
+    ASSERT_TRUE(loop.runUntilIdle());
+    const auto& logoView = signedIn->providerWatermarkView()->providerImageView();
+    ASSERT_TRUE(logoView);
+    EXPECT_EQ(signedIn->providerWatermarkView()->currentProviderView(), logoView);
+    EXPECT_EQ(crvn_image_view::downloadURL(*logoView), fnd::URL::parse(logoURL));
 }
 
 // The runner draws the splash at the screen's scale: every artwork has a 2x file of twice the pixels.

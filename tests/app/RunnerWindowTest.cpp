@@ -1,6 +1,6 @@
 // The runner with --window: without a display it says so in one line and runs headless; with one
 // (SDL's dummy driver here: a window without a screen) closing the window ends the run as the
-// system's terminate does.
+// system's terminate does; without an audio device it says so in one line and shows the window.
 #include "app/Runner.h"
 
 #include "platform/ui/Application.h"
@@ -73,6 +73,7 @@ TEST(RunnerWindowTest, WithoutADisplayTheRunSaysSoOnceAndGoesOnHeadless)
 TEST(RunnerWindowTest, ClosingTheWindowEndsTheScriptAsTheSystemsTerminate)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     auto delegate = std::make_shared<ClosingDelegate>();
     ui::Application::sharedApplication().setDelegate(delegate);
     auto run = runInWindow("wait 60\nsnapshot never\n");
@@ -81,6 +82,18 @@ TEST(RunnerWindowTest, ClosingTheWindowEndsTheScriptAsTheSystemsTerminate)
     EXPECT_EQ(delegate->terminations, 1);
     EXPECT_EQ(run.trace.find(R"("event":"snapshot")"), std::string::npos);
     EXPECT_NE(run.trace.find(R"("event":"exit","status":0)"), std::string::npos) << run.trace;
+}
+
+TEST(RunnerWindowTest, WithoutSoundTheWindowSaysSoOnceAndPlaysSilent)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    auto run = runInWindow("snapshot start\nquit\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors.rfind("quillmere: no sound: ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find("; playing without sound\n"), std::string::npos) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+    EXPECT_NE(run.trace.find(R"("event":"snapshot")"), std::string::npos);
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "app/Runner.h"
 #include "app/ScriptRunner.h"
+#include "playback/JSInterface.h"
+#include "playback/Watchwith.h"
+#include "player_screens/ChromecastManager.h"
 
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/graphics/Image.h"
@@ -124,6 +127,12 @@ TEST_F(ScriptRunnerTest, ALineThatIsNotUnderstoodIsReportedWithItsNumber)
         { "lifecycle sleep", "s:1: lifecycle takes resign, background, foreground, active or terminate, not \"sleep\"" },
         { "network 5g", "s:1: network takes wifi, cellular or none, not \"5g\"" },
         { "av restart", "s:1: av takes reset, not \"restart\"" },
+        { "page-call seekToTime twelve", "s:1: page-call takes a JSON value (or a quoted text), not \"twelve\"" },
+        { "page-call", "s:1: page-call needs more arguments" },
+        { "orientation upside-down", "s:1: orientation takes portrait, landscape-left or landscape-right, not \"upside-down\"" },
+        { "orientation", "s:1: orientation needs more arguments" },
+        { "cast play", "s:1: cast takes connect, fail, resume or disconnect, not \"play\"" },
+        { "cast disconnect now", "s:1: cast disconnect takes nothing more" },
         { "snapshot ../home", "s:1: snapshot takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"../home\"" },
         { "dump a/b", "s:1: dump takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"a/b\"" },
     };
@@ -231,6 +240,59 @@ tap never-reached
     EXPECT_EQ(net::ReachabilityMonitor::statusOverride(), net::ReachabilityStatus::ReachableViaWWAN);
 }
 
+// The test screen allows every orientation but upside down: the interface follows the device (its
+// left is the interface's right), and the event comes once it has turned.
+TEST_F(ScriptRunnerTest, TurningTheDeviceRecordsWhereTheInterfaceSettled)
+{
+    auto run = runScript("orientation landscape-left\nwait-for orientation 1\norientation landscape-right\norientation portrait\nsnapshot upright\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> turns;
+    for (const auto& line : run.trace) {
+        if (line.find(R"("event":"orientation")") != std::string::npos)
+            turns.push_back(line);
+    }
+    EXPECT_EQ(turns, (std::vector<std::string> {
+                         R"({"t":0,"event":"orientation","device":"landscape-left","interface":"landscape-right"})",
+                         R"({"t":0,"event":"orientation","device":"landscape-right","interface":"landscape-left"})",
+                         R"({"t":0,"event":"orientation","device":"portrait","interface":"portrait"})",
+                     }));
+    EXPECT_NE(run.trace.back().find(R"("event":"exit")"), std::string::npos);
+    EXPECT_EQ(ui::Application::sharedApplication().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+}
+
+// The simulated receiver's sessions show in the trace as the cast service's events, and the cast
+// manager reports casting only while a session is up.
+TEST_F(ScriptRunnerTest, CastStepsConnectAndDisconnectTheSimulatedReceiver)
+{
+    ChromecastManager::sharedManager().setupChromecastManager();
+    auto run = runScript("cast fail\ncast connect Kitchen TV\ncast disconnect\ncast resume\ncast disconnect\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::vector<std::string> cast;
+    for (const auto& line : run.trace) {
+        if (line.find(R"("event":"cast")") != std::string::npos || line.find(R"("call":"session)") != std::string::npos)
+            cast.push_back(line);
+    }
+    EXPECT_EQ(cast, (std::vector<std::string> {
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Living Room TV"},"call":"sessionWillStart","service":"cast"})",
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Living Room TV","error":"Receiver not reachable"},"call":"sessionFailedToStart","service":"cast"})",
+                        R"({"t":0,"event":"cast","casting":false,"device":null,"step":"fail"})",
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Kitchen TV"},"call":"sessionWillStart","service":"cast"})",
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Kitchen TV"},"call":"sessionStarted","service":"cast"})",
+                        R"({"t":0,"event":"cast","casting":true,"device":"Kitchen TV","step":"connect"})",
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Kitchen TV","error":""},"call":"sessionEnded","service":"cast"})",
+                        R"({"t":0,"event":"cast","casting":false,"device":null,"step":"disconnect"})",
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Kitchen TV"},"call":"sessionResumed","service":"cast"})",
+                        R"({"t":0,"event":"cast","casting":true,"device":"Kitchen TV","step":"resume"})",
+                        R"({"t":0,"event":"sdk","arguments":{"device":"Kitchen TV","error":""},"call":"sessionEnded","service":"cast"})",
+                        R"({"t":0,"event":"cast","casting":false,"device":null,"step":"disconnect"})",
+                    }));
+    sdk::CastContext::shared().receiver().setDeviceName(std::string(sdk::SimulatedCastReceiver::kDefaultDeviceName));
+
+    run = runScript("cast disconnect\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.errors.find("cast disconnect: no receiver is connected"), std::string::npos) << run.errors;
+}
+
 TEST_F(ScriptRunnerTest, ViewerActionsReachTheirTargetsAndSnapshotsAndDumpsAreWritten)
 {
     auto run = runScript(R"(type name "Ada Lovelace"
@@ -306,4 +368,42 @@ TEST_F(ScriptRunnerTest, TapsALinkOfAWebPageByItsVisibleText)
     EXPECT_EQ(outcome.status, 0) << outcome.message;
     EXPECT_EQ(recorder->navigations, (std::vector<std::string> { server.url("/legal") + " 5", server.url("/privacy") + " 0" }));
     EXPECT_EQ(web->pageTitle(), "Privacy");
+}
+
+TEST_F(ScriptRunnerTest, PageCallCallsTheRunningOverlaysExportsAsItsPageWould)
+{
+    qmtest::TestHttpServer server;
+    server.reply("GET", "/overlay", qmtest::TestHttpReply::text("<script>var WNG = { playerBuiltInControl: function (v) {} };</script>", "text/html"));
+    fnd::testing::ManualRunLoop loop;
+    quillmere::RunTrace trace;
+    ScriptRunner runner(trace, qmtest::dataDirectory() / "shots", "overlay.script");
+    auto commands = ScriptRunner::parse("page-call getMediaId\n", "overlay.script");
+    ASSERT_TRUE(commands.ok());
+    // No overlay page yet.
+    auto outcome = runner.run(commands.value());
+    EXPECT_EQ(outcome.status, quillmere::kScriptFailureStatus);
+    EXPECT_EQ(outcome.message, "overlay.script:1: page-call: no overlay page is running");
+
+    auto& overlay = Watchwith::sharedInstance();
+    overlay.startApplication(server.url("/overlay"), {}, "EP7", {});
+    ASSERT_TRUE(loop.runUntil([&] { return overlay.jsInterface() != nullptr; }));
+    trace.start();
+    commands = ScriptRunner::parse("page-call WwInterface.getMediaId\npage-call seekToTime 12.9\n"
+                                   "page-call setActiveArea \"[{\\\"x\\\":0,\\\"y\\\":0,\\\"width\\\":10,\\\"height\\\":10}]\"\n"
+                                   "page-call debugTouchable\n",
+        "overlay.script");
+    ASSERT_TRUE(commands.ok()) << commands.error().localizedDescription();
+    outcome = ScriptRunner(trace, qmtest::dataDirectory() / "shots", "overlay.script").run(commands.value());
+    EXPECT_EQ(outcome.status, 0) << outcome.message;
+    std::vector<std::string> calls;
+    for (const auto& entry : trace.entries()) {
+        if (entry.event == "page-call")
+            calls.push_back(entry.line.substr(entry.line.find(R"("event")")));
+    }
+    EXPECT_EQ(calls, (std::vector<std::string> { R"("event":"page-call","function":"WwInterface.getMediaId","result":"EP7"})",
+                         R"("event":"page-call","function":"WwInterface.seekToTime","result":null})",
+                         R"("event":"page-call","function":"WwInterface.setActiveArea","result":null})",
+                         R"("event":"page-call","function":"WwInterface.debugTouchable","result":false})" }));
+    EXPECT_TRUE(overlay.jsInterface()->isInActiveArea(5, 5));
+    trace.stop();
 }

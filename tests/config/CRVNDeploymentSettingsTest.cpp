@@ -164,3 +164,18 @@ TEST(CRVNDeploymentSettingsTest, AnUnreadableFileIsReportedByItsPathAndNeverByIt
     EXPECT_EQ(lines[0].find("topsecret"), std::string::npos);
     EXPECT_NE(lines[1].find(missing.string()), std::string::npos);
 }
+
+TEST(CRVNDeploymentSettingsTest, TheOverlaysTargetingServiceAndPage)
+{
+    const nlohmann::json file = { { "TargetingServiceUrlBase", { "https", "/targeting.test/v1/" } }, { "WwAccessKey", "file-key" },
+        { "OverlayPageURL", "https://overlay.test/app/index.html" } };
+    const CRVNDeploymentSettings settings(file, noVariables);
+    EXPECT_EQ(settings.targetingServiceUrlBase(), "https://targeting.test/v1/");
+    EXPECT_EQ(settings.wwAccessKey(), "file-key");
+    EXPECT_EQ(settings.overlayPageURL(), "https://overlay.test/app/index.html");
+    EXPECT_EQ(CRVNDeploymentSettings(file, lookupIn({ { "QUILLMERE_TARGETING_ACCESS_KEY", "env-key" } })).wwAccessKey(), "env-key");
+    // The base is two strings or nothing.
+    for (const nlohmann::json& base : { nlohmann::json { "https" }, nlohmann::json { "https", 1 }, nlohmann::json("https://t.test/"),
+             nlohmann::json { "a", "b", "c" } })
+        EXPECT_EQ(CRVNDeploymentSettings({ { "TargetingServiceUrlBase", base } }, noVariables).targetingServiceUrlBase(), "") << base;
+}

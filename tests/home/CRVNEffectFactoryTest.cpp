@@ -1,5 +1,6 @@
 #include "home/CRVNEffectFactory.h"
 
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
 
@@ -40,7 +41,8 @@ TEST(EffectFactoryTest, LoadingBuildsTheFlareOnceAndKeepsIt)
         EXPECT_EQ(frame->size(), frames.front()->size());
         EXPECT_EQ(frame->scale(), 2);
     }
-    EXPECT_EQ(frames[3], gfx::Image::imageNamed("flare_00003"));
+    // Each frame is a decoded copy of its shipped image, at the same size.
+    EXPECT_EQ(frames[3]->size(), gfx::Image::imageNamed("flare_00003")->size());
     EXPECT_NEAR(flare->effectDuration(), 0.64, 1e-6);
     EXPECT_FALSE(factory.getEffect(static_cast<CRVNEffectType>(1)));
 }
@@ -53,4 +55,36 @@ TEST(EffectFactoryTest, MissingFramesAreLeftOutAndReported)
     EXPECT_TRUE(effect.effectArray().empty());
     fnd::setLogSink({});
     EXPECT_EQ(logLines, (std::vector<std::string> { "Effect frame no-such-effect_00000 is missing", "Effect frame no-such-effect_00001 is missing" }));
+}
+
+TEST(EffectFactoryTest, TheFactoryDecodesTheFlareOnceForEveryCaller)
+{
+    auto& factory = CRVNEffectFactory::sharedFactory();
+    auto first = factory.getEffect(CRVNEffectType::Flare);
+    ASSERT_TRUE(first);
+    auto frames = first->effectArray();
+    auto again = factory.getEffect(CRVNEffectType::Flare);
+    EXPECT_EQ(again, first);
+    ASSERT_EQ(again->effectArray().size(), frames.size());
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(again->effectArray()[i], frames[i]) << "frame " << i << " was decoded again";
+    // An unknown type registers nothing.
+    EXPECT_FALSE(factory.getEffect(static_cast<CRVNEffectType>(1)));
+    EXPECT_FALSE(factory.findEffectWithIdentifier("1"));
+}
+
+TEST(EffectFactoryTest, DecodingDrawsTheImageAtTheScreensScaleSizedByItsPixels)
+{
+    auto source = gfx::Image::imageWithColor(gfx::Color::rgb255(200, 40, 40), { 10, 5 }, 2); // 20 x 10 pixels
+    auto& device = fnd::Device::currentDevice();
+    const double screenScale = device.screenScale();
+    device.setScreenScale(2);
+    auto decoded = CRVNEffect::decodedImageWithImage(source);
+    device.setScreenScale(screenScale);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->size(), (gfx::Size { 20, 10 }));
+    EXPECT_EQ(decoded->scale(), 2);
+    EXPECT_TRUE(decoded->hasAlpha());
+    EXPECT_EQ(decoded->pixelAt(39, 19), gfx::Color::rgb255(200, 40, 40));
+    EXPECT_FALSE(CRVNEffect::decodedImageWithImage(nullptr));
 }

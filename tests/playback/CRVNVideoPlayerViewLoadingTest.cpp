@@ -1,6 +1,6 @@
 // The video view on the manual clock against the local services' HLS streams, served in the test
 // process: loading, waiting plays and pauses, a second load on the same view, the peak bit rate by
-// quality, and a failed load.
+// quality, failed and unplayable loads, the cached clip, and the picture on a phone and a tablet.
 #include "playback/CRVNVideoPlayerView.h"
 
 #include "platform/sdk/CastContext.h"
@@ -10,13 +10,17 @@
 
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "support/TestHttpServer.h"
-#include "tools/local_services/HlsStreams.h"
-#include "tools/local_services/SampleCatalogue.h"
+#include "platform/foundation/URL.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+#include "platform/av/StreamServer.h"
+#include "support/SnapshotTesting.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -24,18 +28,11 @@ class CRVNVideoPlayerViewLoadingTest : public ::testing::Test {
 protected:
     CRVNVideoPlayerViewLoadingTest()
     {
-        auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(),
-            qmlocal::CatalogueOrigins { m_server.baseURL(), m_server.baseURL() });
-        EXPECT_TRUE(catalogue.ok());
-        m_catalogue = std::make_unique<qmlocal::SampleCatalogue>(std::move(catalogue).value());
-        m_streams = std::make_unique<qmlocal::HlsStreams>(*m_catalogue);
-        m_server.setFallback([this](const qmtest::TestHttpRequest& request) { return answer(request); });
         m_loaded = center().addObserverForName(CRVNVideoPlayerView::kVideoLoadedNotification, [this](const fnd::Notification&) { ++loadedCount; });
         m_failed = center().addObserverForName(CRVNVideoPlayerView::kVideoErrorNotification, [this](const fnd::Notification& note) {
             errors.push_back(CRVNVideoPlayerView::errorOfNotification(note));
         });
     }
-    ~CRVNVideoPlayerViewLoadingTest() override { m_server.stop(); }
 
     static fnd::NotificationCenter& center() { return fnd::NotificationCenter::defaultCenter(); }
     std::string url(std::string_view path) const { return m_server.url(path); }
@@ -56,46 +53,14 @@ protected:
         EXPECT_TRUE(loop.runUntil([&] { return reached; }));
     }
 
+    qmlocal::HlsStreams& streams() { return m_server.streams(); }
+
     fnd::testing::ManualRunLoop loop;
     int loadedCount = 0;
     std::vector<std::optional<fnd::Error>> errors;
 
 private:
-    qmtest::TestHttpReply answer(const qmtest::TestHttpRequest& request)
-    {
-        static const std::regex master(R"(/streams/([^/]+)\.m3u8)");
-        static const std::regex media(R"(/streams/([^/]+)/(\d+)\.m3u8)");
-        static const std::regex segment(R"(/streams/([^/]+)/(\d+)/(\d+)\.ts)");
-        static const std::regex adMedia(R"(/ads/([^/]+)\.m3u8)");
-        static const std::regex adSegment(R"(/ads/([^/]+)/(\d+)\.ts)");
-        const auto found = request.params.find("pbs");
-        const std::string pbs = found == request.params.end() ? std::string() : found->second;
-        std::smatch m;
-        std::optional<std::string> playlist;
-        if (std::regex_match(request.path, m, master))
-            playlist = m_streams->masterPlaylist(m[1].str(), pbs);
-        else if (std::regex_match(request.path, m, media))
-            playlist = m_streams->mediaPlaylist(m[1].str(), std::stoll(m[2].str()), pbs);
-        else if (std::regex_match(request.path, m, adMedia))
-            playlist = m_streams->adPlaylist(m[1].str());
-        if (playlist)
-            return qmtest::TestHttpReply::text(*playlist, "application/vnd.apple.mpegurl");
-        if (std::regex_match(request.path, m, segment)) {
-            auto bytes = m_streams->segment(m[1].str(), std::stoll(m[2].str()), std::stoll(m[3].str()));
-            if (bytes.ok() && bytes.value())
-                return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
-        }
-        if (std::regex_match(request.path, m, adSegment)) {
-            auto bytes = m_streams->adSegment(m[1].str(), std::stoll(m[2].str()));
-            if (bytes.ok() && bytes.value())
-                return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
-        }
-        return qmtest::TestHttpReply::text("not found", "text/plain", 404);
-    }
-
-    qmtest::TestHttpServer m_server;
-    std::unique_ptr<qmlocal::SampleCatalogue> m_catalogue;
-    std::unique_ptr<qmlocal::HlsStreams> m_streams;
+    avtest::StreamServer m_server;
     fnd::NotificationToken m_loaded;
     fnd::NotificationToken m_failed;
 };
@@ -171,6 +136,80 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, FailedLoadReportsTheErrorAndStaysLoading)
     EXPECT_EQ(loadedCount, 0);
 }
 
+TEST_F(CRVNVideoPlayerViewLoadingTest, UnplayableAssetReportsTheViewsOwnErrorAndKeepsTheEarlierItem)
+{
+    auto view = CRVNVideoPlayerView::create();
+    view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    settle(*view);
+    const auto item = view->playerItem();
+    ASSERT_TRUE(item);
+    view->loadAsset(url("/streams/unplayable.m3u8?pbs=a"));
+    settle(*view);
+    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_TRUE(errors[0]);
+    EXPECT_EQ(errors[0]->domain, CRVNVideoPlayerView::kErrorDomain);
+    EXPECT_EQ(errors[0]->code, 0);
+    EXPECT_EQ(errors[0]->localizedDescription(), "Item cannot be played");
+    EXPECT_EQ(errors[0]->userInfo.value(std::string(fnd::kLocalizedFailureReasonKey), std::string()),
+        "The assets tracks were loaded, but could not be made playable.");
+    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusLoading);
+    EXPECT_EQ(view->playerItem(), item);
+    EXPECT_EQ(view->player()->currentItem(), item);
+    EXPECT_EQ(loadedCount, 1);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, TheDownloadedClipPlaysFromTheDisk)
+{
+    // The clip as the download manager leaves it: one transport-stream file.
+    auto bytes = streams().adSegment("tidewater-bank-10", 1);
+    ASSERT_TRUE(bytes.ok() && bytes.value());
+    const auto path = qmtest::dataDirectory() / "hero clip.ts";
+    std::ofstream(path, std::ios::binary) << *bytes.value();
+    auto view = CRVNVideoPlayerView::create();
+    view->setLoop(true);
+    view->setMuted(true);
+    view->loadAssetAndCacheAsset(url("/clips/hero.ts"));
+    center().postNotificationName(
+        kDownloadManagerDownloadedItemNotification, &CRVNDownloadManager::sharedDownloadManager(), { { url("/clips/hero.ts"), path.string() } });
+    view->play();
+    settle(*view);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusPlaying);
+    EXPECT_NEAR(view->duration(), 4, 0.03);
+    EXPECT_TRUE(view->player()->isMuted());
+    advance(2);
+    EXPECT_DOUBLE_EQ(view->currentTime(), 2);
+    advance(3); // past its end: it starts again
+    EXPECT_LT(view->currentTime(), 2);
+    EXPECT_EQ(view->player()->rate(), 1);
+}
+
+TEST_F(CRVNVideoPlayerViewLoadingTest, PictureAtFiveSecondsOnAPhoneAndATabletMatchesItsReference)
+{
+    const struct {
+        const char* device;
+        gfx::Rect bounds;
+    } cases[] = { { "phone", { 0, 0, 375, 667 } }, { "tablet", { 0, 0, 1024, 768 } } };
+    for (const auto& c : cases) {
+        auto window = ui::Window::create(c.bounds);
+        auto view = CRVNVideoPlayerView::create();
+        view->setFrame(c.bounds);
+        window->addSubview(view);
+        view->loadAsset(url("/streams/QM1001.m3u8?pbs=snapshot"), 2);
+        view->play();
+        settle(*view);
+        advance(5);
+        ASSERT_DOUBLE_EQ(view->currentTime(), 5) << c.device;
+        window->layoutIfNeeded();
+        const auto image = ui::ViewRenderer::imageOfView(*window, 1);
+        // The 16:9 test pattern fitted into the view: black bands above and below on the phone
+        // and the tablet, the picture in between.
+        EXPECT_EQ(image->pixelAt(static_cast<int>(c.bounds.width() / 2), 2), gfx::Color::black()) << c.device;
+        EXPECT_NE(image->pixelAt(static_cast<int>(c.bounds.width() / 2), static_cast<int>(c.bounds.height() / 2) - 40), gfx::Color::black()) << c.device;
+        qmtest::expectMatchesReferenceSnapshot(*image, std::string("tests/playback/snapshots/video-view-") + c.device + ".png");
+    }
+}
+
 TEST_F(CRVNVideoPlayerViewLoadingTest, ViewGoneBeforeTheAssetLoadsLoadsNothing)
 {
     auto view = CRVNVideoPlayerView::create();
@@ -242,7 +281,7 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, ScrubWhileCastingSendsOnlyTheFinalPositio
     sdk::CastContext::shared().endSession();
     const auto calls = sdk::SdkCallRecorder::shared().callsTo(sdk::CastContext::kService);
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front().call, "moveCastedVideoToPosition");
+    EXPECT_EQ(calls.front().call, "seek"); // the receiver is told to seek
     EXPECT_DOUBLE_EQ(calls.front().arguments.at("position").get<double>(), duration * 0.5);
     EXPECT_TRUE(view->hasPlayerTimeObserver());
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "player_screens/CRVNPlayerViewController.h"
+#include "player_screens/CRVNRotationHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ TEST(PlayerScreenTest, UnwindingOnAPhoneTurnsBackToPortraitStopsTheVideoAndReach
     root->presentViewController(home, false);
     home->presentViewController(player, false);
     runLoop.runFor(0.1);
+    CRVNRotationHandler::sharedHandler().allowAnyOrientation(); // as a playing video does
     application.setDeviceOrientation(ui::DeviceOrientation::LandscapeLeft);
     runLoop.runFor(1);
     ASSERT_NE(application.statusBarOrientation(), ui::InterfaceOrientation::Portrait);

@@ -173,6 +173,52 @@ TEST(HlsStreamsTest, OnDemandAndAdPlaylistsCoverTheirDurationsAndUnknownsAreNoth
     }
 }
 
+TEST(HlsStreamsTest, SoundOnlyRenditionAndTheUnplayableStreamHoldWhatTheySay)
+{
+    HlsStreams streams(catalogue());
+    // The sound alone: a media playlist of its own, left out of the master playlist; no picture.
+    EXPECT_EQ(streams.masterPlaylist("QM1001", "").value_or("").find("96000"), std::string::npos);
+    auto audioPlaylist = av::HlsPlaylist::parse(streams.mediaPlaylist("QM1001", qmlocal::kAudioOnlyVariant.bandwidth, "").value_or(""),
+        "http://vp.test/streams/QM1001/96000.m3u8");
+    ASSERT_TRUE(audioPlaylist.ok());
+    EXPECT_TRUE(audioPlaylist.value().hasEndList());
+    EXPECT_EQ(audioPlaylist.value().segments()[1].uri, "http://vp.test/streams/QM1001/96000/1.ts");
+    auto audio = streams.segment("QM1001", qmlocal::kAudioOnlyVariant.bandwidth, 1);
+    ASSERT_TRUE(audio.ok() && audio.value()) << (audio.ok() ? "" : audio.error().localizedDescription());
+    auto audioRead = av::SegmentReader::read(*audio.value());
+    ASSERT_TRUE(audioRead.ok()) << audioRead.error().localizedDescription();
+    EXPECT_FALSE(audioRead.value().firstStream(av::MediaKind::Video));
+    ASSERT_TRUE(audioRead.value().firstStream(av::MediaKind::Audio));
+    EXPECT_NEAR(audioRead.value().startTime(), 6.0, 0.03);
+    EXPECT_NEAR(audioRead.value().endTime(), 12.0, 0.05);
+
+    // The unplayable stream: one variant announcing a codec the engine lacks, segments with a tag
+    // and no sound or picture; no other variant of it exists.
+    auto master = av::HlsPlaylist::parse(streams.masterPlaylist("unplayable", "s1").value_or(""), "http://vp.test/streams/unplayable.m3u8");
+    ASSERT_TRUE(master.ok());
+    ASSERT_EQ(master.value().variants().size(), 1u);
+    EXPECT_EQ(master.value().variants()[0].codecs, "mhm1.0x0D");
+    EXPECT_EQ(master.value().variants()[0].uri, "http://vp.test/streams/unplayable/96000.m3u8?pbs=s1");
+    auto media = av::HlsPlaylist::parse(streams.mediaPlaylist("unplayable", 96000, "").value_or(""), "http://vp.test/streams/unplayable/96000.m3u8");
+    ASSERT_TRUE(media.ok());
+    EXPECT_DOUBLE_EQ(media.value().duration(), qmlocal::kUnplayableStreamSeconds);
+    auto empty = streams.segment("unplayable", 96000, 0);
+    ASSERT_TRUE(empty.ok() && empty.value()) << (empty.ok() ? "" : empty.error().localizedDescription());
+    auto emptyRead = av::SegmentReader::read(*empty.value());
+    ASSERT_FALSE(emptyRead.ok());
+    EXPECT_EQ(emptyRead.error().code, av::kSegmentErrorNoMedia);
+    ASSERT_EQ(av::readTimedMetadata(*empty.value()).size(), 1u);
+    EXPECT_FALSE(streams.mediaPlaylist("unplayable", 800000, ""));
+    auto other = streams.segment("unplayable", 800000, 0);
+    ASSERT_TRUE(other.ok());
+    EXPECT_FALSE(other.value());
+
+    // A recipe with nothing to carry is refused.
+    qmlocal::SegmentRecipe nothing;
+    nothing.video = nothing.audio = false;
+    EXPECT_FALSE(qmlocal::makeSegment(nothing).ok());
+}
+
 TEST(HlsStreamsTest, TheSegmentCacheKeepsWithinItsBytes)
 {
     HlsStreams probe(catalogue());

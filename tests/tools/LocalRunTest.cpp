@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -66,7 +67,8 @@ struct LocalRun {
     std::vector<TraceLine> trace;
 };
 
-void runOnLocalServices(const std::string& name, const std::string& scriptText, LocalRun& run, qmlocal::LocalServicesOptions options = {})
+void runOnLocalServices(const std::string& name, const std::string& scriptText, LocalRun& run, qmlocal::LocalServicesOptions options = {},
+    std::vector<std::string> moreArguments = {})
 {
     auto started = qmlocal::LocalServices::start(std::move(options));
     ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
@@ -75,10 +77,11 @@ void runOnLocalServices(const std::string& name, const std::string& scriptText, 
     ASSERT_TRUE(qmlocal::writeRunSettings(*run.services, folder).ok());
     std::ofstream(folder / "run.script") << scriptText;
 
-    auto child = programtest::spawnProgram(QM_QUILLMERE_PROGRAM,
-        { "--env", (folder / "environment.plist").string(), "--deployment", (folder / "deployment.plist").string(),
-            "--data-dir", (folder / "data").string(), "--virtual-time", "--script", (folder / "run.script").string(),
-            "--trace", (folder / "trace.jsonl").string(), "--snapshots", (folder / "shots").string() });
+    std::vector<std::string> arguments { "--env", (folder / "environment.plist").string(), "--deployment", (folder / "deployment.plist").string(),
+        "--data-dir", (folder / "data").string(), "--virtual-time", "--script", (folder / "run.script").string(), "--trace",
+        (folder / "trace.jsonl").string(), "--snapshots", (folder / "shots").string() };
+    arguments.insert(arguments.end(), moreArguments.begin(), moreArguments.end());
+    auto child = programtest::spawnProgram(QM_QUILLMERE_PROGRAM, arguments);
     ASSERT_GT(child.pid, 0);
     const std::string told = programtest::readLines(child.standardError, SIZE_MAX);
     close(child.standardError);
@@ -88,6 +91,8 @@ void runOnLocalServices(const std::string& name, const std::string& scriptText, 
 
 TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenAndDeliversTelemetry)
 {
+    // A device that allows ad tracking, as scripts/run makes it.
+    setenv("QUILLMERE_ADVERTISING_ID", "6D92078A-8246-4BA4-AE5B-76104861E7DC", 1);
     LocalRun run;
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("run",
         "wait-for notification 30 kAuthLoggedOut\n"
@@ -154,6 +159,13 @@ TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenA
     const auto sessionStarted = std::find(names.begin(), names.end(), "session_started");
     ASSERT_NE(sessionStarted, names.end());
     EXPECT_EQ(std::count(names.begin(), names.end(), "session_started"), 1);
+
+    // The launch refreshed the reduced-ads state; the access key shows nowhere in the trace.
+    const long targeting = find(trace, "http", services->origin(qmlocal::Service::Overlay) + "/targeting/6D92078A-8246-4BA4-AE5B-76104861E7DC?key=REDACTED");
+    ASSERT_GE(targeting, 0);
+    EXPECT_EQ(trace[targeting].fields["status"], 200);
+    for (const auto& line : trace)
+        EXPECT_EQ(line.fields.dump().find(services->overlayAccessKey()), std::string::npos) << line.fields.dump();
 }
 
 // Links the system opens: one during launch waits for the home screen; a custom-scheme show, movie
@@ -199,6 +211,37 @@ TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
     const auto content = run.services->origin(qmlocal::Service::Content);
     EXPECT_GE(find(run.trace, "http", content + "/api/movies/QM5002"), 0);
     EXPECT_GE(find(run.trace, "http", content + "/api/movies/nothing-here"), 0);
+}
+
+// The viewer turns the device: on a phone the player screen stays upright while the rotation holder
+// allows portrait only; a tablet stays in landscape.
+TEST(LocalRunTest, TurningTheDeviceFollowsTheRotationHolderOnPhonesAndStaysLandscapeOnTablets)
+{
+    LocalRun phone;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("turn-phone",
+        "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+        "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+        "orientation landscape-left\n",
+        phone));
+    long turned = find(phone.trace, "orientation", "");
+    ASSERT_GE(turned, 0);
+    EXPECT_GT(turned, find(phone.trace, "present", "CRVNVideoOnDemandPlayerViewController"));
+    EXPECT_EQ(phone.trace[turned].fields["device"], "landscape-left");
+    EXPECT_EQ(phone.trace[turned].fields["interface"], "portrait");
+
+    LocalRun tablet;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("turn-tablet",
+        "wait-for present 30 CRVNHomeViewController\n"
+        "orientation portrait\n"
+        "snapshot turned\n",
+        tablet, {}, { "--device", "tablet" }));
+    turned = find(tablet.trace, "orientation", "");
+    ASSERT_GE(turned, 0);
+    EXPECT_EQ(tablet.trace[turned].fields["device"], "portrait");
+    EXPECT_EQ(tablet.trace[turned].fields["interface"], "landscape-right");
+    long shot = find(tablet.trace, "snapshot", "turned");
+    ASSERT_GE(shot, 0);
+    EXPECT_EQ(tablet.trace[shot].fields["width"], 2048); // still 1024 x 768 points, landscape
 }
 
 } // namespace

@@ -491,8 +491,39 @@ TEST_F(LocalServicesTest, RunSettingsPointTheApplicationAtTheChosenPorts)
     EXPECT_EQ(deployment.supportServiceURL(), services->origin(Service::Support));
     // The ad server's setting is a host and port.
     EXPECT_EQ(deployment.adServerHost(), "127.0.0.1:" + std::to_string(services->port(Service::Ads)));
+    // The overlay: the targeting service's base in its two parts, the access key, the page.
+    const std::string overlay = services->origin(Service::Overlay);
+    EXPECT_EQ(deployment.targetingServiceUrlBase(), overlay + "/targeting/");
+    EXPECT_EQ(deployment.wwAccessKey(), services->overlayAccessKey());
+    EXPECT_EQ(deployment.overlayPageURL(), overlay + "/overlay/index.html");
     // The rest of the bundled settings stays.
     EXPECT_EQ(deployment.partnerKey(), "devpartnerkey00000000000");
+}
+
+TEST_F(LocalServicesTest, TheOverlayHostAnswersTargetingWithItsKeyAndServesItsPage)
+{
+    ASSERT_TRUE(services);
+    const std::string key = services->overlayAccessKey();
+    ASSERT_FALSE(key.empty());
+    auto granted = client(Service::Overlay).Get("/targeting/6D92078A-8246-4BA4-AE5B-76104861E7DC?key=" + key);
+    ASSERT_TRUE(granted);
+    EXPECT_EQ(granted->status, 200);
+    auto reply = nlohmann::json::parse(granted->body, nullptr, false);
+    EXPECT_EQ(reply["status"], 200);
+    EXPECT_EQ(reply["group"], "3");
+    EXPECT_EQ(reply["reducedAds"], true);
+    ASSERT_TRUE(reply["currentTimestamp"].is_number_integer());
+    EXPECT_EQ(reply["expireTimestamp"].get<int64_t>() - reply["currentTimestamp"].get<int64_t>(), 24 * 3600 * 1000);
+    for (const std::string query : { "?key=wrong", "" }) {
+        auto refused = client(Service::Overlay).Get("/targeting/6D92078A-8246-4BA4-AE5B-76104861E7DC" + query);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 401);
+        EXPECT_EQ(nlohmann::json::parse(refused->body, nullptr, false), (nlohmann::json { { "status", 401 }, { "error", "unknown key" } }));
+    }
+    auto page = client(Service::Overlay).Get("/overlay/index.html");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("playerBuiltInControl"), std::string::npos);
 }
 
 } // namespace

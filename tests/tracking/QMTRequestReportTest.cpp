@@ -196,6 +196,8 @@ TEST_F(QMTRequestReportTest, SecretsAreRedactedFromUrlsBodiesRepliesAndMessages)
 
     EXPECT_EQ(QMTRequestReport::redactSecrets("brand=002&ak=k3y&token=t0k&pbs=p&mvpd_token=keep"),
         "brand=002&ak=REDACTED&token=REDACTED&pbs=REDACTED&mvpd_token=keep");
+    EXPECT_EQ(QMTRequestReport::redactSecrets("http://h/targeting/ID?key=s3cret&monkey=keep {\"key\":\"s3cret\"}"),
+        "http://h/targeting/ID?key=REDACTED&monkey=keep {\"key\":\"REDACTED\"}");
 }
 
 TEST_F(QMTRequestReportTest, TheRebuiltErrorKeepsDomainCodeAndUserInfoAndAddsTheCustomMessage)

@@ -30,8 +30,8 @@ constexpr AVRational kVideoTimeBase { 1, kSegmentFramesPerSecond };
 constexpr AVRational kAudioTimeBase { 1, kSegmentSampleRate };
 constexpr AVRational kTransportTimeBase { 1, 90000 };
 constexpr int kToneFrequency = 440;
-// 440 Hz at 48 kHz repeats every 600 samples (11 periods).
-constexpr int kTonePeriodSamples = 600;
+// 440 Hz at 48 kHz repeats every 1200 samples (11 periods).
+constexpr int kTonePeriodSamples = 1200;
 
 fnd::Error makerError(std::string_view step, int code)
 {
@@ -131,6 +131,9 @@ struct Encoders {
     std::unique_ptr<AVCodecContext, CodecDeleter> audio;
 };
 
+fnd::Result<Encoders> openAudioEncoder(const SegmentRecipe& recipe, Encoders encoders, const AVCodec* audioCodec);
+
+// The encoders of the streams the recipe asks for.
 fnd::Result<Encoders> openEncoders(const SegmentRecipe& recipe)
 {
     Encoders encoders;
@@ -138,6 +141,8 @@ fnd::Result<Encoders> openEncoders(const SegmentRecipe& recipe)
     const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_MP2);
     if (!videoCodec || !audioCodec)
         return makerError("the MPEG-2 video and MP2 encoders", AVERROR_ENCODER_NOT_FOUND);
+    if (!recipe.video)
+        return openAudioEncoder(recipe, std::move(encoders), audioCodec);
 
     encoders.video.reset(avcodec_alloc_context3(videoCodec));
     AVCodecContext* video = encoders.video.get();
@@ -156,7 +161,13 @@ fnd::Result<Encoders> openEncoders(const SegmentRecipe& recipe)
     video->flags |= AV_CODEC_FLAG_BITEXACT;
     if (int opened = avcodec_open2(video, videoCodec, nullptr); opened < 0)
         return makerError("the video encoder", opened);
+    return openAudioEncoder(recipe, std::move(encoders), audioCodec);
+}
 
+fnd::Result<Encoders> openAudioEncoder(const SegmentRecipe& recipe, Encoders encoders, const AVCodec* audioCodec)
+{
+    if (!recipe.audio)
+        return encoders;
     encoders.audio.reset(avcodec_alloc_context3(audioCodec));
     AVCodecContext* audio = encoders.audio.get();
     audio->sample_fmt = AV_SAMPLE_FMT_S16;
@@ -196,6 +207,8 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     if (recipe.width < 16 || recipe.height < 16 || recipe.width > 4096 || recipe.height > 4096 || recipe.width % 2 || recipe.height % 2)
         return fnd::Error::withDescription(kLocalServicesErrorDomain, 10, "a stream segment's picture size must be even and from 16 to 4096");
+    if (!recipe.video && !recipe.audio && !recipe.id3Tag)
+        return fnd::Error::withDescription(kLocalServicesErrorDomain, 10, "a stream segment needs a picture, sound or a tag");
 
     const int64_t firstFrame = std::llround(recipe.startTime * kSegmentFramesPerSecond);
     const int64_t frameCount = std::max<int64_t>(1, std::llround(recipe.duration * kSegmentFramesPerSecond));
@@ -218,15 +231,17 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
         return makerError("the muxer's output", AVERROR(ENOMEM));
     }
 
-    AVStream* videoStream = avformat_new_stream(format, nullptr);
-    AVStream* audioStream = avformat_new_stream(format, nullptr);
+    AVStream* videoStream = recipe.video ? avformat_new_stream(format, nullptr) : nullptr;
+    AVStream* audioStream = recipe.audio ? avformat_new_stream(format, nullptr) : nullptr;
     AVStream* metadataStream = recipe.id3Tag ? avformat_new_stream(format, nullptr) : nullptr;
-    if (!videoStream || !audioStream || (recipe.id3Tag && !metadataStream))
+    if ((recipe.video && !videoStream) || (recipe.audio && !audioStream) || (recipe.id3Tag && !metadataStream))
         return makerError("the segment's streams", AVERROR(ENOMEM));
-    avcodec_parameters_from_context(videoStream->codecpar, encoders.video.get());
-    avcodec_parameters_from_context(audioStream->codecpar, encoders.audio.get());
-    videoStream->time_base = kTransportTimeBase;
-    audioStream->time_base = kTransportTimeBase;
+    for (auto [codec, stream] : { std::pair { encoders.video.get(), videoStream }, std::pair { encoders.audio.get(), audioStream } }) {
+        if (!stream)
+            continue;
+        avcodec_parameters_from_context(stream->codecpar, codec);
+        stream->time_base = kTransportTimeBase;
+    }
     if (metadataStream) {
         metadataStream->codecpar->codec_type = AVMEDIA_TYPE_DATA;
         metadataStream->codecpar->codec_id = AV_CODEC_ID_TIMED_ID3;
@@ -287,12 +302,14 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
     }
     const gfx::Rect band { 0, double(bandTop), double(recipe.width), double(bandBottom - bandTop) };
     AVCodecContext* audio = encoders.audio.get();
-    sound->format = audio->sample_fmt;
-    sound->nb_samples = audio->frame_size;
-    sound->sample_rate = audio->sample_rate;
-    av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
-    if (int allocated = av_frame_get_buffer(sound.get(), 0); allocated < 0)
-        return makerError("a sound frame", allocated);
+    if (audio) {
+        sound->format = audio->sample_fmt;
+        sound->nb_samples = audio->frame_size;
+        sound->sample_rate = audio->sample_rate;
+        av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+        if (int allocated = av_frame_get_buffer(sound.get(), 0); allocated < 0)
+            return makerError("a sound frame", allocated);
+    }
 
     const auto& tone = toneTable();
     const int64_t firstSample = av_rescale_q(firstFrame, kVideoTimeBase, kAudioTimeBase);
@@ -301,35 +318,37 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
     const double barWidth = std::max(2.0, std::round(recipe.width / 40.0));
     for (int64_t i = 0; i < frameCount; ++i) {
         const int64_t frameIndex = firstFrame + i;
-        context.saveGState();
-        context.clipToRect(band);
-        context.drawImage(*still, whole);
-        // The bar crosses the picture every four seconds, under the time code (grey, so the time code
-        // stays readable over it).
-        const double phase = double(frameIndex % (4 * kSegmentFramesPerSecond)) / (4 * kSegmentFramesPerSecond);
-        context.setFillColor(gfx::Color::white(0.45));
-        context.fillRect({ std::round(phase * (recipe.width - barWidth)), recipe.height * 0.64, barWidth, recipe.height * 0.14 });
-        context.drawString(timeCode(frameIndex), { recipe.width * 0.05, recipe.height * 0.66 }, timeFont, gfx::Color::whiteColor());
-        context.restoreGState();
-        cairo_surface_flush(surface);
+        if (videoStream) {
+            context.saveGState();
+            context.clipToRect(band);
+            context.drawImage(*still, whole);
+            // The bar crosses the picture every four seconds, under the time code (grey, so the time code
+            // stays readable over it).
+            const double phase = double(frameIndex % (4 * kSegmentFramesPerSecond)) / (4 * kSegmentFramesPerSecond);
+            context.setFillColor(gfx::Color::white(0.45));
+            context.fillRect({ std::round(phase * (recipe.width - barWidth)), recipe.height * 0.64, barWidth, recipe.height * 0.14 });
+            context.drawString(timeCode(frameIndex), { recipe.width * 0.05, recipe.height * 0.66 }, timeFont, gfx::Color::whiteColor());
+            context.restoreGState();
+            cairo_surface_flush(surface);
 
-        // A picture the encoder still holds is copied first, so the rest of it stays.
-        if (int writable = av_frame_make_writable(picture.get()); writable < 0)
-            return makerError("a picture", writable);
-        const int stride = cairo_image_surface_get_stride(surface);
-        const uint8_t* source[4] = { cairo_image_surface_get_data(surface) + bandTop * stride, nullptr, nullptr, nullptr };
-        const int sourceStride[4] = { stride, 0, 0, 0 };
-        uint8_t* destination[4] = { picture->data[0] + bandTop * picture->linesize[0], picture->data[1] + bandTop / 2 * picture->linesize[1],
-            picture->data[2] + bandTop / 2 * picture->linesize[2], nullptr };
-        sws_scale(bandScaler.get(), source, sourceStride, 0, bandBottom - bandTop, destination, picture->linesize);
-        picture->pts = frameIndex;
-        auto encoded = encode(format, encoders.video.get(), videoStream, picture.get(), packet.get());
-        if (!encoded.ok())
-            return encoded.error();
+            // A picture the encoder still holds is copied first, so the rest of it stays.
+            if (int writable = av_frame_make_writable(picture.get()); writable < 0)
+                return makerError("a picture", writable);
+            const int stride = cairo_image_surface_get_stride(surface);
+            const uint8_t* source[4] = { cairo_image_surface_get_data(surface) + bandTop * stride, nullptr, nullptr, nullptr };
+            const int sourceStride[4] = { stride, 0, 0, 0 };
+            uint8_t* destination[4] = { picture->data[0] + bandTop * picture->linesize[0], picture->data[1] + bandTop / 2 * picture->linesize[1],
+                picture->data[2] + bandTop / 2 * picture->linesize[2], nullptr };
+            sws_scale(bandScaler.get(), source, sourceStride, 0, bandBottom - bandTop, destination, picture->linesize);
+            picture->pts = frameIndex;
+            auto encoded = encode(format, encoders.video.get(), videoStream, picture.get(), packet.get());
+            if (!encoded.ok())
+                return encoded.error();
+        }
 
         // Sound up to the end of this picture.
         const int64_t soundUntil = av_rescale_q(frameIndex + 1, kVideoTimeBase, kAudioTimeBase);
-        while (nextSample < soundUntil && nextSample < endSample) {
+        while (audio && nextSample < soundUntil && nextSample < endSample) {
             if (int writable = av_frame_make_writable(sound.get()); writable < 0)
                 return makerError("a sound frame", writable);
             auto* samples = reinterpret_cast<int16_t*>(sound->data[0]);
@@ -345,6 +364,8 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
         }
     }
     for (auto [codec, stream] : { std::pair { encoders.video.get(), videoStream }, std::pair { audio, audioStream } }) {
+        if (!codec)
+            continue;
         auto drained = encode(format, codec, stream, nullptr, packet.get());
         if (!drained.ok())
             return drained.error();

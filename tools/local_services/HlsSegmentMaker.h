@@ -33,9 +33,14 @@ struct SegmentRecipe {
     std::optional<gfx::Color> adColor;
     // An ID3 tag, carried in the metadata stream at the segment's start time.
     std::optional<std::string> id3Tag;
+    // The picture and the sound can each be left out: a rendition with sound only has no video
+    // stream; a segment with neither (and a tag) holds no stream that a player can decode.
+    bool video = true;
+    bool audio = true;
 };
 
-// The segment's bytes; the error says which library step failed.
+// The segment's bytes; the error says which library step failed. A recipe without picture, sound
+// and tag is an error: the segment would hold nothing.
 fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe);
 
 } // namespace qmlocal

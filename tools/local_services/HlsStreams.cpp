@@ -25,8 +25,12 @@ std::optional<StreamVariant> variantWithBandwidth(int64_t bandwidth)
         if (variant.bandwidth == bandwidth)
             return variant;
     }
+    if (bandwidth == kAudioOnlyVariant.bandwidth)
+        return kAudioOnlyVariant;
     return std::nullopt;
 }
+
+bool isAudioOnly(const StreamVariant& variant) { return variant.width == 0; }
 
 int64_t segmentCount(double duration)
 {
@@ -67,6 +71,11 @@ HlsStreams::HlsStreams(const SampleCatalogue& catalogue, size_t cacheBytes) : m_
 
 std::optional<HlsStreams::Clip> HlsStreams::clip(std::string_view id) const
 {
+    if (id == kUnplayableStreamId) {
+        Clip unplayable { kUnplayableStreamSeconds, std::string(id), std::nullopt, false };
+        unplayable.unplayable = true;
+        return unplayable;
+    }
     if (id == catalogueText(catalogueValue(m_catalogue.live(), "channel"), "id"))
         return Clip { 0, std::string(id), std::nullopt, true };
     const CatalogueVideo* video = m_catalogue.video(id);
@@ -80,10 +89,16 @@ std::optional<HlsStreams::Clip> HlsStreams::clip(std::string_view id) const
 
 std::optional<std::string> HlsStreams::masterPlaylist(std::string_view id, std::string_view session) const
 {
-    if (!clip(id))
+    auto found = clip(id);
+    if (!found)
         return std::nullopt;
     const std::string query = isSessionId(session) ? "?pbs=" + std::string(session) : "";
     std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-INDEPENDENT-SEGMENTS\n";
+    if (found->unplayable) {
+        // MPEG-H 3D audio: announced, and nothing this engine decodes.
+        return text + "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(kAudioOnlyVariant.bandwidth) + ",CODECS=\"mhm1.0x0D\"\n" + std::string(id) + "/"
+            + std::to_string(kAudioOnlyVariant.bandwidth) + ".m3u8" + query + "\n";
+    }
     for (const auto& variant : kHlsVariants) {
         text += "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(variant.bandwidth) + ",RESOLUTION=" + std::to_string(variant.width) + "x"
             + std::to_string(variant.height) + ",FRAME-RATE=" + std::to_string(kSegmentFramesPerSecond) + ".000\n";
@@ -95,7 +110,7 @@ std::optional<std::string> HlsStreams::masterPlaylist(std::string_view id, std::
 std::optional<std::string> HlsStreams::mediaPlaylist(std::string_view id, int64_t bandwidth, std::string_view session)
 {
     auto found = clip(id);
-    if (!found || !variantWithBandwidth(bandwidth))
+    if (!found || !variantWithBandwidth(bandwidth) || (found->unplayable && bandwidth != kAudioOnlyVariant.bandwidth))
         return std::nullopt;
     const std::string prefix = std::to_string(bandwidth) + "/";
     if (!found->live)
@@ -158,13 +173,26 @@ std::optional<SegmentRecipe> HlsStreams::segmentRecipe(std::string_view id, int6
 {
     auto found = clip(id);
     auto variant = variantWithBandwidth(bandwidth);
-    if (!found || !variant || index < 0)
+    if (!found || !variant || index < 0 || (found->unplayable && bandwidth != kAudioOnlyVariant.bandwidth))
         return std::nullopt;
     SegmentRecipe recipe;
-    recipe.width = variant->width;
-    recipe.height = variant->height;
-    recipe.videoBitRate = videoBitRate(variant->bandwidth);
+    if (isAudioOnly(*variant)) {
+        recipe.video = false;
+    } else {
+        recipe.width = variant->width;
+        recipe.height = variant->height;
+        recipe.videoBitRate = videoBitRate(variant->bandwidth);
+    }
     recipe.startTime = index * kHlsSegmentSeconds;
+    if (found->unplayable) {
+        if (index >= segmentCount(found->duration))
+            return std::nullopt;
+        recipe.audio = false;
+        recipe.duration = segmentDuration(found->duration, index);
+        recipe.label = found->label;
+        recipe.id3Tag = av::ID3Tag::encode({ av::ID3Tag::userText("", found->label + "_" + std::to_string(index)) });
+        return recipe;
+    }
     if (found->live) {
         if (index > kLastLiveSegment)
             return std::nullopt;

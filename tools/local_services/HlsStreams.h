@@ -6,6 +6,12 @@
 //   /streams/<id>/<bandwidth>.m3u8        media playlist: 6 s segments; for a video the whole of
 //                                         its catalogue duration, with ENDLIST
 //   /streams/<id>/<bandwidth>/<n>.ts      segment n
+//   /streams/<id>/96000.m3u8              media playlist of the sound alone (kAudioOnlyVariant: no
+//                                         video stream), not listed in the master playlist
+//   /streams/unplayable.m3u8              a master playlist whose one variant announces a codec this
+//                                         engine cannot decode (MPEG-H audio) and whose segments
+//                                         carry no audio or video at all, only an ID3 tag: a stream
+//                                         that loads but cannot be played
 // The live channel (the catalogue's live channel id) has no end: its media playlist is a window of
 // six segments that moves on by one segment with each request of a session's media playlist (the
 // session named by "pbs"; the first request of a session starts at segment 0), so that a run on
@@ -44,6 +50,10 @@ struct StreamVariant {
 };
 inline constexpr std::array<StreamVariant, 3> kHlsVariants { { { 800000, 320, 180 }, { 2500000, 640, 360 }, { 6000000, 960, 540 } } };
 inline constexpr StreamVariant kAdVariant { 2500000, 640, 360 };
+// The sound of a stream alone: no picture.
+inline constexpr StreamVariant kAudioOnlyVariant { 96000, 0, 0 };
+inline constexpr std::string_view kUnplayableStreamId = "unplayable";
+inline constexpr double kUnplayableStreamSeconds = 12;
 inline constexpr double kHlsSegmentSeconds = 6;
 inline constexpr int kLiveWindowSegments = 6;
 inline constexpr int kLiveCycleSegments = 10;
@@ -82,6 +92,7 @@ private:
         std::string label;
         std::optional<gfx::Color> adColor;
         bool live = false;
+        bool unplayable = false;
     };
     std::optional<Clip> clip(std::string_view id) const;
     std::optional<SegmentRecipe> adSegmentRecipe(std::string_view creative, int64_t index) const;

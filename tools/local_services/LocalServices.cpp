@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Date.h"
 #include "tools/local_services/PlaceholderImage.h"
+#include "tools/local_services/OverlayService.h"
 #include "tools/local_services/TVProviderService.h"
 #include "tools/local_services/VideoPlatformReplies.h"
 
@@ -112,6 +113,8 @@ std::string_view serviceName(Service service)
         return "ads";
     case Service::TVProvider:
         return "tv_provider";
+    case Service::Overlay:
+        return "overlay";
     }
     return "";
 }
@@ -130,6 +133,7 @@ struct LocalServices::State {
     std::optional<SampleCatalogue> catalogue;
     std::unique_ptr<HlsStreams> streams;
     std::unique_ptr<TVProviderService> tvProvider;
+    std::unique_ptr<OverlayService> overlay;
     struct Listener {
         httplib::Server server;
         std::thread thread;
@@ -403,6 +407,7 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     if (!tvProvider.ok())
         return tvProvider.error();
     state->tvProvider = std::move(tvProvider).value();
+    state->overlay = std::make_unique<OverlayService>(state->catalogue->viewer(), state->randomId("qmoverlay-"));
 
     if (state->options.telemetryLog) {
         state->telemetryLog.open(*state->options.telemetryLog, std::ios::app);
@@ -418,6 +423,7 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     state->addStreamRoutes(state->listeners[Service::VideoPlatform]->server);
     state->addAdRoutes(state->listeners[Service::Ads]->server);
     state->tvProvider->addRoutes(state->listeners[Service::TVProvider]->server);
+    state->overlay->addRoutes(state->listeners[Service::Overlay]->server);
 
     // Bound sockets already queue connections; the threads start answering them. stop() only
     // reaches a server that is running, so this waits until each one is.
@@ -479,6 +485,11 @@ std::vector<std::string> LocalServices::tickets() const
 const std::string& LocalServices::requestorKeystore() const
 {
     return m_state->tvProvider->requestorKeystore();
+}
+
+const std::string& LocalServices::overlayAccessKey() const
+{
+    return m_state->overlay->accessKey();
 }
 
 std::map<std::string, std::string> LocalServices::tvProviderSignedInDevices() const

@@ -16,6 +16,7 @@
 // - Images: a placeholder PNG for any ".png" path.
 // - Ads (the ad server): the HLS clips of the catalogue's ad creatives (HlsStreams.h).
 // - TV provider: the provider-authentication service (TVProviderService.h).
+// - Overlay: the interactive overlay's targeting service and page (OverlayService.h).
 //
 // Queries are accepted and, apart from the ones a reply is made of, ignored. Every server runs on its
 // own thread; the object stops them all when it goes away.
@@ -39,12 +40,12 @@
 
 namespace qmlocal {
 
-enum class Service { Content, VideoPlatform, Telemetry, Support, Images, Ads, TVProvider };
+enum class Service { Content, VideoPlatform, Telemetry, Support, Images, Ads, TVProvider, Overlay };
 inline constexpr std::array kAllServices { Service::Content, Service::VideoPlatform, Service::Telemetry, Service::Support, Service::Images,
-    Service::Ads, Service::TVProvider };
+    Service::Ads, Service::TVProvider, Service::Overlay };
 
-// "content", "video_platform", "telemetry", "support", "images", "ads", "tv_provider": the names of
-// the ports file.
+// "content", "video_platform", "telemetry", "support", "images", "ads", "tv_provider", "overlay": the
+// names of the ports file.
 std::string_view serviceName(Service service);
 std::optional<Service> serviceNamed(std::string_view name);
 
@@ -89,6 +90,8 @@ public:
     // The TV-provider service's requestor signing identity (PKCS#12, DER, empty pass phrase), made
     // at start; the run settings store it for the application.
     const std::string& requestorKeystore() const;
+    // The overlay's targeting-service access key, drawn at start; the run settings store it.
+    const std::string& overlayAccessKey() const;
     // The providers each device that signed in is signed in with, by device id.
     std::map<std::string, std::string> tvProviderSignedInDevices() const;
 

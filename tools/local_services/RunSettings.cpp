@@ -90,6 +90,12 @@ fnd::Result<bool> writeRunSettings(const LocalServices& services, const std::fil
     const std::string ads = services.origin(Service::Ads);
     deploymentValues["AdServerHost"] = ads.substr(ads.find("://") + 3);
     deploymentValues["TVProviderServiceURL"] = services.origin(Service::TVProvider);
+    // The targeting service's base URL in its two parts ("http" and "/127.0.0.1:port/targeting/", joined by ":/").
+    const std::string overlay = services.origin(Service::Overlay);
+    deploymentValues["TargetingServiceUrlBase"] = nlohmann::json::array({ overlay.substr(0, overlay.find("://")),
+        overlay.substr(overlay.find("://") + 2) + "/targeting/" });
+    deploymentValues["WwAccessKey"] = services.overlayAccessKey();
+    deploymentValues["OverlayPageURL"] = overlay + "/overlay/index.html";
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);

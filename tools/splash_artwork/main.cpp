@@ -1,7 +1,9 @@
 // Draws the application's own artwork, each picture at 1x and 2x, as PNGs in a folder: the launch
 // splash's night-sky background of the phone and the tablet and its "Quillmere" logo (a quill in a
 // ring over the wordmark), and the 16 frames of the lens flare a show page's hero plays over its
-// poster as the page opens ("flare_00000" to "flare_00015", transparent).
+// poster as the page opens ("flare_00000" to "flare_00015", transparent); the sign-in screens' bar
+// icons ("ui-icon-back-color", "ui_icon_search-color") and the provider grid's built-in logos
+// ("logo-...-color": plain badges, each an emblem and the provider's id in a colour of its own).
 //
 //     build/quillmere-splash-artwork resources/images
 //
@@ -188,6 +190,123 @@ void drawFlare(gfx::Context& context, gfx::Size size, int frame)
     }
 }
 
+// The sign-in screens' teal, on the white navigation bar.
+const gfx::Color kBarIconTeal = gfx::Color::rgb255(9, 183, 194);
+
+// A chevron pointing left.
+void drawBackIcon(gfx::Context& context, gfx::Size size)
+{
+    gfx::Path chevron;
+    chevron.moveTo({ size.width * 0.62, size.height * 0.2 });
+    chevron.lineTo({ size.width * 0.32, size.height * 0.5 });
+    chevron.lineTo({ size.width * 0.62, size.height * 0.8 });
+    context.setStrokeColor(kBarIconTeal);
+    context.setLineWidth(2.5);
+    context.strokePath(chevron);
+}
+
+// A magnifier: a lens and its handle.
+void drawSearchIcon(gfx::Context& context, gfx::Size size)
+{
+    const double lens = size.width * 0.52;
+    const gfx::Rect ring { size.width * 0.16, size.height * 0.16, lens, lens };
+    context.setStrokeColor(kBarIconTeal);
+    context.setLineWidth(2.2);
+    context.strokePath(gfx::Path::ellipseInRect(ring));
+    gfx::Path handle;
+    handle.moveTo({ ring.maxX() - lens * 0.12, ring.maxY() - lens * 0.12 });
+    handle.lineTo({ size.width * 0.86, size.height * 0.86 });
+    context.setLineWidth(3);
+    context.strokePath(handle);
+}
+
+enum class Emblem { Circle, Square, Triangle, Diamond, Ring, Bars, Wave, Star };
+
+struct ProviderBadge {
+    const char* imageName;
+    const char* label;
+    gfx::Color color;
+    Emblem emblem;
+};
+
+void drawEmblem(gfx::Context& context, Emblem emblem, gfx::Rect box, gfx::Color color)
+{
+    const gfx::Point c { box.midX(), box.midY() };
+    const double r = box.width() / 2;
+    context.setFillColor(color);
+    context.setStrokeColor(color);
+    context.setLineWidth(3);
+    gfx::Path path;
+    switch (emblem) {
+    case Emblem::Circle:
+        context.fillEllipseInRect(box);
+        return;
+    case Emblem::Square:
+        context.fillPath(gfx::Path::roundedRect(box, 4));
+        return;
+    case Emblem::Ring:
+        context.strokePath(gfx::Path::ellipseInRect({ box.x() + 2, box.y() + 2, box.width() - 4, box.height() - 4 }));
+        return;
+    case Emblem::Triangle:
+        path.moveTo({ c.x, box.y() });
+        path.lineTo({ box.maxX(), box.maxY() });
+        path.lineTo({ box.x(), box.maxY() });
+        break;
+    case Emblem::Diamond:
+        path.moveTo({ c.x, box.y() });
+        path.lineTo({ box.maxX(), c.y });
+        path.lineTo({ c.x, box.maxY() });
+        path.lineTo({ box.x(), c.y });
+        break;
+    case Emblem::Bars:
+        for (int bar = 0; bar < 3; ++bar)
+            path.addRect({ box.x() + bar * r * 0.7, box.maxY() - r * (0.8 + 0.6 * bar), r * 0.5, r * (0.8 + 0.6 * bar) });
+        context.fillPath(path);
+        return;
+    case Emblem::Wave:
+        path.moveTo({ box.x(), c.y });
+        path.addCurveTo({ box.x() + r * 0.6, box.y() }, { c.x - r * 0.2, box.y() }, c);
+        path.addCurveTo({ c.x + r * 0.2, box.maxY() }, { box.maxX() - r * 0.6, box.maxY() }, { box.maxX(), c.y });
+        context.strokePath(path);
+        return;
+    case Emblem::Star:
+        for (int point = 0; point < 10; ++point) {
+            const double angle = -M_PI / 2 + point * M_PI / 5;
+            const double radius = point % 2 ? r * 0.42 : r;
+            const gfx::Point p { c.x + radius * std::cos(angle), c.y + radius * std::sin(angle) };
+            point ? path.lineTo(p) : path.moveTo(p);
+        }
+        break;
+    }
+    path.closePath();
+    context.fillPath(path);
+}
+
+// A logo of the provider grid (4:1): the emblem on the left, the id beside it, in the badge's colour.
+void drawProviderBadge(gfx::Context& context, gfx::Size size, const ProviderBadge& badge)
+{
+    const double emblemSize = size.height * 0.62;
+    const gfx::Rect emblemBox { size.height * 0.2, (size.height - emblemSize) / 2, emblemSize, emblemSize };
+    drawEmblem(context, badge.emblem, emblemBox, badge.color);
+    const gfx::Font font = gfx::Font::fontWithName("DejaVuSans-Bold", size.height * 0.42).value_or(gfx::Font::boldSystemFontOfSize(size.height * 0.42));
+    const auto textSize = gfx::TextLayout::sizeOfText(badge.label, font);
+    const double left = emblemBox.maxX() + size.height * 0.2;
+    const double room = size.width - left - size.height * 0.1;
+    const double x = left + std::max(0.0, (room - textSize.width) / 2);
+    context.drawString(badge.label, { x, (size.height - textSize.height) / 2 }, font, badge.color);
+}
+
+const ProviderBadge kProviderBadges[] = {
+    { "logo-atandt-uverse-color", "ATT", gfx::Color::rgb255(0, 120, 190), Emblem::Circle },
+    { "logo-charter-spectrum-color", "Charter", gfx::Color::rgb255(20, 60, 140), Emblem::Triangle },
+    { "logo-cox-color", "Cox", gfx::Color::rgb255(0, 150, 120), Emblem::Square },
+    { "logo-dish-color", "Dish", gfx::Color::rgb255(200, 30, 50), Emblem::Ring },
+    { "logo-directTV-color", "DTV", gfx::Color::rgb255(40, 100, 200), Emblem::Diamond },
+    { "logo-verizon-fios-color", "Verizon", gfx::Color::rgb255(210, 40, 40), Emblem::Bars },
+    { "logo-optimum-color", "Cablevision", gfx::Color::rgb255(90, 90, 100), Emblem::Wave },
+    { "logo-brightwave-color", "Brightwave", gfx::Color::rgb255(230, 140, 20), Emblem::Star },
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -208,6 +327,13 @@ int main(int argc, char** argv)
         char name[16];
         std::snprintf(name, sizeof name, "flare_%05d", frame);
         written = writeArtwork(folder, name, { 320, 180 }, false, [frame](gfx::Context& context, gfx::Size size) { drawFlare(context, size, frame); });
+    }
+    written = written && writeArtwork(folder, "ui-icon-back-color", { 22, 22 }, false, drawBackIcon)
+        && writeArtwork(folder, "ui_icon_search-color", { 22, 22 }, false, drawSearchIcon);
+    for (const auto& badge : kProviderBadges) {
+        if (!written)
+            break;
+        written = writeArtwork(folder, badge.imageName, { 240, 60 }, false, [&badge](gfx::Context& context, gfx::Size size) { drawProviderBadge(context, size, badge); });
     }
     return written ? 0 : 1;
 }

@@ -12,14 +12,20 @@
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/VideoMeasurementClient.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/ViewRenderer.h"
+#include "platform/foundation/URL.h"
+#include "support/TestEnvironment.h"
 #include "support/TestHttpServer.h"
 #include "tools/local_services/HlsStreams.h"
 #include "tools/local_services/SampleCatalogue.h"
+#include "StreamServer.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <regex>
 #include <map>
@@ -32,125 +38,6 @@ using av::PlayerItem;
 using av::PlayerItemStatus;
 using av::Time;
 using av::URLAsset;
-
-// The local services' streams on a server of the test's own, which can hold back a path until
-// released, or fail it.
-class StreamServer {
-public:
-    StreamServer()
-    {
-        auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(),
-            qmlocal::CatalogueOrigins { m_server.baseURL(), m_server.baseURL() });
-        EXPECT_TRUE(catalogue.ok());
-        m_catalogue = std::make_unique<qmlocal::SampleCatalogue>(std::move(catalogue).value());
-        m_streams = std::make_unique<qmlocal::HlsStreams>(*m_catalogue);
-        m_server.setFallback([this](const qmtest::TestHttpRequest& request) { return answer(request); });
-    }
-    ~StreamServer()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_held.clear();
-            m_stopping = true;
-        }
-        m_released.notify_all();
-        m_server.stop();
-    }
-
-    std::string url(std::string_view pathAndQuery) const { return m_server.url(pathAndQuery); }
-    void hold(const std::string& path)
-    {
-        std::lock_guard lock(m_mutex);
-        m_held.insert(path);
-    }
-    void release(const std::string& path)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_held.erase(path);
-        }
-        m_released.notify_all();
-    }
-    void fail(const std::string& path)
-    {
-        std::lock_guard lock(m_mutex);
-        m_failing.insert(path);
-    }
-    // Answers the path with this playlist from now on (the test's own live windows).
-    void setPlaylist(const std::string& path, std::string text)
-    {
-        std::lock_guard lock(m_mutex);
-        m_playlists[path] = std::move(text);
-    }
-    bool isHolding(const std::string& path) const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_holding.count(path) > 0;
-    }
-    std::vector<std::string> paths() const
-    {
-        std::vector<std::string> paths;
-        for (const auto& request : m_server.requests())
-            paths.push_back(request.path);
-        return paths;
-    }
-
-private:
-    qmtest::TestHttpReply answer(const qmtest::TestHttpRequest& request)
-    {
-        {
-            std::unique_lock lock(m_mutex);
-            if (m_held.count(request.path)) {
-                m_holding.insert(request.path);
-                fnd::RunLoop::main().post([] {}); // wakes a loop waiting for this
-                m_released.wait(lock, [&] { return !m_held.count(request.path) || m_stopping; });
-                m_holding.erase(request.path);
-            }
-            if (m_failing.count(request.path))
-                return qmtest::TestHttpReply::text("failed", "text/plain", 500);
-            if (auto own = m_playlists.find(request.path); own != m_playlists.end())
-                return qmtest::TestHttpReply::text(own->second, "application/vnd.apple.mpegurl");
-        }
-        static const std::regex master(R"(/streams/([^/]+)\.m3u8)");
-        static const std::regex media(R"(/streams/([^/]+)/(\d+)\.m3u8)");
-        static const std::regex segment(R"(/streams/([^/]+)/(\d+)/(\d+)\.ts)");
-        static const std::regex adMedia(R"(/ads/([^/]+)\.m3u8)");
-        static const std::regex adSegment(R"(/ads/([^/]+)/(\d+)\.ts)");
-        auto param = [&](const char* name) {
-            auto found = request.params.find(name);
-            return found == request.params.end() ? std::string() : found->second;
-        };
-        std::smatch m;
-        std::optional<std::string> playlist;
-        if (std::regex_match(request.path, m, master))
-            playlist = m_streams->masterPlaylist(m[1].str(), param("pbs"));
-        else if (std::regex_match(request.path, m, media))
-            playlist = m_streams->mediaPlaylist(m[1].str(), std::stoll(m[2].str()), param("pbs"));
-        else if (std::regex_match(request.path, m, adMedia))
-            playlist = m_streams->adPlaylist(m[1].str());
-        if (playlist)
-            return qmtest::TestHttpReply::text(*playlist, "application/vnd.apple.mpegurl");
-        fnd::Result<qmlocal::SegmentBytes> bytes = fnd::Error("test", 404);
-        if (std::regex_match(request.path, m, segment))
-            bytes = m_streams->segment(m[1].str(), std::stoll(m[2].str()), std::stoll(m[3].str()));
-        else if (std::regex_match(request.path, m, adSegment))
-            bytes = m_streams->adSegment(m[1].str(), std::stoll(m[2].str()));
-        if (bytes.ok() && bytes.value())
-            return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
-        return qmtest::TestHttpReply::text("not found", "text/plain", 404);
-    }
-
-    qmtest::TestHttpServer m_server;
-    std::unique_ptr<qmlocal::SampleCatalogue> m_catalogue;
-    std::unique_ptr<qmlocal::HlsStreams> m_streams;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_released;
-    std::set<std::string> m_held;
-    std::set<std::string> m_holding;
-    std::set<std::string> m_failing;
-    std::map<std::string, std::string> m_playlists;
-    bool m_stopping = false;
-};
 
 class PlayerTest : public ::testing::Test {
 protected:
@@ -169,15 +56,9 @@ protected:
         }
         return player;
     }
-    // Moves the clock on, waiting for the reads under way at each instant as a virtual-time run does.
-    void advance(double seconds)
-    {
-        bool reached = false;
-        auto marker = loop.loop().postAfter(fnd::fromSeconds(seconds), [&] { reached = true; });
-        EXPECT_TRUE(loop.runUntil([&] { return reached; }));
-    }
+    void advance(double seconds) { avtest::advanceClock(loop, seconds); }
 
-    StreamServer streams;
+    avtest::StreamServer streams;
     fnd::testing::ManualRunLoop loop;
 };
 
@@ -459,6 +340,204 @@ TEST_F(PlayerTest, TheLayerShowsTheFrameAtThePlayheadWhenRendered)
     }
     EXPECT_GT(differing, 20);
     EXPECT_NE(at3->pixelAt(80, 60), gfx::Color::black());
+}
+
+TEST_F(PlayerTest, VariantsWhoseCodecsTheEngineLacksAreLeftOut)
+{
+    const struct {
+        const char* codecs; // of the variant of 800000
+        bool kept;
+    } cases[] = {
+        { "", true }, // nothing said: taken as playable
+        { "avc1.4d401f,mp4a.40.2", true },
+        { "mp4a.40.2", true }, // sound only
+        { "hvc1.2.4.L123.B0, ec-3", true },
+        { "avc1.4d401f,ac-4.02.01.01", false }, // one codec it lacks is enough
+        { "mhm1.0x0D", false },
+        { "wvtt", false }, // text alone is nothing to play
+    };
+    for (const auto& c : cases) {
+        std::string inf = "#EXT-X-STREAM-INF:BANDWIDTH=800000";
+        if (*c.codecs)
+            inf += std::string(",CODECS=\"") + c.codecs + "\"";
+        streams.setPlaylist("/own/master.m3u8",
+            "#EXTM3U\n" + inf + "\n/streams/QM1001/800000.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=2500000,CODECS=\"ac-4.02.01.01\"\n/streams/QM1001/2500000.m3u8\n");
+        auto asset = URLAsset::assetWithURL(streams.url("/own/master.m3u8"));
+        bool done = false;
+        asset->loadValuesAsynchronously({ "tracks", "playable" }, [&] { done = true; });
+        ASSERT_TRUE(loop.runUntil([&] { return done; })) << c.codecs;
+        EXPECT_EQ(asset->statusOfValueForKey("tracks"), av::KeyValueStatus::Loaded) << c.codecs;
+        EXPECT_EQ(asset->isPlayable(), c.kept) << c.codecs;
+        EXPECT_EQ(asset->variants().size(), c.kept ? 1u : 0u) << c.codecs;
+        if (c.kept) {
+            EXPECT_EQ(asset->mediaPlaylistURL(), streams.url("/streams/QM1001/800000.m3u8")) << c.codecs;
+        }
+    }
+
+    // The local stream that loads and cannot be played: its item fails.
+    auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(streams.url("/streams/unplayable.m3u8?pbs=u")));
+    auto player = Player::playerWithPlayerItem(item);
+    ASSERT_TRUE(loop.runUntil([&] { return item->status() != PlayerItemStatus::Unknown; }));
+    EXPECT_EQ(item->asset()->statusOfValueForKey("playable"), av::KeyValueStatus::Loaded);
+    EXPECT_FALSE(item->asset()->isPlayable());
+    EXPECT_EQ(item->status(), PlayerItemStatus::Failed);
+    EXPECT_EQ(item->error()->code, av::AVErrorUnknown);
+}
+
+TEST_F(PlayerTest, ASoundOnlyStreamPlaysOnAnEmptyPicture)
+{
+    auto view = ui::View::create({ 0, 0, 160, 90 });
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setFrame({ 0, 0, 160, 90 });
+    view->layer().addSublayer(layer);
+    auto player = load("/streams/QM1001/96000.m3u8");
+    layer->setPlayer(player);
+    auto item = player->currentItem();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+    EXPECT_EQ(item->duration(), Time::make(2580000, 1000));
+    player->play();
+    advance(10);
+    EXPECT_DOUBLE_EQ(player->currentTime().seconds(), 10.0);
+    EXPECT_TRUE(item->isPlaybackLikelyToKeepUp());
+    ASSERT_TRUE(player->pictureAtCurrentTime()); // sound is under the playhead, and no picture
+    auto image = ui::ViewRenderer::imageOfView(*view, 1);
+    for (auto [x, y] : { std::pair { 80, 45 }, std::pair { 5, 5 }, std::pair { 150, 80 } })
+        EXPECT_EQ(image->pixelAt(x, y), gfx::Color::black()) << x << "," << y;
+}
+
+// Writes the local services' segments of an ad to a folder, with a media playlist naming them
+// relatively; answers the folder.
+std::filesystem::path writeStreamFiles()
+{
+    auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), { "http://images.test", "http://vp.test" });
+    EXPECT_TRUE(catalogue.ok());
+    qmlocal::HlsStreams streams(catalogue.value());
+    const auto folder = qmtest::dataDirectory() / "cached clips";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "ad.m3u8") << streams.adPlaylist("tidewater-bank-10").value_or("");
+    for (int n : { 0, 1 }) {
+        auto bytes = streams.adSegment("tidewater-bank-10", n);
+        EXPECT_TRUE(bytes.ok() && bytes.value());
+        std::filesystem::create_directories(folder / "tidewater-bank-10");
+        std::ofstream(folder / "tidewater-bank-10" / (std::to_string(n) + ".ts"), std::ios::binary) << *bytes.value();
+    }
+    return folder;
+}
+
+std::string fileURL(const std::filesystem::path& path) { return "file://" + fnd::percentEncode(path.string(), fnd::URLCharacterSet::PathAllowed); }
+
+TEST_F(PlayerTest, FilesOnDiskPlayAsAPlaylistOrAsOneClip)
+{
+    const auto folder = writeStreamFiles();
+    std::filesystem::copy_file(folder / "tidewater-bank-10" / "1.ts", folder / "clip one.ts");
+    // The clip lasts as long as what it holds: its sound runs a few milliseconds past its last picture.
+    const struct {
+        std::string url;
+        double duration;
+    } cases[] = { { fileURL(folder / "ad.m3u8"), 10 }, { fileURL(folder / "clip one.ts"), 4 } };
+    for (const auto& c : cases) {
+        auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(c.url));
+        auto player = Player::playerWithPlayerItem(item);
+        ASSERT_TRUE(loop.runUntil([&] { return item->status() != PlayerItemStatus::Unknown; })) << c.url;
+        ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << c.url << " " << (item->error() ? item->error()->userInfo.dump() : "");
+        EXPECT_NEAR(item->duration().seconds(), c.duration, 0.03) << c.url;
+        EXPECT_EQ(item->duration().timescale, 1000);
+        int ended = 0;
+        auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(av::AVPlayerItemDidPlayToEndTimeNotification, item.get(),
+            [&](const fnd::Notification&) { ++ended; });
+        player->play();
+        advance(2);
+        EXPECT_DOUBLE_EQ(player->currentSeconds(), 2) << c.url;
+        EXPECT_FALSE(item->isPlaybackBufferEmpty()) << c.url;
+        advance(c.duration);
+        EXPECT_EQ(ended, 1) << c.url;
+    }
+}
+
+TEST_F(PlayerTest, FilesThatCannotBeReadAndNetworkPlaylistsNamingFilesFailTheirKeys)
+{
+    const auto folder = writeStreamFiles();
+    streams.setPlaylist("/own/reaches-into-the-disk.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6,\n" + fileURL(folder / "tidewater-bank-10" / "0.ts")
+            + "\n#EXT-X-ENDLIST\n");
+    std::ofstream(folder / "no stream.ts") << "neither a playlist nor a transport stream";
+    const struct {
+        std::string url;
+        std::string domain;
+        long code;
+    } cases[] = {
+        { fileURL(folder / "missing.m3u8"), std::string(fnd::kURLErrorDomain), -1100 },
+        { fileURL(folder), std::string(fnd::kURLErrorDomain), -1101 },
+        { fileURL(folder / "no stream.ts"), std::string(av::kHlsErrorDomain), av::kHlsErrorNotAPlaylist },
+        { streams.url("/own/reaches-into-the-disk.m3u8"), std::string(av::kHlsErrorDomain), av::kHlsErrorBadURI },
+        { "file://elsewhere.test" + fileURL(folder / "ad.m3u8").substr(7), std::string(fnd::kURLErrorDomain), -1000 },
+    };
+    for (const auto& c : cases) {
+        auto asset = URLAsset::assetWithURL(c.url);
+        bool done = false;
+        asset->loadValuesAsynchronously({ "tracks", "playable" }, [&] { done = true; });
+        ASSERT_TRUE(loop.runUntil([&] { return done; })) << c.url;
+        fnd::Error error;
+        EXPECT_EQ(asset->statusOfValueForKey("tracks", &error), av::KeyValueStatus::Failed) << c.url;
+        EXPECT_EQ(error.domain, c.domain) << c.url;
+        EXPECT_EQ(error.code, c.code) << c.url;
+    }
+    // A playlist on the disk may name segments on the network.
+    std::ofstream(folder / "remote.m3u8") << "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6,\n" + streams.url("/ads/tidewater-bank-10/0.ts") + "\n#EXT-X-ENDLIST\n";
+    auto player = Player::playerWithPlayerItem(PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(fileURL(folder / "remote.m3u8"))));
+    ASSERT_TRUE(loop.runUntil([&] { return player->currentItem()->status() != PlayerItemStatus::Unknown; }));
+    EXPECT_EQ(player->currentItem()->status(), PlayerItemStatus::ReadyToPlay);
+}
+
+TEST_F(PlayerTest, APlayingLayerOnScreenAnimatesAndDecodesItsFramesInOrder)
+{
+    auto player = load("/streams/QM1001.m3u8?pbs=a", 1500000);
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setFrame({ 0, 0, 160, 90 });
+    layer->setPlayer(player);
+    auto view = ui::View::create({ 0, 0, 160, 90 });
+    view->layer().addSublayer(layer);
+    player->play();
+    ASSERT_TRUE(loop.runUntilIdle());
+    // Known to every display; animating only once it is in a shown window.
+    auto announced = ui::FrameSource::announcedSources();
+    EXPECT_NE(std::find(announced.begin(), announced.end(), std::static_pointer_cast<ui::FrameSource>(layer)), announced.end());
+    EXPECT_FALSE(layer->isAnimating());
+    auto window = ui::Window::create({ 0, 0, 320, 240 });
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    EXPECT_TRUE(layer->isAnimating());
+    view->setHidden(true);
+    EXPECT_FALSE(layer->isAnimating());
+    view->setHidden(false);
+
+    // Two seconds of a 60 Hz window: each frame shows what a decode from the key frame shows, and
+    // the frames take about one packet each (not a key-frame interval each).
+    auto samePicture = [](const gfx::Image& a, const gfx::Image& b) {
+        for (int y = 0; y < a.pixelHeight(); y += 7) {
+            for (int x = 0; x < a.pixelWidth(); x += 7) {
+                if (a.pixelAt(x, y) != b.pixelAt(x, y))
+                    return false;
+            }
+        }
+        return a.pixelWidth() == b.pixelWidth() && a.pixelHeight() == b.pixelHeight();
+    };
+    const auto decodedBefore = layer->packetsDecoded();
+    for (int frame = 0; frame < 120; ++frame) {
+        advance(1.0 / 60);
+        layer->prepareFrame(loop.loop().now());
+        if (frame % 9 == 0) {
+            SCOPED_TRACE(player->currentSeconds());
+            av::PlayerLayer fresh;
+            fresh.setPlayer(player);
+            auto expected = fresh.currentFrame();
+            auto shown = layer->currentFrame();
+            ASSERT_TRUE(expected && shown);
+            EXPECT_TRUE(samePicture(*shown, *expected));
+        }
+    }
+    EXPECT_LE(layer->packetsDecoded() - decodedBefore, 2 * 25 + 25 + 2u);
+    player->pause();
+    EXPECT_FALSE(layer->isAnimating());
 }
 
 TEST_F(PlayerTest, StreamQueriesStayOutOfTheTrace)

@@ -137,6 +137,18 @@ TEST_F(ScreenDisplayTest, AnAnimatingFrameSourceKeepsFramesComingUntilItStops)
     loop.runFor(0.1);
 }
 
+TEST_F(ScreenDisplayTest, ASourceAnnouncedToEveryDisplayTakesPartAsWell)
+{
+    // Announced by work on the loop (a player layer getting its player), which asks for a frame.
+    auto video = std::make_shared<Video>();
+    loop.loop().post([&] { FrameSource::announce(video); });
+    loop.runFor(0.5);
+    EXPECT_GE(video->frames.size(), 29u);
+    EXPECT_LE(video->frames.size(), 31u);
+    video.reset();
+    EXPECT_TRUE(FrameSource::announcedSources().empty());
+}
+
 TEST_F(ScreenDisplayTest, ClosingTheWindowCallsTheCloseHandlerOnce)
 {
     int closes = 0;

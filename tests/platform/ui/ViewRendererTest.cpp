@@ -17,6 +17,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
+#include "support/SnapshotTesting.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -230,31 +231,7 @@ TEST_F(ViewRendererTest, ASmallScreenMatchesItsReferenceSnapshot)
     badge->setImage(gfx::Image::imageNamed("test-swatch"));
     window->addSubview(badge);
 
-    auto image = render();
-    std::filesystem::path reference = std::filesystem::path(QM_SOURCE_DIR) / "tests/platform/ui/snapshots/small-screen.png";
-    if (std::getenv("QM_UPDATE_SNAPSHOTS")) {
-        ASSERT_TRUE(image->writePNGToFile(reference).ok());
-        GTEST_SKIP() << "reference written to " << reference;
-    }
-    auto expected = gfx::Image::imageWithContentsOfFile(reference);
-    ASSERT_TRUE(expected.ok()) << expected.error().localizedDescription() << " (QM_UPDATE_SNAPSHOTS=1 writes it)";
-    ASSERT_EQ(expected.value()->pixelWidth(), image->pixelWidth());
-    ASSERT_EQ(expected.value()->pixelHeight(), image->pixelHeight());
-    // Anti-aliasing may differ a little between library versions; a changed drawing differs a lot.
-    int differing = 0;
-    for (int y = 0; y < image->pixelHeight(); ++y) {
-        for (int x = 0; x < image->pixelWidth(); ++x) {
-            gfx::Color a = image->pixelAt(x, y), b = expected.value()->pixelAt(x, y);
-            double delta = std::max({ std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue), std::abs(a.alpha - b.alpha) });
-            if (delta > 24.0 / 255)
-                ++differing;
-        }
-    }
-    auto actualPath = std::filesystem::temp_directory_path() / "quillmere-small-screen.png";
-    EXPECT_LE(differing, image->pixelWidth() * image->pixelHeight() / 200)
-        << "more than 0.5 % of the pixels changed; the new rendering is in " << actualPath;
-    if (differing > image->pixelWidth() * image->pixelHeight() / 200)
-        (void)image->writePNGToFile(actualPath);
+    qmtest::expectMatchesReferenceSnapshot(*render(), "tests/platform/ui/snapshots/small-screen.png");
 }
 
 TEST_F(ViewRendererTest, WritesAWindowAsAPNGFile)
@@ -460,4 +437,31 @@ TEST_F(ViewRendererTest, TableRowsDrawSeparatorsAndTheirStockAccessories)
     EXPECT_GT(inkIn(accessory0, grey), 20); // the grey chevron
     EXPECT_GT(inkIn(accessory0.offsetBy(0, 44), blue), 20); // the checkmark in the tint
     EXPECT_EQ(inkIn(accessory0.offsetBy(0, 88), grey) + inkIn(accessory0.offsetBy(0, 88), blue), 0);
+}
+
+TEST_F(ViewRendererTest, ASingleLineLabelThatAdjustsItsFontShrinksToItsWidth)
+{
+    // "TV-PG" at 40 pt is some 140 pt wide; in a 60 pt label it shrinks to about 17 pt.
+    auto label = Label::create({ 20, 20, 60, 40 });
+    label->setText("TV-PG");
+    label->setFont(gfx::Font::boldSystemFontOfSize(40));
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumScaleFactor(0.05);
+    window->addSubview(label);
+    auto image = render(1);
+    int top = 80, bottom = -1, left = 100, right = -1;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            if (image->pixelAt(x, y).red < 0.5) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    EXPECT_LT(bottom - top + 1, 16); // capitals some 12 pt high
+    EXPECT_GE(left, 20);
+    EXPECT_LE(right, 80);
+    EXPECT_GT(right - left + 1, 45); // the whole text across the label, not a letter and an ellipsis
 }

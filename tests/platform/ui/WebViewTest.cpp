@@ -426,3 +426,30 @@ TEST_F(WebViewTest, ANewWidthLaysThePageOutAgainKeepingWhatWasTyped)
 }
 
 } // namespace
+
+TEST_F(WebViewTest, APagesScriptsRunInItsOwnContextWithTheExports)
+{
+    std::vector<nlohmann::json> logged;
+    webView->exportScriptFunction("Native.log", [&](const nlohmann::json& arguments) {
+        logged.push_back(arguments[0]);
+        return nlohmann::json();
+    });
+    webView->loadHTMLString("<title>A</title><script>var count = 1; Native.log('first');</script>"
+                            "<script src=\"remote.js\">Native.log('never');</script>"
+                            "<script>for (;;) {}</script>" // stopped by the budget; the page goes on
+                            "<script>count += 1; function ask() { return count; } Native.log('last');</script>",
+        server.url("/a/"));
+    loop.runUntilIdle();
+    EXPECT_EQ(delegate->events.back(), "didFinish A");
+    EXPECT_EQ(logged, (std::vector<nlohmann::json> { "first", "last" }));
+    EXPECT_EQ(webView->evaluateScript("ask()"), "2");
+    EXPECT_EQ(webView->evaluateScript("typeof Native.log + ' ' + count"), "function 2");
+
+    // The next page starts afresh; the exports come along.
+    webView->loadURL("about:blank");
+    loop.runUntilIdle();
+    EXPECT_EQ(webView->evaluateScript("typeof count"), "undefined");
+    EXPECT_EQ(webView->evaluateScript("typeof Native.log"), "function");
+    webView->removeAllScriptFunctions();
+    EXPECT_EQ(webView->evaluateScript("typeof Native"), "undefined");
+}

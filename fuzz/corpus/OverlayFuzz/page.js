@@ -1,0 +1,1 @@
+var WNG = { playerBuiltInControl: function (v) { WwInterface.setActiveArea(JSON.stringify(v ? [] : [{x: 1, y: 2, width: 3, height: 4}])); } };

@@ -1,0 +1,99 @@
+#include "platform/sdk/CastButton.h"
+
+#include "platform/sdk/CastContext.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "platform/ui/ImageView.h"
+
+namespace sdk {
+
+namespace {
+
+// Holds the button weakly: the service holds its listeners weakly too, and the button owns this.
+class ButtonSessionListener final : public CastSessionManagerListener {
+public:
+    explicit ButtonSessionListener(std::weak_ptr<CastButton> button)
+        : m_button(std::move(button))
+    {
+    }
+    void willStartSession(CastSession&) override { show(CastState::Connecting); }
+    void didStartSession(CastSession&) override { show(CastState::Connected); }
+    void didResumeSession(CastSession&) override { show(CastState::Connected); }
+    void didEndSession(CastSession&, const std::string&) override { show(CastState::NotConnected); }
+    void didFailToStartSession(CastSession&, const std::string&) override { show(CastState::NotConnected); }
+
+private:
+    void show(CastState state)
+    {
+        if (auto button = m_button.lock())
+            button->setCastState(state);
+    }
+
+    std::weak_ptr<CastButton> m_button;
+};
+
+} // namespace
+
+std::shared_ptr<CastButton> CastButton::create()
+{
+    auto button = std::make_shared<CastButton>();
+    auto& context = CastContext::shared();
+    button->m_listener = std::make_shared<ButtonSessionListener>(button);
+    context.sessionManager().addListener(button->m_listener);
+    button->setCastState(context.hasCurrentSession() ? CastState::Connected : CastState::NotConnected);
+    button->addTarget(
+        [](ui::Control&) {
+            SdkCallRecorder::shared().record(CastContext::kService, "castButtonTapped", nlohmann::json::object());
+        },
+        ui::ControlEventTouchUpInside);
+    return button;
+}
+
+CastButton::CastButton()
+    : ui::Button(ui::ButtonType::Custom)
+{
+    setAccessibilityLabel("Cast");
+}
+
+CastButton::~CastButton() = default;
+
+void CastButton::setInactiveIcon(std::shared_ptr<gfx::Image> inactive, std::shared_ptr<gfx::Image> active,
+    std::vector<std::shared_ptr<gfx::Image>> animationIcons)
+{
+    m_inactiveIcon = std::move(inactive);
+    m_activeIcon = std::move(active);
+    m_animationIcons = std::move(animationIcons);
+    showState();
+}
+
+void CastButton::setCastState(CastState state)
+{
+    m_castState = state;
+    showState();
+}
+
+void CastButton::showState()
+{
+    const auto imageView = this->imageView();
+    imageView->stopAnimating();
+    imageView->setAnimationImages({});
+    switch (m_castState) {
+    case CastState::Connected:
+        setImage(m_activeIcon, ui::ControlStateNormal);
+        break;
+    case CastState::Connecting:
+        // The first frame stands for the button's size; the image view plays them all.
+        setImage(m_animationIcons.empty() ? m_inactiveIcon : m_animationIcons.front(), ui::ControlStateNormal);
+        if (!m_animationIcons.empty()) {
+            imageView->setAnimationImages(m_animationIcons);
+            imageView->setAnimationDuration(kConnectingAnimationDuration);
+            imageView->startAnimating();
+        }
+        break;
+    case CastState::NoDevicesAvailable:
+    case CastState::NotConnected:
+        setImage(m_inactiveIcon, ui::ControlStateNormal);
+        break;
+    }
+}
+
+} // namespace sdk
