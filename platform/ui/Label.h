@@ -13,6 +13,10 @@
 #include <optional>
 #include <string>
 
+namespace gfx {
+class Context;
+}
+
 namespace ui {
 
 class Label : public View {
@@ -62,6 +66,10 @@ public:
 
     // The attributes that apply where the attributed text sets none.
     gfx::TextAttributes defaultAttributes() const;
+
+    // Draws the text in a rectangle of the bounds, the lines centred vertically in it; the
+    // renderer calls it with the bounds. Subclasses draw around the text or in a smaller rectangle.
+    virtual void drawTextInRect(gfx::Context& context, const gfx::Rect& rect) const;
 
 private:
     gfx::Size textSize(double width) const;

@@ -1,0 +1,104 @@
+#include "home/CRVNHomeHeroInfoTitleLabel.h"
+#include "home/CRVNHomeHeroInfoTitleView.h"
+
+#include "platform/foundation/Device.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "util/CRVNAppFonts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HomeHeroTitleTest : public ::testing::Test {
+protected:
+    void SetUp() override { fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone); }
+    void TearDown() override { fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone); }
+
+    // The ink width of a text set alone on one line in the title font.
+    static double inkWidthOf(const std::string& text)
+    {
+        const gfx::TextLayout layout(gfx::AttributedString(text, gfx::TextAttributes::withFont(*CRVNAppFonts::homeHeroViewTitle())));
+        EXPECT_EQ(layout.lines().size(), 1u);
+        return layout.lines().front().glyphBounds.width();
+    }
+};
+
+} // namespace
+
+TEST_F(HomeHeroTitleTest, TitleIsUpperCasedCentredOnAtMostTwoLinesAndNothingClearsIt)
+{
+    auto view = CRVNHomeHeroInfoTitleView::create("Fête des Loups", nullptr);
+    const auto& label = *view->titleLabel();
+    EXPECT_EQ(label.text(), "FÊTE DES LOUPS");
+    EXPECT_EQ(label.numberOfLines(), 2);
+    const auto text = label.attributedText();
+    const auto& attributes = text.attributesAtIndex(0);
+    ASSERT_TRUE(attributes.font);
+    EXPECT_EQ(attributes.font->fontName(), "AvenirLTPro-Black");
+    EXPECT_EQ(attributes.font->pointSize(), 28);
+    ASSERT_TRUE(attributes.paragraphStyle);
+    EXPECT_EQ(attributes.paragraphStyle->lineSpacing, 10);
+    EXPECT_EQ(attributes.paragraphStyle->alignment, gfx::TextAlignment::Center);
+
+    view->updateViewDataWithTitleText(std::nullopt);
+    EXPECT_EQ(label.text(), "");
+    EXPECT_FALSE(label.hasAttributedText());
+
+    fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Pad);
+    view->updateViewDataWithTitleText("Late Show");
+    const auto tablet = label.attributedText();
+    EXPECT_EQ(tablet.attributesAtIndex(0).font->pointSize(), 45);
+}
+
+TEST_F(HomeHeroTitleTest, LabelIsNinePointsTallerThanItsTextAndHangsBelowTheView)
+{
+    auto view = CRVNHomeHeroInfoTitleView::create("Night Watch", nullptr);
+    auto plain = ui::Label::create();
+    plain->setAttributedText(view->titleLabel()->attributedText());
+    plain->setNumberOfLines(2);
+    EXPECT_DOUBLE_EQ(view->titleLabel()->intrinsicContentSize().height, plain->intrinsicContentSize().height + 9);
+
+    auto holder = ui::View::create({ 0, 0, 320, 400 });
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    holder->addSubview(view);
+    holder->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[v]|", 0, {}, { { "v", view } }));
+    holder->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|-100-[v]", 0, {}, { { "v", view } }));
+    holder->layoutIfNeeded();
+    const auto labelFrame = view->titleLabel()->frame();
+    EXPECT_DOUBLE_EQ(labelFrame.minY(), 0);
+    EXPECT_DOUBLE_EQ(labelFrame.width(), 320);
+    // The layout rounds frames to half points.
+    EXPECT_NEAR(view->frame().height(), 0.92 * labelFrame.maxY(), 0.5);
+}
+
+TEST_F(HomeHeroTitleTest, TwoLineTitleGetsOneCentredUnderlineALineAsWideAsItsInk)
+{
+    auto view = CRVNHomeHeroInfoTitleView::create("Wolves Returning", nullptr);
+    const auto& label = *view->titleLabel();
+    const double width = 220;
+    const auto image = gfx::Image::imageWithColor(gfx::Color::whiteColor(), { 40, 6 });
+    const auto rects = label.underlineRectsWithContainerRect({ 0, 5, width, 200 }, image.get());
+    ASSERT_EQ(rects.size(), 2u);
+
+    const double lineHeight = label.singleLineHeightWithContainerSize({ width, 200 });
+    EXPECT_GT(lineHeight, 20);
+    const double first = inkWidthOf("WOLVES");
+    const double second = inkWidthOf("RETURNING");
+    EXPECT_NEAR(rects[0].width(), first, 0.5);
+    EXPECT_NEAR(rects[1].width(), second, 0.5);
+    for (const auto& rect : rects) {
+        EXPECT_NEAR(rect.minX() * 2 + rect.width(), width, 1e-9); // centred
+        EXPECT_EQ(rect.height(), 6);
+    }
+    EXPECT_DOUBLE_EQ(rects[0].minY(), 5 + lineHeight - 2);
+    EXPECT_DOUBLE_EQ(rects[1].minY() - rects[0].minY(), lineHeight + 10);
+}
+
+TEST_F(HomeHeroTitleTest, EmptyTitleHasNoLineHeightAndNoUnderline)
+{
+    auto label = CRVNHomeHeroInfoTitleLabel::create();
+    EXPECT_EQ(label->singleLineHeightWithContainerSize({ 320, 200 }), 0);
+    EXPECT_TRUE(label->underlineRectsWithContainerRect({ 0, 0, 320, 200 }, nullptr).empty());
+}
