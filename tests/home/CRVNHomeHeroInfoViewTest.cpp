@@ -1,17 +1,20 @@
 #include "home/CRVNHomeHeroInfoTitleLabel.h"
 #include "home/CRVNHomeHeroInfoTitleView.h"
+#include "home/CRVNHomeHeroInfoView.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/ManualRunLoop.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/ViewAnimation.h"
 #include "util/CRVNAppFonts.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class HomeHeroTitleTest : public ::testing::Test {
+class HomeHeroInfoTest : public ::testing::Test {
 protected:
     void SetUp() override { fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone); }
     void TearDown() override { fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone); }
@@ -27,7 +30,7 @@ protected:
 
 } // namespace
 
-TEST_F(HomeHeroTitleTest, TitleIsUpperCasedCentredOnAtMostTwoLinesAndNothingClearsIt)
+TEST_F(HomeHeroInfoTest, TitleIsUpperCasedCentredOnAtMostTwoLinesAndNothingClearsIt)
 {
     auto view = CRVNHomeHeroInfoTitleView::create("Fête des Loups", nullptr);
     const auto& label = *view->titleLabel();
@@ -52,7 +55,7 @@ TEST_F(HomeHeroTitleTest, TitleIsUpperCasedCentredOnAtMostTwoLinesAndNothingClea
     EXPECT_EQ(tablet.attributesAtIndex(0).font->pointSize(), 45);
 }
 
-TEST_F(HomeHeroTitleTest, LabelIsNinePointsTallerThanItsTextAndHangsBelowTheView)
+TEST_F(HomeHeroInfoTest, LabelIsNinePointsTallerThanItsTextAndHangsBelowTheView)
 {
     auto view = CRVNHomeHeroInfoTitleView::create("Night Watch", nullptr);
     auto plain = ui::Label::create();
@@ -73,7 +76,7 @@ TEST_F(HomeHeroTitleTest, LabelIsNinePointsTallerThanItsTextAndHangsBelowTheView
     EXPECT_NEAR(view->frame().height(), 0.92 * labelFrame.maxY(), 0.5);
 }
 
-TEST_F(HomeHeroTitleTest, TwoLineTitleGetsOneCentredUnderlineALineAsWideAsItsInk)
+TEST_F(HomeHeroInfoTest, TwoLineTitleGetsOneCentredUnderlineALineAsWideAsItsInk)
 {
     auto view = CRVNHomeHeroInfoTitleView::create("Wolves Returning", nullptr);
     const auto& label = *view->titleLabel();
@@ -96,9 +99,75 @@ TEST_F(HomeHeroTitleTest, TwoLineTitleGetsOneCentredUnderlineALineAsWideAsItsInk
     EXPECT_DOUBLE_EQ(rects[1].minY() - rects[0].minY(), lineHeight + 10);
 }
 
-TEST_F(HomeHeroTitleTest, EmptyTitleHasNoLineHeightAndNoUnderline)
+TEST_F(HomeHeroInfoTest, EmptyTitleHasNoLineHeightAndNoUnderline)
 {
     auto label = CRVNHomeHeroInfoTitleLabel::create();
     EXPECT_EQ(label->singleLineHeightWithContainerSize({ 320, 200 }), 0);
     EXPECT_TRUE(label->underlineRectsWithContainerRect({ 0, 0, 320, 200 }, nullptr).empty());
+}
+
+namespace {
+
+std::shared_ptr<CRVNHomeHeroInfoView> makeInfoView(const std::string& title, const std::string& violator, bool locked)
+{
+    auto info = CRVNHomeHeroInfoView::create();
+    info->loadContent();
+    info->setupConstraints();
+    info->setTitle(title);
+    info->setViolator(violator);
+    info->setLocked(locked);
+    info->setLockViewHidden(!locked);
+    info->updateViewData();
+    return info;
+}
+
+} // namespace
+
+TEST_F(HomeHeroInfoTest, OverlayStacksBadgeTitleAndViolatorUpwardsInItsLowerPart)
+{
+    auto info = makeInfoView("Wolves", "New episodes", true);
+    info->setFrame({ 0, 0, 375, 600 });
+    info->layoutIfNeeded();
+    EXPECT_EQ(info->violatorLabel()->text(), "NEW EPISODES");
+    EXPECT_EQ(info->titleView()->titleLabel()->text(), "WOLVES");
+    const auto badge = info->lockView()->frame();
+    const auto title = info->titleView()->frame();
+    const auto violator = info->violatorLabel()->frame();
+    EXPECT_NEAR(badge.maxY(), 0.945 * 600, 0.5);
+    EXPECT_NEAR(badge.midX(), 187.5, 0.5);
+    EXPECT_NEAR(title.maxY(), 0.965 * badge.minY(), 0.5);
+    EXPECT_NEAR(violator.maxY(), 0.982 * title.minY(), 0.5);
+    EXPECT_NEAR(violator.midX(), 187.5, 0.5);
+    EXPECT_LT(violator.minY(), title.minY());
+}
+
+TEST_F(HomeHeroInfoTest, BadgeShowsOnlyForALockedItemWhileSignedOutFadingInAFifthOfASecond)
+{
+    fnd::testing::ManualRunLoop runLoop;
+    auto locked = makeInfoView("Wolves", "", true);
+    auto open = makeInfoView("Wolves", "", false);
+    EXPECT_EQ(locked->lockView()->alpha(), 0);
+    EXPECT_TRUE(locked->lockView()->locked());
+    EXPECT_FALSE(locked->lockView()->isHidden());
+    EXPECT_TRUE(open->lockView()->isHidden());
+
+    locked->updateLockViewForUserAuthenticated(false);
+    EXPECT_EQ(locked->lockView()->alpha(), 0); // queued
+    runLoop.runFor(0.0);
+    EXPECT_EQ(locked->lockView()->alpha(), 1);
+    runLoop.runFor(0.1);
+    EXPECT_NEAR(ui::ViewAnimation::presentationAlpha(*locked->lockView()), 0.5, 0.3);
+    runLoop.runFor(0.2);
+    EXPECT_NEAR(ui::ViewAnimation::presentationAlpha(*locked->lockView()), 1, 1e-9);
+
+    locked->updateLockViewForUserAuthenticated(true);
+    runLoop.runFor(0.3);
+    EXPECT_EQ(locked->lockView()->alpha(), 0);
+
+    // An overlay gone before the queued fade runs is left alone.
+    std::weak_ptr<CRVNHomeHeroInfoView> gone = open;
+    open->updateLockViewForUserAuthenticated(false);
+    open.reset();
+    runLoop.runFor(0.3);
+    EXPECT_TRUE(gone.expired());
 }
