@@ -8,6 +8,7 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewRenderer.h"
 #include "util/CRVNAppFonts.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +171,25 @@ TEST_F(HomeHeroInfoTest, BadgeShowsOnlyForALockedItemWhileSignedOutFadingInAFift
     open.reset();
     runLoop.runFor(0.3);
     EXPECT_TRUE(gone.expired());
+}
+
+TEST_F(HomeHeroInfoTest, LabelDrawsTheUnderlineImageMirroredUnderEachLine)
+{
+    auto view = CRVNHomeHeroInfoTitleView::create("Wolves Returning", nullptr);
+    auto label = view->titleLabel();
+    label->setBackgroundColor(gfx::Color::rgba(0, 0, 0));
+    label->setFrame({ 0, 0, 220, label->sizeThatFits({ 220, 1000 }).height + CRVNHomeHeroInfoTitleLabel::kUnderlineRoom });
+    const auto underline = gfx::Image::imageNamed(CRVNHomeHeroInfoTitleLabel::kUnderlineImageName);
+    ASSERT_TRUE(underline);
+    const auto rects = label->underlineRectsWithContainerRect(label->bounds(), underline.get());
+    ASSERT_EQ(rects.size(), 2u);
+    const auto image = ui::ViewRenderer::imageOfView(*label, 1);
+    for (const auto& rect : rects) {
+        // The stroke is full at the image's left end and a thin tip at its right: mirrored, the full
+        // end is on the right, so the bottom row is painted there and not at the left.
+        const double bottom = rect.minY() + rect.height() * 0.75;
+        EXPECT_GT(image->colorAtPoint({ rect.maxX() - 3, bottom }).red, 0.5);
+        EXPECT_LT(image->colorAtPoint({ rect.minX() + 0.5, bottom }).red, 0.2);
+        EXPECT_GT(image->colorAtPoint({ rect.midX(), rect.midY() }).red, 0.5);
+    }
 }
