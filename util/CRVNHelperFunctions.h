@@ -19,6 +19,13 @@ inline constexpr int kScrollDirectionTowardSmallerOffsets = 3;
 // 2 when the position grew or stayed (previous <= current), otherwise 3.
 int scrollDirectionFromPositions(double previousPosition, double currentPosition);
 
+// A whole number of rows as an int: the value (already whole, or rounded by the caller) held within
+// the int's range, and 0 for NaN, so that no conversion is undefined.
+int wholeRowsAsInt(double rows);
+// The position wrapped into [0, count): never negative, also for negative positions; 0 without
+// a count.
+long long wrappedIndex(long long position, long long count);
+
 // The image's width / height; the fallback without an image or for a height of 0.
 double widthToHeightRatio(const std::shared_ptr<gfx::Image>& image, double fallback);
 // The image's height / width; the fallback without an image or for a width of 0.

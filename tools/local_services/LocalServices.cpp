@@ -341,6 +341,9 @@ void LocalServices::State::addStreamRoutes(httplib::Server& server)
         replySegment(response, streams->segment(request.matches[1].str(), std::stoll(request.matches[2].str()), std::stoll(request.matches[3].str())),
             request.path);
     });
+    server.Get(R"(/clips/([^/]+)\.ts)", [this](const httplib::Request& request, httplib::Response& response) {
+        replySegment(response, streams->previewClip(request.matches[1].str()), request.path);
+    });
 }
 
 void LocalServices::State::addAdRoutes(httplib::Server& server)
