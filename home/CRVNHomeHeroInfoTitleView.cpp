@@ -4,6 +4,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/ParagraphStyle.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/LayoutEngine.h"
 #include "util/CRVNAppFonts.h"
 
 #include <glib.h>
@@ -65,4 +66,15 @@ void CRVNHomeHeroInfoTitleView::setupConstraints()
     addConstraints(LayoutConstraint::constraintsWithVisualFormat("H:|[title]|", 0, {}, views));
     addConstraint(LayoutConstraint::constraintWithItem(shared_from_this(), LayoutAttribute::Bottom, LayoutRelation::Equal,
         m_titleLabel, LayoutAttribute::Bottom, kBottomMultiplier, 0));
+}
+
+void CRVNHomeHeroInfoTitleView::layoutSubviews()
+{
+    // The label learns its width from the layout only now: wrap the title at that width and solve
+    // again, so the label is as tall as its wrapped lines (as a multi-line label sizes itself).
+    const double width = bounds().width();
+    if (width > 0 && m_titleLabel->preferredMaxLayoutWidth() != width) {
+        m_titleLabel->setPreferredMaxLayoutWidth(width);
+        ui::LayoutEngine::updateLayout(*this);
+    }
 }

@@ -1,6 +1,7 @@
 // Holds the hero page's title label: the label hangs from the view's top, spans its width, and
 // reaches 8 % below the view's bottom (the view's bottom is at 0.92 of the label's). The title is
-// shown upper-cased, centred, white, at most two lines 10 points apart, in the hero title font.
+// shown upper-cased, centred, white, at most two lines 10 points apart, in the hero title font,
+// wrapped at the view's width.
 // Main thread only; made with create() and owned by std::shared_ptr.
 #pragma once
 
@@ -32,6 +33,9 @@ public:
 
     // The text as the label shows a title: upper-cased (also beyond ASCII).
     static std::string uppercased(const std::string& text);
+
+    // Wraps the title at the width the view got.
+    void layoutSubviews() override;
 
 private:
     void loadContentWithTitle(const std::string& title);
