@@ -275,6 +275,9 @@ TEST_F(HomeHeroViewTest, APageWithATwoLineUnderlinedTitleAndABadgeMatchesItsRefe
 
         const auto& label = page->infoView()->titleView()->titleLabel();
         ASSERT_EQ(label->underlineRectsWithContainerRect(label->bounds(), gfx::Image::imageNamed("HomeHero-underline").get()).size(), 2u);
+        // The label wraps at the width it was given, and is tall enough for both lines.
+        EXPECT_DOUBLE_EQ(label->frame().width(), c.size.width);
+        EXPECT_GT(label->frame().height(), 2 * label->singleLineHeightWithContainerSize(label->bounds().size) + 10);
         EXPECT_DOUBLE_EQ(page->infoView()->lockView()->alpha(), 1);
         const auto image = ui::ViewRenderer::imageOfView(*window, 1);
         qmtest::expectMatchesReferenceSnapshot(*image, std::string("tests/home/snapshots/home-hero-") + c.device + ".png");
