@@ -143,8 +143,14 @@ bool CRVNVideoPlayer::isVideoEnding() const
         fnd::logMessage(kAdPlayingLogText);
         return false;
     }
-    const double left = duration - m_videoPlayer->currentTime();
-    return left < (duration <= kShortVideoDuration ? kShortVideoEndingWindow : kLongVideoEndingWindow);
+    return isInEndingWindow(duration, m_videoPlayer->currentTime());
+}
+
+bool CRVNVideoPlayer::isInEndingWindow(double duration, double currentTime)
+{
+    if (!(duration > 0))
+        return false;
+    return duration - currentTime < (duration <= kShortVideoDuration ? kShortVideoEndingWindow : kLongVideoEndingWindow);
 }
 
 void CRVNVideoPlayer::checkIfVideoWillEnd()

@@ -136,6 +136,8 @@ public:
     // The end of an on-demand video: under 5 s left for a video of at most 600 s, under 30 s for a
     // longer one; never while an ad plays or without a duration.
     bool isVideoEnding() const;
+    // The rule by itself: a positive duration and less time left than its window.
+    static bool isInEndingWindow(double duration, double currentTime);
     // Sends videoWillEnd once per approach; a seek back out of the window re-arms it.
     void checkIfVideoWillEnd();
 

@@ -1,0 +1,177 @@
+// The composite player view without a stream: construction by player type, the end rule, the
+// transport's reports to its delegate, the sign-in pause and the cue notifications (the playhead
+// of a view that loaded nothing stands at 0).
+#include "playback/CRVNVideoPlayer.h"
+
+#include "playback/CRVNVideoPlayerControlsLive.h"
+#include "playback/CRVNVideoPlayerControlsVideoOnDemand.h"
+#include "platform/sdk/CastContext.h"
+#include "player_screens/ChromecastManager.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
+
+#include "platform/foundation/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Operation = CRVNVideoPlayerDelegate::Operation;
+
+class RecordingDelegate : public CRVNVideoPlayerDelegate {
+public:
+    explicit RecordingDelegate(std::vector<std::string>& log, std::set<Operation> unanswered = {})
+        : m_log(log)
+        , m_unanswered(std::move(unanswered))
+    {
+    }
+    bool answers(Operation operation) const override { return !m_unanswered.contains(operation); }
+    void videoDidPause() override { m_log.push_back("videoDidPause"); }
+    void videoDidStartPlaying(bool first) override { m_log.push_back(first ? "videoDidStartPlaying YES" : "videoDidStartPlaying NO"); }
+    void didClickSignInButton() override { m_log.push_back("didClickSignInButton"); }
+    void videoPeriodicUpdate() override { m_log.push_back("videoPeriodicUpdate"); }
+
+private:
+    std::vector<std::string>& m_log;
+    std::set<Operation> m_unanswered;
+};
+
+class CRVNVideoPlayerTest : public ::testing::Test {
+protected:
+    CRVNVideoPlayerTest()
+    {
+        m_busToken = fnd::NotificationCenter::defaultCenter().addObserverForName(kVIDEO_TRACKABLE_EVENT_NOTIFICATION,
+            [this](const fnd::Notification&) { log.push_back("bus"); });
+        m_cueToken = fnd::NotificationCenter::defaultCenter().addObserverForName(CRVNVideoPlayer::kCuePointReachedNotification,
+            [this](const fnd::Notification& note) {
+                cues.push_back(note.userInfo.at(std::string(CRVNVideoPlayer::kCuePointIndexKey)).get<int>());
+                cueSenders.push_back(note.object);
+            });
+    }
+    ~CRVNVideoPlayerTest() override
+    {
+        ChromecastManager::sharedManager().setCasting(false);
+        sdk::CastContext::shared().endSession();
+    }
+
+    std::shared_ptr<CRVNVideoPlayer> playerWithDelegate(std::set<Operation> unanswered = {})
+    {
+        auto view = CRVNVideoPlayer::create();
+        delegate = std::make_shared<RecordingDelegate>(log, std::move(unanswered));
+        view->setDelegate(delegate);
+        return view;
+    }
+
+    std::vector<std::string> log;
+    std::vector<int> cues;
+    std::vector<const void*> cueSenders;
+    std::shared_ptr<RecordingDelegate> delegate;
+
+private:
+    fnd::NotificationToken m_busToken;
+    fnd::NotificationToken m_cueToken;
+};
+
+TEST_F(CRVNVideoPlayerTest, ControlsFollowThePlayerTypeAndStackOverTheEngineView)
+{
+    auto onDemand = CRVNVideoPlayer::create();
+    EXPECT_TRUE(std::dynamic_pointer_cast<CRVNVideoPlayerControlsVideoOnDemand>(onDemand->playerControls()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<CRVNVideoPlayerControlsLive>(CRVNVideoPlayer::create(1)->playerControls()));
+    const auto& subviews = onDemand->subviews();
+    ASSERT_GE(subviews.size(), 3u);
+    EXPECT_EQ(subviews[0], onDemand->videoPlayer());
+    EXPECT_EQ(subviews[1], onDemand->playerControls());
+    EXPECT_EQ(subviews[2], onDemand->adsFooter());
+    EXPECT_TRUE(onDemand->playerControls()->isHidden());
+    EXPECT_TRUE(onDemand->adsFooter()->isHidden());
+    EXPECT_TRUE(onDemand->firstPlay());
+    EXPECT_TRUE(onDemand->videoIsMaximized());
+    EXPECT_FALSE(onDemand->adIsPlaying());
+    EXPECT_TRUE(onDemand->middlePoints().empty());
+
+    // Another type has no controls; what would go to them does nothing.
+    auto other = CRVNVideoPlayer::create(2);
+    EXPECT_FALSE(other->playerControls());
+    other->setScrubMiddlePoints({ 300 }, nullptr);
+    other->videoPeriodicUpdate();
+}
+
+TEST_F(CRVNVideoPlayerTest, EndingWindowIsFiveSecondsUpToTenMinutesAndThirtyBeyond)
+{
+    const struct {
+        double duration;
+        double currentTime;
+        bool ending;
+    } cases[] = {
+        { 600, 595.1, true },
+        { 600, 594.9, false },
+        { 601, 571.5, true },
+        { 601, 570.9, false },
+        { 0, 0, false },
+        { 30, 31, true }, // past the end
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CRVNVideoPlayer::isInEndingWindow(c.duration, c.currentTime), c.ending) << c.duration << " " << c.currentTime;
+    EXPECT_FALSE(CRVNVideoPlayer::create()->isVideoEnding()); // nothing loaded: no duration
+}
+
+TEST_F(CRVNVideoPlayerTest, OnlyTheFirstPlayIsReportedAsFirst)
+{
+    auto view = playerWithDelegate();
+    view->play();
+    view->pause();
+    view->play();
+    EXPECT_EQ(log, (std::vector<std::string> { "videoDidStartPlaying YES", "videoDidPause", "videoDidStartPlaying NO" }));
+    EXPECT_FALSE(view->firstPlay());
+}
+
+TEST_F(CRVNVideoPlayerTest, SignInFromTheControlsPausesFirstAndOnlyForADelegateThatAnswers)
+{
+    auto view = playerWithDelegate();
+    view->didClickSignInButton();
+    EXPECT_EQ(log, (std::vector<std::string> { "bus", "videoDidPause", "didClickSignInButton" }));
+    EXPECT_TRUE(view->didUserPause());
+
+    log.clear();
+    auto silent = playerWithDelegate({ Operation::didClickSignInButton });
+    silent->didClickSignInButton();
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(silent->didUserPause());
+}
+
+TEST_F(CRVNVideoPlayerTest, PeriodicUpdatePostsEachDueCueOnceAndNoneWhileCasting)
+{
+    auto view = playerWithDelegate();
+    view->setScrubMiddlePoints({ 1200, 0.3 }, nullptr); // the playhead at 0 is within 0.5 s of 0.3
+    view->videoPeriodicUpdate();
+    view->videoPeriodicUpdate();
+    EXPECT_EQ(cues, (std::vector<int> { 1 }));
+    EXPECT_EQ(cueSenders, (std::vector<const void*> { view.get() }));
+    EXPECT_EQ(log.front(), "videoPeriodicUpdate");
+
+    view->setScrubMiddlePoints({ 0.3 }, nullptr);
+    sdk::CastContext::shared().startSession();
+    ChromecastManager::sharedManager().setCasting(true);
+    view->videoPeriodicUpdate();
+    EXPECT_EQ(cues.size(), 1u);
+    ChromecastManager::sharedManager().setCasting(false);
+    view->videoPeriodicUpdate();
+    EXPECT_EQ(cues, (std::vector<int> { 1, 0 }));
+}
+
+TEST_F(CRVNVideoPlayerTest, SlotLookupAnswersNoneWithoutPoints)
+{
+    auto view = CRVNVideoPlayer::create();
+    EXPECT_EQ(view->indexForSlotAtPosition(600), -1);
+    view->setScrubMiddlePoints({ 900, 600, 300 }, nullptr);
+    view->setScrubMiddlePoints({ 900, 600, 300 }, nullptr);
+    EXPECT_EQ(view->middlePoints().size(), 3u);
+    EXPECT_EQ(view->indexForSlotAtPosition(600), 1);
+    view->invalidateSlotAtIndex(1);
+    EXPECT_EQ(view->indexForSlotAtPosition(600), 2);
+}
+
+} // namespace
