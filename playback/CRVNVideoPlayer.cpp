@@ -4,8 +4,46 @@
 #include "playback/CRVNVideoPlayerControlsLive.h"
 #include "playback/CRVNVideoPlayerControlsVideoOnDemand.h"
 #include "platform/foundation/Log.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/AnimationEngine.h"
+#include "platform/ui/AnimationProperties.h"
+#include "platform/ui/BasicAnimation.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "player_screens/ChromecastManager.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
+#include "util/CRVNAppFonts.h"
+#include "util/CRVNDeviceUtil.h"
+
+namespace {
+
+using Attribute = ui::LayoutAttribute;
+using ui::LayoutConstraint;
+
+constexpr std::string_view kAvenirHeavy = "Avenir-Heavy";
+
+std::shared_ptr<LayoutConstraint> pin(const std::shared_ptr<ui::View>& view, Attribute attribute, const std::shared_ptr<ui::View>& other,
+    Attribute otherAttribute, double constant)
+{
+    return LayoutConstraint::constraintWithItem(view, attribute, ui::LayoutRelation::Equal, other, otherAttribute, 1, constant);
+}
+
+std::shared_ptr<LayoutConstraint> fixed(const std::shared_ptr<ui::View>& view, Attribute attribute, double constant)
+{
+    return LayoutConstraint::constraintWithItem(view, attribute, ui::LayoutRelation::Equal, nullptr, Attribute::NotAnAttribute, 1, constant);
+}
+
+std::shared_ptr<ui::Label> castLabelWithFont(std::string_view fontName, double size)
+{
+    auto label = ui::Label::create();
+    label->setTextColor(gfx::Color::whiteColor());
+    if (auto font = gfx::Font::fontWithName(fontName, size))
+        label->setFont(*font);
+    label->setHidden(true);
+    return label;
+}
+
+} // namespace
 
 using PlayerOperation = CRVNVideoPlayerDelegate::Operation;
 
@@ -39,7 +77,49 @@ void CRVNVideoPlayer::loadContent()
     if (m_playerControls)
         m_playerControls->setDelegate(std::weak_ptr<CRVNVideoPlayerControlsDelegate>(self));
 
+    std::weak_ptr<CRVNVideoPlayer> weakSelf = self;
+    m_videoLoadedObservation = fnd::NotificationCenter::defaultCenter().addObserverForName(
+        CRVNVideoPlayerView::kVideoLoadedNotification, m_videoPlayer.get(), [weakSelf](const fnd::Notification&) {
+            if (auto view = weakSelf.lock())
+                view->stopLoading();
+        });
+
+    m_indicatorView = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::White);
+    m_indicatorView->startAnimating();
     m_adsFooter = CRVNVideoPlayerAdsFooter::create();
+
+    m_backButton = ui::Button::buttonWithType(ui::ButtonType::Custom);
+    m_backButton->setImage(gfx::Image::imageNamed(isIPadDevice() ? "close" : "Show-BackButton"), ui::ControlStateNormal);
+    setBackButtonTopInset(kBackButtonTopInset);
+    m_backButton->addTarget(
+        [weakSelf](ui::Control&) {
+            if (auto view = weakSelf.lock())
+                view->didBackButtonClicked();
+        },
+        ui::ControlEventTouchUpInside);
+
+    addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weakSelf](ui::GestureRecognizer&) {
+        if (auto view = weakSelf.lock())
+            view->handleSingleTap();
+    }));
+
+    m_visitAdvertiserButton = ui::Button::buttonWithType(ui::ButtonType::Custom);
+    m_visitAdvertiserButton->setTitle(std::string(kVisitAdvertiserTitle), ui::ControlStateNormal);
+    m_visitAdvertiserButton->setBackgroundImage(gfx::Image::imageNamed("visit-advertiser-button"), ui::ControlStateNormal);
+    m_visitAdvertiserButton->setTitleColor(gfx::Color::black(), ui::ControlStateNormal);
+    if (auto font = gfx::Font::fontWithName(kAvenirHeavy, 12))
+        m_visitAdvertiserButton->titleLabel()->setFont(*font);
+    m_visitAdvertiserButton->addTarget(
+        [weakSelf](ui::Control&) {
+            if (auto view = weakSelf.lock())
+                view->visitAdvertiserButtonClicked();
+        },
+        ui::ControlEventTouchUpInside);
+    m_visitAdvertiserButton->setHidden(true);
+    m_visitAdvertiserButton->setAlpha(0);
+
+    m_castInfo = castLabelWithFont(CRVNAppFonts::kFlamaSemicondensedBasic, 14);
+    m_castLabel = castLabelWithFont(CRVNAppFonts::kFlamaSemicondensedMedium, 18);
 
     addSubview(m_videoPlayer);
     if (m_playerControls) {
@@ -48,6 +128,45 @@ void CRVNVideoPlayer::loadContent()
     }
     m_adsFooter->setHidden(true);
     addSubview(m_adsFooter);
+    addSubview(m_backButton);
+    addSubview(m_indicatorView);
+    addSubview(m_visitAdvertiserButton);
+    addSubview(m_castLabel);
+    addSubview(m_castInfo);
+    setupConstraints();
+}
+
+void CRVNVideoPlayer::setupConstraints()
+{
+    for (const auto& view : subviews())
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+    auto self = shared_from_this();
+    std::vector<std::shared_ptr<LayoutConstraint>> constraints;
+    auto fill = [&](const std::shared_ptr<ui::View>& view) {
+        for (auto attribute : { Attribute::Left, Attribute::Right, Attribute::Top, Attribute::Bottom })
+            constraints.push_back(pin(view, attribute, self, attribute, 0));
+    };
+    fill(m_videoPlayer);
+    if (m_playerControls)
+        fill(m_playerControls);
+    constraints.insert(constraints.end(),
+        { pin(m_adsFooter, Attribute::Left, self, Attribute::Left, 0), pin(m_adsFooter, Attribute::Right, self, Attribute::Right, 0),
+            pin(m_adsFooter, Attribute::Bottom, self, Attribute::Bottom, 0), fixed(m_adsFooter, Attribute::Height, 12),
+            pin(m_backButton, Attribute::Left, self, Attribute::Left, 0), pin(m_backButton, Attribute::Top, self, Attribute::Top, 0),
+            pin(m_indicatorView, Attribute::CenterX, self, Attribute::CenterX, 0),
+            pin(m_indicatorView, Attribute::CenterY, self, Attribute::CenterY, 0),
+            pin(m_visitAdvertiserButton, Attribute::Right, self, Attribute::Right, -20),
+            pin(m_visitAdvertiserButton, Attribute::Top, self, Attribute::Top, 20), fixed(m_visitAdvertiserButton, Attribute::Width, 119),
+            fixed(m_visitAdvertiserButton, Attribute::Height, 23), pin(m_castLabel, Attribute::CenterX, self, Attribute::CenterX, 0),
+            pin(m_castInfo, Attribute::CenterX, self, Attribute::CenterX, 0),
+            pin(m_castInfo, Attribute::Top, m_castLabel, Attribute::Bottom, 5),
+            pin(m_castInfo, Attribute::Bottom, self, Attribute::Bottom, -40) });
+    addConstraints(constraints);
+}
+
+void CRVNVideoPlayer::setBackButtonTopInset(double top)
+{
+    m_backButton->setContentEdgeInsets({ top, 14, 5, 30 });
 }
 
 void CRVNVideoPlayer::loadAsset(const std::string& url, const std::string& videoId, long quality)
@@ -171,6 +290,184 @@ void CRVNVideoPlayer::checkIfVideoWillEnd()
     sendToDelegate(PlayerOperation::videoWillEnd, [](auto& d) { d.videoWillEnd(); });
 }
 
+// Ad mode and content mode
+
+void CRVNVideoPlayer::showAdInfo()
+{
+    m_visitAdvertiserButton->setHidden(false);
+    setBackButtonTopInset(kBackButtonAdTopInset);
+    m_adsFooter->setHidden(false);
+    if (m_playerControls)
+        m_playerControls->setHidden(true);
+    if (m_videoIsMaximized)
+        showBackButton();
+}
+
+void CRVNVideoPlayer::hideAdInfo()
+{
+    m_visitAdvertiserButton->setHidden(true);
+    setBackButtonTopInset(kBackButtonTopInset);
+    m_adsFooter->setHidden(true);
+    if (m_castInfo->isHidden())
+        m_backButton->setHidden(true);
+    if (m_playerControls)
+        m_playerControls->setHidden(false);
+}
+
+void CRVNVideoPlayer::handleSingleTap()
+{
+    bool canShow = true;
+    sendToDelegate(PlayerOperation::canShowStatusBar, [&canShow](auto& d) { canShow = d.canShowStatusBar(); });
+    if (canShow && m_playerControls)
+        m_playerControls->showControls();
+    showBackButton();
+    if (!m_visitAdvertiserButton->isHidden() && m_adsFooter->isClickable()) {
+        if (m_visitAdvertiserButton->alpha() != 0)
+            hideVisitAdvertiserButton();
+        else
+            showVisitAdvertiserButton();
+    }
+}
+
+void CRVNVideoPlayer::showVisitAdvertiserButton()
+{
+    fadeVisitAdvertiserButton(1.0);
+    invalidateTimer();
+    std::weak_ptr<CRVNVideoPlayer> weakSelf = std::static_pointer_cast<CRVNVideoPlayer>(shared_from_this());
+    m_visitAdvertiserTimer = fnd::Timer::scheduledTimerWithTimeInterval(kVisitAdvertiserInterval, /*repeats=*/false, [weakSelf](fnd::Timer&) {
+        if (auto view = weakSelf.lock())
+            view->hideVisitAdvertiserButton();
+    });
+}
+
+void CRVNVideoPlayer::hideVisitAdvertiserButton()
+{
+    fadeVisitAdvertiserButton(0);
+    invalidateTimer();
+}
+
+void CRVNVideoPlayer::fadeVisitAdvertiserButton(double alpha)
+{
+    auto fade = ui::BasicAnimation::animationWithProperty(ui::AnimationProperties::viewAlpha());
+    fade->setToValue(ui::AnimationValue(alpha));
+    fade->setDuration(kVisitAdvertiserFadeDuration);
+    ui::AnimationEngine::shared().addAnimation(m_visitAdvertiserButton, fade, std::string(kVisitAdvertiserFadeKey));
+}
+
+void CRVNVideoPlayer::invalidateTimer()
+{
+    if (m_visitAdvertiserTimer && m_visitAdvertiserTimer->isValid())
+        m_visitAdvertiserTimer->invalidate();
+    m_visitAdvertiserTimer.reset();
+}
+
+void CRVNVideoPlayer::visitAdvertiserButtonClicked()
+{
+    sendToDelegate(PlayerOperation::didVideoViewClicked, [](auto& d) { d.didVideoViewClicked(); });
+}
+
+// Layout modes
+
+void CRVNVideoPlayer::setToFullScreenMode()
+{
+    m_isFullscreen = true;
+    if (isLivePlayer())
+        m_backButton->setHidden(true);
+    if (m_playerControls)
+        m_playerControls->setControlsToFullScreenMode();
+}
+
+void CRVNVideoPlayer::setToReduceScreenMode()
+{
+    m_isFullscreen = false;
+    if (isLivePlayer() && (isIPadDevice() || m_videoPlayer->isPlaying()))
+        m_backButton->setHidden(false);
+    if (m_playerControls)
+        m_playerControls->setControlsToReduceScreenMode();
+}
+
+void CRVNVideoPlayer::videoWillMaximize()
+{
+    m_videoIsMaximized = true;
+    if (!m_adsFooter->isHidden())
+        showBackButton();
+    m_adsFooter->setFooterToMaximizedState();
+}
+
+void CRVNVideoPlayer::videoWillMinimze()
+{
+    m_videoIsMaximized = false;
+    m_backButton->setHidden(true);
+    m_adsFooter->setFooterToMinimizedState();
+    if (m_playerControls)
+        m_playerControls->hideRating();
+}
+
+// Casting
+
+void CRVNVideoPlayer::showCastInfoWithTitle(const std::string& receiverName)
+{
+    m_castLabel->setHidden(false);
+    m_castInfo->setHidden(false);
+    m_castLabel->setText(std::string(kCastingToText));
+    m_castInfo->setText(receiverName);
+    layoutIfNeeded();
+}
+
+void CRVNVideoPlayer::hideCastInfo()
+{
+    m_castLabel->setHidden(true);
+    m_castInfo->setHidden(true);
+}
+
+void CRVNVideoPlayer::hideButtonsForCasting()
+{
+    if (!m_playerControls)
+        return;
+    m_playerControls->hidePlayPauseButton();
+    m_playerControls->hideScrubBar();
+}
+
+void CRVNVideoPlayer::showButtonsForCasting()
+{
+    if (m_playerControls) {
+        m_playerControls->showPlayPauseButton();
+        m_playerControls->showScrubBar();
+    }
+    showBackButton();
+}
+
+// Controls and back button
+
+void CRVNVideoPlayer::updateVideoProgressWithPosition(double seconds)
+{
+    if (m_playerControls)
+        m_playerControls->setCurrentTime(seconds);
+}
+
+void CRVNVideoPlayer::showControls()
+{
+    if (m_playerControls)
+        m_playerControls->showControls();
+    showBackButton();
+}
+
+void CRVNVideoPlayer::hideControls()
+{
+    if (m_playerControls)
+        m_playerControls->hideControls();
+}
+
+void CRVNVideoPlayer::showBackButton()
+{
+    m_backButton->setHidden(isLivePlayer() && m_isFullscreen);
+}
+
+bool CRVNVideoPlayer::isLivePlayer() const
+{
+    return m_playerControls && typeid(*m_playerControls) == typeid(CRVNVideoPlayerControlsLive);
+}
+
 // The engine view's delegate
 
 void CRVNVideoPlayer::videoPeriodicUpdate()
@@ -187,11 +484,13 @@ void CRVNVideoPlayer::hlsStreamMetadataItem(const av::MetadataItem& item)
 
 void CRVNVideoPlayer::didStartBuffering()
 {
+    startLoading();
     sendToDelegate(PlayerOperation::didStartBuffering, [](auto& d) { d.didStartBuffering(); });
 }
 
 void CRVNVideoPlayer::didStopBuffering()
 {
+    stopLoading();
     sendToDelegate(PlayerOperation::didStopBuffering, [](auto& d) { d.didStopBuffering(); });
 }
 
@@ -270,4 +569,10 @@ void CRVNVideoPlayer::setClosedCaption(bool enabled)
         cast.activateCastCaptions();
     else
         cast.deactivateCastCaptions();
+}
+
+void CRVNVideoPlayer::didHideControls()
+{
+    // In content mode the back button goes with the controls; during an ad it stays.
+    m_backButton->setHidden(m_adsFooter->isHidden());
 }

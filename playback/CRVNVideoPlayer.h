@@ -17,6 +17,10 @@
 #include "playback/CRVNVideoPlayerView.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 #include <memory>
@@ -87,6 +91,14 @@ public:
     static constexpr double kShortVideoDuration = 600;
     static constexpr double kShortVideoEndingWindow = 5;
     static constexpr double kLongVideoEndingWindow = 30;
+    static constexpr std::string_view kVisitAdvertiserTitle = "Visit advertiser";
+    static constexpr std::string_view kCastingToText = "Casting to";
+    static constexpr std::string_view kVisitAdvertiserFadeKey = "PlayerControlsFadeAnim";
+    static constexpr double kVisitAdvertiserFadeDuration = 0.1;
+    static constexpr double kVisitAdvertiserInterval = 3.0;
+    // The back button's top inset in content mode and in ad mode.
+    static constexpr double kBackButtonTopInset = 30;
+    static constexpr double kBackButtonAdTopInset = 20;
 
     // Type 0 makes the on-demand controls, 1 the live controls, any other type none.
     static std::shared_ptr<CRVNVideoPlayer> create(long playerType = CRVNVideoPlayerTypeVideoOnDemand);
@@ -102,6 +114,12 @@ public:
     // Null for a player type other than 0 and 1.
     const std::shared_ptr<CRVNVideoPlayerControls>& playerControls() const { return m_playerControls; }
     const std::shared_ptr<CRVNVideoPlayerAdsFooter>& adsFooter() const { return m_adsFooter; }
+    const std::shared_ptr<ui::ActivityIndicatorView>& indicatorView() const { return m_indicatorView; }
+    const std::shared_ptr<ui::Button>& backButton() const { return m_backButton; }
+    const std::shared_ptr<ui::Button>& visitAdvertiserButton() const { return m_visitAdvertiserButton; }
+    const std::shared_ptr<fnd::Timer>& visitAdvertiserTimer() const { return m_visitAdvertiserTimer; }
+    const std::shared_ptr<ui::Label>& castLabel() const { return m_castLabel; }
+    const std::shared_ptr<ui::Label>& castInfo() const { return m_castInfo; }
     const std::string& mediaId() const { return m_mediaId; }
     const std::vector<CRVNAdMiddlePoint>& middlePoints() const { return m_middlePoints; }
 
@@ -141,6 +159,35 @@ public:
     // Sends videoWillEnd once per approach; a seek back out of the window re-arms it.
     void checkIfVideoWillEnd();
 
+    // Ad mode: the footer in place of the controls, the "Visit advertiser" button ready for a tap;
+    // content mode undoes it.
+    void showAdInfo();
+    void hideAdInfo();
+    // A tap anywhere on the view.
+    void handleSingleTap();
+    void showVisitAdvertiserButton();
+    void hideVisitAdvertiserButton();
+    void visitAdvertiserButtonClicked();
+
+    void setToFullScreenMode();
+    void setToReduceScreenMode();
+    void videoWillMaximize();
+    void videoWillMinimze();
+
+    void showCastInfoWithTitle(const std::string& receiverName);
+    void hideCastInfo();
+    void hideButtonsForCasting();
+    void showButtonsForCasting();
+
+    void updateVideoProgressWithPosition(double seconds);
+    void startLoading() { m_indicatorView->startAnimating(); }
+    void stopLoading() { m_indicatorView->stopAnimating(); }
+    void showControls();
+    void hideControls();
+    // Hidden only for the live controls in full screen.
+    void showBackButton();
+    bool isLivePlayer() const;
+
     // The engine view's delegate.
     void hlsStreamMetadataItem(const av::MetadataItem& item) override;
     void videoPeriodicUpdate() override;
@@ -160,9 +207,14 @@ public:
     void didClickShareButton(ui::Button& button) override;
     void didClickSignInButton() override;
     void setClosedCaption(bool enabled) override;
+    void didHideControls() override;
 
 private:
     void loadContent();
+    void setupConstraints();
+    void setBackButtonTopInset(double top);
+    void fadeVisitAdvertiserButton(double alpha);
+    void invalidateTimer();
     template<typename Send>
     bool sendToDelegate(CRVNVideoPlayerDelegate::Operation operation, Send send)
     {
@@ -183,6 +235,13 @@ private:
     std::shared_ptr<CRVNVideoPlayerView> m_videoPlayer;
     std::shared_ptr<CRVNVideoPlayerControls> m_playerControls;
     std::shared_ptr<CRVNVideoPlayerAdsFooter> m_adsFooter;
+    std::shared_ptr<ui::ActivityIndicatorView> m_indicatorView;
+    std::shared_ptr<ui::Button> m_backButton;
+    std::shared_ptr<ui::Button> m_visitAdvertiserButton;
+    std::shared_ptr<fnd::Timer> m_visitAdvertiserTimer;
+    std::shared_ptr<ui::Label> m_castLabel;
+    std::shared_ptr<ui::Label> m_castInfo;
+    fnd::NotificationToken m_videoLoadedObservation;
     std::string m_mediaId;
     std::vector<CRVNAdMiddlePoint> m_middlePoints;
     bool m_firstPlay = true;
