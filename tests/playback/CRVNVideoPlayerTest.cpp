@@ -9,7 +9,10 @@
 #include "player_screens/ChromecastManager.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 
+#include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AnimationEngine.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,7 @@ protected:
     }
     ~CRVNVideoPlayerTest() override
     {
+        ui::AnimationEngine::shared().reset();
         ChromecastManager::sharedManager().setCasting(false);
         sdk::CastContext::shared().endSession();
     }
@@ -65,6 +69,7 @@ protected:
         return view;
     }
 
+    fnd::testing::ManualRunLoop loop;
     std::vector<std::string> log;
     std::vector<int> cues;
     std::vector<const void*> cueSenders;
@@ -172,6 +177,55 @@ TEST_F(CRVNVideoPlayerTest, SlotLookupAnswersNoneWithoutPoints)
     EXPECT_EQ(view->indexForSlotAtPosition(600), 1);
     view->invalidateSlotAtIndex(1);
     EXPECT_EQ(view->indexForSlotAtPosition(600), 2);
+}
+
+TEST_F(CRVNVideoPlayerTest, VisitAdvertiserFadesInOnATapOfAClickableAdAndOutAfterThreeSeconds)
+{
+    ui::AnimationEngine::shared().reset();
+    auto window = ui::Window::create({ 0, 0, 667, 375 });
+    window->makeKeyAndVisible();
+    auto view = playerWithDelegate();
+    view->setFrame({ 0, 0, 667, 375 });
+    window->addSubview(view);
+    window->layoutIfNeeded();
+    const auto& button = view->visitAdvertiserButton();
+    EXPECT_EQ(button->frame(), (gfx::Rect { 667 - 20 - 119, 20, 119, 23 }));
+
+    view->handleSingleTap(); // content mode: the button stays hidden
+    EXPECT_TRUE(button->isHidden());
+
+    view->showAdInfo();
+    EXPECT_FALSE(button->isHidden());
+    EXPECT_FALSE(view->adsFooter()->isHidden());
+    EXPECT_TRUE(view->playerControls()->isHidden());
+    EXPECT_EQ(view->backButton()->contentEdgeInsets().top, CRVNVideoPlayer::kBackButtonAdTopInset);
+    view->handleSingleTap(); // the ad is not clickable
+    loop.runFor(0.2);
+    EXPECT_EQ(button->alpha(), 0);
+
+    view->adsFooter()->setIsClickable(true);
+    view->handleSingleTap();
+    loop.runFor(CRVNVideoPlayer::kVisitAdvertiserFadeDuration);
+    EXPECT_DOUBLE_EQ(button->alpha(), 1.0);
+    loop.runFor(2.8);
+    EXPECT_DOUBLE_EQ(button->alpha(), 1.0);
+    loop.runFor(0.3); // the 3 s timer and the fade
+    EXPECT_EQ(button->alpha(), 0);
+    EXPECT_FALSE(view->visitAdvertiserTimer());
+
+    view->handleSingleTap();
+    loop.runFor(0.2);
+    view->handleSingleTap(); // a tap while it shows
+    loop.runFor(CRVNVideoPlayer::kVisitAdvertiserFadeDuration);
+    EXPECT_EQ(button->alpha(), 0);
+    EXPECT_FALSE(view->visitAdvertiserTimer());
+
+    view->hideAdInfo();
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_TRUE(view->adsFooter()->isHidden());
+    EXPECT_TRUE(view->backButton()->isHidden());
+    EXPECT_FALSE(view->playerControls()->isHidden());
+    EXPECT_EQ(view->backButton()->contentEdgeInsets().top, CRVNVideoPlayer::kBackButtonTopInset);
 }
 
 } // namespace
