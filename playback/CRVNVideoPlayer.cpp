@@ -86,6 +86,7 @@ void CRVNVideoPlayer::loadContent()
 
     m_indicatorView = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorViewStyle::White);
     m_indicatorView->startAnimating();
+    m_messageOverlay = CRVNVideoPlayerMessageOverlay::create();
     m_adsFooter = CRVNVideoPlayerAdsFooter::create();
 
     m_backButton = ui::Button::buttonWithType(ui::ButtonType::Custom);
@@ -128,6 +129,7 @@ void CRVNVideoPlayer::loadContent()
     }
     m_adsFooter->setHidden(true);
     addSubview(m_adsFooter);
+    addSubview(m_messageOverlay);
     addSubview(m_backButton);
     addSubview(m_indicatorView);
     addSubview(m_visitAdvertiserButton);
@@ -146,6 +148,7 @@ void CRVNVideoPlayer::setupConstraints()
         for (auto attribute : { Attribute::Left, Attribute::Right, Attribute::Top, Attribute::Bottom })
             constraints.push_back(pin(view, attribute, self, attribute, 0));
     };
+    fill(m_messageOverlay);
     fill(m_videoPlayer);
     if (m_playerControls)
         fill(m_playerControls);
@@ -443,6 +446,12 @@ void CRVNVideoPlayer::updateVideoProgressWithPosition(double seconds)
 {
     if (m_playerControls)
         m_playerControls->setCurrentTime(seconds);
+}
+
+void CRVNVideoPlayer::showErrorWithDescription(const std::string& description)
+{
+    stopLoading();
+    m_messageOverlay->showWithDescription(description);
 }
 
 void CRVNVideoPlayer::showControls()

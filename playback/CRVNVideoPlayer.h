@@ -14,6 +14,7 @@
 #include "playback/CRVNAdMiddlePoint.h"
 #include "playback/CRVNVideoPlayerAdsFooter.h"
 #include "playback/CRVNVideoPlayerControls.h"
+#include "playback/CRVNVideoPlayerMessageOverlay.h"
 #include "playback/CRVNVideoPlayerView.h"
 
 #include "platform/foundation/NotificationCenter.h"
@@ -114,6 +115,7 @@ public:
     // Null for a player type other than 0 and 1.
     const std::shared_ptr<CRVNVideoPlayerControls>& playerControls() const { return m_playerControls; }
     const std::shared_ptr<CRVNVideoPlayerAdsFooter>& adsFooter() const { return m_adsFooter; }
+    const std::shared_ptr<CRVNVideoPlayerMessageOverlay>& messageOverlay() const { return m_messageOverlay; }
     const std::shared_ptr<ui::ActivityIndicatorView>& indicatorView() const { return m_indicatorView; }
     const std::shared_ptr<ui::Button>& backButton() const { return m_backButton; }
     const std::shared_ptr<ui::Button>& visitAdvertiserButton() const { return m_visitAdvertiserButton; }
@@ -182,6 +184,8 @@ public:
     void updateVideoProgressWithPosition(double seconds);
     void startLoading() { m_indicatorView->startAnimating(); }
     void stopLoading() { m_indicatorView->stopAnimating(); }
+    // Stops the spinner and covers the player with the error overlay; nothing hides it again.
+    void showErrorWithDescription(const std::string& description);
     void showControls();
     void hideControls();
     // Hidden only for the live controls in full screen.
@@ -235,6 +239,7 @@ private:
     std::shared_ptr<CRVNVideoPlayerView> m_videoPlayer;
     std::shared_ptr<CRVNVideoPlayerControls> m_playerControls;
     std::shared_ptr<CRVNVideoPlayerAdsFooter> m_adsFooter;
+    std::shared_ptr<CRVNVideoPlayerMessageOverlay> m_messageOverlay;
     std::shared_ptr<ui::ActivityIndicatorView> m_indicatorView;
     std::shared_ptr<ui::Button> m_backButton;
     std::shared_ptr<ui::Button> m_visitAdvertiserButton;

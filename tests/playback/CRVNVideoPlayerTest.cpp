@@ -86,10 +86,12 @@ TEST_F(CRVNVideoPlayerTest, ControlsFollowThePlayerTypeAndStackOverTheEngineView
     EXPECT_TRUE(std::dynamic_pointer_cast<CRVNVideoPlayerControlsVideoOnDemand>(onDemand->playerControls()));
     EXPECT_TRUE(std::dynamic_pointer_cast<CRVNVideoPlayerControlsLive>(CRVNVideoPlayer::create(1)->playerControls()));
     const auto& subviews = onDemand->subviews();
-    ASSERT_GE(subviews.size(), 3u);
+    ASSERT_GE(subviews.size(), 5u);
     EXPECT_EQ(subviews[0], onDemand->videoPlayer());
     EXPECT_EQ(subviews[1], onDemand->playerControls());
     EXPECT_EQ(subviews[2], onDemand->adsFooter());
+    EXPECT_EQ(subviews[3], onDemand->messageOverlay());
+    EXPECT_EQ(subviews[4], onDemand->backButton());
     EXPECT_TRUE(onDemand->playerControls()->isHidden());
     EXPECT_TRUE(onDemand->adsFooter()->isHidden());
     EXPECT_TRUE(onDemand->firstPlay());
