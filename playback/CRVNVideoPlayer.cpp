@@ -1,6 +1,10 @@
 #include "playback/CRVNVideoPlayer.h"
 
+#include "config/CRVNDeploymentSettings.h"
 #include "config/CRVNEnvironment.h"
+#include "playback/Watchwith.h"
+#include "playback/WwUIWebView.h"
+#include "platform/foundation/Bundle.h"
 #include "playback/CRVNVideoPlayerControlsLive.h"
 #include "playback/CRVNVideoPlayerControlsVideoOnDemand.h"
 #include "platform/foundation/Log.h"
@@ -119,6 +123,7 @@ void CRVNVideoPlayer::loadContent()
     m_visitAdvertiserButton->setHidden(true);
     m_visitAdvertiserButton->setAlpha(0);
 
+    m_wwView = Watchwith::sharedInstance().webView();
     m_castInfo = castLabelWithFont(CRVNAppFonts::kFlamaSemicondensedBasic, 14);
     m_castLabel = castLabelWithFont(CRVNAppFonts::kFlamaSemicondensedMedium, 18);
 
@@ -133,6 +138,8 @@ void CRVNVideoPlayer::loadContent()
     addSubview(m_backButton);
     addSubview(m_indicatorView);
     addSubview(m_visitAdvertiserButton);
+    if (m_wwView)
+        addSubview(m_wwView);
     addSubview(m_castLabel);
     addSubview(m_castInfo);
     setupConstraints();
@@ -164,6 +171,10 @@ void CRVNVideoPlayer::setupConstraints()
             pin(m_castInfo, Attribute::CenterX, self, Attribute::CenterX, 0),
             pin(m_castInfo, Attribute::Top, m_castLabel, Attribute::Bottom, 5),
             pin(m_castInfo, Attribute::Bottom, self, Attribute::Bottom, -40) });
+    if (m_wwView) {
+        for (auto attribute : { Attribute::Left, Attribute::Right, Attribute::Top, Attribute::Bottom })
+            constraints.push_back(pin(m_wwView, attribute, m_videoPlayer, attribute, 0));
+    }
     addConstraints(constraints);
 }
 
@@ -188,6 +199,8 @@ void CRVNVideoPlayer::play()
         m_videoPlayer->play();
     const bool first = m_firstPlay;
     sendToDelegate(PlayerOperation::videoDidStartPlaying, [first](auto& d) { d.videoDidStartPlaying(first); });
+    if (first)
+        startWatchwith();
     m_firstPlay = false;
 }
 
@@ -203,6 +216,7 @@ void CRVNVideoPlayer::pause()
 void CRVNVideoPlayer::stop()
 {
     m_videoPlayer->stop();
+    stopWatchwith();
 }
 
 void CRVNVideoPlayer::forcePauseWhenCasting()
@@ -291,6 +305,42 @@ void CRVNVideoPlayer::checkIfVideoWillEnd()
     if (m_playerControls && CRVNEnvironment::sharedEnvironment().featureManagement().isEndslateUnlocked())
         m_playerControls->hideControls();
     sendToDelegate(PlayerOperation::videoWillEnd, [](auto& d) { d.videoWillEnd(); });
+}
+
+// The interactive overlay
+
+std::string CRVNVideoPlayer::overlayURL()
+{
+    if (const auto& page = CRVNDeploymentSettings::sharedSettings().overlayPageURL(); !page.empty())
+        return page;
+    const auto& info = fnd::Bundle::mainBundle().infoDictionary();
+    const auto scheme = info.find("WatchwithApplicationProtocol");
+    const auto address = info.find("WatchwithApplicationURL");
+    if (scheme == info.end() || address == info.end() || !scheme->is_string() || !address->is_string())
+        return {};
+    return scheme->get<std::string>() + "://" + address->get<std::string>();
+}
+
+void CRVNVideoPlayer::startWatchwith()
+{
+    const std::string url = overlayURL();
+    if (url.empty()) {
+        fnd::logMessage("Interactive overlay: no page is configured; the overlay stays off");
+        if (m_wwView)
+            m_wwView->removeFromSuperview();
+        return;
+    }
+    std::weak_ptr<CRVNVideoPlayer> weakSelf = std::static_pointer_cast<CRVNVideoPlayer>(shared_from_this());
+    Watchwith::sharedInstance().startApplication(url, m_videoPlayer->player(), m_mediaId, [weakSelf](std::optional<fnd::Error> error) {
+        auto view = weakSelf.lock();
+        if (error && view && view->m_wwView && view->m_wwView->superview().get() == view.get())
+            view->m_wwView->removeFromSuperview();
+    });
+}
+
+void CRVNVideoPlayer::stopWatchwith()
+{
+    Watchwith::sharedInstance().stopApplication();
 }
 
 // Ad mode and content mode
@@ -395,12 +445,16 @@ void CRVNVideoPlayer::videoWillMaximize()
     if (!m_adsFooter->isHidden())
         showBackButton();
     m_adsFooter->setFooterToMaximizedState();
+    if (m_wwView)
+        m_wwView->setHidden(false);
 }
 
 void CRVNVideoPlayer::videoWillMinimze()
 {
     m_videoIsMaximized = false;
     m_backButton->setHidden(true);
+    if (m_wwView)
+        m_wwView->setHidden(true);
     m_adsFooter->setFooterToMinimizedState();
     if (m_playerControls)
         m_playerControls->hideRating();

@@ -122,6 +122,8 @@ public:
     const std::shared_ptr<fnd::Timer>& visitAdvertiserTimer() const { return m_visitAdvertiserTimer; }
     const std::shared_ptr<ui::Label>& castLabel() const { return m_castLabel; }
     const std::shared_ptr<ui::Label>& castInfo() const { return m_castInfo; }
+    // The interactive overlay's web view, until its application fails to start.
+    const std::shared_ptr<ui::View>& wwView() const { return m_wwView; }
     const std::string& mediaId() const { return m_mediaId; }
     const std::vector<CRVNAdMiddlePoint>& middlePoints() const { return m_middlePoints; }
 
@@ -192,6 +194,15 @@ public:
     void showBackButton();
     bool isLivePlayer() const;
 
+    // The interactive overlay: the deployment's overlay page when it names one, else
+    // "<WatchwithApplicationProtocol>://<WatchwithApplicationURL>" of the information property list;
+    // empty when neither is set.
+    static std::string overlayURL();
+    // Starts the overlay application on the page with the engine view's player and the media id;
+    // a failure (or no page at all) takes the web view off the player.
+    void startWatchwith();
+    void stopWatchwith();
+
     // The engine view's delegate.
     void hlsStreamMetadataItem(const av::MetadataItem& item) override;
     void videoPeriodicUpdate() override;
@@ -244,6 +255,7 @@ private:
     std::shared_ptr<ui::Button> m_backButton;
     std::shared_ptr<ui::Button> m_visitAdvertiserButton;
     std::shared_ptr<fnd::Timer> m_visitAdvertiserTimer;
+    std::shared_ptr<ui::View> m_wwView;
     std::shared_ptr<ui::Label> m_castLabel;
     std::shared_ptr<ui::Label> m_castInfo;
     fnd::NotificationToken m_videoLoadedObservation;
