@@ -307,6 +307,106 @@ void CRVNVideoPlayer::checkIfVideoWillEnd()
     sendToDelegate(PlayerOperation::videoWillEnd, [](auto& d) { d.videoWillEnd(); });
 }
 
+// Passed on to the controls and the ad footer
+
+void CRVNVideoPlayer::showRating(const std::optional<std::string>& rating)
+{
+    if (m_playerControls)
+        m_playerControls->showRating(rating);
+}
+
+void CRVNVideoPlayer::hideRating()
+{
+    if (m_playerControls)
+        m_playerControls->hideRating();
+}
+
+void CRVNVideoPlayer::setUserIsAuthenticated()
+{
+    if (m_playerControls)
+        m_playerControls->setUserIsAuthenticated();
+}
+
+void CRVNVideoPlayer::setUserIsNotAuthenticated()
+{
+    if (m_playerControls)
+        m_playerControls->setUserIsNotAuthenticated();
+}
+
+void CRVNVideoPlayer::setControlsToPause()
+{
+    if (m_playerControls)
+        m_playerControls->pause();
+}
+
+void CRVNVideoPlayer::setControlsToPlay()
+{
+    if (m_playerControls)
+        m_playerControls->play();
+}
+
+void CRVNVideoPlayer::lockControls(bool lock)
+{
+    if (m_playerControls)
+        m_playerControls->setLockUI(lock);
+}
+
+void CRVNVideoPlayer::updateContentWithContent(std::shared_ptr<const QMContent> content)
+{
+    if (m_playerControls)
+        m_playerControls->setCurrentContent(std::move(content));
+}
+
+void CRVNVideoPlayer::updateContentWithTitle(const std::string& title)
+{
+    if (m_playerControls)
+        m_playerControls->updateContentWithTitle(title);
+}
+
+void CRVNVideoPlayer::updateContentWithTitle(const std::string& title, const std::string& description)
+{
+    if (m_playerControls)
+        m_playerControls->updateContentWithTitle(title, description);
+}
+
+void CRVNVideoPlayer::updateContentWithSeries(const std::string& series, const std::string& episodeName, int episode, int season)
+{
+    if (m_playerControls)
+        m_playerControls->updateContentWithSeries(series, episodeName, episode, season);
+}
+
+void CRVNVideoPlayer::updateAssetItem(std::shared_ptr<const CRVNVideoPlayerAssetItem> item)
+{
+    if (m_playerControls)
+        m_playerControls->updateAssetItem(std::move(item));
+}
+
+void CRVNVideoPlayer::hideShareButton()
+{
+    if (m_playerControls && typeid(*m_playerControls) == typeid(CRVNVideoPlayerControlsVideoOnDemand))
+        static_cast<CRVNVideoPlayerControlsVideoOnDemand&>(*m_playerControls).hideShareButton();
+}
+
+void CRVNVideoPlayer::updateAdsBarAmountOfAds(long numberOfAds, long currentIndex, double remainingTimeInSeconds)
+{
+    m_adsFooter->updateAdsBar(numberOfAds, currentIndex, remainingTimeInSeconds);
+}
+
+void CRVNVideoPlayer::updateAdsBarAmountOfAds(long numberOfAds, long currentIndex)
+{
+    m_adsFooter->updateAdsBar(numberOfAds, currentIndex);
+}
+
+void CRVNVideoPlayer::updateAdsRemainingTimeInSeconds(double seconds)
+{
+    m_adsFooter->updateAdsRemainingTimeInSeconds(seconds);
+}
+
+void CRVNVideoPlayer::setCurrentAdIsClickable(bool clickable)
+{
+    m_adsFooter->setIsClickable(clickable);
+}
+
 // The interactive overlay
 
 std::string CRVNVideoPlayer::overlayURL()

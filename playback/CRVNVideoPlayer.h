@@ -194,6 +194,30 @@ public:
     void showBackButton();
     bool isLivePlayer() const;
 
+    // Passed to the controls unchanged (nothing without controls).
+    void showRating(const std::optional<std::string>& rating);
+    void hideRating();
+    void setUserIsAuthenticated();
+    void setUserIsNotAuthenticated();
+    // The on-demand controls run their own pause or play, which comes back through pauseVideo or
+    // playVideo; the live controls ignore both.
+    void setControlsToPause();
+    void setControlsToPlay();
+    void lockControls(bool lock);
+    void updateContentWithContent(std::shared_ptr<const QMContent> content);
+    void updateContentWithTitle(const std::string& title);
+    void updateContentWithTitle(const std::string& title, const std::string& description);
+    void updateContentWithSeries(const std::string& series, const std::string& episodeName, int episode, int season);
+    void updateAssetItem(std::shared_ptr<const CRVNVideoPlayerAssetItem> item);
+    // Only the on-demand controls have a share button.
+    void hideShareButton();
+
+    // Passed to the ad footer unchanged.
+    void updateAdsBarAmountOfAds(long numberOfAds, long currentIndex, double remainingTimeInSeconds);
+    void updateAdsBarAmountOfAds(long numberOfAds, long currentIndex);
+    void updateAdsRemainingTimeInSeconds(double seconds);
+    void setCurrentAdIsClickable(bool clickable);
+
     // The interactive overlay: the deployment's overlay page when it names one, else
     // "<WatchwithApplicationProtocol>://<WatchwithApplicationURL>" of the information property list;
     // empty when neither is set.

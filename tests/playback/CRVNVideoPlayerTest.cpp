@@ -149,6 +149,25 @@ TEST_F(CRVNVideoPlayerTest, SignInFromTheControlsPausesFirstAndOnlyForADelegateT
     EXPECT_FALSE(silent->didUserPause());
 }
 
+TEST_F(CRVNVideoPlayerTest, PauseThroughTheControlsComesBackAsAUserPauseOnlyOnDemand)
+{
+    auto view = playerWithDelegate();
+    view->setControlsToPause();
+    EXPECT_EQ(log, (std::vector<std::string> { "bus", "videoDidPause" }));
+    EXPECT_TRUE(view->didUserPause());
+
+    log.clear();
+    auto live = CRVNVideoPlayer::create(CRVNVideoPlayerTypeLive);
+    live->setDelegate(delegate);
+    live->setControlsToPause();
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(live->isLivePlayer());
+    EXPECT_FALSE(view->isLivePlayer());
+
+    view->setCurrentAdIsClickable(true);
+    EXPECT_TRUE(view->adsFooter()->isClickable());
+}
+
 TEST_F(CRVNVideoPlayerTest, PeriodicUpdatePostsEachDueCueOnceAndNoneWhileCasting)
 {
     auto view = playerWithDelegate();
