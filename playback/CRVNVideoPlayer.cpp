@@ -24,8 +24,6 @@ namespace {
 using Attribute = ui::LayoutAttribute;
 using ui::LayoutConstraint;
 
-constexpr std::string_view kAvenirHeavy = "Avenir-Heavy";
-
 std::shared_ptr<LayoutConstraint> pin(const std::shared_ptr<ui::View>& view, Attribute attribute, const std::shared_ptr<ui::View>& other,
     Attribute otherAttribute, double constant)
 {
@@ -37,11 +35,11 @@ std::shared_ptr<LayoutConstraint> fixed(const std::shared_ptr<ui::View>& view, A
     return LayoutConstraint::constraintWithItem(view, attribute, ui::LayoutRelation::Equal, nullptr, Attribute::NotAnAttribute, 1, constant);
 }
 
-std::shared_ptr<ui::Label> castLabelWithFont(std::string_view fontName, double size)
+std::shared_ptr<ui::Label> castLabelWithFont(const std::optional<gfx::Font>& font)
 {
     auto label = ui::Label::create();
     label->setTextColor(gfx::Color::whiteColor());
-    if (auto font = gfx::Font::fontWithName(fontName, size))
+    if (font)
         label->setFont(*font);
     label->setHidden(true);
     return label;
@@ -112,7 +110,7 @@ void CRVNVideoPlayer::loadContent()
     m_visitAdvertiserButton->setTitle(std::string(kVisitAdvertiserTitle), ui::ControlStateNormal);
     m_visitAdvertiserButton->setBackgroundImage(gfx::Image::imageNamed("visit-advertiser-button"), ui::ControlStateNormal);
     m_visitAdvertiserButton->setTitleColor(gfx::Color::black(), ui::ControlStateNormal);
-    if (auto font = gfx::Font::fontWithName(kAvenirHeavy, 12))
+    if (auto font = CRVNAppFonts::videoPlayerVisitAdvertiserButton())
         m_visitAdvertiserButton->titleLabel()->setFont(*font);
     m_visitAdvertiserButton->addTarget(
         [weakSelf](ui::Control&) {
@@ -124,8 +122,8 @@ void CRVNVideoPlayer::loadContent()
     m_visitAdvertiserButton->setAlpha(0);
 
     m_wwView = Watchwith::sharedInstance().webView();
-    m_castInfo = castLabelWithFont(CRVNAppFonts::kFlamaSemicondensedBasic, 14);
-    m_castLabel = castLabelWithFont(CRVNAppFonts::kFlamaSemicondensedMedium, 18);
+    m_castInfo = castLabelWithFont(CRVNAppFonts::videoPlayerCastInfo());
+    m_castLabel = castLabelWithFont(CRVNAppFonts::videoPlayerCastLabel());
 
     addSubview(m_videoPlayer);
     if (m_playerControls) {

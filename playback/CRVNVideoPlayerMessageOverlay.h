@@ -14,8 +14,6 @@
 class CRVNVideoPlayerMessageOverlay : public ui::View {
 public:
     static constexpr std::string_view kDefaultTitle = "Oops! An error has occurred :(";
-    static constexpr std::string_view kTitleFont = "FlamaSemicondensed-Bold";
-    static constexpr std::string_view kDescriptionFont = "FlamaSemiCondensed-Basic";
     static constexpr double kDescriptionMargin = 40;
 
     static std::shared_ptr<CRVNVideoPlayerMessageOverlay> create();
