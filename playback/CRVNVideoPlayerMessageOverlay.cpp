@@ -6,23 +6,6 @@
 #include "util/CRVNAppFonts.h"
 #include "util/CRVNTappableURL.h"
 
-#include <algorithm>
-#include <cctype>
-
-namespace {
-
-// Texts here come from services and providers: only web links may leave the application.
-bool isWebURL(const fnd::URL& url)
-{
-    if (!url.scheme())
-        return false;
-    std::string scheme = *url.scheme();
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return scheme == "http" || scheme == "https";
-}
-
-} // namespace
-
 CRVNVideoPlayerMessageOverlay::CRVNVideoPlayerMessageOverlay() = default;
 
 std::shared_ptr<CRVNVideoPlayerMessageOverlay> CRVNVideoPlayerMessageOverlay::create()
@@ -39,7 +22,7 @@ void CRVNVideoPlayerMessageOverlay::loadContent()
     m_title = ui::Label::create();
     m_title->setTextColor(gfx::Color::whiteColor());
     m_title->setTextAlignment(gfx::TextAlignment::Center);
-    if (auto font = gfx::Font::fontWithName(kTitleFont, 18))
+    if (auto font = CRVNAppFonts::videoPlayerMessageOverlayTitle())
         m_title->setFont(*font);
     m_title->setLineBreakMode(gfx::LineBreakMode::WordWrapping);
     m_title->setNumberOfLines(0);
@@ -84,11 +67,8 @@ void CRVNVideoPlayerMessageOverlay::updateDescriptionTextWithText(const std::str
     gfx::ParagraphStyle style;
     style.alignment = gfx::TextAlignment::Center;
     style.lineSpacing = 3;
-    auto font = gfx::Font::fontWithName(kDescriptionFont, 15);
-    if (!font) // the face under the spelling of the rest of the application
-        font = gfx::Font::fontWithName(CRVNAppFonts::kFlamaSemicondensedBasic, 15);
-    addURLWithTappableText(*m_desc, text, style, font.value_or(gfx::Font::systemFontOfSize(15)), gfx::Color::whiteColor(), [](const fnd::URL& url) {
-        if (isWebURL(url))
-            ui::Application::sharedApplication().openURL(url.absoluteString());
-    });
+    const auto font = CRVNAppFonts::videoPlayerMessageOverlayDescription().value_or(gfx::Font::systemFontOfSize(15));
+    // Only web links are tappable (the texts come from services and providers).
+    addURLWithTappableText(*m_desc, text, style, font, gfx::Color::whiteColor(),
+        [](const fnd::URL& url) { ui::Application::sharedApplication().openURL(url.absoluteString()); });
 }

@@ -2,6 +2,7 @@
 
 #include "playback/CRVNVideoPlayer.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/TraceEvents.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -34,6 +35,16 @@ TEST(CRVNVideoPlayerMessageOverlay, ErrorCoversThePlayerAndOnlyWebLinksOpen)
     EXPECT_EQ(overlay->desc()->frame().x(), 40);
     EXPECT_EQ(overlay->desc()->frame().width(), 667 - 80);
 
+    const auto& shown = overlay->desc()->attributedText();
+    EXPECT_EQ(shown.string(), text);
+    EXPECT_TRUE(shown.attributesAtIndex(text.find("help")).underlineStyle);
+    EXPECT_FALSE(shown.attributesAtIndex(text.find("tel:") + 1).underlineStyle);
+
+    std::vector<nlohmann::json> opened;
+    fnd::setTraceEventSink([&](std::string_view event, const nlohmann::json& payload) {
+        if (event == "open-url")
+            opened.push_back(payload);
+    });
     ui::TestDriver driver;
     auto tap = [&](std::string_view word) {
         const auto box = overlay->desc()->rectForCharacterAtIndex(text.find(word) + 2);
@@ -43,6 +54,10 @@ TEST(CRVNVideoPlayerMessageOverlay, ErrorCoversThePlayerAndOnlyWebLinksOpen)
     EXPECT_TRUE(ui::Application::sharedApplication().openedURLs().empty());
     ASSERT_TRUE(tap("https://help.example"));
     EXPECT_EQ(ui::Application::sharedApplication().openedURLs(), (std::vector<std::string> { "https://help.example" }));
+    fnd::setTraceEventSink({});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0]["url"], "https://help.example");
+    EXPECT_EQ(opened[0]["opened"], true);
 }
 
 } // namespace
