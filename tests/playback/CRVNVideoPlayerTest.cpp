@@ -5,8 +5,14 @@
 
 #include "playback/CRVNVideoPlayerControlsLive.h"
 #include "playback/CRVNVideoPlayerControlsVideoOnDemand.h"
+#include "config/CRVNDeploymentSettings.h"
+#include "playback/Watchwith.h"
+#include "playback/WwUIWebView.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/sdk/CastContext.h"
 #include "player_screens/ChromecastManager.h"
+#include "support/TestEnvironment.h"
+#include "support/TestHttpServer.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 
 #include "platform/foundation/ManualRunLoop.h"
@@ -16,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -247,6 +255,86 @@ TEST_F(CRVNVideoPlayerTest, VisitAdvertiserFadesInOnATapOfAClickableAdAndOutAfte
     EXPECT_TRUE(view->backButton()->isHidden());
     EXPECT_FALSE(view->playerControls()->isHidden());
     EXPECT_EQ(view->backButton()->contentEdgeInsets().top, CRVNVideoPlayer::kBackButtonTopInset);
+}
+
+// The overlay page named by the information property list's two keys, served by a test server.
+class CRVNVideoPlayerOverlayTest : public CRVNVideoPlayerTest {
+protected:
+    void SetUp() override
+    {
+        // The deployment's own page would win over the property list.
+        if (!CRVNDeploymentSettings::sharedSettings().overlayPageURL().empty())
+            GTEST_SKIP() << "the deployment names an overlay page";
+        server.reply("GET", "/overlay/index.html", qmtest::TestHttpReply::text("<html><body></body></html>", "text/html"));
+        m_resources = fnd::Bundle::mainBundle().resourcePath();
+    }
+    void TearDown() override
+    {
+        Watchwith::sharedInstance().stopApplication();
+        fnd::Bundle::setMainBundleResourcePath(m_resources);
+    }
+
+    // Points the main bundle at an information property list whose keys name the page.
+    void useInfoDictionaryPage(const std::string& path)
+    {
+        const auto folder = qmtest::dataDirectory() / "overlay-resources";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Info.plist", std::ios::trunc)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+            << "<key>WatchwithApplicationProtocol</key><string>http</string>"
+            << "<key>WatchwithApplicationURL</key><string>127.0.0.1:" << server.port() << path << "</string>"
+            << "</dict></plist>\n";
+        fnd::Bundle::setMainBundleResourcePath(folder);
+    }
+    size_t pageRequests() const
+    {
+        size_t count = 0;
+        for (const auto& request : server.requests())
+            count += request.path == "/overlay/index.html";
+        return count;
+    }
+
+    qmtest::TestHttpServer server;
+
+private:
+    std::filesystem::path m_resources;
+};
+
+TEST_F(CRVNVideoPlayerOverlayTest, TheFirstPlayStartsTheOverlayOnThePageOfTheInformationKeysLaterPlaysDoNot)
+{
+    auto view = playerWithDelegate();
+    view->loadAsset(server.url("/streams/EP7.m3u8"), "EP7", 3);
+    useInfoDictionaryPage("/overlay/index.html");
+    EXPECT_EQ(CRVNVideoPlayer::overlayURL(), server.url("/overlay/index.html"));
+
+    view->play();
+    EXPECT_EQ(log, std::vector<std::string> { "videoDidStartPlaying YES" });
+    EXPECT_EQ(Watchwith::sharedInstance().mediaId(), "EP7");
+    const auto& webView = Watchwith::sharedInstance().webView();
+    ASSERT_TRUE(loop.runUntil([&] { return webView->currentURL() == server.url("/overlay/index.html"); }));
+    EXPECT_EQ(pageRequests(), 1u);
+    EXPECT_EQ(view->wwView()->superview().get(), view.get());
+
+    view->pause();
+    view->play();
+    loop.runUntilIdle();
+    EXPECT_EQ(pageRequests(), 1u);
+    EXPECT_EQ(log.back(), "videoDidStartPlaying NO");
+
+    // Stopping the video stops the overlay's application.
+    view->stop();
+    EXPECT_TRUE(loop.runUntil([&] { return webView->currentURL() == "about:blank"; }));
+}
+
+TEST_F(CRVNVideoPlayerOverlayTest, APageThatFailsTakesTheOverlayOffThePlayer)
+{
+    auto view = playerWithDelegate();
+    useInfoDictionaryPage("/overlay/missing.html");
+    ASSERT_TRUE(view->wwView());
+    EXPECT_EQ(view->wwView()->superview().get(), view.get());
+    view->play();
+    EXPECT_TRUE(loop.runUntil([&] { return view->wwView()->superview() == nullptr; }));
+    EXPECT_EQ(log, std::vector<std::string> { "videoDidStartPlaying YES" }); // playback goes on
 }
 
 } // namespace
