@@ -1,17 +1,10 @@
 // The composite player view as a viewer sees it, on a phone held sideways and on a tablet: the
 // error overlay, an ad break with its footer and the "Visit advertiser" button, and the view while
-// the video plays on a cast receiver. Compared with the reference snapshots in
-// tests/playback/snapshots (QM_UPDATE_SNAPSHOTS=1 writes them anew).
+// the video plays on a cast receiver.
 #include "playback/CRVNVideoPlayer.h"
 
+#include "playback/PlayerSnapshotTesting.h"
 #include "platform/av/StreamServer.h"
-#include "platform/foundation/Device.h"
-#include "platform/foundation/ManualRunLoop.h"
-#include "platform/ui/AnimationEngine.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ViewRenderer.h"
-#include "platform/ui/Window.h"
-#include "support/SnapshotTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +12,15 @@
 
 namespace {
 
-class CRVNVideoPlayerSnapshotTest : public ::testing::TestWithParam<bool> {
+class CRVNVideoPlayerSnapshotTest : public qmtest::PlayerSnapshotTest {
 protected:
     void SetUp() override
     {
-        ui::Application::sharedApplication().reset();
-        ui::AnimationEngine::shared().reset();
-        fnd::Device::currentDevice().reset();
-        fnd::Device::currentDevice().setUserInterfaceIdiom(tablet() ? fnd::UserInterfaceIdiom::Pad : fnd::UserInterfaceIdiom::Phone);
-        window = ui::Window::create(screen());
-        window->makeKeyAndVisible();
+        qmtest::PlayerSnapshotTest::SetUp();
         player = CRVNVideoPlayer::create();
         player->setFrame(screen());
         window->addSubview(player);
     }
-    void TearDown() override
-    {
-        ui::AnimationEngine::shared().reset();
-        fnd::Device::currentDevice().reset();
-    }
-
-    bool tablet() const { return GetParam(); }
-    gfx::Rect screen() const { return tablet() ? gfx::Rect { 0, 0, 1024, 768 } : gfx::Rect { 0, 0, 667, 375 }; }
-    std::string device() const { return tablet() ? "tablet" : "phone"; }
 
     // Plays the stream's picture in the engine view until the clock reaches the time.
     void playPictureUntil(const std::string& path, double seconds)
@@ -52,18 +31,6 @@ protected:
         avtest::advanceClock(loop, seconds - player->videoPlayer()->currentTime());
     }
 
-    void expectSnapshot(const std::string& name)
-    {
-        window->layoutIfNeeded();
-        auto image = ui::ViewRenderer::imageOfView(*window, 2);
-        ASSERT_TRUE(image);
-        const std::string reference = "tests/playback/snapshots/" + name + "-" + device() + ".png";
-        if (qmtest::expectMatchesReferenceSnapshot(*image, reference) == qmtest::SnapshotResult::Written)
-            GTEST_SKIP() << reference << " written";
-    }
-
-    fnd::testing::ManualRunLoop loop;
-    std::shared_ptr<ui::Window> window;
     std::shared_ptr<CRVNVideoPlayer> player;
 
 private:
@@ -102,7 +69,6 @@ TEST_P(CRVNVideoPlayerSnapshotTest, CastingToAReceiver)
     expectSnapshot("player-casting");
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, CRVNVideoPlayerSnapshotTest, ::testing::Values(false, true),
-    [](const auto& info) { return std::string(info.param ? "Tablet" : "Phone"); });
+INSTANTIATE_TEST_SUITE_P(Devices, CRVNVideoPlayerSnapshotTest, ::testing::Values(false, true), qmtest::playerSnapshotDeviceName);
 
 } // namespace
