@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace artwork {
@@ -30,6 +31,20 @@ inline bool writeArtwork(const std::filesystem::path& folder, const std::string&
         std::printf("%s (%zu bytes)\n", file.c_str(), written.value());
     }
     return true;
+}
+
+// The output folder of a tool's command line (its one argument), made when missing; nothing, after
+// the usage on standard error, for any other command line.
+inline std::optional<std::filesystem::path> outputFolder(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return std::nullopt;
+    }
+    std::filesystem::path folder = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return folder;
 }
 
 } // namespace artwork

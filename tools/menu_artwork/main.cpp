@@ -110,13 +110,10 @@ void drawCog(gfx::Context& context, gfx::Size size)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    const auto output = artwork::outputFolder(argc, argv);
+    if (!output)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path& folder = *output;
 
     using artwork::writeArtwork;
     const bool written = writeArtwork(folder, "HomeMenu-underline", { 40, 2 }, false, [](auto& c, gfx::Size s) { drawFilled(c, s, kTeal); })

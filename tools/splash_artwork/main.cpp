@@ -297,13 +297,10 @@ const ProviderBadge kProviderBadges[] = {
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    const auto output = artwork::outputFolder(argc, argv);
+    if (!output)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path& folder = *output;
     const gfx::Size logo { 289, 186 };
     bool written = writeArtwork(folder, "splash-bg-phone", { 375, 667 }, true, drawBackground)
         && writeArtwork(folder, "splash-bg-tablet", { 1024, 768 }, true, drawBackground)
