@@ -92,6 +92,8 @@ void CRVNMenuFooterView::loadContent()
     m_signOutButton->setTitle(std::string(kSignOutTitle), ui::ControlStateNormal);
     m_signOutButton->addGestureRecognizer(footerSingleTap(whenAlive(&CRVNMenuFooterView::handleSingleTapSignOutButton)));
     m_signOutButton->setAccessibilityIdentifier("menuFooterSignOut");
+    // The button keeps to its title at the right edge; the provider logo takes the rest of the row.
+    m_signOutButton->setContentHuggingPriority(ui::kLayoutPriorityDefaultHigh, ui::LayoutConstraintAxis::Horizontal);
 
     m_signInButton = ui::Button::buttonWithType(ui::ButtonType::Custom);
     m_signInButton->setBackgroundColor(gfx::Color::clear());

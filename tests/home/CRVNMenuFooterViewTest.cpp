@@ -2,8 +2,10 @@
 
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "signin/CRVNDistributorsDistributorItem.h"
+#include "support/SnapshotTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,7 @@ TEST_F(MenuFooterTest, LaysOutItsPartsByTheFooterNumbers)
     EXPECT_EQ(signOut.maxX(), 375 - 19);
     EXPECT_EQ(signOut.y(), 100);
     EXPECT_EQ(signOut.height(), 40);
+    EXPECT_EQ(signOut.width(), footer->signOutButton()->intrinsicContentSize().width);
     gfx::Rect logo = footer->providerWatermark()->frame();
     EXPECT_EQ(logo.x(), 19);
     EXPECT_EQ(logo.maxX(), signOut.x());
@@ -219,4 +222,20 @@ TEST_F(MenuFooterTest, IconButtonsCentreTheirIconTenPointsUpWithTheLabelTwentyBe
     EXPECT_EQ(button->buttonImageView()->frame(), (gfx::Rect { 77, -4, 26, 26 }));
     EXPECT_EQ(button->buttonLabel()->center(), (gfx::Point { 90, 29 }));
     EXPECT_EQ(button->buttonImageView()->displayedImageName(), "MenuFooter-Schedule-Icon");
+}
+
+// The signed-in footer: the provider (here one without a logo image, so its name) with "SIGN OUT"
+// beside it, against its reference rendering (QM_UPDATE_SNAPSHOTS=1 rewrites it).
+TEST_F(MenuFooterTest, TheSignedInFooterMatchesItsReference)
+{
+    makeFooter();
+    window->setBackgroundColor(gfx::Color::rgb255(16, 16, 16));
+    auto item = std::make_shared<CRVNDistributorsDistributorItem>();
+    item->setName("Harbourline");
+    footer->setWaterMarkWithProviderId(std::string("Harbourline"), item);
+    footer->setUserIsAuthenticated(true);
+    loop.runFor(1);
+    window->layoutIfNeeded();
+    auto image = ui::ViewRenderer::imageOfView(*footer, 1);
+    qmtest::expectMatchesReferenceSnapshot(*image, "tests/home/snapshots/menu-footer-signed-in-375x140.png");
 }
