@@ -525,6 +525,7 @@ public:
         SimulatedSession session(m_deviceName);
         session.end();
         record("sessionWillStart", { { "device", m_deviceName } });
+        CastLogger::sharedInstance().log("SessionManager::startSession", "Connecting to " + m_deviceName);
         for (const auto& listener : liveListeners(m_listeners))
             listener->willStartSession(session);
         record("sessionFailedToStart", { { "device", m_deviceName }, { "error", error } });
