@@ -2,7 +2,8 @@
 // with a receiver (a TV), plays media there and carries custom messages to and from the receiver
 // application. Its parts, by role: the session manager (listeners, the current session), the
 // session (device, remote media client, custom channels), the remote media client (load, play,
-// pause, seek, media status), media information and metadata records, and generic channels.
+// pause, seek, media status, active tracks), media information, tracks and metadata records,
+// generic channels, and the service's log, which goes to one delegate.
 //
 // The implementation in this build holds a simulated receiver (SimulatedCastReceiver below) that
 // behaves like a TV on the main run loop's clock, and records every call in SdkCallRecorder under
@@ -219,7 +220,7 @@ public:
     // A message from the receiver application on the channel of `protocolNamespace`.
     virtual void injectMessage(std::string_view protocolNamespace, const std::string& message) = 0;
     // From now on every message sent on a connected channel of `protocolNamespace` fails with
-    // `error` (the link to the receiver broke); nothing makes sends go through again.
+    // `error` (the link to the receiver broke); std::nullopt lets the sends through again.
     virtual void setSendFailure(std::string_view protocolNamespace, std::optional<std::string> error) = 0;
 };
 
