@@ -37,6 +37,16 @@ void CircularProgressView::setValue(double value, fnd::Duration duration)
     m_value = clamp(value);
     m_animationStart = fnd::RunLoop::main().now();
     m_animationDuration = std::max(duration, fnd::Duration::zero());
+    if (!m_announced) {
+        m_announced = true;
+        FrameSource::announce(std::shared_ptr<FrameSource>(shared_from_this(), this));
+    }
+}
+
+bool CircularProgressView::isAnimating() const
+{
+    return !isHidden() && m_animationDuration > fnd::Duration::zero()
+        && fnd::RunLoop::main().now() - m_animationStart < m_animationDuration;
 }
 
 void CircularProgressView::setMaximumValue(double maximum)

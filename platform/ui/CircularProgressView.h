@@ -5,17 +5,19 @@
 // Angles: `progressAngle` is the share of the full circle the ring covers, in percent (100: the whole
 // circle); `progressRotationAngle` turns the ring's start clockwise from the bottom, in percent of a
 // turn (50: the filled arc starts at the top). The progress arc grows clockwise from the start.
+// While an animation runs the ring is a frame source, so displays keep drawing it as it moves.
 #pragma once
 
 #include "platform/foundation/Clock.h"
 #include "platform/graphics/Context.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/View.h"
 
 #include <optional>
 
 namespace ui {
 
-class CircularProgressView : public View {
+class CircularProgressView : public View, public FrameSource {
 public:
     using View::View;
     static std::shared_ptr<CircularProgressView> create(const gfx::Rect& frame = {})
@@ -60,6 +62,10 @@ public:
 
     void draw(gfx::Context& context) const;
 
+    // FrameSource: animating while a value animation runs and the ring is shown.
+    bool isAnimating() const override;
+    void prepareFrame(fnd::TimePoint) override { }
+
 private:
     double clamp(double value) const;
 
@@ -78,6 +84,7 @@ private:
     double m_progressAngle = 80;
     double m_progressRotationAngle = 0;
     std::optional<gfx::Color> m_innerBackgroundColor;
+    bool m_announced = false;
 };
 
 } // namespace ui

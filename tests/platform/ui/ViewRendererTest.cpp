@@ -494,6 +494,7 @@ TEST_F(ViewRendererTest, TheCircularProgressRingAnimatesOnTheClockAndFillsClockw
     ring->setValue(3, fnd::fromSeconds(2));
     EXPECT_DOUBLE_EQ(ring->value(), 3);
     EXPECT_DOUBLE_EQ(ring->presentedValue(), 1);
+    EXPECT_TRUE(ring->isAnimating());
     loop.runFor(1.0);
     EXPECT_DOUBLE_EQ(ring->presentedValue(), 2);
     image = render();
@@ -502,6 +503,7 @@ TEST_F(ViewRendererTest, TheCircularProgressRingAnimatesOnTheClockAndFillsClockw
     loop.runFor(5.0);
     EXPECT_DOUBLE_EQ(ring->presentedValue(), 3);
     EXPECT_DOUBLE_EQ(ring->presentedFraction(), 0.75);
+    EXPECT_FALSE(ring->isAnimating());
 
     // Values are kept within 0 ... maximum; a new maximum clamps the value.
     ring->setValue(9);
