@@ -13,7 +13,7 @@ const std::map<std::string, std::string>& CRVNLoginProviderSelectorGrid::builtIn
 {
     static const std::map<std::string, std::string> logos {
         { "ATT", "logo-atandt-uverse-color" },
-        { "Charter_Direct", "logo-charter-spectrum-color" },
+        { "Charter_Direct", "logo-charter-color" },
         { "Cox", "logo-cox-color" },
         { "Dish", "logo-dish-color" },
         { "DTV", "logo-directTV-color" },

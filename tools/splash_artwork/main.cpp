@@ -298,7 +298,7 @@ void drawProviderBadge(gfx::Context& context, gfx::Size size, const ProviderBadg
 
 const ProviderBadge kProviderBadges[] = {
     { "logo-atandt-uverse-color", "ATT", gfx::Color::rgb255(0, 120, 190), Emblem::Circle },
-    { "logo-charter-spectrum-color", "Charter", gfx::Color::rgb255(20, 60, 140), Emblem::Triangle },
+    { "logo-charter-color", "Charter", gfx::Color::rgb255(20, 60, 140), Emblem::Triangle },
     { "logo-cox-color", "Cox", gfx::Color::rgb255(0, 150, 120), Emblem::Square },
     { "logo-dish-color", "Dish", gfx::Color::rgb255(200, 30, 50), Emblem::Ring },
     { "logo-directTV-color", "DTV", gfx::Color::rgb255(40, 100, 200), Emblem::Diamond },
