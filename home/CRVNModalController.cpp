@@ -3,8 +3,7 @@
 #include "platform/ui/ViewAnimation.h"
 #include "util/CRVNAppFonts.h"
 #include "util/CRVNDeviceUtil.h"
-
-#include <unicode/unistr.h>
+#include "util/CRVNHelperFunctions.h"
 
 #include <algorithm>
 
@@ -12,13 +11,6 @@ namespace {
 
 constexpr double kCloseButtonSize = 44;
 constexpr double kTitleFontSize = 20;
-
-std::string upperCased(const std::string& text)
-{
-    std::string result;
-    icu::UnicodeString::fromUTF8(text).toUpper().toUTF8String(result);
-    return result;
-}
 
 } // namespace
 

@@ -14,23 +14,15 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "util/CRVNAppFonts.h"
 #include "util/CRVNDeviceUtil.h"
+#include "util/CRVNHelperFunctions.h"
 #include "util/CRVNViewAdditions.h"
 #include "util/ImageView+CRVNDownloadManager.h"
-
-#include <unicode/unistr.h>
 
 namespace {
 
 const gfx::Color kProgressTint = gfx::Color::rgb255(0, 171, 142);
 const gfx::Color kFinishedTint = gfx::Color::rgb255(18, 151, 229);
 const gfx::Color kAccent = gfx::Color::rgb255(9, 183, 194);
-
-std::string upperCased(const std::string& text)
-{
-    std::string result;
-    icu::UnicodeString::fromUTF8(text).toUpper().toUTF8String(result);
-    return result;
-}
 
 std::shared_ptr<ui::Label> makeLabel(const std::optional<gfx::Font>& font, gfx::Color color)
 {

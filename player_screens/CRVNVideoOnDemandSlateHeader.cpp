@@ -3,18 +3,10 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "util/CRVNAppFonts.h"
 #include "util/CRVNDeviceUtil.h"
+#include "util/CRVNHelperFunctions.h"
 #include "util/CRVNLabelAdditions.h"
 
-#include <unicode/unistr.h>
-
 namespace {
-
-std::string upperCased(const std::string& text)
-{
-    std::string result;
-    icu::UnicodeString::fromUTF8(text).toUpper().toUTF8String(result);
-    return result;
-}
 
 std::shared_ptr<ui::Label> makeLabel(const std::optional<gfx::Font>& font, gfx::Color color)
 {

@@ -1,5 +1,7 @@
 #include "util/CRVNHelperFunctions.h"
 
+#include <unicode/unistr.h>
+
 #include <cstdio>
 
 std::string timeStringFromSeconds(int32_t seconds)
@@ -13,6 +15,13 @@ std::string timeStringFromSeconds(int32_t seconds)
     else
         std::snprintf(text, sizeof text, "%02d:%02d", minutes, rest);
     return text;
+}
+
+std::string upperCased(std::string_view text)
+{
+    std::string result;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))).toUpper().toUTF8String(result);
+    return result;
 }
 
 int scrollDirectionFromPositions(double previousPosition, double currentPosition)

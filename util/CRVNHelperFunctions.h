@@ -1,5 +1,5 @@
-// Small arithmetic the screens share: time labels, the direction of a scroll, and aspect ratios of
-// images with a fallback. Pure functions, safe on any thread.
+// Small arithmetic the screens share: time labels, upper-cased titles, the direction of a scroll, and
+// aspect ratios of images with a fallback. Pure functions, safe on any thread.
 #pragma once
 
 #include "platform/graphics/Image.h"
@@ -7,11 +7,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // "m:ss"-style time labels with two-digit minutes and seconds: "00:59", "59:59"; from an hour on
 // (either sign) the hours lead: "1:00:00", "10:00:00". Hours, minutes and seconds are taken by
 // division truncating toward zero, so negative times carry their signs in each field ("00:-59").
 std::string timeStringFromSeconds(int32_t seconds);
+
+// The text in capitals by the Unicode rules, as titles show it ("é" becomes "É", "ß" becomes "SS");
+// bytes that are not UTF-8 become U+FFFD.
+std::string upperCased(std::string_view text);
 
 // The scroll directions, as the home hero and feed compare them.
 inline constexpr int kScrollDirectionTowardLargerOffsets = 2;

@@ -42,8 +42,14 @@ TEST_F(SlateHeaderTest, LabelsSitAtTheirInsetsOnPhoneAndTablet)
         const auto secondary = header->secondaryTitleLabel()->frame();
         const auto main = header->mainTitleLabel()->frame();
         EXPECT_DOUBLE_EQ(status.origin.y, c.statusTop);
-        EXPECT_DOUBLE_EQ(main.origin.y + main.size.height, 200 - c.mainBaseline);
-        EXPECT_DOUBLE_EQ(secondary.origin.y + secondary.size.height, main.origin.y - 5);
+        // The titles stand on their text baselines (frames land on half points: scale 2); their
+        // descents hang below them.
+        const double mainLastBaseline = main.maxY() - header->mainTitleLabel()->lastBaselineOffsetFromBottom();
+        const double secondaryLastBaseline = secondary.maxY() - header->secondaryTitleLabel()->lastBaselineOffsetFromBottom();
+        EXPECT_NEAR(mainLastBaseline, 200 - c.mainBaseline, 0.25);
+        EXPECT_GT(main.maxY(), 200 - c.mainBaseline);
+        EXPECT_NEAR(secondaryLastBaseline, main.origin.y - 5, 0.5);
+        EXPECT_LE(status.maxY(), secondary.minY()) << "the status stays clear of the secondary title";
         EXPECT_EQ(header->backgroundColor(), gfx::Color::black());
     }
 }

@@ -40,6 +40,18 @@ TEST(CRVNHelperFunctionsTest, TimeStringsShowHoursOnlyFromAnHourOn)
     }
 }
 
+TEST(CRVNHelperFunctionsTest, UpperCasingFollowsUnicodeAndReplacesBrokenBytes)
+{
+    struct Case {
+        std::string_view text, upper;
+    };
+    for (const auto& c : { Case { "", "" }, Case { "Harbour Lights s2", "HARBOUR LIGHTS S2" }, Case { "am\u00e9lie", "AM\u00c9LIE" },
+             Case { "stra\u00dfe", "STRASSE" }, Case { "\u03bb\u03cc\u03b3\u03bf\u03c2", "\u039b\u038c\u0393\u039f\u03a3" },
+             Case { std::string_view("a\xff b", 4), "A\uFFFD B" }, Case { std::string_view("x\0y", 3), std::string_view("X\0Y", 3) } }) {
+        EXPECT_EQ(upperCased(c.text), c.upper) << c.text;
+    }
+}
+
 TEST(CRVNHelperFunctionsTest, ScrollingTowardLargerOrEqualOffsetsIsDirectionTwo)
 {
     EXPECT_EQ(scrollDirectionFromPositions(10, 10), 2);
