@@ -5,6 +5,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutEngine.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +308,29 @@ TEST_F(LayoutConstraintTest, ALabelsBaselinesComeFromItsFontAndItsLines)
     auto plain = ui::View::create({ 0, 0, 50, 50 });
     EXPECT_EQ(plain->firstBaselineOffsetFromTop(), 0);
     EXPECT_EQ(plain->lastBaselineOffsetFromBottom(), 0);
+}
+
+TEST_F(LayoutConstraintTest, TextFieldsAndTextViewsReportTheBaselinesOfTheirLines)
+{
+    const gfx::Font font = gfx::Font::systemFontOfSize(20);
+    const double textHeight = font.ascender() - font.descender();
+
+    // A field centres its one line in its height (30 at the least).
+    auto field = std::make_shared<ui::TextField>();
+    field->setFont(font);
+    field->setText("Harbour Lights");
+    const double fieldHeight = field->intrinsicContentSize().height;
+    EXPECT_NEAR(field->firstBaselineOffsetFromTop(), (fieldHeight - textHeight) / 2 + font.ascender(), 0.01);
+    EXPECT_NEAR(field->firstBaselineOffsetFromTop() + field->lastBaselineOffsetFromBottom(), fieldHeight, 1e-9);
+
+    // A text view's lines start under its top inset and end over its bottom inset.
+    auto textView = ui::TextView::create({ 0, 0, 300, 200 });
+    EXPECT_EQ(textView->firstBaselineOffsetFromTop(), 0) << "no text: the edges";
+    textView->setFont(font);
+    textView->setTextContainerInset({ 10, 0, 6, 0 });
+    textView->setText("Harbour\nLights");
+    EXPECT_NEAR(textView->firstBaselineOffsetFromTop(), 10 + font.ascender(), 0.01);
+    EXPECT_NEAR(textView->lastBaselineOffsetFromBottom(), 6 - font.descender(), 0.01);
 }
 
 TEST_F(LayoutConstraintTest, BaselineConstraintsLineTextUpAsItIsDrawn)
