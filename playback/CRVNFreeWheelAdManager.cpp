@@ -2,6 +2,7 @@
 
 #include "config/CRVNConfiguration.h"
 #include "content/CRVNRequestPath.h"
+#include "content/CRVNWatchService.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -64,6 +65,12 @@ void CRVNFreeWheelAdManager::setFreeWheelCShow(std::optional<std::string> show)
 {
     m_freeWheelCShow = std::move(show);
     fnd::NotificationCenter::defaultCenter().postNotificationName(kFreeWheelCShowAvailable, this);
+}
+
+void CRVNFreeWheelAdManager::setFreeWheelCShowFromVideoInfo(const nlohmann::json& videoInfo)
+{
+    const auto show = videoInfo.is_object() ? videoInfo.find(CRVNWatchService::kCShowFreeWheelIdKey) : videoInfo.end();
+    setFreeWheelCShow(show != videoInfo.end() && show->is_string() ? std::optional<std::string>(show->get<std::string>()) : std::nullopt);
 }
 
 void CRVNFreeWheelAdManager::setFreeWheelCShowUnavailable(bool unavailable)

@@ -20,6 +20,8 @@
 
 #include "platform/sdk/AdDecisioning.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +56,9 @@ public:
 
     const std::optional<std::string>& freeWheelCShow() const { return m_freeWheelCShow; }
     void setFreeWheelCShow(std::optional<std::string> show);
+    // The show value from a video information dictionary (CRVNVideoInfo): its "cshowFreeWheelId"
+    // text, none when it has none; announced like setFreeWheelCShow.
+    void setFreeWheelCShowFromVideoInfo(const nlohmann::json& videoInfo);
     bool freeWheelCShowUnavailable() const { return m_freeWheelCShowUnavailable; }
     void setFreeWheelCShowUnavailable(bool unavailable);
     // Forgets the show value and clears the flag (posting "kFreeWheelCShowUnavailable").

@@ -60,11 +60,8 @@ void CRVNShowViewController::requestFreewheelCShowForContent(const std::shared_p
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
     CRVNWatchService::sharedService().requestVideoInfoForVideoId(videoId,
         [weak](const nlohmann::json& info) {
-            if (weak.expired())
-                return;
-            const auto show = info.find(CRVNWatchService::kCShowFreeWheelIdKey);
-            CRVNFreeWheelAdManager::sharedManager().setFreeWheelCShow(
-                show != info.end() && show->is_string() ? std::optional<std::string>(show->get<std::string>()) : std::nullopt);
+            if (!weak.expired())
+                CRVNFreeWheelAdManager::sharedManager().setFreeWheelCShowFromVideoInfo(info);
         },
         [weak](const fnd::Error&) {
             if (!weak.expired())

@@ -23,26 +23,24 @@ namespace sdk {
 
 namespace {
 
-inline constexpr std::string_view kAdClientErrorDomain = "AdDecisioningErrorDomain";
+int g_adLogLevel = 0;
+std::vector<std::string> g_adRenderers;
 
-int g_logLevel = 0;
-std::vector<std::string> g_renderers;
-
-void record(std::string_view call, nlohmann::json arguments = nlohmann::json::object())
+void recordAdCall(std::string_view call, nlohmann::json arguments = nlohmann::json::object())
 {
     SdkCallRecorder::shared().record(kAdDecisioningService, call, std::move(arguments));
 }
 
 // Notifications reach their observers on the main loop after the work that caused them, so that an
 // observer never runs inside the client's own calls.
-void postLater(std::string_view name, const void* object, nlohmann::json userInfo = nlohmann::json::object())
+void postAdNotificationLater(std::string_view name, const void* object, nlohmann::json userInfo = nlohmann::json::object())
 {
     fnd::RunLoop::main().post([name = std::string(name), object, userInfo = std::move(userInfo)] {
         fnd::NotificationCenter::defaultCenter().postNotificationName(name, object, userInfo);
     });
 }
 
-nlohmann::json optionalText(const std::optional<std::string>& text)
+nlohmann::json optionalAdText(const std::optional<std::string>& text)
 {
     return text ? nlohmann::json(*text) : nlohmann::json();
 }
@@ -237,25 +235,25 @@ public:
     void setProfile(std::string_view playerProfile, std::optional<std::string> temporal, std::optional<std::string> videoPlayer,
         std::optional<std::string> siteSection) override
     {
-        m_profile = { { "player", playerProfile }, { "temporal_slot", optionalText(temporal) }, { "video_player_slot", optionalText(videoPlayer) },
-            { "site_section_slot", optionalText(siteSection) } };
-        record("setProfile", m_profile);
+        m_profile = { { "player", playerProfile }, { "temporal_slot", optionalAdText(temporal) }, { "video_player_slot", optionalAdText(videoPlayer) },
+            { "site_section_slot", optionalAdText(siteSection) } };
+        recordAdCall("setProfile", m_profile);
     }
     void setSiteSection(std::string_view id, int idType, uint64_t pageViewRandom, uint64_t networkId, std::string_view fallbackId) override
     {
         m_siteSection = { { "id", id }, { "id_type", idType }, { "page_view_random", pageViewRandom }, { "network_id", networkId },
             { "fallback_id", fallbackId } };
-        record("setSiteSection", m_siteSection);
+        recordAdCall("setSiteSection", m_siteSection);
     }
     void addKeyValue(std::string_view key, std::string_view value) override
     {
         m_keyValues.push_back({ { "key", key }, { "value", value } });
-        record("addKeyValue", { { "key", key }, { "value", value } });
+        recordAdCall("addKeyValue", { { "key", key }, { "value", value } });
     }
     void setParameter(std::string_view name, std::string_view value, int level) override
     {
         nlohmann::json entry = { { "name", name }, { "value", value }, { "level", level } };
-        record("setParameter", entry);
+        recordAdCall("setParameter", entry);
         for (auto& parameter : m_parameters) {
             if (parameter["name"] == name) {
                 parameter = std::move(entry);
@@ -276,34 +274,34 @@ public:
         uint64_t videoPlayRandom, uint64_t networkId, std::string_view fallbackId) override
     {
         m_videoAsset = { { "id", id }, { "id_type", idType }, { "duration", duration }, { "duration_type", durationType },
-            { "location", optionalText(location) }, { "auto_play", autoPlay }, { "video_play_random", videoPlayRandom }, { "network_id", networkId },
+            { "location", optionalAdText(location) }, { "auto_play", autoPlay }, { "video_play_random", videoPlayRandom }, { "network_id", networkId },
             { "fallback_id", fallbackId } };
-        record("setVideoAsset", m_videoAsset);
+        recordAdCall("setVideoAsset", m_videoAsset);
     }
     void setVideoDisplayBase(std::weak_ptr<ui::View> view) override
     {
         m_displayBase = std::move(view);
-        record("setVideoDisplayBase", { { "set", !m_displayBase.expired() } });
+        recordAdCall("setVideoDisplayBase", { { "set", !m_displayBase.expired() } });
     }
     void loadExtension(std::string_view name) override
     {
         m_extensions.push_back(name);
-        record("loadExtension", { { "name", name } });
+        recordAdCall("loadExtension", { { "name", name } });
     }
     void setVisitor(std::string_view id, std::string_view ipV4Address, uint64_t bandwidth, std::string_view bandwidthSource) override
     {
         m_visitor = { { "id", id }, { "ip", ipV4Address }, { "bandwidth", bandwidth }, { "bandwidth_source", bandwidthSource } };
-        record("setVisitor", m_visitor);
+        recordAdCall("setVisitor", m_visitor);
     }
     void addSiteSectionNonTemporalSlot(std::string_view customId, std::optional<std::string> adUnit, unsigned width, unsigned height,
         std::optional<std::string> slotProfile, bool acceptCompanion, int initialAdOption, std::optional<std::string> acceptPrimaryContentType,
         std::optional<std::string> acceptContentType, std::vector<std::string> compatibleDimensions) override
     {
-        nlohmann::json slot = { { "custom_id", customId }, { "ad_unit", optionalText(adUnit) }, { "width", width }, { "height", height },
-            { "slot_profile", optionalText(slotProfile) }, { "accept_companion", acceptCompanion }, { "initial_ad_option", initialAdOption },
-            { "accept_primary_content_type", optionalText(acceptPrimaryContentType) }, { "accept_content_type", optionalText(acceptContentType) },
+        nlohmann::json slot = { { "custom_id", customId }, { "ad_unit", optionalAdText(adUnit) }, { "width", width }, { "height", height },
+            { "slot_profile", optionalAdText(slotProfile) }, { "accept_companion", acceptCompanion }, { "initial_ad_option", initialAdOption },
+            { "accept_primary_content_type", optionalAdText(acceptPrimaryContentType) }, { "accept_content_type", optionalAdText(acceptContentType) },
             { "compatible_dimensions", compatibleDimensions } };
-        record("addSiteSectionNonTemporalSlot", slot);
+        recordAdCall("addSiteSectionNonTemporalSlot", slot);
         m_nonTemporalSlots.push_back(std::move(slot));
     }
 
@@ -335,10 +333,10 @@ public:
     }
     size_t replySize() const override { return m_replySize; }
 
-    void setVideoState(AdVideoState state) override { record("setVideoState", { { "state", static_cast<int>(state) } }); }
+    void setVideoState(AdVideoState state) override { recordAdCall("setVideoState", { { "state", static_cast<int>(state) } }); }
     void requestTimelinePause() override
     {
-        record("requestTimelinePause");
+        recordAdCall("requestTimelinePause");
         for (const auto& slot : m_slots) {
             if (slot->isPlaying())
                 slot->pause();
@@ -346,7 +344,7 @@ public:
     }
     void requestTimelineResume() override
     {
-        record("requestTimelineResume");
+        recordAdCall("requestTimelineResume");
         for (const auto& slot : m_slots) {
             if (slot->isPlaying())
                 slot->resume();
@@ -356,14 +354,14 @@ public:
     {
         if (!std::exchange(m_inAppViewOpen, false))
             return;
-        record("closeInAppView");
-        postLater(kAdInAppViewCloseNotification, this);
+        recordAdCall("closeInAppView");
+        postAdNotificationLater(kAdInAppViewCloseNotification, this);
     }
 
     void openInAppView(const std::string& url)
     {
         m_inAppViewOpen = true;
-        postLater(kAdInAppViewOpenNotification, this, { { std::string(kAdInfoURLKey), url } });
+        postAdNotificationLater(kAdInAppViewOpenNotification, this, { { std::string(kAdInfoURLKey), url } });
     }
     std::shared_ptr<ui::View> displayBase() const { return m_displayBase.lock(); }
     const std::shared_ptr<ManagerState>& manager() const { return m_manager; }
@@ -397,7 +395,7 @@ void AdImpl::defaultClick()
 {
     if (m_data.clickThroughURLs.empty())
         return;
-    record("defaultClick", { { "url", m_data.clickThroughURLs.front() } });
+    recordAdCall("defaultClick", { { "url", m_data.clickThroughURLs.front() } });
     if (auto context = m_context.lock())
         context->openInAppView(m_data.clickThroughURLs.front());
 }
@@ -408,8 +406,8 @@ void SlotImpl::rendererEvent(std::string_view event, nlohmann::json extra) const
 {
     extra[std::string(kAdInfoEventKey)] = event;
     extra[std::string(kAdInfoCustomIdKey)] = m_customId;
-    record("rendererEvent", extra);
-    postLater(kAdRendererEventNotification, m_owner, std::move(extra));
+    recordAdCall("rendererEvent", extra);
+    postAdNotificationLater(kAdRendererEventNotification, m_owner, std::move(extra));
 }
 
 std::shared_ptr<ui::View> SlotImpl::displayBase() const
@@ -432,7 +430,7 @@ std::unique_ptr<SlotImpl::Playback> SlotImpl::load(size_t index) const
 
 void SlotImpl::play()
 {
-    record("playSlot", { { "customId", m_customId } });
+    recordAdCall("playSlot", { { "customId", m_customId } });
     if (m_playing)
         return;
     if (m_class == AdTimePositionClass::Display)
@@ -441,7 +439,7 @@ void SlotImpl::play()
     m_paused = false;
     m_buffering = false;
     if (m_class == AdTimePositionClass::MidRoll || m_class == AdTimePositionClass::PostRoll)
-        postLater(kAdContentPauseRequestNotification, m_owner);
+        postAdNotificationLater(kAdContentPauseRequestNotification, m_owner);
     startAd(0);
 }
 
@@ -552,9 +550,9 @@ void SlotImpl::finish()
     m_buffering = false;
     release();
     if (m_class == AdTimePositionClass::MidRoll || m_class == AdTimePositionClass::PostRoll)
-        postLater(kAdContentResumeRequestNotification, m_owner);
-    record("slotEnded", { { "customId", m_customId } });
-    postLater(kAdSlotEndedNotification, m_owner, { { std::string(kAdInfoCustomIdKey), m_customId } });
+        postAdNotificationLater(kAdContentResumeRequestNotification, m_owner);
+    recordAdCall("slotEnded", { { "customId", m_customId } });
+    postAdNotificationLater(kAdSlotEndedNotification, m_owner, { { std::string(kAdInfoCustomIdKey), m_customId } });
 }
 
 void SlotImpl::release()
@@ -571,7 +569,7 @@ void SlotImpl::release()
 
 void SlotImpl::stop()
 {
-    record("stopSlot", { { "customId", m_customId } });
+    recordAdCall("stopSlot", { { "customId", m_customId } });
     ++m_generation;
     m_playing = false;
     m_buffering = false;
@@ -581,7 +579,7 @@ void SlotImpl::stop()
 
 void SlotImpl::preload()
 {
-    record("preloadSlot", { { "customId", m_customId } });
+    recordAdCall("preloadSlot", { { "customId", m_customId } });
     if (m_playing || m_next || m_class == AdTimePositionClass::Display || m_ads.empty())
         return;
     m_next = load(0);
@@ -640,7 +638,7 @@ void ContextImpl::submitRequest(double timeoutSeconds)
     if (std::exchange(m_submitted, true))
         return;
     const std::string url = requestURLForServer(m_manager->serverURL);
-    record("submitRequest", { { "timeout", timeoutSeconds }, { "url", url } });
+    recordAdCall("submitRequest", { { "timeout", timeoutSeconds }, { "url", url } });
     if (url.empty()) {
         complete("No ad server is set");
         return;
@@ -701,8 +699,8 @@ void ContextImpl::complete(std::optional<std::string> error)
     nlohmann::json info = { { std::string(kAdInfoSuccessKey), !error } };
     if (error)
         info[std::string(kAdInfoErrorKey)] = *error;
-    record("requestComplete", { { "success", !error }, { "slots", m_slots.size() }, { "error", optionalText(error) } });
-    postLater(kAdRequestCompleteNotification, this, std::move(info));
+    recordAdCall("requestComplete", { { "success", !error }, { "slots", m_slots.size() }, { "error", optionalAdText(error) } });
+    postAdNotificationLater(kAdRequestCompleteNotification, this, std::move(info));
 }
 
 // MARK: - Manager
@@ -719,23 +717,23 @@ public:
     void setNetworkId(uint64_t networkId) override
     {
         m_state->networkId = networkId;
-        record("setNetworkId", { { "networkId", networkId } });
+        recordAdCall("setNetworkId", { { "networkId", networkId } });
     }
     const std::string& serverURL() const override { return m_state->serverURL; }
     void setServerURL(std::string url) override
     {
-        record("setServerURL", { { "url", url } });
+        recordAdCall("setServerURL", { { "url", url } });
         m_state->serverURL = std::move(url);
     }
     void setCurrentViewController(std::weak_ptr<ui::ViewController> controller) override
     {
         m_state->presenter = std::move(controller);
-        record("setCurrentViewController", { { "set", !m_state->presenter.expired() } });
+        recordAdCall("setCurrentViewController", { { "set", !m_state->presenter.expired() } });
     }
     std::shared_ptr<ui::ViewController> currentViewController() const override { return m_state->presenter.lock(); }
     std::shared_ptr<AdContext> newContext() override
     {
-        record("newContext");
+        recordAdCall("newContext");
         return std::make_shared<ContextImpl>(m_state);
     }
 
@@ -747,30 +745,30 @@ private:
 
 std::shared_ptr<AdManager> AdManager::create()
 {
-    record("createManager");
+    recordAdCall("createManager");
     return std::make_shared<ManagerImpl>();
 }
 
 void AdManager::setLogLevel(int level)
 {
-    g_logLevel = level;
-    record("setLogLevel", { { "level", level } });
+    g_adLogLevel = level;
+    recordAdCall("setLogLevel", { { "level", level } });
 }
 
 int AdManager::logLevel()
 {
-    return g_logLevel;
+    return g_adLogLevel;
 }
 
 void AdManager::registerRenderer(std::string_view name)
 {
-    g_renderers.emplace_back(name);
-    record("registerRenderer", { { "name", name } });
+    g_adRenderers.emplace_back(name);
+    recordAdCall("registerRenderer", { { "name", name } });
 }
 
 std::vector<std::string> AdManager::registeredRenderers()
 {
-    return g_renderers;
+    return g_adRenderers;
 }
 
 } // namespace sdk

@@ -8,19 +8,19 @@ namespace sdk {
 namespace {
 
 // A refusal naming what is wrong; `where` says which part of the reply.
-fnd::Error refusal(const std::string& where, std::string_view what)
+fnd::Error adReplyRefusal(const std::string& where, std::string_view what)
 {
     return fnd::Error::withDescription(kAdReplyErrorDomain, 1, "The ad reply is not usable: " + where + " " + std::string(what));
 }
 
-const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
+const nlohmann::json* adReplyMember(const nlohmann::json& object, std::string_view key)
 {
     auto found = object.find(key);
     return found == object.end() ? nullptr : &*found;
 }
 
 // A whole number that is not negative; fractions and numbers beyond 64 bits are refused.
-std::optional<uint64_t> unsignedValue(const nlohmann::json* value)
+std::optional<uint64_t> adReplyUnsigned(const nlohmann::json* value)
 {
     if (!value)
         return std::nullopt;
@@ -33,7 +33,7 @@ std::optional<uint64_t> unsignedValue(const nlohmann::json* value)
     return std::nullopt;
 }
 
-std::optional<double> secondsValue(const nlohmann::json* value)
+std::optional<double> adReplySeconds(const nlohmann::json* value)
 {
     if (!value || !value->is_number())
         return std::nullopt;
@@ -43,12 +43,12 @@ std::optional<double> secondsValue(const nlohmann::json* value)
     return seconds;
 }
 
-const std::string* textValue(const nlohmann::json* value)
+const std::string* adReplyText(const nlohmann::json* value)
 {
     return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
-bool isWebURL(std::string_view url)
+bool isAdWebURL(std::string_view url)
 {
     return (url.starts_with("http://") && url.size() > 7) || (url.starts_with("https://") && url.size() > 8);
 }
@@ -63,23 +63,23 @@ std::optional<AdTimePositionClass> timePositionClassNamed(std::string_view name)
     return std::nullopt;
 }
 
-fnd::Result<AdRendition> readRendition(const nlohmann::json& value, const std::string& where)
+fnd::Result<AdRendition> readAdRendition(const nlohmann::json& value, const std::string& where)
 {
     if (!value.is_object())
-        return refusal(where, "is not an object");
+        return adReplyRefusal(where, "is not an object");
     AdRendition rendition;
-    auto id = unsignedValue(member(value, "id"));
-    auto bytes = unsignedValue(member(value, "bytes"));
-    const std::string* url = textValue(member(value, "url"));
-    const std::string* mimeType = textValue(member(value, "mime_type"));
+    auto id = adReplyUnsigned(adReplyMember(value, "id"));
+    auto bytes = adReplyUnsigned(adReplyMember(value, "bytes"));
+    const std::string* url = adReplyText(adReplyMember(value, "url"));
+    const std::string* mimeType = adReplyText(adReplyMember(value, "mime_type"));
     if (!id)
-        return refusal(where, "has no whole \"id\"");
-    if (!url || !isWebURL(*url))
-        return refusal(where, "has no http(s) \"url\"");
+        return adReplyRefusal(where, "has no whole \"id\"");
+    if (!url || !isAdWebURL(*url))
+        return adReplyRefusal(where, "has no http(s) \"url\"");
     if (!bytes)
-        return refusal(where, "has no whole \"bytes\"");
+        return adReplyRefusal(where, "has no whole \"bytes\"");
     if (!mimeType)
-        return refusal(where, "has no \"mime_type\"");
+        return adReplyRefusal(where, "has no \"mime_type\"");
     rendition.id = *id;
     rendition.url = *url;
     rendition.bytes = *bytes;
@@ -87,32 +87,32 @@ fnd::Result<AdRendition> readRendition(const nlohmann::json& value, const std::s
     return rendition;
 }
 
-fnd::Result<AdReplyAd> readAd(const nlohmann::json& value, const std::string& where)
+fnd::Result<AdReplyAd> readReplyAd(const nlohmann::json& value, const std::string& where)
 {
     if (!value.is_object())
-        return refusal(where, "is not an object");
+        return adReplyRefusal(where, "is not an object");
     AdReplyAd ad;
-    auto uniqueId = unsignedValue(member(value, "unique_id"));
-    auto creativeId = unsignedValue(member(value, "creative_id"));
-    auto duration = secondsValue(member(value, "duration"));
+    auto uniqueId = adReplyUnsigned(adReplyMember(value, "unique_id"));
+    auto creativeId = adReplyUnsigned(adReplyMember(value, "creative_id"));
+    auto duration = adReplySeconds(adReplyMember(value, "duration"));
     if (!uniqueId)
-        return refusal(where, "has no whole \"unique_id\"");
+        return adReplyRefusal(where, "has no whole \"unique_id\"");
     if (!creativeId)
-        return refusal(where, "has no whole \"creative_id\"");
+        return adReplyRefusal(where, "has no whole \"creative_id\"");
     if (!duration)
-        return refusal(where, "has no \"duration\" of seconds");
+        return adReplyRefusal(where, "has no \"duration\" of seconds");
     ad.uniqueId = *uniqueId;
     ad.creativeId = *creativeId;
     ad.duration = *duration;
-    if (const auto* clickThrough = member(value, "click_through"); clickThrough && !clickThrough->is_null()) {
-        const std::string* url = textValue(clickThrough);
-        if (!url || (!url->empty() && !isWebURL(*url)))
-            return refusal(where, "has a \"click_through\" that is not an http(s) URL");
+    if (const auto* clickThrough = adReplyMember(value, "click_through"); clickThrough && !clickThrough->is_null()) {
+        const std::string* url = adReplyText(clickThrough);
+        if (!url || (!url->empty() && !isAdWebURL(*url)))
+            return adReplyRefusal(where, "has a \"click_through\" that is not an http(s) URL");
         if (!url->empty())
             ad.clickThroughURLs.push_back(*url);
     }
-    if (const auto* rendition = member(value, "rendition"); rendition && !rendition->is_null()) {
-        auto read = readRendition(*rendition, where + " rendition");
+    if (const auto* rendition = adReplyMember(value, "rendition"); rendition && !rendition->is_null()) {
+        auto read = readAdRendition(*rendition, where + " rendition");
         if (!read.ok())
             return read.error();
         ad.rendition = std::move(read).value();
@@ -120,31 +120,31 @@ fnd::Result<AdReplyAd> readAd(const nlohmann::json& value, const std::string& wh
     return ad;
 }
 
-fnd::Result<AdReplySlot> readSlot(const nlohmann::json& value, const std::string& where)
+fnd::Result<AdReplySlot> readReplySlot(const nlohmann::json& value, const std::string& where)
 {
     if (!value.is_object())
-        return refusal(where, "is not an object");
+        return adReplyRefusal(where, "is not an object");
     AdReplySlot slot;
-    const std::string* customId = textValue(member(value, "custom_id"));
-    const std::string* className = textValue(member(value, "time_position_class"));
+    const std::string* customId = adReplyText(adReplyMember(value, "custom_id"));
+    const std::string* className = adReplyText(adReplyMember(value, "time_position_class"));
     if (!customId || customId->empty())
-        return refusal(where, "has no \"custom_id\"");
+        return adReplyRefusal(where, "has no \"custom_id\"");
     auto timePositionClass = className ? timePositionClassNamed(*className) : std::nullopt;
     if (!timePositionClass)
-        return refusal(where, "has no known \"time_position_class\"");
+        return adReplyRefusal(where, "has no known \"time_position_class\"");
     slot.customId = *customId;
     slot.timePositionClass = *timePositionClass;
-    if (const auto* position = member(value, "time_position"); position && !position->is_null()) {
-        auto seconds = secondsValue(position);
+    if (const auto* position = adReplyMember(value, "time_position"); position && !position->is_null()) {
+        auto seconds = adReplySeconds(position);
         if (!seconds)
-            return refusal(where, "has a \"time_position\" that is not seconds");
+            return adReplyRefusal(where, "has a \"time_position\" that is not seconds");
         slot.timePosition = *seconds;
     }
-    const auto* ads = member(value, "ads");
+    const auto* ads = adReplyMember(value, "ads");
     if (!ads || !ads->is_array())
-        return refusal(where, "has no \"ads\" list");
+        return adReplyRefusal(where, "has no \"ads\" list");
     for (size_t index = 0; index < ads->size(); ++index) {
-        auto ad = readAd((*ads)[index], where + " ad " + std::to_string(index));
+        auto ad = readReplyAd((*ads)[index], where + " ad " + std::to_string(index));
         if (!ad.ok())
             return ad.error();
         slot.ads.push_back(std::move(ad).value());
@@ -178,24 +178,24 @@ fnd::Result<AdReply> parseAdReply(std::string_view body)
 {
     auto document = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded())
-        return refusal("the reply", "is not JSON");
+        return adReplyRefusal("the reply", "is not JSON");
     if (!document.is_object())
-        return refusal("the reply", "is not a JSON object");
+        return adReplyRefusal("the reply", "is not a JSON object");
     AdReply reply;
-    const std::string* transactionId = textValue(member(document, "transaction_id"));
+    const std::string* transactionId = adReplyText(adReplyMember(document, "transaction_id"));
     if (!transactionId)
-        return refusal("the reply", "has no \"transaction_id\"");
+        return adReplyRefusal("the reply", "has no \"transaction_id\"");
     reply.transactionId = *transactionId;
-    const auto* slots = member(document, "slots");
+    const auto* slots = adReplyMember(document, "slots");
     if (!slots || !slots->is_array())
-        return refusal("the reply", "has no \"slots\" list");
+        return adReplyRefusal("the reply", "has no \"slots\" list");
     std::set<std::string, std::less<>> customIds;
     for (size_t index = 0; index < slots->size(); ++index) {
-        auto slot = readSlot((*slots)[index], "slot " + std::to_string(index));
+        auto slot = readReplySlot((*slots)[index], "slot " + std::to_string(index));
         if (!slot.ok())
             return slot.error();
         if (!customIds.insert(slot.value().customId).second)
-            return refusal("slot " + std::to_string(index), "repeats the custom id \"" + slot.value().customId + "\"");
+            return adReplyRefusal("slot " + std::to_string(index), "repeats the custom id \"" + slot.value().customId + "\"");
         reply.slots.push_back(std::move(slot).value());
     }
     return reply;

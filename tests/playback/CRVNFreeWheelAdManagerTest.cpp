@@ -74,6 +74,14 @@ TEST(CRVNFreeWheelAdManagerTest, ShowValueChangesAreAnnouncedAsTheyHappen)
     EXPECT_EQ(seen.names, (Names { kAvailable, kUnavailable }));
     EXPECT_TRUE(wrapper.freeWheelCShowUnavailable());
 
+    // As the player screens set it from the video information: no "cshowFreeWheelId", no value.
+    seen.names.clear();
+    wrapper.setFreeWheelCShowFromVideoInfo({ { "cshowFreeWheelId", "QMS300" }, { "videoId", "QM3001" } });
+    EXPECT_EQ(wrapper.freeWheelCShow(), "QMS300");
+    wrapper.setFreeWheelCShowFromVideoInfo({ { "videoId", "QM3001" } });
+    EXPECT_FALSE(wrapper.freeWheelCShow());
+    EXPECT_EQ(seen.names, (Names { kAvailable, kAvailable }));
+
     seen.names.clear();
     wrapper.resetFreeWheelSection();
     EXPECT_EQ(seen.names, Names { kUnavailable }); // never "available"

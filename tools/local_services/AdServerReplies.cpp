@@ -37,7 +37,7 @@ std::optional<std::pair<const nlohmann::json*, size_t>> creativeLasting(const Sa
     return std::nullopt;
 }
 
-nlohmann::json videoAd(const SampleCatalogue& catalogue, double seconds, size_t skip, std::string_view adsOrigin, AdCounter& counter)
+nlohmann::json decidedVideoAd(const SampleCatalogue& catalogue, double seconds, size_t skip, std::string_view adsOrigin, AdCounter& counter)
 {
     auto creative = creativeLasting(catalogue, seconds, skip);
     if (!creative)
@@ -57,7 +57,7 @@ nlohmann::json videoAd(const SampleCatalogue& catalogue, double seconds, size_t 
     };
 }
 
-nlohmann::json slot(std::string customId, std::string_view timePositionClass, double timePosition, nlohmann::json ads)
+nlohmann::json decidedSlot(std::string customId, std::string_view timePositionClass, double timePosition, nlohmann::json ads)
 {
     nlohmann::json list = nlohmann::json::array();
     for (auto& ad : ads) {
@@ -98,7 +98,7 @@ nlohmann::json displaySlots(const nlohmann::json& requested, std::string_view ad
         auto png = sponsorImagePNG("/ads/sponsors/" + size + ".png");
         nlohmann::json ad = { { "unique_id", counter.next++ }, { "creative_id", kSponsorCreativeId }, { "duration", 0 },
             { "rendition", { { "id", kSponsorRenditionId }, { "url", url }, { "bytes", png ? png->size() : 0 }, { "mime_type", "image/png" } } } };
-        slots.push_back(slot(customId, "display", 0, nlohmann::json::array({ std::move(ad) })));
+        slots.push_back(decidedSlot(customId, "display", 0, nlohmann::json::array({ std::move(ad) })));
     }
     return slots;
 }
@@ -122,16 +122,16 @@ std::optional<nlohmann::json> adRequestReply(const SampleCatalogue& catalogue, c
         const auto preroll = video ? video->find("ad_preroll") : nlohmann::json::const_iterator();
         const bool hasPreRoll = !video || preroll == video->end() || *preroll != false;
         if (hasPreRoll) {
-            slots.push_back(slot("preroll-1", "preroll", 0,
-                { videoAd(catalogue, kPreRollFirstSeconds, 0, adsOrigin, counter), videoAd(catalogue, kPreRollSecondSeconds, 0, adsOrigin, counter) }));
+            slots.push_back(decidedSlot("preroll-1", "preroll", 0,
+                { decidedVideoAd(catalogue, kPreRollFirstSeconds, 0, adsOrigin, counter), decidedVideoAd(catalogue, kPreRollSecondSeconds, 0, adsOrigin, counter) }));
         }
         int index = 0;
         for (double position : midRollPositions(video, duration)) {
             ++index;
-            slots.push_back(slot("midroll-" + std::to_string(index), "midroll", position,
-                { videoAd(catalogue, kMidRollSeconds, 1, adsOrigin, counter) }));
+            slots.push_back(decidedSlot("midroll-" + std::to_string(index), "midroll", position,
+                { decidedVideoAd(catalogue, kMidRollSeconds, 1, adsOrigin, counter) }));
         }
-        slots.push_back(slot("postroll-1", "postroll", std::max(duration, 0.0), { videoAd(catalogue, kPostRollSeconds, 0, adsOrigin, counter) }));
+        slots.push_back(decidedSlot("postroll-1", "postroll", std::max(duration, 0.0), { decidedVideoAd(catalogue, kPostRollSeconds, 0, adsOrigin, counter) }));
     }
     return nlohmann::json { { "transaction_id", transactionId }, { "slots", slots } };
 }
