@@ -13,6 +13,9 @@
 //   "ui-icon-end-slate"                      four tiles (explore)
 //   "Show-HeroSharing"                       a box with an arrow leaving it upward (share)
 //   "ShowFeed-Button"                        the white rounded background of the "Sign In" button
+//   "ShowFeedModule-Close"                   a cross (the modal overlay's close button)
+//   "ShowFeed-Underline"                     the short teal bar under the modal overlay's title,
+//                                            stretched to the title's width
 //
 //     build/quillmere-player-artwork resources/images
 //
@@ -230,6 +233,18 @@ void drawShare(gfx::Context& context, double u, gfx::Color color)
         u, 2, color);
 }
 
+void drawCross(gfx::Context& context, double u, gfx::Color color)
+{
+    strokeLines(context, { { { 6, 6 }, { 18, 18 } }, { { 18, 6 }, { 6, 18 } } }, u, 2.2, color);
+}
+
+// Fills the whole image (a bar that stretches to any width).
+void drawUnderline(gfx::Context& context, double u, gfx::Color color)
+{
+    context.setFillColor(color);
+    context.fillRect({ 0, 0, 1000 * u, 24 * u });
+}
+
 void drawButtonBackground(gfx::Context& context, double u, gfx::Color color)
 {
     context.setFillColor(color);
@@ -268,7 +283,9 @@ int main(int argc, char** argv)
             && writeIcon(folder, "ui-icon-unlocked-" + suffix, kLock, [](auto& c, double u, auto col) { drawLock(c, u, col, true); }, color);
     }
     written = written && writeIcon(folder, "ui-icon-end-slate", kPhone, drawTiles) && writeIcon(folder, "Show-HeroSharing", kPhone, drawShare)
-        && writeImage(folder, "ShowFeed-Button", { 60, 35 }, drawButtonBackground, kIcon, false);
+        && writeImage(folder, "ShowFeed-Button", { 60, 35 }, drawButtonBackground, kIcon, false)
+        && writeIcon(folder, "ShowFeedModule-Close", kPhone, drawCross)
+        && writeImage(folder, "ShowFeed-Underline", { 40, 3 }, drawUnderline, gfx::Color::rgb255(9, 183, 194), false);
     written = written && writeIcon(folder, "Show-BackButton", kPhone, drawBack)
         && writeIcon(folder, "cast_icon_disconnected", kPhone, [](auto& c, double u, auto color) { drawCast(c, u, color, false, 3); })
         && writeIcon(folder, "cast_icon_connected", kPhone, [](auto& c, double u, auto color) { drawCast(c, u, color, true, 3); });
