@@ -32,9 +32,9 @@ std::shared_ptr<ui::LayoutConstraint> modalPin(const std::shared_ptr<ui::View>& 
     return ui::LayoutConstraint::constraintWithItem(view, attribute, ui::LayoutRelation::Equal, other, otherAttribute, 1, constant);
 }
 
-void addVisualFormat(const std::shared_ptr<ui::View>& holder, const std::string& format, const std::shared_ptr<ui::View>& item)
+std::vector<std::shared_ptr<ui::LayoutConstraint>> visualFormat(const std::string& format, const std::shared_ptr<ui::View>& item)
 {
-    holder->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, { { "item", item } }));
+    return ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, { { "item", item } });
 }
 
 // The scroll view's content area: its size, which the page's constraints give it, is the scroll
@@ -120,16 +120,21 @@ void CRVNModalController::presentModalWithScreenPosition(gfx::Point screenPositi
     if (m_currentModalFooter)
         m_currentModalFooter->removeFromSuperview();
 
+    // The superview keeps the constraints of views that left it: those of the last presentation
+    // would hold the header and background again.
+    superView->removeConstraints(m_superviewConstraints);
+    m_superviewConstraints.clear();
+
     m_backgroundView->removeFromSuperview();
     m_modalHeaderView->removeFromSuperview();
     superView->addSubview(m_backgroundView);
     superView->addSubview(m_modalHeaderView);
-    addVisualFormat(superView, "H:|[item]|", m_backgroundView);
-    addVisualFormat(superView, "V:|[item]|", m_backgroundView);
-    addVisualFormat(superView, "H:|[item]|", m_modalHeaderView);
-    superView->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:[item(==66)]", 0, {}, { { "item", m_modalHeaderView } }));
+    holdInSuperview(*superView, visualFormat("H:|[item]|", m_backgroundView));
+    holdInSuperview(*superView, visualFormat("V:|[item]|", m_backgroundView));
+    holdInSuperview(*superView, visualFormat("H:|[item]|", m_modalHeaderView));
+    holdInSuperview(*superView, visualFormat("V:[item(==66)]", m_modalHeaderView));
     m_modalHeaderTopConstraint = modalPin(m_modalHeaderView, Attribute::Top, superView, Attribute::Top, animated ? -kHeaderHeight : 0);
-    superView->addConstraint(m_modalHeaderTopConstraint);
+    holdInSuperview(*superView, { m_modalHeaderTopConstraint });
 
     addModalView(superView, modalView);
     m_isOpen = true;
@@ -176,8 +181,8 @@ void CRVNModalController::addModalView(const std::shared_ptr<ui::View>& superVie
 
     m_scrollViewLeftConstraint = modalPin(m_scrollView, Attribute::Left, superView, Attribute::Left);
     m_scrollViewTopConstraint = modalPin(m_scrollView, Attribute::Top, superView, Attribute::Top);
-    superView->addConstraints({ m_scrollViewLeftConstraint, modalPin(m_scrollView, Attribute::Width, superView, Attribute::Width),
-        modalPin(m_scrollView, Attribute::Height, superView, Attribute::Height), m_scrollViewTopConstraint });
+    holdInSuperview(*superView, { m_scrollViewLeftConstraint, modalPin(m_scrollView, Attribute::Width, superView, Attribute::Width),
+                                    modalPin(m_scrollView, Attribute::Height, superView, Attribute::Height), m_scrollViewTopConstraint });
     // The content area spans the scroll view across; its height is the page's bottom, none without it.
     auto noHeight = ui::LayoutConstraint::constraintWithItem(m_contentArea, Attribute::Height, ui::LayoutRelation::Equal, nullptr, Attribute::NotAnAttribute, 1, 0);
     noHeight->setPriority(1);
@@ -188,7 +193,7 @@ void CRVNModalController::addModalView(const std::shared_ptr<ui::View>& superVie
     m_currentModalBottomConstraint = modalPin(modalView, Attribute::Bottom, m_contentArea, Attribute::Bottom);
     m_scrollView->addConstraints({ m_currentModalTopConstraint, m_currentModalBottomConstraint,
         modalPin(modalView, Attribute::CenterX, m_scrollView, Attribute::CenterX) });
-    superView->addConstraint(modalPin(modalView, Attribute::Width, superView, Attribute::Width, -kModalWidthMargin));
+    holdInSuperview(*superView, { modalPin(modalView, Attribute::Width, superView, Attribute::Width, -kModalWidthMargin) });
 
     m_currentModalFooter = modalView->modalFooter();
     m_modalFooterBottomConstraint.reset();
@@ -196,9 +201,9 @@ void CRVNModalController::addModalView(const std::shared_ptr<ui::View>& superVie
         m_currentModalFooter->removeFromSuperview();
         m_currentModalFooter->setTranslatesAutoresizingMaskIntoConstraints(false);
         superView->addSubview(m_currentModalFooter);
-        addVisualFormat(superView, "H:|[item]|", m_currentModalFooter);
+        holdInSuperview(*superView, visualFormat("H:|[item]|", m_currentModalFooter));
         m_modalFooterBottomConstraint = modalPin(m_currentModalFooter, Attribute::Bottom, superView, Attribute::Bottom);
-        superView->addConstraint(m_modalFooterBottomConstraint);
+        holdInSuperview(*superView, { m_modalFooterBottomConstraint });
         modalView->setupModalFooterConstraint();
         m_currentModalFooter->layoutIfNeeded();
     }
@@ -207,6 +212,12 @@ void CRVNModalController::addModalView(const std::shared_ptr<ui::View>& superVie
     m_scrollView->layoutIfNeeded();
     // The page's placement, once its size is known, changes its constraints: settle them.
     superView->layoutIfNeeded();
+}
+
+void CRVNModalController::holdInSuperview(ui::View& superView, const std::vector<std::shared_ptr<ui::LayoutConstraint>>& constraints)
+{
+    superView.addConstraints(constraints);
+    m_superviewConstraints.insert(m_superviewConstraints.end(), constraints.begin(), constraints.end());
 }
 
 void CRVNModalController::modalViewSizeAvailable()

@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 class ViewController;
@@ -107,6 +108,8 @@ public:
 private:
     void createAnimations();
     void addModalView(const std::shared_ptr<ui::View>& superView, const std::shared_ptr<CRVNModalView>& modalView);
+    // Adds constraints to the superview, noted so that the next presentation takes them away.
+    void holdInSuperview(ui::View& superView, const std::vector<std::shared_ptr<ui::LayoutConstraint>>& constraints);
     void outsideTapped(ui::GestureRecognizer& recognizer);
     // The opening (0) or closing (1) motion of the scroll view, header, footer and page.
     void runModalAnimation(CRVNModalAnimationType type);
@@ -130,6 +133,7 @@ private:
     bool m_isClosing = false;
     gfx::Point m_lastCurrentModalInitialPosition;
 
+    std::vector<std::shared_ptr<ui::LayoutConstraint>> m_superviewConstraints;
     std::shared_ptr<ui::LayoutConstraint> m_scrollViewTopConstraint;
     std::shared_ptr<ui::LayoutConstraint> m_scrollViewLeftConstraint;
     std::shared_ptr<ui::LayoutConstraint> m_currentModalTopConstraint;

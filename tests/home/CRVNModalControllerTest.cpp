@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "tests/support/SnapshotTesting.h"
@@ -73,6 +74,10 @@ class RecordingOwner : public CRVNModalControllerDelegate {
 public:
     void modalWillOpen() override { note("will open"); }
     void modalDidClose() override { note("did close"); }
+    void modalRequestedToOpenModalViewController(const std::shared_ptr<ui::ViewController>& viewController) override
+    {
+        note("open " + viewController->className());
+    }
     void note(const std::string& event)
     {
         events.push_back(event);
@@ -350,6 +355,23 @@ TEST_F(ModalControllerTest, AFooterRisesFromItsHeightOnlyWhenThePageHasOne)
     EXPECT_FALSE(overlay->currentModalFooter());
     EXPECT_FALSE(ui::AnimationEngine::shared().animationForKey(overlay->modalFooterBottomConstraint().get(), CRVNModalController::kFooterTranslationAnimationKey));
     EXPECT_FALSE(overlay->modalFooterBottomConstraint());
+    // The header and background hold only this presentation's constraints.
+    settle(*overlay);
+    EXPECT_EQ(overlay->modalHeaderView()->frame(), gfx::Rect(0, 0, 375, 66));
+    EXPECT_EQ(overlay->backgroundView()->frame(), content->bounds());
+}
+
+TEST_F(ModalControllerTest, APageAsksItsOwnerToOpenAScreenAndTheOverlayToCloseIt)
+{
+    auto overlay = overlayOn(fnd::UserInterfaceIdiom::Pad);
+    auto page = FixedPage::create(200);
+    present(*overlay, page, true);
+    settle(*overlay);
+    ASSERT_TRUE(page->delegate());
+    page->delegate()->modalRequestedToOpenModalViewController(std::make_shared<ui::ViewController>());
+    page->delegate()->modalCloseRequested();
+    ASSERT_TRUE(loop.runUntil([&] { return !overlay->isPresenting(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(page->events, (std::vector<std::string> { "will open", "open ViewController", "dismissed", "did close" }));
 }
 
 TEST_F(ModalControllerTest, AControllerReleasedWhileItAnimatesIsNotCalledBack)
