@@ -4,21 +4,9 @@
 #include "platform/ui/AnimationProperties.h"
 #include "platform/ui/Screen.h"
 #include "util/CRVNDeviceUtil.h"
-
-#include <unicode/unistr.h>
+#include "util/CRVNTextCase.h"
 
 #include <algorithm>
-
-namespace {
-
-std::string upperCased(const std::string& text)
-{
-    std::string result;
-    icu::UnicodeString::fromUTF8(text).toUpper().toUTF8String(result);
-    return result;
-}
-
-} // namespace
 
 namespace {
 
@@ -112,7 +100,7 @@ void CRVNModalController::presentModalWithScreenPosition(gfx::Point screenPositi
     m_isClosing = false;
     m_lastCurrentModalInitialPosition = screenPosition;
     if (title)
-        m_modalHeaderView->updateTitleText(upperCased(*title));
+        m_modalHeaderView->updateTitleText(upperCasedString(*title));
 
     // The pages of an earlier presentation that stayed (closed without animation) go first.
     if (m_scrollView)

@@ -8,6 +8,7 @@
 //     build/quillmere-splash-artwork resources/images
 //
 // The files are committed; run this again only to change the artwork.
+#include "tools/artwork/ArtworkFile.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Gradient.h"
@@ -31,23 +32,8 @@ const gfx::Color kIvory = gfx::Color::rgb255(244, 236, 220);
 const gfx::Color kGold = gfx::Color::rgb255(232, 182, 90);
 const gfx::Color kDeepGold = gfx::Color::rgb255(176, 120, 44);
 
-using Drawing = std::function<void(gfx::Context&, gfx::Size)>;
-
-bool writeArtwork(const std::filesystem::path& folder, const std::string& name, gfx::Size size, bool opaque, const Drawing& draw)
-{
-    for (int scale : { 1, 2 }) {
-        gfx::ImageContext canvas(size, opaque, scale);
-        draw(canvas.context(), size);
-        const auto file = folder / (name + (scale == 1 ? "" : "@" + std::to_string(scale) + "x") + ".png");
-        auto written = canvas.image()->writePNGToFile(file);
-        if (!written.ok()) {
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), written.error().localizedDescription().c_str());
-            return false;
-        }
-        std::printf("%s (%zu bytes)\n", file.c_str(), written.value());
-    }
-    return true;
-}
+using artwork::Drawing;
+using artwork::writeArtwork;
 
 // Top to bottom, from a deep night blue to a dusky violet.
 void drawBackground(gfx::Context& context, gfx::Size size)
@@ -311,13 +297,10 @@ const ProviderBadge kProviderBadges[] = {
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    const auto output = artwork::outputFolder(argc, argv);
+    if (!output)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path& folder = *output;
     const gfx::Size logo { 289, 186 };
     bool written = writeArtwork(folder, "splash-bg-phone", { 375, 667 }, true, drawBackground)
         && writeArtwork(folder, "splash-bg-tablet", { 1024, 768 }, true, drawBackground)
