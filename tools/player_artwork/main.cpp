@@ -4,6 +4,9 @@
 //   "fullscreen", "ui-icon-reducescreen"     corners pointing out / in (and "-tablet", larger)
 //   "closed-caption-off", "closed-caption-on" "CC" in an outlined / a filled box (and "-tablet")
 //   "Show-BackButton"                        a left chevron (phones only)
+//   "close"                                  a cross (the player's back button on tablets)
+//   "visit-advertiser-button"                the amber rounded background of the "Visit advertiser"
+//                                            button of clickable ads (119 x 23, black title over it)
 //   "cast_icon_disconnected", "cast_icon_connected", "cast_icon_connecting1" to "3"
 //                                            a screen with waves in its lower-left corner: outlined,
 //                                            filled, and the three frames lighting one, two, three waves
@@ -13,6 +16,7 @@
 //   "ui-icon-end-slate"                      four tiles (explore)
 //   "Show-HeroSharing"                       a box with an arrow leaving it upward (share)
 //   "ShowFeed-Button"                        the white rounded background of the "Sign In" button
+//   "Episode-PlayButton"                     a play triangle in a ring (the end slate's items)
 //
 //     build/quillmere-player-artwork resources/images
 //
@@ -208,6 +212,20 @@ void drawPlay(gfx::Context& context, double u, gfx::Color color)
     context.fillPath(triangle);
 }
 
+void drawRingedPlay(gfx::Context& context, double u, gfx::Color color)
+{
+    context.setStrokeColor(color);
+    context.setLineWidth(1.5 * u);
+    context.strokePath(gfx::Path::ellipseInRect({ 2 * u, 2 * u, 20 * u, 20 * u }));
+    gfx::Path triangle;
+    triangle.moveTo({ 9.5 * u, 7 * u });
+    triangle.lineTo({ 17 * u, 12 * u });
+    triangle.lineTo({ 9.5 * u, 17 * u });
+    triangle.closePath();
+    context.setFillColor(color);
+    context.fillPath(triangle);
+}
+
 void drawPause(gfx::Context& context, double u, gfx::Color color)
 {
     context.setFillColor(color);
@@ -228,6 +246,23 @@ void drawShare(gfx::Context& context, double u, gfx::Color color)
     strokeLines(context, { { { 8, 10 }, { 5, 10 }, { 5, 21 }, { 19, 21 }, { 19, 10 }, { 16, 10 } }, { { 12, 15 }, { 12, 3 } },
                              { { 8, 7 }, { 12, 3 }, { 16, 7 } } },
         u, 2, color);
+}
+
+void drawClose(gfx::Context& context, double u, gfx::Color color)
+{
+    strokeLines(context, { { { 6, 6 }, { 18, 18 } }, { { 18, 6 }, { 6, 18 } } }, u, 2.6, color);
+}
+
+// 119 x 23 points: a rounded amber plate with a thin darker rim, so that a black title reads on it.
+// Drawn in points, not units.
+void drawVisitAdvertiserBackground(gfx::Context& context, double /*u*/, gfx::Color color)
+{
+    const gfx::Rect plate { 0.5, 0.5, 118, 22 };
+    context.setFillColor(color);
+    context.fillPath(gfx::Path::roundedRect(plate, 3));
+    context.setStrokeColor(gfx::Color::rgba(0, 0, 0, 0.25));
+    context.setLineWidth(1);
+    context.strokePath(gfx::Path::roundedRect(plate, 3));
 }
 
 void drawButtonBackground(gfx::Context& context, double u, gfx::Color color)
@@ -268,8 +303,10 @@ int main(int argc, char** argv)
             && writeIcon(folder, "ui-icon-unlocked-" + suffix, kLock, [](auto& c, double u, auto col) { drawLock(c, u, col, true); }, color);
     }
     written = written && writeIcon(folder, "ui-icon-end-slate", kPhone, drawTiles) && writeIcon(folder, "Show-HeroSharing", kPhone, drawShare)
-        && writeImage(folder, "ShowFeed-Button", { 60, 35 }, drawButtonBackground, kIcon, false);
-    written = written && writeIcon(folder, "Show-BackButton", kPhone, drawBack)
+        && writeImage(folder, "ShowFeed-Button", { 60, 35 }, drawButtonBackground, kIcon, false)
+        && writeIcon(folder, "Episode-PlayButton", 40, drawRingedPlay);
+    written = written && writeIcon(folder, "Show-BackButton", kPhone, drawBack) && writeIcon(folder, "close", kTablet, drawClose)
+        && writeImage(folder, "visit-advertiser-button", { 119, 23 }, drawVisitAdvertiserBackground, gfx::Color::rgb255(255, 196, 37), false)
         && writeIcon(folder, "cast_icon_disconnected", kPhone, [](auto& c, double u, auto color) { drawCast(c, u, color, false, 3); })
         && writeIcon(folder, "cast_icon_connected", kPhone, [](auto& c, double u, auto color) { drawCast(c, u, color, true, 3); });
     for (int frame = 1; written && frame <= 3; ++frame) {
