@@ -6,6 +6,7 @@
 #include "content/QMVisualAsset.h"
 #include "platform/foundation/TextValues.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/LayoutEngine.h"
 #include "util/CRVNHelperFunctions.h"
 #include "util/ImageView+CRVNDownloadManager.h"
 
@@ -76,9 +77,13 @@ void CRVNHomeShowFeedView::setupConstraints()
 
 void CRVNHomeShowFeedView::layoutSubviews()
 {
-    // The title wraps at the text block's width: the row's width less the two margins.
-    if (m_labelView)
-        m_labelView->titleLabel()->setPreferredMaxLayoutWidth(bounds().width() * (1 - 2 * kMarginWidthFraction));
+    // The title wraps at the text block's width (the row's width less the two margins); a new
+    // width changes the title's height, so the constraints are solved again.
+    const double titleWidth = bounds().width() * (1 - 2 * kMarginWidthFraction);
+    if (m_labelView && m_labelView->titleLabel()->preferredMaxLayoutWidth() != titleWidth) {
+        m_labelView->titleLabel()->setPreferredMaxLayoutWidth(titleWidth);
+        ui::LayoutEngine::updateLayout(*this);
+    }
     ui::View::layoutSubviews();
     if (!m_visualAssetsRequested && m_backgroundImageView) {
         m_visualAssetsRequested = true;
