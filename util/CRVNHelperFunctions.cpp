@@ -1,5 +1,6 @@
 #include "util/CRVNHelperFunctions.h"
 
+
 #include <cstdio>
 
 std::string timeStringFromSeconds(int32_t seconds)

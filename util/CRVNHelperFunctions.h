@@ -1,5 +1,5 @@
-// Small arithmetic the screens share: time labels, the direction of a scroll, and aspect ratios of
-// images with a fallback. Pure functions, safe on any thread.
+// Small arithmetic the screens share: time labels, upper-cased titles, the direction of a scroll, and
+// aspect ratios of images with a fallback. Pure functions, safe on any thread.
 #pragma once
 
 #include "platform/graphics/Image.h"
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // "m:ss"-style time labels with two-digit minutes and seconds: "00:59", "59:59"; from an hour on
 // (either sign) the hours lead: "1:00:00", "10:00:00". Hours, minutes and seconds are taken by

@@ -1,7 +1,5 @@
 #include "platform/ui/Label.h"
 
-#include "platform/graphics/TextLayout.h"
-
 #include <cmath>
 
 namespace ui {
@@ -73,20 +71,29 @@ void Label::setPreferredMaxLayoutWidth(double width)
     invalidateIntrinsicContentSize();
 }
 
-gfx::Size Label::textSize(double width) const
+gfx::TextLayout Label::textLayout(double width) const
 {
-    if (m_text.empty())
-        return { 0, 0 };
     gfx::TextLayoutOptions options;
     options.width = width;
     options.numberOfLines = m_numberOfLines;
     options.lineBreakMode = m_lineBreakMode;
     options.alignment = m_alignment;
     options.defaultAttributes = defaultAttributes();
-    gfx::TextLayout layout(attributedText(), options);
-    gfx::Size size = layout.size();
+    return gfx::TextLayout(attributedText(), options);
+}
+
+gfx::Size Label::textSize(double width) const
+{
+    if (m_text.empty())
+        return { 0, 0 };
+    gfx::Size size = textLayout(width).size();
     // Whole points, as the platform rounds text sizes up.
     return { std::ceil(size.width), std::ceil(size.height) };
+}
+
+double Label::intrinsicLayoutWidth() const
+{
+    return m_numberOfLines != 1 && m_preferredMaxLayoutWidth > 0 ? m_preferredMaxLayoutWidth : gfx::TextLayoutOptions::kUnlimited;
 }
 
 gfx::Size Label::sizeThatFits(gfx::Size size) const
@@ -97,9 +104,25 @@ gfx::Size Label::sizeThatFits(gfx::Size size) const
 
 gfx::Size Label::intrinsicContentSize() const
 {
-    double width = m_numberOfLines != 1 && m_preferredMaxLayoutWidth > 0 ? m_preferredMaxLayoutWidth : gfx::TextLayoutOptions::kUnlimited;
-    return textSize(width);
+    return textSize(intrinsicLayoutWidth());
 }
+
+std::pair<double, double> Label::baselineOffsets() const
+{
+    if (m_text.empty())
+        return { 0, 0 };
+    gfx::TextLayout layout = textLayout(intrinsicLayoutWidth());
+    if (layout.lines().empty())
+        return { 0, 0 };
+    // The label is as tall as its text rounded up to whole points, and draws the text centred in it.
+    const double height = layout.size().height;
+    const double margin = (std::ceil(height) - height) / 2;
+    return { margin + layout.lines().front().baseline, margin + height - layout.lines().back().baseline };
+}
+
+double Label::firstBaselineOffsetFromTop() const { return baselineOffsets().first; }
+
+double Label::lastBaselineOffsetFromBottom() const { return baselineOffsets().second; }
 
 std::optional<std::string> Label::displayedText() const
 {

@@ -3,6 +3,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/CircularProgressView.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
@@ -547,6 +548,8 @@ void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
         drawActivityIndicator(*indicator, context);
     else if (auto* progress = dynamic_cast<const ProgressView*>(&view))
         drawProgressView(*progress, context);
+    else if (auto* ring = dynamic_cast<const CircularProgressView*>(&view))
+        ring->draw(context);
     else if (auto* toggle = dynamic_cast<const Switch*>(&view))
         drawSwitch(*toggle, context);
     else if (auto* pages = dynamic_cast<const PageControl*>(&view))

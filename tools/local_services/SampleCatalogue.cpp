@@ -371,6 +371,7 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
         if (!gfx::Color::fromHex(text(creative, "color")))
             return catalogueError("the ad creative " + id + " has no colour \"#rrggbb\"");
         m_adCreatives[id] = creative;
+        m_adCreativeList.push_back(creative);
     }
     m_viewer = object("viewer");
     m_providers = list("providers");

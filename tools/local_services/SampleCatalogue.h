@@ -87,6 +87,8 @@ public:
     // An ad creative of the ad server ("id", "duration" in seconds, "color" "#rrggbb"); nothing for
     // an unknown id.
     const nlohmann::json* adCreative(std::string_view id) const { return find(m_adCreatives, id); }
+    // Every ad creative, in the catalogue's order.
+    const nlohmann::json& adCreatives() const { return m_adCreativeList; }
 
 private:
     SampleCatalogue() = default;
@@ -98,6 +100,7 @@ private:
     std::map<std::string, nlohmann::json, std::less<>> m_collections;
     std::map<std::string, nlohmann::json, std::less<>> m_promotions;
     std::map<std::string, nlohmann::json, std::less<>> m_adCreatives;
+    nlohmann::json m_adCreativeList = nlohmann::json::array();
     std::map<std::string, CatalogueVideo, std::less<>> m_videos;
     std::vector<std::string> m_showOrder;
     std::vector<std::string> m_movieOrder;
