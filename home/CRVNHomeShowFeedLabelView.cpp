@@ -5,22 +5,11 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ViewAnimation.h"
 #include "util/CRVNAppFonts.h"
+#include "util/CRVNTextCase.h"
 #include "util/CRVNDeviceUtil.h"
 
-#include <algorithm>
-#include <cctype>
 #include <initializer_list>
 #include <stdexcept>
-
-namespace {
-
-std::string feedLabelUppercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-} // namespace
 
 void CRVNHomeShowFeedLabelViewBase::initWithTitle(std::string title, std::string violator, bool lockViewHidden, bool locked)
 {
@@ -38,7 +27,7 @@ void CRVNHomeShowFeedLabelViewBase::loadContent()
     m_violatorLabel->setTextAlignment(gfx::TextAlignment::Center);
     m_violatorLabel->setTextColor(gfx::Color::whiteColor());
     m_violatorLabel->setAlpha(kTextAlpha);
-    m_violatorLabel->setText(feedLabelUppercased(m_violator));
+    m_violatorLabel->setText(upperCasedString(m_violator));
     if (auto font = CRVNAppFonts::homeFeedViewViolator())
         m_violatorLabel->setFont(*font);
 
@@ -47,7 +36,7 @@ void CRVNHomeShowFeedLabelViewBase::loadContent()
     m_titleLabel->setNumberOfLines(kTitleMaximumLines);
     m_titleLabel->setTextAlignment(gfx::TextAlignment::Center);
     m_titleLabel->setTextColor(gfx::Color::whiteColor());
-    m_titleLabel->setText(feedLabelUppercased(m_title));
+    m_titleLabel->setText(upperCasedString(m_title));
     m_titleLabel->setLineBreakMode(gfx::LineBreakMode::WordWrapping);
     if (auto font = CRVNAppFonts::homeFeedViewTitle())
         m_titleLabel->setFont(*font);

@@ -82,11 +82,11 @@ TEST_F(HomeShowFeedViewTest, OnlyExactShowsAndCollectionsWithAccessOneAreLocked)
 
 TEST_F(HomeShowFeedViewTest, ALockedShowShowsItsBadgeSignedOutAndFadesItOutOnSignIn)
 {
-    auto item = feedItem("Show", "1");
+    auto item = feedItem("Show", "1", "Night Harbour café");
     auto row = rowFor(item);
     const auto& labels = *row->labelView();
     EXPECT_EQ(labels.violatorLabel()->text(), "NEW EPISODES");
-    EXPECT_EQ(labels.titleLabel()->text(), "NIGHT HARBOUR");
+    EXPECT_EQ(labels.titleLabel()->text(), "NIGHT HARBOUR CAFÉ");
     EXPECT_FLOAT_EQ(labels.titleLabel()->alpha(), 0.6);
     EXPECT_FLOAT_EQ(row->backgroundImageView()->alpha(), 0.4);
     EXPECT_TRUE(labels.lockView()->locked());
