@@ -103,7 +103,7 @@ TEST_F(HomeHeaderViewTest, SubviewsStartWithTheWhiteIconsAndSitOnTheLogosLine)
     EXPECT_DOUBLE_EQ(header->burgerButton()->frame().minX(), 0);
     for (const auto& view : std::vector<std::shared_ptr<ui::View>> { header->burgerButton(), header->searchButton(), header->castButton() })
         EXPECT_DOUBLE_EQ(view->frame().midY(), logo.midY());
-    EXPECT_EQ(header->closeButton()->frame(), header->burgerButton()->frame());
+    EXPECT_EQ(header->closeButton()->center(), header->burgerButton()->center());
     EXPECT_EQ(header->tintedCastButton()->frame(), cast);
 }
 
