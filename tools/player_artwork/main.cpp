@@ -261,6 +261,8 @@ void drawUnderline(gfx::Context& context, double u, gfx::Color color)
 {
     context.setFillColor(color);
     context.fillRect({ 0, 0, 1000 * u, 24 * u });
+}
+
 void drawClose(gfx::Context& context, double u, gfx::Color color)
 {
     strokeLines(context, { { { 6, 6 }, { 18, 18 } }, { { 18, 6 }, { 6, 18 } } }, u, 2.6, color);
