@@ -6,42 +6,11 @@
 #include "playback/JSInterface.h"
 #include "playback/WwUIWebView.h"
 
+#include "AllocationCounting.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
-
-namespace {
-
-std::atomic<long> allocations { 0 };
-
-} // namespace
-
-// Every allocation of the program is counted: the replaced operators pair malloc with free, which
-// GCC cannot see through once the standard library's allocators are inlined.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace {
 
@@ -65,12 +34,12 @@ void BM_OverlayHitTest(benchmark::State& state, gfx::Point point)
 {
     auto webView = overlayWithAreas(50);
     const ui::View& view = *webView;
-    long before = allocations.load();
+    long before = benchAllocations();
     for (auto _ : state) {
         bool inside = view.pointInside(point);
         benchmark::DoNotOptimize(inside);
     }
-    state.counters["allocations"] = benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["allocations"] = benchmark::Counter(static_cast<double>(benchAllocations() - before), benchmark::Counter::kAvgIterations);
 }
 // A touch between the cards passes every area; one on the last card finds it last.
 BENCHMARK_CAPTURE(BM_OverlayHitTest, miss, gfx::Point { 10, 10 });

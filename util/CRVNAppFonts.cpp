@@ -61,3 +61,8 @@ std::optional<gfx::Font> CRVNAppFonts::videoOnDemandPlayerSlateCellCollectionTex
 std::optional<gfx::Font> CRVNAppFonts::videoOnDemandPlayerSlateCellTitleFirstText() { return fontWithName(kAvenirLTProBlack, 16, 19); }
 std::optional<gfx::Font> CRVNAppFonts::videoOnDemandPlayerSlateCellTitleSecondText() { return fontWithName(kAvenirLTProHeavy, 16, 19); }
 std::optional<gfx::Font> CRVNAppFonts::videoOnDemandPlayerSlateCellParentalRatingText() { return fontWithName(kAvenirLTProHeavy, 9, 9); }
+std::optional<gfx::Font> CRVNAppFonts::videoPlayerVisitAdvertiserButton() { return fontWithName(kAvenirHeavy, 12, 12); }
+std::optional<gfx::Font> CRVNAppFonts::videoPlayerCastLabel() { return fontWithName(kFlamaSemicondensedMedium, 18, 18); }
+std::optional<gfx::Font> CRVNAppFonts::videoPlayerCastInfo() { return fontWithName(kFlamaSemicondensedBasic, 14, 14); }
+std::optional<gfx::Font> CRVNAppFonts::videoPlayerMessageOverlayTitle() { return fontWithName(kFlamaSemicondensedBold, 18, 18); }
+std::optional<gfx::Font> CRVNAppFonts::videoPlayerMessageOverlayDescription() { return fontWithName(kFlamaSemiCondensedBasic, 15, 15); }

@@ -15,9 +15,12 @@ public:
     static constexpr std::string_view kAvenirLTProBlack = "AvenirLTPro-Black";
     static constexpr std::string_view kAvenirLTProHeavy = "AvenirLTPro-Heavy";
     static constexpr std::string_view kAvenirLTProBook = "AvenirLTPro-Book";
+    static constexpr std::string_view kAvenirHeavy = "Avenir-Heavy";
     static constexpr std::string_view kUniversLTLightUltraCondensed = "UniversLT-LightUltraCondensed";
     static constexpr std::string_view kUniversLTUltraCondensed = "UniversLT-UltraCondensed";
     static constexpr std::string_view kFlamaSemicondensedBasic = "FlamaSemicondensed-Basic";
+    // The player's error overlay names the basic face with a capital C; both names draw the same face.
+    static constexpr std::string_view kFlamaSemiCondensedBasic = "FlamaSemiCondensed-Basic";
     static constexpr std::string_view kFlamaSemicondensedMedium = "FlamaSemicondensed-Medium";
     static constexpr std::string_view kFlamaSemicondensedBold = "FlamaSemicondensed-Bold";
     static constexpr std::string_view kFranklinGothicLTProBk = "FranklinGothicLTPro-Bk";
@@ -77,6 +80,11 @@ public:
     static std::optional<gfx::Font> videoOnDemandPlayerSlateCellTitleFirstText();
     static std::optional<gfx::Font> videoOnDemandPlayerSlateCellTitleSecondText();
     static std::optional<gfx::Font> videoOnDemandPlayerSlateCellParentalRatingText();
+    static std::optional<gfx::Font> videoPlayerVisitAdvertiserButton();
+    static std::optional<gfx::Font> videoPlayerCastLabel();
+    static std::optional<gfx::Font> videoPlayerCastInfo();
+    static std::optional<gfx::Font> videoPlayerMessageOverlayTitle();
+    static std::optional<gfx::Font> videoPlayerMessageOverlayDescription();
 
     // The face at the phone size or, on a tablet, at the tablet size.
     static std::optional<gfx::Font> fontWithName(std::string_view name, double phoneSize, double tabletSize);

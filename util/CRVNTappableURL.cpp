@@ -4,10 +4,36 @@
 #include "platform/graphics/AttributedString.h"
 #include "util/CRVNLinkDetector.h"
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
+
+std::string lowercased(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// The web address a link stands for: an http or https URL as written, a "www." address under
+// http. Links of any other scheme (tel, file, javascript, the application's own...) answer
+// nothing: the texts come from services and providers, and only web pages may be opened from them.
+std::optional<fnd::URL> webAddressOfLink(std::string_view linkText)
+{
+    if (lowercased(linkText.substr(0, 4)) == "www.")
+        return fnd::URL::parse("http://" + std::string(linkText));
+    auto url = fnd::URL::parse(linkText);
+    if (!url || !url->scheme())
+        return std::nullopt;
+    const std::string scheme = lowercased(*url->scheme());
+    if (scheme != "http" && scheme != "https")
+        return std::nullopt;
+    return url;
+}
 
 struct Link {
     std::string id;
@@ -80,6 +106,7 @@ void addURLWithTappableText(ui::TextView& textView, std::string_view text, const
     recognizer->setOnURLTappedBlock(std::move(onURLTapBlock));
 
     auto ranges = detectLinks(text);
+    std::erase_if(ranges, [text](const gfx::TextRange& range) { return !webAddressOfLink(text.substr(range.location, range.length)); });
     std::vector<Link> links;
     std::map<std::string, std::string> urlsStringPerID;
     for (const auto& range : ranges) {
@@ -105,7 +132,7 @@ void textTouched(ui::TextView& textView, const ui::GestureRecognizer& recognizer
     for (const auto& [id, linkText] : links->urlsStringPerID()) {
         if (!attributes.customAttribute(id))
             continue;
-        auto url = fnd::URL::parse(linkText);
+        auto url = webAddressOfLink(linkText);
         if (url && links->onURLTappedBlock()) {
             auto block = links->onURLTappedBlock(); // the callback may replace the links
             block(*url);

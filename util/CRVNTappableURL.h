@@ -1,6 +1,8 @@
 // Web links that can be tapped inside a read-only text view (the player's message overlay): every
-// link that the link detector finds in the text is drawn underlined in the text's font and colour,
-// and a tap on it calls back with the link's URL. The link state lives on the view's own tap
+// web link that the link detector finds in the text (an http or https URL, or a "www." address,
+// which is opened under http) is drawn underlined in the text's font and colour, and a tap on it
+// calls back with the link's URL. Links of other schemes (tel, file, the application's own) stay
+// plain text: the texts come from services and providers. The link state lives on the view's own tap
 // recognizer, so a second call on the same view reuses the recognizer and replaces the links and
 // the callback. Main thread only.
 #pragma once
@@ -46,6 +48,6 @@ std::shared_ptr<CRVNTappableURLGestureRecognizer> tappableURLGestureRecognizer(c
 void addURLWithTappableText(ui::TextView& textView, std::string_view text, const gfx::ParagraphStyle& paragraphStyle,
     const gfx::Font& font, const gfx::Color& fontColor, CRVNURLTappedBlock onURLTapBlock);
 
-// The tap handler: calls the callback with the URL of the link under the tap; a tap beside every
-// link, or on a link whose text is no URL, does nothing.
+// The tap handler: calls the callback with the web URL of the link under the tap; a tap beside
+// every link does nothing.
 void textTouched(ui::TextView& textView, const ui::GestureRecognizer& recognizer);

@@ -33,9 +33,12 @@ const std::vector<Substitution>& substitutionTable()
         { "AvenirLTPro-Black", { "DejaVu Sans", kBlack, false, FontStretch::Normal } },
         { "AvenirLTPro-Heavy", { "DejaVu Sans", kHeavy, false, FontStretch::Normal } },
         { "AvenirLTPro-Book", { "DejaVu Sans", kBook, false, FontStretch::Normal } },
+        { "Avenir-Heavy", { "DejaVu Sans", kHeavy, false, FontStretch::Normal } },
         { "UniversLT-LightUltraCondensed", { "DejaVu Sans", kBook, false, FontStretch::UltraCondensed } },
         { "UniversLT-UltraCondensed", { "DejaVu Sans", kBold, false, FontStretch::UltraCondensed } },
         { "FlamaSemicondensed-Basic", { "DejaVu Sans", kBook, false, FontStretch::SemiCondensed } },
+        // The same face under the capital C that the player's error overlay spells it with.
+        { "FlamaSemiCondensed-Basic", { "DejaVu Sans", kBook, false, FontStretch::SemiCondensed } },
         { "FlamaSemicondensed-Medium", { "DejaVu Sans", 500, false, FontStretch::SemiCondensed } },
         { "FlamaSemicondensed-Bold", { "DejaVu Sans", kBold, false, FontStretch::SemiCondensed } },
         { "FranklinGothicLTPro-Bk", { "DejaVu Sans", kBook, false, FontStretch::Normal } },

@@ -229,28 +229,30 @@ double alignedOrigin(double start, double room, double size, int alignment)
 
 } // namespace
 
+// The image's and the title's insets shrink the content rect for that part alone, and the part is
+// aligned within what is left: centred, an inset of 10 on the left moves it 5 to the right; aligned
+// to the left, it moves 10. Negative insets grow the rect.
 gfx::Rect Button::imageRectForContentRect(const gfx::Rect& contentRect) const
 {
     gfx::Size image = imageSize(), title = titleSize();
+    const gfx::Rect room = gfx::insetRect(contentRect, m_imageInsets);
     double total = image.width + title.width;
-    double x = alignedOrigin(contentRect.x(), contentRect.width(), total, static_cast<int>(contentHorizontalAlignment()));
-    double y = alignedOrigin(contentRect.y(), contentRect.height(), image.height, static_cast<int>(contentVerticalAlignment()));
-    gfx::Rect rect { x, y, image.width, image.height };
-    return { rect.x() + m_imageInsets.left - m_imageInsets.right, rect.y() + m_imageInsets.top - m_imageInsets.bottom,
-        rect.width(), rect.height() };
+    double x = alignedOrigin(room.x(), room.width(), total, static_cast<int>(contentHorizontalAlignment()));
+    double y = alignedOrigin(room.y(), room.height(), image.height, static_cast<int>(contentVerticalAlignment()));
+    return { x, y, image.width, image.height };
 }
 
 gfx::Rect Button::titleRectForContentRect(const gfx::Rect& contentRect) const
 {
     gfx::Size image = imageSize(), title = titleSize();
-    // The title gets the room the image leaves, less its insets.
-    double room = std::max(0.0, contentRect.width() - image.width - m_titleInsets.left - m_titleInsets.right);
-    double width = std::min(title.width, room);
+    const gfx::Rect room = gfx::insetRect(contentRect, m_titleInsets);
+    // The title gets the room the image leaves.
+    double width = std::min(title.width, std::max(0.0, room.width() - image.width));
     double total = image.width + width;
-    double x = alignedOrigin(contentRect.x(), contentRect.width(), total, static_cast<int>(contentHorizontalAlignment())) + image.width;
-    double height = std::min(title.height, contentRect.height());
-    double y = alignedOrigin(contentRect.y(), contentRect.height(), height, static_cast<int>(contentVerticalAlignment()));
-    return { x + m_titleInsets.left - m_titleInsets.right, y + m_titleInsets.top - m_titleInsets.bottom, width, height };
+    double x = alignedOrigin(room.x(), room.width(), total, static_cast<int>(contentHorizontalAlignment())) + image.width;
+    double height = std::min(title.height, std::max(0.0, room.height()));
+    double y = alignedOrigin(room.y(), room.height(), height, static_cast<int>(contentVerticalAlignment()));
+    return { x, y, width, height };
 }
 
 void Button::layoutSubviews()

@@ -3,6 +3,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/CircularProgressView.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
@@ -183,14 +184,21 @@ void endCompositing(gfx::Context& context)
     context.restoreGState();
 }
 
-// The mask lies in the masked layer's bounds space, placed by its own geometry; its shape clips.
-void clipToMask(const Layer& mask, gfx::Context& context)
+// The mask lies in the masked layer's bounds space, placed by its own geometry.
+gfx::AffineTransform maskPlacement(const Layer& mask)
 {
     const gfx::Rect& bounds = mask.bounds();
     gfx::Point anchor { bounds.x() + bounds.width() * mask.anchorPoint().x, bounds.y() + bounds.height() * mask.anchorPoint().y };
-    gfx::AffineTransform placement = gfx::AffineTransform::makeTranslation(-anchor.x, -anchor.y)
-                                         .concat(mask.affineTransform())
-                                         .concat(gfx::AffineTransform::makeTranslation(mask.position().x, mask.position().y));
+    return gfx::AffineTransform::makeTranslation(-anchor.x, -anchor.y)
+        .concat(mask.affineTransform())
+        .concat(gfx::AffineTransform::makeTranslation(mask.position().x, mask.position().y));
+}
+
+// Outside its bounds a mask shows nothing; a shape mask shows its filled path. A gradient mask's
+// alpha is applied when the masked layer's drawing ends (endGradientMask).
+void clipToMask(const Layer& mask, gfx::Context& context)
+{
+    const gfx::AffineTransform placement = maskPlacement(mask);
     if (auto* shape = dynamic_cast<const ShapeLayer*>(&mask)) {
         if (shape->path() && shape->fillColor())
             context.clipToPath(toPath(*shape->path()).transformed(placement));
@@ -199,6 +207,20 @@ void clipToMask(const Layer& mask, gfx::Context& context)
         return;
     }
     context.clipToPath(boundsPath(mask).transformed(placement));
+    if (dynamic_cast<const GradientLayer*>(&mask))
+        context.beginTransparencyLayer();
+}
+
+// The gradient mask's alpha over everything the masked layer drew since clipToMask.
+void endGradientMask(const Layer& mask, gfx::Context& context)
+{
+    const auto* gradient = dynamic_cast<const GradientLayer*>(&mask);
+    if (!gradient)
+        return;
+    const gfx::Rect& b = gradient->bounds();
+    auto unit = [&](gfx::Point p) { return gfx::Point { b.x() + p.x * b.width(), b.y() + p.y * b.height() }; };
+    context.endTransparencyLayerMaskedByGradient(gfx::Gradient(gradient->colors(), gradient->effectiveLocations()),
+        unit(gradient->startPoint()), unit(gradient->endPoint()), maskPlacement(*gradient));
 }
 
 // Where an image of `imageSize` goes in `bounds` for a content mode.
@@ -237,50 +259,6 @@ gfx::Rect placeImage(gfx::Size imageSize, const gfx::Rect& bounds, ContentMode m
         return { bounds.maxX() - w, bounds.maxY() - h, w, h };
     }
     return bounds;
-}
-
-void drawLabel(const Label& label, gfx::Context& context)
-{
-    gfx::AttributedString text = label.attributedText();
-    if (text.empty())
-        return;
-    gfx::Rect bounds = label.bounds();
-    gfx::TextLayoutOptions options;
-    options.width = bounds.width();
-    options.numberOfLines = label.numberOfLines();
-    options.lineBreakMode = label.lineBreakMode();
-    options.defaultAttributes = label.defaultAttributes();
-    // A single line of plain text that is too wide shrinks its font to fit, down to the label's
-    // minimum scale factor.
-    if (label.adjustsFontSizeToFitWidth() && label.numberOfLines() == 1 && !label.hasAttributedText() && bounds.width() > 0) {
-        const double width = gfx::TextLayout::sizeOfText(label.text(), label.font()).width;
-        if (width > bounds.width()) {
-            const double scale = std::max(label.minimumScaleFactor(), bounds.width() / width);
-            options.defaultAttributes.font = label.font().fontWithSize(label.font().pointSize() * scale);
-            text = gfx::AttributedString(label.text(), options.defaultAttributes);
-        }
-    }
-    gfx::TextLayout layout(text, options);
-    // Lines that do not fit the height are left out, as the label does, keeping at least one.
-    if (layout.size().height > bounds.height() + 0.5 && layout.lines().size() > 1) {
-        int fitting = 0;
-        for (const auto& line : layout.lines()) {
-            if (line.rect.maxY() > bounds.height() + 0.5)
-                break;
-            ++fitting;
-        }
-        options.numberOfLines = std::max(1, fitting);
-        layout = gfx::TextLayout(text, options);
-    }
-    // The text block is centred vertically.
-    double y = bounds.minY() + (bounds.height() - layout.size().height) / 2;
-    context.saveGState();
-    if (label.shadowColor())
-        context.setShadow(gfx::Shadow { label.shadowOffset(), 0, *label.shadowColor() });
-    if (!label.isEnabled())
-        context.setAlpha(context.alpha() * 0.5);
-    context.drawTextLayout(layout, { bounds.minX(), y });
-    context.restoreGState();
 }
 
 void drawImageView(const ImageView& imageView, gfx::Context& context)
@@ -538,7 +516,7 @@ void drawTableViewCellDecorations(const TableViewCell& cell, gfx::Context& conte
 void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
 {
     if (auto* label = dynamic_cast<const Label*>(&view))
-        drawLabel(*label, context);
+        label->drawTextInRect(context, label->bounds());
     else if (auto* imageView = dynamic_cast<const ImageView*>(&view))
         drawImageView(*imageView, context);
     else if (auto* field = dynamic_cast<const TextField*>(&view))
@@ -549,6 +527,8 @@ void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
         drawActivityIndicator(*indicator, context);
     else if (auto* progress = dynamic_cast<const ProgressView*>(&view))
         drawProgressView(*progress, context);
+    else if (auto* ring = dynamic_cast<const CircularProgressView*>(&view))
+        ring->draw(context);
     else if (auto* toggle = dynamic_cast<const Switch*>(&view))
         drawSwitch(*toggle, context);
     else if (auto* pages = dynamic_cast<const PageControl*>(&view))
@@ -634,6 +614,8 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
         context.strokePath(radius > 0 ? gfx::Path::roundedRect(rect, radius) : gfx::Path::rect(rect));
     }
 
+    if (layer.mask())
+        endGradientMask(*layer.mask(), context);
     context.restoreGState();
     if (composited)
         endCompositing(context);

@@ -16,13 +16,7 @@
 #include "signin/CRVNDistributorsParser.h"
 #include "support/TestHttpServer.h"
 
-#include "platform/foundation/Device.h"
-#include "platform/foundation/ManualRunLoop.h"
-#include "platform/ui/AnimationEngine.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ViewRenderer.h"
-#include "platform/ui/Window.h"
-#include "support/SnapshotTesting.h"
+#include "playback/PlayerSnapshotTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +24,11 @@
 
 namespace {
 
-class CRVNVideoPlayerControlsSnapshotTest : public ::testing::TestWithParam<bool> {
+class CRVNVideoPlayerControlsSnapshotTest : public qmtest::PlayerSnapshotTest {
 protected:
     void SetUp() override
     {
-        ui::Application::sharedApplication().reset();
-        ui::AnimationEngine::shared().reset();
-        fnd::Device::currentDevice().reset();
-        fnd::Device::currentDevice().setUserInterfaceIdiom(tablet() ? fnd::UserInterfaceIdiom::Pad : fnd::UserInterfaceIdiom::Phone);
-        window = ui::Window::create(screen());
-        window->makeKeyAndVisible();
+        qmtest::PlayerSnapshotTest::SetUp();
         // The picture under the overlays: a dusk sky over a dark sea.
         video = ui::View::create(screen());
         video->setBackgroundColor(gfx::Color::rgb255(38, 52, 78));
@@ -48,24 +37,7 @@ protected:
         video->addSubview(sea);
         window->addSubview(video);
     }
-    void TearDown() override { ui::AnimationEngine::shared().reset(); }
 
-    bool tablet() const { return GetParam(); }
-    gfx::Rect screen() const { return tablet() ? gfx::Rect { 0, 0, 1024, 768 } : gfx::Rect { 0, 0, 667, 375 }; }
-    std::string device() const { return tablet() ? "tablet" : "phone"; }
-
-    void expectSnapshot(const std::string& name)
-    {
-        window->layoutIfNeeded();
-        auto image = ui::ViewRenderer::imageOfView(*window, 2);
-        ASSERT_TRUE(image);
-        const std::string reference = "tests/playback/snapshots/" + name + "-" + device() + ".png";
-        if (qmtest::expectMatchesReferenceSnapshot(*image, reference) == qmtest::SnapshotResult::Written)
-            GTEST_SKIP() << reference << " written";
-    }
-
-    fnd::testing::ManualRunLoop loop;
-    std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::View> video;
 };
 
@@ -184,7 +156,6 @@ TEST_P(CRVNVideoPlayerControlsSnapshotTest, OnDemandControlsSignedInWithTheProvi
     expectSnapshot("on-demand-controls-signed-in");
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, CRVNVideoPlayerControlsSnapshotTest, ::testing::Values(false, true),
-    [](const auto& info) { return std::string(info.param ? "Tablet" : "Phone"); });
+INSTANTIATE_TEST_SUITE_P(Devices, CRVNVideoPlayerControlsSnapshotTest, ::testing::Values(false, true), qmtest::playerSnapshotDeviceName);
 
 } // namespace

@@ -76,6 +76,11 @@ TEST_F(CRVNAppFontsTest, EveryTextStyleIsItsFaceAtThePhoneOrTabletSize)
         { "videoOnDemandPlayerSlateCellTitleFirstText", &CRVNAppFonts::videoOnDemandPlayerSlateCellTitleFirstText, "AvenirLTPro-Black", 16, 19 },
         { "videoOnDemandPlayerSlateCellTitleSecondText", &CRVNAppFonts::videoOnDemandPlayerSlateCellTitleSecondText, "AvenirLTPro-Heavy", 16, 19 },
         { "videoOnDemandPlayerSlateCellParentalRatingText", &CRVNAppFonts::videoOnDemandPlayerSlateCellParentalRatingText, "AvenirLTPro-Heavy", 9, 9 },
+        { "videoPlayerVisitAdvertiserButton", &CRVNAppFonts::videoPlayerVisitAdvertiserButton, "Avenir-Heavy", 12, 12 },
+        { "videoPlayerCastLabel", &CRVNAppFonts::videoPlayerCastLabel, "FlamaSemicondensed-Medium", 18, 18 },
+        { "videoPlayerCastInfo", &CRVNAppFonts::videoPlayerCastInfo, "FlamaSemicondensed-Basic", 14, 14 },
+        { "videoPlayerMessageOverlayTitle", &CRVNAppFonts::videoPlayerMessageOverlayTitle, "FlamaSemicondensed-Bold", 18, 18 },
+        { "videoPlayerMessageOverlayDescription", &CRVNAppFonts::videoPlayerMessageOverlayDescription, "FlamaSemiCondensed-Basic", 15, 15 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation);
@@ -108,6 +113,8 @@ TEST_F(CRVNAppFontsTest, EachBrandFaceIsDrawnByAStandInOfItsBuild)
     EXPECT_GT(face(CRVNAppFonts::kUniversLTUltraCondensed).weight, face(CRVNAppFonts::kUniversLTLightUltraCondensed).weight);
     for (auto name : { CRVNAppFonts::kFlamaSemicondensedBasic, CRVNAppFonts::kFlamaSemicondensedMedium, CRVNAppFonts::kFlamaSemicondensedBold })
         EXPECT_EQ(face(name).stretch, gfx::FontStretch::SemiCondensed) << name;
+    EXPECT_EQ(face(CRVNAppFonts::kFlamaSemiCondensedBasic), face(CRVNAppFonts::kFlamaSemicondensedBasic));
+    EXPECT_EQ(face(CRVNAppFonts::kAvenirHeavy).weight, face(CRVNAppFonts::kAvenirLTProHeavy).weight);
     EXPECT_TRUE(face(CRVNAppFonts::kManus).italic);
     EXPECT_TRUE(face(CRVNAppFonts::kFranklinGothicLTProBk).family.size());
 }

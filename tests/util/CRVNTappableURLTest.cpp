@@ -128,7 +128,38 @@ TEST_F(CRVNTappableURLTest, TheSameLinkTwiceIsTappableInBothPlaces)
 
     ASSERT_TRUE(tapCharacter(5));
     ASSERT_TRUE(tapCharacter(second + 5));
-    EXPECT_EQ(tapped, (std::vector<std::string> { "www.example.com/help", "www.example.com/help" }));
+    // A "www." address opens as a web page.
+    EXPECT_EQ(tapped, (std::vector<std::string> { "http://www.example.com/help", "http://www.example.com/help" }));
+}
+
+TEST_F(CRVNTappableURLTest, OnlyWebLinksAreUnderlinedAndTappable)
+{
+    // Texts from services and providers: a link of any other scheme stays plain text.
+    const struct {
+        const char* link;
+        bool web;
+    } cases[] = {
+        { "https://help.example.com/a", true },
+        { "HTTP://HELP.EXAMPLE.COM/B", true },
+        { "tel://18005550100", false },
+        { "file:///etc/passwd", false },
+        { "javascript://example.com/%0Aalert(1)", false },
+        { "rivozodorovud://show/QMS100", false },
+        { "ftp://files.example.com/x", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        tapped.clear();
+        loop.runFor(1); // apart from the former tap
+        const std::string text = std::string("Go to ") + c.link + " now";
+        setText(text);
+        const size_t at = text.find(c.link) + 3;
+        EXPECT_EQ(textView->attributedText().string(), text);
+        EXPECT_EQ(textView->attributedText().attributesAtIndex(at).underlineStyle.has_value(), c.web);
+        EXPECT_EQ(tappableURLGestureRecognizer(*textView)->urlsStringPerID().size(), c.web ? 1u : 0u);
+        ASSERT_TRUE(tapCharacter(at));
+        EXPECT_EQ(tapped, c.web ? std::vector<std::string> { c.link } : std::vector<std::string> {});
+    }
 }
 
 TEST_F(CRVNTappableURLTest, ASecondTextReusesTheRecognizerAndReplacesLinksAndCallback)

@@ -4,6 +4,9 @@
 //   "fullscreen", "ui-icon-reducescreen"     corners pointing out / in (and "-tablet", larger)
 //   "closed-caption-off", "closed-caption-on" "CC" in an outlined / a filled box (and "-tablet")
 //   "Show-BackButton"                        a left chevron (phones only)
+//   "close"                                  a cross (the player's back button on tablets)
+//   "visit-advertiser-button"                the amber rounded background of the "Visit advertiser"
+//                                            button of clickable ads (119 x 23, black title over it)
 //   "cast_icon_disconnected", "cast_icon_connected", "cast_icon_connecting1" to "3"
 //                                            a screen with waves in its lower-left corner: outlined,
 //                                            filled, and the three frames lighting one, two, three waves
@@ -13,6 +16,10 @@
 //   "ui-icon-end-slate"                      four tiles (explore)
 //   "Show-HeroSharing"                       a box with an arrow leaving it upward (share)
 //   "ShowFeed-Button"                        the white rounded background of the "Sign In" button
+//   "ShowFeedModule-Close"                   a cross (the modal overlay's close button)
+//   "ShowFeed-Underline"                     the short teal bar under the modal overlay's title,
+//                                            stretched to the title's width
+//   "Episode-PlayButton"                     a play triangle in a ring (the end slate's items)
 //
 //     build/quillmere-player-artwork resources/images
 //
@@ -20,6 +27,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/Path.h"
+#include "tools/artwork/ArtworkFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -41,10 +49,8 @@ using Drawing = std::function<void(gfx::Context&, double u, gfx::Color)>;
 bool writeImage(const std::filesystem::path& folder, const std::string& name, gfx::Size size, const Drawing& draw,
     gfx::Color color = kIcon, bool edge = true)
 {
-    for (int scale : { 1, 2 }) {
-        gfx::ImageContext canvas(size, false, scale);
-        auto& context = canvas.context();
-        const double u = size.height / 24;
+    return artwork::writeArtwork(folder, name, size, false, [&](gfx::Context& context, gfx::Size points) {
+        const double u = points.height / 24;
         context.setLineCap(gfx::LineCap::Round);
         context.setLineJoin(gfx::LineJoin::Round);
         if (edge) {
@@ -54,15 +60,7 @@ bool writeImage(const std::filesystem::path& folder, const std::string& name, gf
             context.restoreGState();
         }
         draw(context, u, color);
-        const auto file = folder / (name + (scale == 1 ? "" : "@" + std::to_string(scale) + "x") + ".png");
-        auto written = canvas.image()->writePNGToFile(file);
-        if (!written.ok()) {
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), written.error().localizedDescription().c_str());
-            return false;
-        }
-        std::printf("%s (%zu bytes)\n", file.c_str(), written.value());
-    }
-    return true;
+    });
 }
 
 bool writeIcon(const std::filesystem::path& folder, const std::string& name, double side, const Drawing& draw,
@@ -208,6 +206,20 @@ void drawPlay(gfx::Context& context, double u, gfx::Color color)
     context.fillPath(triangle);
 }
 
+void drawRingedPlay(gfx::Context& context, double u, gfx::Color color)
+{
+    context.setStrokeColor(color);
+    context.setLineWidth(1.5 * u);
+    context.strokePath(gfx::Path::ellipseInRect({ 2 * u, 2 * u, 20 * u, 20 * u }));
+    gfx::Path triangle;
+    triangle.moveTo({ 9.5 * u, 7 * u });
+    triangle.lineTo({ 17 * u, 12 * u });
+    triangle.lineTo({ 9.5 * u, 17 * u });
+    triangle.closePath();
+    context.setFillColor(color);
+    context.fillPath(triangle);
+}
+
 void drawPause(gfx::Context& context, double u, gfx::Color color)
 {
     context.setFillColor(color);
@@ -230,6 +242,35 @@ void drawShare(gfx::Context& context, double u, gfx::Color color)
         u, 2, color);
 }
 
+void drawCross(gfx::Context& context, double u, gfx::Color color)
+{
+    strokeLines(context, { { { 6, 6 }, { 18, 18 } }, { { 18, 6 }, { 6, 18 } } }, u, 2.2, color);
+}
+
+// Fills the whole image (a bar that stretches to any width).
+void drawUnderline(gfx::Context& context, double u, gfx::Color color)
+{
+    context.setFillColor(color);
+    context.fillRect({ 0, 0, 1000 * u, 24 * u });
+}
+
+void drawClose(gfx::Context& context, double u, gfx::Color color)
+{
+    strokeLines(context, { { { 6, 6 }, { 18, 18 } }, { { 18, 6 }, { 6, 18 } } }, u, 2.6, color);
+}
+
+// 119 x 23 points: a rounded amber plate with a thin darker rim, so that a black title reads on it.
+// Drawn in points, not units.
+void drawVisitAdvertiserBackground(gfx::Context& context, double /*u*/, gfx::Color color)
+{
+    const gfx::Rect plate { 0.5, 0.5, 118, 22 };
+    context.setFillColor(color);
+    context.fillPath(gfx::Path::roundedRect(plate, 3));
+    context.setStrokeColor(gfx::Color::rgba(0, 0, 0, 0.25));
+    context.setLineWidth(1);
+    context.strokePath(gfx::Path::roundedRect(plate, 3));
+}
+
 void drawButtonBackground(gfx::Context& context, double u, gfx::Color color)
 {
     context.setFillColor(color);
@@ -240,13 +281,10 @@ void drawButtonBackground(gfx::Context& context, double u, gfx::Color color)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    const auto output = artwork::outputFolder(argc, argv);
+    if (!output)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path folder = *output;
 
     constexpr double kPhone = 24;
     constexpr double kTablet = 32;
@@ -268,8 +306,12 @@ int main(int argc, char** argv)
             && writeIcon(folder, "ui-icon-unlocked-" + suffix, kLock, [](auto& c, double u, auto col) { drawLock(c, u, col, true); }, color);
     }
     written = written && writeIcon(folder, "ui-icon-end-slate", kPhone, drawTiles) && writeIcon(folder, "Show-HeroSharing", kPhone, drawShare)
-        && writeImage(folder, "ShowFeed-Button", { 60, 35 }, drawButtonBackground, kIcon, false);
-    written = written && writeIcon(folder, "Show-BackButton", kPhone, drawBack)
+        && writeImage(folder, "ShowFeed-Button", { 60, 35 }, drawButtonBackground, kIcon, false)
+        && writeIcon(folder, "Episode-PlayButton", 40, drawRingedPlay)
+        && writeIcon(folder, "ShowFeedModule-Close", kPhone, drawCross)
+        && writeImage(folder, "ShowFeed-Underline", { 40, 3 }, drawUnderline, gfx::Color::rgb255(9, 183, 194), false);
+    written = written && writeIcon(folder, "Show-BackButton", kPhone, drawBack) && writeIcon(folder, "close", kTablet, drawClose)
+        && writeImage(folder, "visit-advertiser-button", { 119, 23 }, drawVisitAdvertiserBackground, gfx::Color::rgb255(255, 196, 37), false)
         && writeIcon(folder, "cast_icon_disconnected", kPhone, [](auto& c, double u, auto color) { drawCast(c, u, color, false, 3); })
         && writeIcon(folder, "cast_icon_connected", kPhone, [](auto& c, double u, auto color) { drawCast(c, u, color, true, 3); });
     for (int frame = 1; written && frame <= 3; ++frame) {

@@ -3,11 +3,14 @@
 // ring over the wordmark), and the 16 frames of the lens flare a show page's hero plays over its
 // poster as the page opens ("flare_00000" to "flare_00015", transparent); the sign-in screens' bar
 // icons ("ui-icon-back-color", "ui_icon_search-color") and the provider grid's built-in logos
-// ("logo-...-color": plain badges, each an emblem and the provider's id in a colour of its own).
+// ("logo-...-color": plain badges, each an emblem and the provider's id in a colour of its own);
+// the home hero's title underline ("HomeHero-underline": a white brush stroke, full at its left end
+// and tapering to the right, drawn mirrored under each line of a title).
 //
 //     build/quillmere-splash-artwork resources/images
 //
 // The files are committed; run this again only to change the artwork.
+#include "tools/artwork/ArtworkFile.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Gradient.h"
@@ -31,23 +34,8 @@ const gfx::Color kIvory = gfx::Color::rgb255(244, 236, 220);
 const gfx::Color kGold = gfx::Color::rgb255(232, 182, 90);
 const gfx::Color kDeepGold = gfx::Color::rgb255(176, 120, 44);
 
-using Drawing = std::function<void(gfx::Context&, gfx::Size)>;
-
-bool writeArtwork(const std::filesystem::path& folder, const std::string& name, gfx::Size size, bool opaque, const Drawing& draw)
-{
-    for (int scale : { 1, 2 }) {
-        gfx::ImageContext canvas(size, opaque, scale);
-        draw(canvas.context(), size);
-        const auto file = folder / (name + (scale == 1 ? "" : "@" + std::to_string(scale) + "x") + ".png");
-        auto written = canvas.image()->writePNGToFile(file, gfx::PNGCompression::Small);
-        if (!written.ok()) {
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), written.error().localizedDescription().c_str());
-            return false;
-        }
-        std::printf("%s (%zu bytes)\n", file.c_str(), written.value());
-    }
-    return true;
-}
+using artwork::Drawing;
+using artwork::writeArtwork;
 
 // Top to bottom, from a deep night blue to a dusky violet.
 void drawBackground(gfx::Context& context, gfx::Size size)
@@ -205,6 +193,22 @@ void drawBackIcon(gfx::Context& context, gfx::Size size)
     context.strokePath(chevron);
 }
 
+// A brush stroke along the image: full height at the left, a slight rise in the middle, and a
+// frayed tip at the right.
+void drawUnderline(gfx::Context& context, gfx::Size size)
+{
+    const double w = size.width;
+    const double h = size.height;
+    gfx::Path stroke;
+    stroke.moveTo({ 0, h * 0.15 });
+    stroke.addCurveTo({ w * 0.35, 0 }, { w * 0.7, h * 0.1 }, { w, h * 0.4 });
+    stroke.addQuadCurveTo({ w * 0.9, h * 0.55 }, { w * 0.97, h * 0.65 });
+    stroke.addCurveTo({ w * 0.7, h * 0.75 }, { w * 0.35, h }, { 0, h * 0.9 });
+    stroke.closePath();
+    context.setFillColor(gfx::Color::whiteColor());
+    context.fillPath(stroke);
+}
+
 // A magnifier: a lens and its handle.
 void drawSearchIcon(gfx::Context& context, gfx::Size size)
 {
@@ -311,13 +315,10 @@ const ProviderBadge kProviderBadges[] = {
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    const auto output = artwork::outputFolder(argc, argv);
+    if (!output)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path& folder = *output;
     const gfx::Size logo { 289, 186 };
     bool written = writeArtwork(folder, "splash-bg-phone", { 375, 667 }, true, drawBackground)
         && writeArtwork(folder, "splash-bg-tablet", { 1024, 768 }, true, drawBackground)
@@ -329,7 +330,8 @@ int main(int argc, char** argv)
         written = writeArtwork(folder, name, { 320, 180 }, false, [frame](gfx::Context& context, gfx::Size size) { drawFlare(context, size, frame); });
     }
     written = written && writeArtwork(folder, "ui-icon-back-color", { 22, 22 }, false, drawBackIcon)
-        && writeArtwork(folder, "ui_icon_search-color", { 22, 22 }, false, drawSearchIcon);
+        && writeArtwork(folder, "ui_icon_search-color", { 22, 22 }, false, drawSearchIcon)
+        && writeArtwork(folder, "HomeHero-underline", { 240, 6 }, false, drawUnderline);
     for (const auto& badge : kProviderBadges) {
         if (!written)
             break;

@@ -27,9 +27,9 @@ private:
 
 TEST(FontTest, EveryBrandFaceOfTheCatalogueResolvesToAnInstalledStandIn)
 {
-    const char* faces[] = { "AvenirLTPro-Black", "AvenirLTPro-Heavy", "AvenirLTPro-Book", "UniversLT-LightUltraCondensed",
-        "UniversLT-UltraCondensed", "FlamaSemicondensed-Basic", "FlamaSemicondensed-Medium", "FlamaSemicondensed-Bold",
-        "FranklinGothicLTPro-Bk", "Manus" };
+    const char* faces[] = { "AvenirLTPro-Black", "AvenirLTPro-Heavy", "AvenirLTPro-Book", "Avenir-Heavy", "UniversLT-LightUltraCondensed",
+        "UniversLT-UltraCondensed", "FlamaSemicondensed-Basic", "FlamaSemiCondensed-Basic", "FlamaSemicondensed-Medium",
+        "FlamaSemicondensed-Bold", "FranklinGothicLTPro-Bk", "Manus" };
     LogCapture log;
     for (const char* name : faces) {
         SCOPED_TRACE(name);

@@ -73,6 +73,32 @@ TEST(ViewKindsTest, ButtonPlacesImageAndTitleWithinItsInsets)
     EXPECT_GT(button->intrinsicContentSize().width, 40);
 }
 
+TEST(ViewKindsTest, CentredButtonInsetsShrinkTheRoomAndMoveThePartByHalf)
+{
+    auto button = std::make_shared<Button>(ButtonType::Custom, gfx::Rect { 0, 0, 200, 40 });
+    button->setImage(swatch(20, 20), ControlStateNormal);
+    button->setTitle("Watch", ControlStateNormal);
+    button->layoutIfNeeded();
+    const double titleWidth = button->titleLabel()->frame().width();
+    const double left = (200 - 20 - titleWidth) / 2;
+    EXPECT_DOUBLE_EQ(button->imageView()->frame().x(), left);
+    EXPECT_DOUBLE_EQ(button->titleLabel()->frame().x(), left + 20);
+
+    // The usual way to put the image after the title, 4 points apart.
+    button->setTitleEdgeInsets({ 0, -(20 + 4), 0, 20 });
+    button->setImageEdgeInsets({ 0, titleWidth + 4, 0, -titleWidth });
+    button->setContentEdgeInsets({ 0, 0, 0, 0 });
+    button->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(button->titleLabel()->frame().x(), left - 2);
+    EXPECT_DOUBLE_EQ(button->imageView()->frame().x(), left + titleWidth + 2);
+
+    // A bottom inset lifts a centred title by half of it.
+    const double centreY = button->titleLabel()->frame().midY();
+    button->setTitleEdgeInsets({ 0, 0, 20, 0 });
+    button->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(button->titleLabel()->frame().midY(), centreY - 10);
+}
+
 TEST(ViewKindsTest, LabelMeasuresItsTextAndWrapsOnlyWhenAllowed)
 {
     auto label = Label::create();
