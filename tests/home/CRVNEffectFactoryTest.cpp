@@ -41,8 +41,11 @@ TEST(EffectFactoryTest, LoadingBuildsTheFlareOnceAndKeepsIt)
         EXPECT_EQ(frame->size(), frames.front()->size());
         EXPECT_EQ(frame->scale(), 2);
     }
-    // Each frame is a decoded copy of its shipped image, at the same size.
-    EXPECT_EQ(frames[3]->size(), gfx::Image::imageNamed("flare_00003")->size());
+    // Each frame is a decoded copy of its shipped image, as many points wide and high as that image
+    // has pixels.
+    const auto shipped = gfx::Image::imageNamed("flare_00003");
+    ASSERT_TRUE(shipped);
+    EXPECT_EQ(frames[3]->size(), (gfx::Size { static_cast<double>(shipped->pixelWidth()), static_cast<double>(shipped->pixelHeight()) }));
     EXPECT_NEAR(flare->effectDuration(), 0.64, 1e-6);
     EXPECT_FALSE(factory.getEffect(static_cast<CRVNEffectType>(1)));
 }
