@@ -10,6 +10,8 @@
 #include "util/CRVNDeviceUtil.h"
 #include "util/CRVNLabelAdditions.h"
 
+#include <algorithm>
+
 namespace {
 
 const gfx::Color kBrowserCloseTitleColor = gfx::Color::rgb255(9, 183, 194);
@@ -26,6 +28,18 @@ std::shared_ptr<ui::Button> browserImageButton(std::shared_ptr<gfx::Image> norma
     button->setFrame({ 0, 0, size.width, size.height });
     button->addTarget(std::move(action), ui::ControlEventTouchUpInside);
     return button;
+}
+
+// A bar item showing the view at its own size, centred on the bar's height (the bar stretches an
+// item's view to its full height).
+std::shared_ptr<ui::BarButtonItem> browserBarItem(const std::shared_ptr<ui::View>& content)
+{
+    const gfx::Size size = content->bounds().size;
+    auto holder = ui::View::create({ 0, 0, size.width, ui::NavigationBar::kHeight });
+    content->setFrame({ 0, (ui::NavigationBar::kHeight - size.height) / 2, size.width, size.height });
+    content->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleBottomMargin);
+    holder->addSubview(content);
+    return std::make_shared<ui::BarButtonItem>(holder);
 }
 
 } // namespace
@@ -78,10 +92,9 @@ void CRVNWebViewController::setupNavigationBar()
 
     auto& item = navigationItem();
     item.setHidesBackButton(true);
-    item.setLeftBarButtonItems({ std::make_shared<ui::BarButtonItem>(m_backButton), ui::BarButtonItem::fixedSpaceItemOfWidth(kBarItemSpacing),
-        std::make_shared<ui::BarButtonItem>(m_forwardButton), ui::BarButtonItem::fixedSpaceItemOfWidth(kBarItemSpacing),
-        std::make_shared<ui::BarButtonItem>(m_refreshButton) });
-    item.setRightBarButtonItems({ std::make_shared<ui::BarButtonItem>(m_closeButton) });
+    item.setLeftBarButtonItems({ browserBarItem(m_backButton), ui::BarButtonItem::fixedSpaceItemOfWidth(kBarItemSpacing),
+        browserBarItem(m_forwardButton), ui::BarButtonItem::fixedSpaceItemOfWidth(kBarItemSpacing), browserBarItem(m_refreshButton) });
+    item.setRightBarButtonItems({ browserBarItem(m_closeButton) });
 }
 
 void CRVNWebViewController::viewDidLoad()
@@ -107,6 +120,21 @@ void CRVNWebViewController::viewDidLoad()
     updateButtons();
     if (m_url)
         loadURL(*m_url);
+}
+
+void CRVNWebViewController::viewDidLayoutSubviews()
+{
+    // The page and the progress bar start below the opaque navigation bar, not under it.
+    if (!m_webView)
+        return;
+    const auto area = view()->bounds();
+    double top = 0;
+    if (auto navigation = navigationController(); navigation && !navigation->isNavigationBarHidden()) {
+        const auto bar = navigation->navigationBar();
+        top = std::max(0.0, bar->convertRectToView(bar->bounds(), view().get()).maxY());
+    }
+    m_webView->setFrame({ 0, top, area.width(), std::max(0.0, area.height() - top) });
+    m_progressBar->setFrame({ 0, top, area.width(), m_progressBar->bounds().height() });
 }
 
 void CRVNWebViewController::viewWillAppear(bool animated)
