@@ -102,14 +102,15 @@ protected:
         return page;
     }
 
-    // The page events sent since the test began: (event type, page name).
+    // The page's telemetry events since the test began: (event type, page name).
     std::vector<std::pair<std::string, std::string>> pageEvents() const
     {
         std::vector<std::pair<std::string, std::string>> events;
         const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
         for (size_t i = firstTelemetryEvent; i < queue.size(); ++i) {
             const auto event = queue[i]->toMutableDictionary().begin().value();
-            events.emplace_back(event.value("event_type", ""), event.value("page_name", ""));
+            if (event.value("page_name", "") == QMTelemetryTracker::pageNameForGenericPage("tvprovider"))
+                events.emplace_back(event.value("event_type", ""), event.value("page_name", ""));
         }
         return events;
     }
