@@ -110,7 +110,8 @@ void TvProviderInfoViewController::loadElements()
         root->addSubview(element);
     }
     const ui::LayoutConstraint::ViewMap views { { "logo", logo }, { "message", message }, { "check", check } };
-    const ui::LayoutConstraint::MetricMap metrics { { "top", kLogoTop }, { "logoWidth", kLogoWidth }, { "logoHeight", kLogoHeight },
+    // The content runs under the navigation bar.
+    const ui::LayoutConstraint::MetricMap metrics { { "top", ui::NavigationBar::kHeight + kLogoTop }, { "logoWidth", kLogoWidth }, { "logoHeight", kLogoHeight },
         { "gap", kMessageGap }, { "margin", kMessageMargin }, { "check", kCheckSize } };
     for (const char* format : { "V:|-top-[logo(logoHeight)]-gap-[check(check)]-gap-[message]", "H:[logo(logoWidth)]", "H:[check(check)]",
              "H:|-margin-[message]-margin-|" })
@@ -154,6 +155,17 @@ void TvProviderInfoViewController::viewDidAppear(bool animated)
     });
     ui::ViewController::viewDidAppear(animated);
     view()->layoutIfNeeded();
+}
+
+void TvProviderInfoViewController::viewDidLayoutSubviews()
+{
+    ui::ViewController::viewDidLayoutSubviews();
+    // The sentence wraps at the width it was given.
+    auto message = providerMessage();
+    if (message && message->preferredMaxLayoutWidth() != message->bounds().width()) {
+        message->setPreferredMaxLayoutWidth(message->bounds().width());
+        view()->layoutIfNeeded();
+    }
 }
 
 void TvProviderInfoViewController::updateViewForDistributor(const std::shared_ptr<const CRVNDistributorsDistributorItem>& item)

@@ -33,7 +33,7 @@ public:
     static constexpr std::string_view kPageName = "tvprovider";
     static constexpr double kCheckFadeDuration = 0.5;
     static constexpr double kTextSpacing = 10;
-    // The page's own layout: the logo centred near the top, the sentence below it.
+    // The page's own layout: the logo centred below the bar, the check mark and the sentence below it.
     static constexpr double kLogoWidth = 200;
     static constexpr double kLogoHeight = 60;
     static constexpr double kLogoTop = 40;
@@ -50,6 +50,7 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     // Fills the page from the item, or without one from the user defaults.
     void updateViewForDistributor(const std::shared_ptr<const CRVNDistributorsDistributorItem>& item);

@@ -48,6 +48,16 @@ protected:
     static CRVNFreeWheelAdManager& wrapper() { return CRVNFreeWheelAdManager::sharedManager(); }
     static void useAdServer(const std::string& origin) { wrapper().adManager()->setServerURL(origin); }
 
+    // Runs until the context's request has completed (the reply read, or the exchange failed).
+    void runUntilCompleted(const std::shared_ptr<sdk::AdContext>& context)
+    {
+        ASSERT_TRUE(context);
+        bool completed = false;
+        auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(sdk::kAdRequestCompleteNotification, context.get(),
+            [&](const fnd::Notification&) { completed = true; });
+        ASSERT_TRUE(loop.runUntil([&] { return completed; }));
+        loop.runFor(1);
+    }
     static int submits()
     {
         int count = 0;
@@ -137,7 +147,7 @@ TEST_F(SponsorAdViewsTest, AFailedRequestOrAReplyWithoutTheSlotLeavesTheViewHidd
         auto delegate = std::make_shared<CountingAdDelegate>();
         auto ad = CRVNFreeWheelAdView::create("watchapp_iphone_%TAG%", 124, 28);
         ad->setDelegate(delegate);
-        loop.runFor(6);
+        ASSERT_NO_FATAL_FAILURE(runUntilCompleted(ad->adContext()));
         EXPECT_TRUE(ad->isHidden());
         EXPECT_TRUE(ad->subviews().empty());
         EXPECT_EQ(delegate->adsLoaded, 0);
@@ -152,7 +162,7 @@ TEST_F(SponsorAdViewsTest, TheSponsorRowShowsItsCaptionBesideTheAdAndFadesInWhen
     auto row = CRVNSponsorView::create("Presented by", "crv_iphoneapp_schedule", font, { 124.6, 28.4 }, gfx::Color::whiteColor(), 6);
     EXPECT_TRUE(row->isHidden());
     EXPECT_EQ(row->sponsorLabel()->text(), "PRESENTED BY");
-    EXPECT_DOUBLE_EQ(row->sponsorLabel()->alpha(), 0.7);
+    EXPECT_NEAR(row->sponsorLabel()->alpha(), 0.7, 1e-6);
     EXPECT_EQ(row->sponsorView()->width(), 124u);
     EXPECT_EQ(row->sponsorView()->height(), 28u);
 
@@ -165,10 +175,11 @@ TEST_F(SponsorAdViewsTest, TheSponsorRowShowsItsCaptionBesideTheAdAndFadesInWhen
     const auto label = row->sponsorLabel()->frame();
     const auto ad = row->sponsorView()->frame();
     EXPECT_EQ(row->frame().maxX(), 375);
-    EXPECT_EQ(ad.size, (gfx::Size { 124.6, 28.4 }));
+    EXPECT_NEAR(ad.width(), 124.6, 0.5); // laid out on whole pixels
+    EXPECT_NEAR(ad.height(), 28.4, 0.5);
     EXPECT_EQ(ad.maxX(), row->bounds().width());
-    EXPECT_DOUBLE_EQ(ad.x() - label.maxX(), 6);
-    EXPECT_DOUBLE_EQ(label.midY(), row->bounds().height() / 2);
+    EXPECT_NEAR(ad.x() - label.maxX(), 6, 0.5);
+    EXPECT_NEAR(label.midY(), row->bounds().height() / 2, 0.5);
 
     ASSERT_TRUE(loop.runUntil([&] { return !row->isHidden(); }));
     EXPECT_DOUBLE_EQ(ui::ViewAnimation::presentationAlpha(*row), 0);
@@ -253,7 +264,7 @@ TEST_F(SponsorAdViewsTest, AnAdThatFailsLeavesTheStripCollapsedAndSilent)
     StripOnPage page;
     page.strip->startAnimating();
     wrapper().setFreeWheelCShow("QMS100");
-    loop.runFor(6);
+    ASSERT_NO_FATAL_FAILURE(runUntilCompleted(page.strip->sponsorView()->adContext()));
     EXPECT_EQ(server.requestCount(), 1u);
     EXPECT_FALSE(page.strip->hasLoaded());
     EXPECT_EQ(page.height(), 15);

@@ -202,8 +202,9 @@ TEST_F(TvProviderPageTest, TheDefaultsGiveLogoAndNameOnlyWithoutAnItem)
         EXPECT_EQ(page->providerMessage()->attributedText().string(), one.sentence);
         const auto wanted = crvn_image_view::downloadURL(*page->providerImageView());
         EXPECT_EQ(wanted ? std::optional(wanted->absoluteString()) : std::nullopt, one.expectedLogo);
-        if (!one.expectedLogo)
+        if (!one.expectedLogo) {
             EXPECT_FALSE(page->providerImageView()->image());
+        }
     }
 }
 
@@ -264,8 +265,8 @@ TEST_P(TvProviderSnapshotTest, ThePageOfAViewerSignedInWithHarbourlineMatchesIts
     });
     auth->setRequestorKeystoreLoader([keystore = services->requestorKeystore()] { return CRVNAuth::RequestorKeystore { keystore, "" }; });
 
-    httplib::Client content("127.0.0.1", services->port(qmlocal::Service::Content));
-    auto list = content.Get("/watch/apis/partners/v1/distributors/crvn/1");
+    httplib::Client videoPlatform("127.0.0.1", services->port(qmlocal::Service::VideoPlatform));
+    auto list = videoPlatform.Get("/watch/apis/partners/v1/distributors/crvn/1");
     ASSERT_TRUE(list && list->status == 200);
     auth->setDistributorsModel(parsedProviderList(list->body));
 
