@@ -3,7 +3,8 @@
 // ring over the wordmark), and the 16 frames of the lens flare a show page's hero plays over its
 // poster as the page opens ("flare_00000" to "flare_00015", transparent); the sign-in screens' bar
 // icons ("ui-icon-back-color", "ui_icon_search-color"), the in-app browser's ("ui-icon-back-grey",
-// "ui-icon-forward-color"/"-grey", "ui_icon_webview_refresh-color") and the provider grid's built-in logos
+// "ui-icon-forward-color"/"-grey", "ui_icon_webview_refresh-color"), the TV-provider page's check
+// mark ("ui-icon-check") and the provider grid's built-in logos
 // ("logo-...-color": plain badges, each an emblem and the provider's id in a colour of its own);
 // the home hero's title underline ("HomeHero-underline": a white brush stroke, full at its left end
 // and tapering to the right, drawn mirrored under each line of a title).
@@ -226,6 +227,20 @@ void drawReloadIcon(gfx::Context& context, gfx::Size size)
     context.fillPath(head);
 }
 
+// A check mark in a teal disc: the TV-provider page's sign that the viewer is verified.
+void drawCheckIcon(gfx::Context& context, gfx::Size size)
+{
+    context.setFillColor(kBarIconTeal);
+    context.fillEllipseInRect({ 1, 1, size.width - 2, size.height - 2 });
+    gfx::Path tick;
+    tick.moveTo({ size.width * 0.28, size.height * 0.52 });
+    tick.lineTo({ size.width * 0.44, size.height * 0.68 });
+    tick.lineTo({ size.width * 0.73, size.height * 0.36 });
+    context.setStrokeColor(gfx::Color::whiteColor());
+    context.setLineWidth(size.width * 0.1);
+    context.strokePath(tick);
+}
+
 // A brush stroke along the image: full height at the left, a slight rise in the middle, and a
 // frayed tip at the right.
 void drawUnderline(gfx::Context& context, gfx::Size size)
@@ -368,6 +383,7 @@ int main(int argc, char** argv)
         && writeArtwork(folder, "ui-icon-forward-color", { 22, 22 }, false, [](auto& c, gfx::Size s) { drawChevron(c, s, kBarIconTeal, false); })
         && writeArtwork(folder, "ui-icon-forward-grey", { 22, 22 }, false, [](auto& c, gfx::Size s) { drawChevron(c, s, kBarIconGrey, false); })
         && writeArtwork(folder, "ui_icon_webview_refresh-color", { 18, 18 }, false, drawReloadIcon)
+        && writeArtwork(folder, "ui-icon-check", { 30, 30 }, false, drawCheckIcon)
         && writeArtwork(folder, "HomeHero-underline", { 240, 6 }, false, drawUnderline);
     for (const auto& badge : kProviderBadges) {
         if (!written)
