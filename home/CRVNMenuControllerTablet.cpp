@@ -160,11 +160,12 @@ void CRVNMenuControllerTablet::setupConstraints()
 
 void CRVNMenuControllerTablet::openMenuAnimation()
 {
-    // The open position is the menu's width: lay out first when nothing has placed it yet.
+    // The open position is the menu's width as its constraint makes it (the frame is snapped to
+    // whole pixels, the constant is not): lay out first when nothing has placed it yet.
     m_superview->layoutIfNeeded();
     const auto& menu = menuView();
     if (m_menuRightConstraint)
-        startTabletAnimation(m_menuRightConstraint, m_menuMoveAnimation, menu->frame().size.width, kMoveAnimationKey);
+        startTabletAnimation(m_menuRightConstraint, m_menuMoveAnimation, kWidthShare * m_superview->bounds().size.width, kMoveAnimationKey);
     startTabletAnimation(menu->fadeMaskView(), m_maskFadeAnimation, 0.0, kMaskAnimationKey);
     startTabletAnimation(m_menuBackFadeView, m_menuBackFadeAnimation, kOpenBackFadeAlpha, kBackFadeAnimationKey);
 }
@@ -379,7 +380,7 @@ void CRVNMenuControllerTablet::closeLeftViewControllerAnimation()
         });
 }
 
-void CRVNMenuControllerTablet::removeLeftViewController(const std::shared_ptr<ui::ViewController>& panel)
+void CRVNMenuControllerTablet::removeLeftViewController(std::shared_ptr<ui::ViewController> panel)
 {
     const bool installed = panel == m_leftViewController;
     if (installed) {
@@ -431,7 +432,7 @@ void CRVNMenuControllerTablet::dismissDetailsViewController()
     });
 }
 
-void CRVNMenuControllerTablet::removeDetailsPage(const std::shared_ptr<ui::ViewController>& page)
+void CRVNMenuControllerTablet::removeDetailsPage(std::shared_ptr<ui::ViewController> page)
 {
     if (page->isViewLoaded() && page->view()->superview() == m_detailsContentView)
         page->view()->removeFromSuperview();

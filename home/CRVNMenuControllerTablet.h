@@ -134,8 +134,8 @@ private:
     // The panel rule of a show or resume-watching choice: a visible panel slides away.
     void closeVisibleLeftViewController();
     // Takes `panel` out at once: its slide stops, its view leaves the superview, it leaves its parent.
-    void removeLeftViewController(const std::shared_ptr<ui::ViewController>& panel);
-    void removeDetailsPage(const std::shared_ptr<ui::ViewController>& page);
+    void removeLeftViewController(std::shared_ptr<ui::ViewController> panel);
+    void removeDetailsPage(std::shared_ptr<ui::ViewController> page);
 
     std::shared_ptr<ui::View> m_superview;
     std::shared_ptr<CRVNMenuHeaderView> m_menuHeaderView;

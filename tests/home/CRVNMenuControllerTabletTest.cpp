@@ -6,6 +6,7 @@
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
@@ -139,9 +140,10 @@ TEST_F(TabletMenuTest, LaysOutASideMenuAThirdOfTheScreenWideJustOffTheLeftEdge)
 {
     makeMenu();
     const auto& menuView = menu->menuView();
-    // 0.34 x 1024.
-    EXPECT_NEAR(menuView->frame().size.width, 348.16, 1e-9);
-    EXPECT_NEAR(menuView->frame().origin.x, -348.16, 1e-9);
+    // 0.34 x 1024 = 348.16, its frame snapped to whole pixels.
+    const double pixel = 1 / ui::Screen::mainScreen().scale();
+    EXPECT_NEAR(menuView->frame().size.width, 348.16, pixel / 2);
+    EXPECT_NEAR(menuView->frame().origin.x, -348.16, pixel / 2);
     EXPECT_EQ(menuView->frame().size.height, 768);
     EXPECT_EQ(menu->menuHeaderView()->frame(), (gfx::Rect { 0, 0, menuView->frame().size.width, 64 }));
     EXPECT_EQ(menu->menuFooterView()->frame(), (gfx::Rect { 0, 628, menuView->frame().size.width, 140 }));
@@ -171,8 +173,9 @@ TEST_F(TabletMenuTest, LaysOutASideMenuAThirdOfTheScreenWideJustOffTheLeftEdge)
 
     // Open, the details area starts at the menu's right edge.
     openFully();
-    EXPECT_NEAR(menu->detailsContentView()->frame().origin.x, 348.16, 1e-9);
-    EXPECT_NEAR(menu->detailsContentView()->frame().size.width, 1024 - 348.16, 1e-9);
+    EXPECT_NEAR(constant(), 348.16, 1e-9);
+    EXPECT_NEAR(menu->detailsContentView()->frame().origin.x, 348.16, pixel / 2);
+    EXPECT_EQ(menu->detailsContentView()->frame().origin.x + menu->detailsContentView()->frame().size.width, 1024);
 }
 
 TEST_F(TabletMenuTest, HeaderPlacesLogoButtonsAndTealCastButton)
@@ -289,7 +292,8 @@ TEST_F(TabletMenuTest, APanelGivenToTheToggleCoversTheMenuAndStaysAcrossClosings
     EXPECT_EQ(panel->view()->frame(), menu->menuView()->frame());
     settle(0.1);
     EXPECT_EQ(panel->view()->frame(), menu->menuView()->frame());
-    EXPECT_NEAR(panel->view()->frame().origin.x, -348.16, 1e-9);
+    EXPECT_EQ(panel->view()->frame().origin.x, menu->menuView()->frame().origin.x);
+    EXPECT_LT(panel->view()->frame().origin.x + panel->view()->frame().size.width, 1);
     EXPECT_EQ(menu->leftViewController(), panel);
     EXPECT_EQ(panel->view()->superview(), content);
 }
