@@ -12,6 +12,7 @@
 //   "search_white", "search"       the home bar's magnifier, white and teal
 //   "ui_icon_app_logo", "ui_icon_app_logo-color"
 //                                  the channel's emblem, white and gold with teal
+//   "Menu-HomeButton"              a house (the tablet side menu's left button over a player)
 //
 //     build/quillmere-menu-artwork resources/images
 //
@@ -154,6 +155,15 @@ void drawEmblem(gfx::Context& context, gfx::Size size, gfx::Color ringColor, gfx
     strokePolyline(context, { { middle + 16 * u, 14 * u }, { size.width - 4 * u, 14 * u } }, 2 * u, tailColor);
 }
 
+// A house: a roof over a body with a door.
+void drawHouse(gfx::Context& context, gfx::Size size)
+{
+    const double u = size.width / 22;
+    strokePolyline(context, { { 2 * u, 10 * u }, { 11 * u, 2 * u }, { 20 * u, 10 * u } }, 2.2 * u);
+    strokePolyline(context, { { 5 * u, 8.5 * u }, { 5 * u, 19 * u }, { 17 * u, 19 * u }, { 17 * u, 8.5 * u } }, 2.2 * u);
+    strokePolyline(context, { { 9.5 * u, 19 * u }, { 9.5 * u, 13.5 * u }, { 12.5 * u, 13.5 * u }, { 12.5 * u, 19 * u } }, 1.8 * u);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -177,6 +187,7 @@ int main(int argc, char** argv)
         && writeArtwork(folder, "search_white", { 20, 20 }, false, [](auto& c, gfx::Size s) { drawMagnifier(c, s, kWhite); })
         && writeArtwork(folder, "search", { 20, 20 }, false, [](auto& c, gfx::Size s) { drawMagnifier(c, s, kTeal); })
         && writeArtwork(folder, "ui_icon_app_logo", { 84, 28 }, false, [](auto& c, gfx::Size s) { drawEmblem(c, s, kWhite, kWhite); })
-        && writeArtwork(folder, "ui_icon_app_logo-color", { 84, 28 }, false, [](auto& c, gfx::Size s) { drawEmblem(c, s, kGold, kTeal); });
+        && writeArtwork(folder, "ui_icon_app_logo-color", { 84, 28 }, false, [](auto& c, gfx::Size s) { drawEmblem(c, s, kGold, kTeal); })
+        && writeArtwork(folder, "Menu-HomeButton", { 22, 21 }, false, drawHouse);
     return written ? 0 : 1;
 }
