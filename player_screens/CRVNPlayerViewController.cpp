@@ -7,7 +7,7 @@
 const std::shared_ptr<CRVNVideoPlayerController>& CRVNPlayerViewController::videoController()
 {
     if (!m_videoController)
-        setVideoController(std::make_shared<CRVNVideoPlayerController>());
+        setVideoController(CRVNVideoPlayerController::init());
     return m_videoController;
 }
 

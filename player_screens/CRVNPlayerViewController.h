@@ -21,9 +21,8 @@ public:
     const std::shared_ptr<CRVNVideoPlayerController>& controller() { return videoController(); }
 
     // The back button: the pending reset when there is one, else the screen is dismissed.
-    virtual void didBackButtonClicked();
-    // The controller's request to go back when playback is left: as the back button.
-    void videoPlayerControllerDidRequestGoBack() override { didBackButtonClicked(); }
+    // It is also the controller's request to go back when playback is left.
+    void didBackButtonClicked() override;
 
     void dismissViewControllerToRootHomeViewControllerRecursivelyOnCompletion(CRVNHomeCompletion completion);
 
