@@ -2,12 +2,13 @@
 
 #include "app/CRVNAppRefreshHandler.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "util/CRVNDeviceUtil.h"
 
 const std::shared_ptr<CRVNVideoPlayerController>& CRVNPlayerViewController::videoController()
 {
     if (!m_videoController)
-        setVideoController(CRVNVideoPlayerController::init());
+        setVideoController(makeVideoController());
     return m_videoController;
 }
 
@@ -19,6 +20,32 @@ void CRVNPlayerViewController::setVideoController(std::shared_ptr<CRVNVideoPlaye
     // Weak: the screen owns its controller.
     if (auto self = std::static_pointer_cast<CRVNPlayerViewController>(weak_from_this().lock()))
         m_videoController->setDelegate(std::static_pointer_cast<CRVNVideoPlayerControllerDelegate>(self));
+}
+
+std::shared_ptr<CRVNVideoPlayerController> CRVNPlayerViewController::makeVideoController()
+{
+    return CRVNVideoPlayerController::init();
+}
+
+void CRVNPlayerViewController::configureVideoController(CRVNVideoPlayerController& controller)
+{
+    controller.setUserInitiated(m_userInitiated);
+    controller.setVideoBingeCount(m_videoBingeCount);
+}
+
+void CRVNPlayerViewController::viewDidLoad()
+{
+    CRVNAnimatableViewController::viewDidLoad();
+    auto controller = videoController();
+    configureVideoController(*controller);
+    const auto& playerView = controller->videoView();
+    auto root = view();
+    root->addSubview(playerView);
+    playerView->setFrame(root->bounds());
+    ui::LayoutConstraint::ViewMap views { { "videoView", playerView } };
+    root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[videoView]|", 0, {}, views));
+    root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|[videoView]|", 0, {}, views));
+    startPlayback();
 }
 
 void CRVNPlayerViewController::stopPlaybackForUnwinding()

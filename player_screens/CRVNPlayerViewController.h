@@ -24,12 +24,32 @@ public:
     // It is also the controller's request to go back when playback is left.
     void didBackButtonClicked() override;
 
+    // The start context handed to the controller when the screen loads.
+    bool userInitiated() const { return m_userInitiated; }
+    void setUserInitiated(bool value) { m_userInitiated = value; }
+    int videoBingeCount() const { return m_videoBingeCount; }
+    void setVideoBingeCount(int value) { m_videoBingeCount = value; }
+
+    // Makes the controller, hands it the start context, pins its composite view to the screen's
+    // view and starts playback.
+    void viewDidLoad() override;
+
     void dismissViewControllerToRootHomeViewControllerRecursivelyOnCompletion(CRVNHomeCompletion completion);
 
     // Stops the video and lets its controller go away on its own: the controller leaves playback
     // without asking the screen to go back, since the unwinding dismisses it.
     virtual void stopPlaybackForUnwinding();
 
+protected:
+    // The controller this kind of screen plays with; an on-demand one by default.
+    virtual std::shared_ptr<CRVNVideoPlayerController> makeVideoController();
+    // Hands the start context to the controller before playback starts.
+    virtual void configureVideoController(CRVNVideoPlayerController& controller);
+    // Starts playback once the composite view is in place.
+    virtual void startPlayback() {}
+
 private:
     std::shared_ptr<CRVNVideoPlayerController> m_videoController;
+    bool m_userInitiated = true;
+    int m_videoBingeCount = 0;
 };

@@ -1,7 +1,7 @@
 // The on-demand player screen, as far as the screens that open a video need it: the video id and
 // resume position it is made with, where the start came from (source, start types for the
 // trackers), whether the ad service's show id changes for this video, and the presenting screen as
-// its delegate. Playback itself arrives with the playback core; it starts when the screen is shown.
+// its delegate. Playback starts when the screen loads: the video's information, then its asset.
 // Main thread only.
 #pragma once
 
@@ -38,6 +38,14 @@ public:
     // The presenting screen.
     std::shared_ptr<ui::ViewController> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<ui::ViewController> delegate) { m_delegate = std::move(delegate); }
+
+protected:
+    // On demand, from the screen's resume position.
+    std::shared_ptr<CRVNVideoPlayerController> makeVideoController() override;
+    void configureVideoController(CRVNVideoPlayerController& controller) override;
+    // Asks for the video's information, then plays its asset with its titles; a failed request
+    // shows the "cannot get" message in the player.
+    void startPlayback() override;
 
 private:
     std::string m_videoId;
