@@ -3,6 +3,7 @@
 #include "app/CRVNAppDelegate.h"
 #include "app/Runner.h"
 #include "app/RunnerOptions.h"
+#include "playback/CRVNFreeWheelAdManager.h"
 #include "platform/ui/Application.h"
 
 #include <iostream>
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
         std::cout << quillmere::runnerUsage();
         return 0;
     }
+    CRVNFreeWheelAdManager::registerAdRenderers();
     ui::Application::sharedApplication().setDelegate(std::make_shared<CRVNAppDelegate>());
     return quillmere::runQuillmere(options, std::cerr);
 }

@@ -3,8 +3,8 @@
 #include "platform/ui/ViewAnimation.h"
 #include "util/CRVNAppFonts.h"
 #include "util/CRVNDeviceUtil.h"
-
-#include <unicode/unistr.h>
+#include "util/CRVNHelperFunctions.h"
+#include "util/CRVNTextCase.h"
 
 #include <algorithm>
 
@@ -12,13 +12,6 @@ namespace {
 
 constexpr double kCloseButtonSize = 44;
 constexpr double kTitleFontSize = 20;
-
-std::string upperCased(const std::string& text)
-{
-    std::string result;
-    icu::UnicodeString::fromUTF8(text).toUpper().toUTF8String(result);
-    return result;
-}
 
 } // namespace
 
@@ -79,7 +72,7 @@ void CRVNModalController::presentModalWithScreenPosition(gfx::Point screenPositi
     m_modalView = std::move(modalView);
     m_presentingObject = std::move(presentingObject);
     m_screenPosition = screenPosition;
-    m_titleLabel->setText(upperCased(title));
+    m_titleLabel->setText(upperCasedString(title));
 
     m_modalView->removeFromSuperview();
     m_scrollView->addSubview(m_modalView);

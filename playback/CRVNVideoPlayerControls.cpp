@@ -13,7 +13,9 @@
 #include "tracking/QMTelemetryTracker.h"
 #include "util/CRVNAppFonts.h"
 #include "util/CRVNDeviceUtil.h"
+#include "util/CRVNHelperFunctions.h"
 #include "util/CRVNLabelAdditions.h"
+#include "util/CRVNTextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,12 +49,6 @@ std::shared_ptr<LayoutConstraint> pin(const std::shared_ptr<ui::View>& view, Att
 std::string lowercased(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string uppercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
 }
 
@@ -405,7 +401,7 @@ void CRVNVideoPlayerControls::updateContentWithSeries(const std::string& series,
         setupSeriesLabel();
     if (!m_controlEpisodesLabel)
         setupEpisodesLabel();
-    m_controlSeriesLabel->setText(uppercased(series));
+    m_controlSeriesLabel->setText(upperCasedString(series));
     const std::string seasonEpisode = "S" + std::to_string(season) + " E" + std::to_string(episode);
     textWithMultipleTexts(*m_controlEpisodesLabel, { seasonEpisode, episodeName },
         { CRVNAppFonts::playerControlsSeasonEpisode(), CRVNAppFonts::playerControlsEpisodeName() });

@@ -68,15 +68,14 @@ CRVNVideoPlayerView::~CRVNVideoPlayerView()
 
 namespace {
 
-// The file URL of a local path (the download manager answers paths).
-std::string fileURLString(const std::filesystem::path& path)
-{
-    return "file://" + fnd::percentEncode(path.string(), fnd::URLCharacterSet::PathAllowed);
-}
-
 bool isUsableDuration(const av::Time& duration) { return duration.isNumeric() && std::isfinite(duration.seconds()); }
 
 } // namespace
+
+std::string CRVNVideoPlayerView::fileURLString(const std::filesystem::path& path)
+{
+    return "file://" + fnd::percentEncode(path.string(), fnd::URLCharacterSet::PathAllowed);
+}
 
 void CRVNVideoPlayerView::loadAssetAndCacheAsset(const std::string& url)
 {

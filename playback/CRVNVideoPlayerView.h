@@ -12,6 +12,7 @@
 #include "platform/av/PlayerItem.h"
 #include "platform/foundation/Error.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +86,8 @@ public:
     // (the copy is loaded when the download manager reports it).
     void loadAssetAndCacheAsset(const std::string& url);
     const std::string& currentURL() const { return m_currentURL; }
+    // The file URL the view loads a cached copy by (the download manager answers paths).
+    static std::string fileURLString(const std::filesystem::path& path);
 
     // The view's own observer of the player's time, every 1/60 s; each does nothing when it has
     // nothing to do.

@@ -1,7 +1,8 @@
 // Base of the full-screen player screens, as far as the application shell needs it: its playback
 // session controller (`controller`, the same as `videoController`), its back button that performs a
-// pending reset instead of its usual dismissal, and the unwinding to the home screen that returns to
-// portrait on phones and stops the video before the shared unwinding step.
+// pending reset instead of its usual dismissal, the unwinding to the home screen that returns to
+// portrait on phones and stops the video before the shared unwinding step, and the clean-up hook of
+// a screen that loses the cast playback.
 #pragma once
 
 #include "app/CRVNScreenStack.h"
@@ -39,6 +40,10 @@ public:
     // Stops the video and lets its controller go away on its own: the controller leaves playback
     // without asking the screen to go back, since the unwinding dismisses it.
     virtual void stopPlaybackForUnwinding();
+
+    // Another screen took over the cast playback this screen owned (ChromecastManager): the concrete
+    // screens stop and clean their session controller. Nothing here.
+    virtual void cleanCastLogic() {}
 
 protected:
     // The controller this kind of screen plays with; an on-demand one by default.

@@ -1,21 +1,36 @@
-// The cast manager: set up once at launch with the environment's receiver id, it listens to cast
-// sessions and styles the cast controls; it tells whether the application is casting, and relays
-// play, pause, seek and captions to the receiver of the current session. The casting flag follows
-// the sessions: set when one starts or resumes, cleared when it ends or fails to start. Main thread
-// only.
+// The cast manager: the one holder of cast state between the application and the casting service.
+// Set up once at launch with the environment's receiver id, it listens to the service's sessions
+// and log, styles the service's controls and sets the application-wide appearance of progress
+// views, navigation bars and buttons. It tells whether the application is casting; relays play,
+// pause, seek, position and captions to the receiver of the current session; makes the cast
+// button; keeps the captions channel of the media on the receiver; and holds the player screen
+// that owns the cast playback, which it keeps alive while the receiver plays.
+//
+// Session state: the casting flag is set when a session starts or resumes and cleared when it ends
+// or fails to start; the current session is the session manager's, which the listener follows.
+//
+// Captions follow the media on the receiver: when its information lists text tracks, captions
+// are those tracks made active (off: no active tracks); otherwise the captions channel carries
+// `{ "enableCaptions":true }` or `{ "enableCaptions":false }` once it is connected. That captions
+// were switched on through tracks holds for the current media only: handing over a new captions
+// channel (new media) and the end or failure of the session forget it.
+//
+// Main thread only.
 #pragma once
 
 #include "platform/sdk/CastButton.h"
 #include "platform/sdk/CastContext.h"
 
 #include <memory>
+#include <string_view>
 
 class CRVNPlayerViewController;
-class CRVNVideoPlayerController;
 
 class ChromecastManager {
 public:
     static constexpr std::string_view kCaptionsNamespace = "urn:x-cast:quillmere-captions";
+    static constexpr std::string_view kCaptionsOnMessage = R"({ "enableCaptions":true })";
+    static constexpr std::string_view kCaptionsOffMessage = R"({ "enableCaptions":false })";
 
     static ChromecastManager& sharedManager();
 
@@ -24,54 +39,72 @@ public:
     // handles its taps.
     static std::shared_ptr<sdk::CastButton> customCastButton();
 
-    // Configures the casting service with CRVNEnvironmentChromecast's appReceiverId, listens to its
-    // sessions and styles its controls. Once, at launch; later calls do nothing.
+    // Once, at launch, in this order: the casting service's options with CRVNEnvironmentChromecast's
+    // appReceiverId, this manager as the service's log delegate and session listener, the default
+    // expanded controls, the mini controls' style, then the appearance rules. Later calls do nothing.
     void setupChromecastManager();
     bool isSetUp() const { return m_listener != nullptr; }
 
-    // True only while the casting flag is set and a cast session is current.
+    // The casting flag and a current session.
     bool appIsCasting() const;
     // appIsCasting, and the session has a remote media client.
     bool appIsCastingVideo() const;
     // The receiver's approximate stream position in seconds; 0 without a session.
     double getCurrentPositionInCast() const;
-    // The casting flag: playback has been handed to the receiver.
+    // The casting flag: set from a session's start or resumption until it ends or fails.
     bool isCasting() const { return m_casting; }
     void setCasting(bool casting) { m_casting = casting; }
+    // The session of the service's session manager; null when none.
+    std::shared_ptr<sdk::CastSession> currentSession() const;
 
     // Relays to the receiver; each does nothing without a session.
     void playVideoWhileCasting();
     void pauseVideoWhileCasting();
     // Moves the receiver's playback to the position, in seconds (a scrub that ended while casting).
     void moveCastedVideoToPosition(double seconds);
-    // Captions on or off: the loaded media's text tracks when it lists any, else the message
-    // {"enableCaptions":true|false} on the captions channel when that is connected.
+
+    // Captions on or off at the receiver (see above); nothing without a session. A message the
+    // channel fails to send is logged.
     void activateCastCaptions();
     void deactivateCastCaptions();
-    // Removes the previous captions channel from the current session and keeps `channel` (null
-    // keeps none).
+    // Captions were switched on through the current media's tracks.
+    bool captionsTrackAvailable() const { return m_captionsTrackAvailable; }
+
+    // The hand-over of the captions channel of newly loaded media: the previous channel is removed
+    // from the current session, then `channel` is kept (null keeps none). The caller adds the
+    // channel to the session afterwards.
     void setCurrentCaptionsChannel(std::shared_ptr<sdk::CastGenericChannel> channel);
     const std::shared_ptr<sdk::CastGenericChannel>& currentCaptionsChannel() const { return m_captionsChannel; }
 
-    // The player controller and the player screen that own the cast.
-    void setCurrentPlayerController(std::weak_ptr<CRVNVideoPlayerController> controller) { m_playerController = std::move(controller); }
-    std::shared_ptr<CRVNVideoPlayerController> currentPlayerController() const { return m_playerController.lock(); }
-    void setCurrentPlayerScreen(std::weak_ptr<CRVNPlayerViewController> screen) { m_playerScreen = std::move(screen); }
-    std::shared_ptr<CRVNPlayerViewController> currentPlayerScreen() const { return m_playerScreen.lock(); }
-    // Forgets the player controller (a new playback session controller is being built).
-    void cleanCurrentPlayerController() { m_playerController.reset(); }
-    // Forgets the player screen that owns the cast, without cleaning it.
-    void dismissCurrentPlayerController() { m_playerScreen.reset(); }
+    // The player screen that owns the cast playback, held strongly so that it outlives its
+    // dismissal while the receiver plays.
+    const std::shared_ptr<CRVNPlayerViewController>& currentPlayerController() const { return m_currentPlayerController; }
+    // A screen hands its playback to the receiver: another owner is cleaned first; the current
+    // owner registering again changes nothing.
+    void setCurrentCastPlayerController(std::shared_ptr<CRVNPlayerViewController> screen);
+    // A new playback session controller is set up: the owner, if any, hears cleanCastLogic and is
+    // then forgotten.
+    void cleanCurrentPlayerController();
+    // Playback came back to the device: the owner is forgotten without cleaning.
+    void dismissCurrentPlayerController();
+
     // Nothing: the receiver reports its media status on its own.
     void requestMediaStatus() {}
 
 private:
     ChromecastManager() = default;
-    void setCaptions(bool enabled);
+    void sendCaptionsMessage(std::string_view message);
+
+    friend class ChromecastSessionListener;
+    void sessionDidStart();
+    void sessionDidResume();
+    void sessionDidEnd();
+    void sessionDidFail();
 
     std::shared_ptr<sdk::CastSessionManagerListener> m_listener;
+    std::shared_ptr<sdk::CastLoggerDelegate> m_logger;
     std::shared_ptr<sdk::CastGenericChannel> m_captionsChannel;
-    std::weak_ptr<CRVNVideoPlayerController> m_playerController;
-    std::weak_ptr<CRVNPlayerViewController> m_playerScreen;
+    std::shared_ptr<CRVNPlayerViewController> m_currentPlayerController;
     bool m_casting = false;
+    bool m_captionsTrackAvailable = false;
 };

@@ -1,7 +1,8 @@
 // The show page, as far as the deep-link router needs it: created plainly, it shows the content
 // store's current selected content (which its presenter selects first) and presents the player
-// screens itself, as their delegate and transitioning delegate. Its tabs, views and feeds arrive
-// with the show-page screens. Main thread only.
+// screens itself, as their delegate and transitioning delegate. When its view loads it sets the ad
+// service's show value for its content (requestFreewheelCShowForContent). Its tabs, views and feeds
+// arrive with the show-page screens. Main thread only.
 #pragma once
 
 #include "content/QMForward.h"
@@ -21,6 +22,16 @@ public:
     std::string className() const override { return "CRVNShowViewController"; }
 
     const std::shared_ptr<QMContent>& content() const { return m_content; }
+
+    void viewDidLoad() override;
+
+    // The ad service's show value for the page's content: a show asks for its first episode's (else,
+    // without episodes, its first short-form video's); any other content has none to give.
+    void updateFreeWheelCShowForContent(const std::shared_ptr<QMContent>& content);
+    // Resets the ad service's show value and sets it from the video information of the video (a
+    // movie, a video or an episode's video), or marks it unavailable when the request fails or there
+    // is no video id to ask about.
+    void requestFreewheelCShowForContent(const std::shared_ptr<QMContent>& content);
 
     std::shared_ptr<CRVNShowViewControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<CRVNShowViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }

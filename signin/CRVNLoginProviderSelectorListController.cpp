@@ -7,8 +7,8 @@
 #include "tracking/QMOmnitureTracker.h"
 #include "tracking/QMTPageEvent.h"
 #include "tracking/QMTelemetryTracker.h"
-
-#include <unicode/unistr.h>
+#include "util/CRVNHelperFunctions.h"
+#include "util/CRVNTextCase.h"
 
 #include <algorithm>
 
@@ -41,8 +41,7 @@ CRVNLoginProviderSelectorListController::Items CRVNLoginProviderSelectorListCont
     std::vector<std::pair<std::string, std::shared_ptr<CRVNDistributorsDistributorItem>>> keyed;
     keyed.reserve(items.size());
     for (auto& item : items) {
-        std::string upper;
-        icu::UnicodeString::fromUTF8(nameOf(item)).toUpper().toUTF8String(upper);
+        std::string upper = upperCasedString(nameOf(item));
         keyed.emplace_back(std::move(upper), std::move(item));
     }
     // UTF-8 bytes order as code points do: no locale, digits and symbols before letters.

@@ -3,6 +3,7 @@
 #include "app/CRVNAppNotifications.h"
 #include "config/CRVNConfiguration.h"
 #include "content/QMDataMediator.h"
+#include "platform/av/SegmentReader.h"
 #include "platform/foundation/DataDirectory.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Digest.h"
@@ -16,10 +17,29 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <system_error>
 
 namespace {
+
+// A preview clip: one whole MPEG transport stream, as the video engine plays a clip from disk. Every
+// 188-byte packet starts with the sync byte, and the file ends on a packet boundary (a cut-off
+// download does not).
+bool isTransportStreamFile(const std::filesystem::path& path)
+{
+    constexpr size_t kPacketSize = 188;
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty() || bytes.size() % kPacketSize != 0 || !av::SegmentReader::looksLikeTransportStream(bytes))
+        return false;
+    for (size_t at = 0; at < bytes.size(); at += kPacketSize) {
+        if (static_cast<unsigned char>(bytes[at]) != 0x47)
+            return false;
+    }
+    return true;
+}
 
 // The index key of a remote file: host (and port, when given) and decoded path.
 std::string cacheKey(const fnd::URL& url)
@@ -213,9 +233,12 @@ void CRVNDownloadManager::downloadURL(const std::optional<fnd::URL>& url)
                 fnd::logMessage(fnd::format("Image download of %@ answered status %ld; nothing stored", remote, response.statusCode));
                 return std::nullopt;
             }
-            // An error page, a truncated file or random bytes behind a 200 is not an image.
+            // An error page, a truncated file or random bytes behind a 200 is neither an image nor a
+            // clip.
+            if (isTransportStreamFile(body))
+                return staging;
             if (auto image = gfx::Image::imageWithContentsOfFile(body); !image.ok()) {
-                fnd::logMessage(fnd::format("Image download of %@ is not an image (%@); nothing stored", remote,
+                fnd::logMessage(fnd::format("Image download of %@ is neither an image nor a video clip (%@); nothing stored", remote,
                     image.error().localizedDescription()));
                 return std::nullopt;
             }

@@ -1,8 +1,7 @@
 // The image file cache: downloads a remote file once and keeps it on disk for a day (the
 // configuration's corvaneCacheTTL) in a folder under the Caches directory ("crvncached"), with an
 // index in a user-defaults suite ("crvndownloadmanager"). Images of feed items, shows, heroes,
-// providers and end-slate cells come through it. (The home hero's preview videos are to come
-// through it too; they will need their own acceptance rule next to the image check below.)
+// providers and end-slate cells come through it, and so do the home hero's preview clips.
 //
 // Index: one entry per remote file, under the key made of the URL's host (with its port when the URL
 // names one) and its decoded path, "cdn.example.com/images/a.jpg": the query and the fragment are not
@@ -11,8 +10,9 @@
 // SHA-256 of the key, so two keys never share a file, and no URL can name a path outside the folder.
 //
 // A download is recorded only when the server answered with a success status, the whole body
-// arrived within kDownloadDeadline and kMaximumFileSize, and it decodes as an image (PNG or JPEG;
-// an HTML page or random bytes behind a 200 are dropped): the body lands in a hidden staging file
+// arrived within kDownloadDeadline and kMaximumFileSize, and it decodes as an image (PNG or JPEG)
+// or is a whole MPEG transport stream, a clip (every 188-byte packet starts with the sync byte; an
+// HTML page, random bytes or a cut-off file behind a 200 are dropped): the body lands in a hidden staging file
 // in the folder and is renamed over the cache file as the entry is written, so the folder never
 // holds half an image under a cache name. Each stored
 // file posts kDownloadManagerDownloadedItemNotification (object: the manager, user info:

@@ -1,6 +1,9 @@
 #include "util/CRVNHelperFunctions.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 std::string timeStringFromSeconds(int32_t seconds)
 {
@@ -18,6 +21,23 @@ std::string timeStringFromSeconds(int32_t seconds)
 int scrollDirectionFromPositions(double previousPosition, double currentPosition)
 {
     return previousPosition <= currentPosition ? kScrollDirectionTowardLargerOffsets : kScrollDirectionTowardSmallerOffsets;
+}
+
+int wholeRowsAsInt(double rows)
+{
+    if (std::isnan(rows))
+        return 0;
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(rows, lowest, highest));
+}
+
+long long wrappedIndex(long long position, long long count)
+{
+    if (count <= 0)
+        return 0;
+    const long long rest = position % count;
+    return rest < 0 ? rest + count : rest;
 }
 
 double widthToHeightRatio(const std::shared_ptr<gfx::Image>& image, double fallback)

@@ -4,9 +4,24 @@
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/ui/ImageView.h"
 
+#include <cairo.h>
+
 namespace sdk {
 
 namespace {
+
+// The icon's shape in one colour: every pixel the colour at the icon's alpha. Keeps the name.
+std::shared_ptr<gfx::Image> tintedIcon(const std::shared_ptr<gfx::Image>& icon, gfx::Color color)
+{
+    if (!icon)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, icon->pixelWidth(), icon->pixelHeight());
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_mask_surface(cr, icon->cairoSurface(), 0, 0);
+    cairo_destroy(cr);
+    return gfx::Image::imageWithSurface(surface, icon->scale(), icon->name());
+}
 
 // Holds the button weakly: the service holds its listeners weakly too, and the button owns this.
 class ButtonSessionListener final : public CastSessionManagerListener {
@@ -71,27 +86,38 @@ void CastButton::setCastState(CastState state)
     showState();
 }
 
+void CastButton::didMoveToWindow()
+{
+    ui::Button::didMoveToWindow();
+    if (window())
+        showState();
+}
+
 void CastButton::showState()
 {
     const auto imageView = this->imageView();
     imageView->stopAnimating();
     imageView->setAnimationImages({});
+    const auto tint = tintColor();
     switch (m_castState) {
     case CastState::Connected:
-        setImage(m_activeIcon, ui::ControlStateNormal);
+        setImage(tintedIcon(m_activeIcon, tint), ui::ControlStateNormal);
         break;
     case CastState::Connecting:
         // The first frame stands for the button's size; the image view plays them all.
-        setImage(m_animationIcons.empty() ? m_inactiveIcon : m_animationIcons.front(), ui::ControlStateNormal);
+        setImage(tintedIcon(m_animationIcons.empty() ? m_inactiveIcon : m_animationIcons.front(), tint), ui::ControlStateNormal);
         if (!m_animationIcons.empty()) {
-            imageView->setAnimationImages(m_animationIcons);
+            std::vector<std::shared_ptr<gfx::Image>> frames;
+            for (const auto& frame : m_animationIcons)
+                frames.push_back(tintedIcon(frame, tint));
+            imageView->setAnimationImages(std::move(frames));
             imageView->setAnimationDuration(kConnectingAnimationDuration);
             imageView->startAnimating();
         }
         break;
     case CastState::NoDevicesAvailable:
     case CastState::NotConnected:
-        setImage(m_inactiveIcon, ui::ControlStateNormal);
+        setImage(tintedIcon(m_inactiveIcon, tint), ui::ControlStateNormal);
         break;
     }
 }

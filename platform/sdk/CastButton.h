@@ -1,6 +1,7 @@
 // The casting service's cast button: it shows the state of the cast connection with the icons the
-// application gives it (not connected, connected, and the frames played while connecting) and
-// handles its own taps. It follows the service's sessions: connected while a session is current,
+// application gives it (not connected, connected, and the frames played while connecting), drawn in
+// the button's tint colour (the icons' shapes, their alpha kept), and handles its own taps. The tint
+// is read when a state is shown and when the button comes into a window. It follows the service's sessions: connected while a session is current,
 // not connected otherwise.
 //
 // In this build a tap is recorded in SdkCallRecorder under the service "cast" (call
@@ -42,6 +43,8 @@ public:
 
     // The frames shown while connecting, as given.
     const std::vector<std::shared_ptr<gfx::Image>>& connectingIcons() const { return m_animationIcons; }
+
+    void didMoveToWindow() override;
 
 private:
     void showState();

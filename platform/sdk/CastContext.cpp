@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace sdk {
@@ -192,6 +193,13 @@ private:
             arguments["position"] = *position;
         if (media.metadata)
             arguments["metadata"] = media.metadata->toJSON();
+        if (media.mediaTracks) {
+            static constexpr const char* kTrackTypes[] = { "unknown", "text", "audio", "video" };
+            auto tracks = nlohmann::json::array();
+            for (const auto& track : *media.mediaTracks)
+                tracks.push_back({ { "id", track.identifier }, { "type", kTrackTypes[static_cast<int>(track.type)] } });
+            arguments["mediaTracks"] = std::move(tracks);
+        }
         return arguments;
     }
 
@@ -365,8 +373,12 @@ private:
 
 class SimulatedSession final : public CastSession, public std::enable_shared_from_this<SimulatedSession> {
 public:
-    explicit SimulatedSession(std::string deviceName)
+    // The reason a message on a namespace cannot be sent now, or nothing.
+    using SendFailure = std::function<std::optional<std::string>(std::string_view)>;
+
+    SimulatedSession(std::string deviceName, SendFailure sendFailure = {})
         : m_deviceName(std::move(deviceName))
+        , m_sendFailure(std::move(sendFailure))
     {
         m_client = std::make_shared<SimulatedMediaClient>([this](const nlohmann::json& message) {
             deliver(SimulatedCastReceiver::kAdsNamespace, message.dump());
@@ -383,9 +395,14 @@ public:
             return;
         m_channels.push_back(channel);
         std::weak_ptr<CastGenericChannel> weakChannel = channel;
-        channel->setSendHandler([this, weakChannel](const std::string& message) {
-            if (auto sent = weakChannel.lock())
-                receive(sent, message);
+        channel->setSendHandler([this, weakChannel](const std::string& message) -> std::optional<std::string> {
+            const auto sent = weakChannel.lock();
+            if (!sent)
+                return std::nullopt;
+            if (auto failure = m_sendFailure ? m_sendFailure(sent->protocolNamespace()) : std::nullopt)
+                return failure;
+            receive(sent, message);
+            return std::nullopt;
         });
         // The connection comes up on a later turn of the loop, as the service's own does.
         std::weak_ptr<SimulatedSession> weakSession = weak_from_this();
@@ -448,6 +465,7 @@ private:
     }
 
     std::string m_deviceName;
+    SendFailure m_sendFailure;
     std::shared_ptr<SimulatedMediaClient> m_client;
     std::vector<std::shared_ptr<CastGenericChannel>> m_channels;
 };
@@ -462,7 +480,12 @@ public:
     }
     const std::string& receiverApplicationID() const override { return m_receiverApplicationID; }
     CastSessionManager& sessionManager() override { return *this; }
-    void applyControlStyle(const nlohmann::json& style) override { record("applyControlStyle", { { "style", style } }); }
+    void setUseDefaultExpandedMediaControls(bool use) override
+    {
+        m_useDefaultExpandedControls = use;
+        record("setUseDefaultExpandedMediaControls", { { "use", use } });
+    }
+    bool useDefaultExpandedMediaControls() const override { return m_useDefaultExpandedControls; }
     SimulatedCastReceiver& receiver() override { return *this; }
 
     // Session manager.
@@ -484,12 +507,14 @@ public:
     {
         if (m_session)
             return;
-        auto session = std::make_shared<SimulatedSession>(m_deviceName);
+        auto session = makeSession();
         record("sessionWillStart", { { "device", m_deviceName } });
+        CastLogger::sharedInstance().log("SessionManager::startSession", "Connecting to " + m_deviceName);
         for (const auto& listener : liveListeners(m_listeners))
             listener->willStartSession(*session);
         m_session = session;
         record("sessionStarted", { { "device", m_deviceName } });
+        CastLogger::sharedInstance().log("SessionManager::startSession", "Session started with " + m_deviceName);
         for (const auto& listener : liveListeners(m_listeners))
             listener->didStartSession(*session);
     }
@@ -500,9 +525,11 @@ public:
         SimulatedSession session(m_deviceName);
         session.end();
         record("sessionWillStart", { { "device", m_deviceName } });
+        CastLogger::sharedInstance().log("SessionManager::startSession", "Connecting to " + m_deviceName);
         for (const auto& listener : liveListeners(m_listeners))
             listener->willStartSession(session);
         record("sessionFailedToStart", { { "device", m_deviceName }, { "error", error } });
+        CastLogger::sharedInstance().log("SessionManager::startSession", "Session failed to start: " + error);
         for (const auto& listener : liveListeners(m_listeners))
             listener->didFailToStartSession(session, error);
     }
@@ -510,9 +537,10 @@ public:
     {
         if (m_session)
             return;
-        m_session = std::make_shared<SimulatedSession>(m_deviceName);
+        m_session = makeSession();
         const auto session = m_session;
         record("sessionResumed", { { "device", m_deviceName } });
+        CastLogger::sharedInstance().log("SessionManager::resumeSession", "Session resumed with " + m_deviceName);
         for (const auto& listener : liveListeners(m_listeners))
             listener->didResumeSession(*session);
     }
@@ -523,6 +551,8 @@ public:
         const auto session = std::exchange(m_session, nullptr);
         session->end();
         record("sessionEnded", { { "device", session->deviceFriendlyName() }, { "error", error } });
+        CastLogger::sharedInstance().log("SessionManager::endSession",
+            error.empty() ? "Session ended" : "Session ended: " + error);
         for (const auto& listener : liveListeners(m_listeners))
             listener->didEndSession(*session, error);
     }
@@ -531,12 +561,29 @@ public:
         if (m_session)
             m_session->deliver(protocolNamespace, message);
     }
+    void setSendFailure(std::string_view protocolNamespace, std::optional<std::string> error) override
+    {
+        if (error)
+            m_sendFailures[std::string(protocolNamespace)] = std::move(*error);
+        else
+            m_sendFailures.erase(std::string(protocolNamespace));
+    }
 
 private:
+    std::shared_ptr<SimulatedSession> makeSession()
+    {
+        return std::make_shared<SimulatedSession>(m_deviceName, [this](std::string_view protocolNamespace) -> std::optional<std::string> {
+            const auto found = m_sendFailures.find(std::string(protocolNamespace));
+            return found == m_sendFailures.end() ? std::nullopt : std::optional(found->second);
+        });
+    }
+
     std::string m_receiverApplicationID;
     std::string m_deviceName { kDefaultDeviceName };
     std::vector<std::weak_ptr<CastSessionManagerListener>> m_listeners;
     std::shared_ptr<SimulatedSession> m_session;
+    std::map<std::string, std::string> m_sendFailures;
+    bool m_useDefaultExpandedControls = false;
 };
 
 } // namespace
@@ -567,14 +614,18 @@ nlohmann::json CastMediaMetadata::toJSON() const
 
 bool CastGenericChannel::sendTextMessage(const std::string& message, std::string* error)
 {
-    record("sendTextMessage", { { "namespace", m_namespace }, { "message", message } });
-    if (!m_connected || !m_sendHandler) {
-        if (error)
-            *error = "The channel is not connected";
-        return false;
-    }
-    m_sendHandler(message);
-    return true;
+    std::optional<std::string> failure;
+    if (!m_connected || !m_sendHandler)
+        failure = "The channel is not connected";
+    else
+        failure = m_sendHandler(message);
+    nlohmann::json arguments { { "namespace", m_namespace }, { "message", message } };
+    if (failure)
+        arguments["error"] = *failure;
+    record("sendTextMessage", std::move(arguments));
+    if (failure && error)
+        *error = *failure;
+    return !failure;
 }
 
 void CastGenericChannel::setConnected(bool connected)
@@ -594,6 +645,24 @@ void CastGenericChannel::deliverTextMessage(const std::string& message)
 {
     if (const auto delegate = m_delegate.lock())
         delegate->castChannelDidReceiveTextMessage(*this, message);
+}
+
+CastLogger& CastLogger::sharedInstance()
+{
+    static CastLogger logger;
+    return logger;
+}
+
+void CastLogger::setDelegate(std::weak_ptr<CastLoggerDelegate> delegate)
+{
+    m_delegate = std::move(delegate);
+    record("setLoggerDelegate", { { "set", !m_delegate.expired() } });
+}
+
+void CastLogger::log(std::string_view function, std::string_view message)
+{
+    if (const auto delegate = m_delegate.lock())
+        delegate->logMessage(std::string(message), std::string(function));
 }
 
 CastContext& CastContext::shared()

@@ -2,7 +2,8 @@
 // with a receiver (a TV), plays media there and carries custom messages to and from the receiver
 // application. Its parts, by role: the session manager (listeners, the current session), the
 // session (device, remote media client, custom channels), the remote media client (load, play,
-// pause, seek, media status), media information and metadata records, and generic channels.
+// pause, seek, media status, active tracks), media information, tracks and metadata records,
+// generic channels, and the service's log, which goes to one delegate.
 //
 // The implementation in this build holds a simulated receiver (SimulatedCastReceiver below) that
 // behaves like a TV on the main run loop's clock, and records every call in SdkCallRecorder under
@@ -59,9 +60,12 @@ private:
     std::vector<CastImage> m_images;
 };
 
-// A text track of the media (captions).
+enum class CastMediaTrackType { Unknown, Text, Audio, Video };
+
+// A track of the media: text (captions), audio or video.
 struct CastMediaTrack {
     int64_t identifier = 0;
+    CastMediaTrackType type = CastMediaTrackType::Text;
     std::string language;
     std::string name;
 };
@@ -73,7 +77,8 @@ struct CastMediaInformation {
     std::shared_ptr<CastMediaMetadata> metadata;
     double streamDuration = 0; // seconds; 0 for live
     nlohmann::json customData; // null, or the object the receiver reads
-    std::vector<CastMediaTrack> textTracks;
+    // The media's tracks; nothing when the media information lists none (an empty list is a list).
+    std::optional<std::vector<CastMediaTrack>> mediaTracks;
 };
 
 struct CastMediaStatus {
@@ -142,18 +147,21 @@ public:
     // Held weakly.
     void setDelegate(std::weak_ptr<CastGenericChannelDelegate> delegate) { m_delegate = std::move(delegate); }
     std::shared_ptr<CastGenericChannelDelegate> delegate() const { return m_delegate.lock(); }
-    // Sends to the receiver application; false with `error` set when the channel is not connected.
+    // Sends to the receiver application; false with `error` set when the channel is not connected
+    // or the message could not be sent.
     bool sendTextMessage(const std::string& message, std::string* error = nullptr);
 
-    // The session's side: connection and messages from the receiver.
+    // The session's side: connection and messages from the receiver. The send handler takes a
+    // message and answers the reason it was not sent, or nothing once it was.
+    using SendHandler = std::function<std::optional<std::string>(const std::string&)>;
     void setConnected(bool connected);
     void deliverTextMessage(const std::string& message);
-    void setSendHandler(std::function<void(const std::string&)> handler) { m_sendHandler = std::move(handler); }
+    void setSendHandler(SendHandler handler) { m_sendHandler = std::move(handler); }
 
 private:
     std::string m_namespace;
     std::weak_ptr<CastGenericChannelDelegate> m_delegate;
-    std::function<void(const std::string&)> m_sendHandler;
+    SendHandler m_sendHandler;
     bool m_connected = false;
 };
 
@@ -211,6 +219,29 @@ public:
     virtual void disconnect(std::string error = {}) = 0;
     // A message from the receiver application on the channel of `protocolNamespace`.
     virtual void injectMessage(std::string_view protocolNamespace, const std::string& message) = 0;
+    // From now on every message sent on a connected channel of `protocolNamespace` fails with
+    // `error` (the link to the receiver broke); std::nullopt lets the sends through again.
+    virtual void setSendFailure(std::string_view protocolNamespace, std::optional<std::string> error) = 0;
+};
+
+// The service's log: it hands its lines, with the function that wrote them, to one delegate.
+class CastLoggerDelegate {
+public:
+    virtual ~CastLoggerDelegate() = default;
+    virtual void logMessage(const std::string& message, const std::string& function) = 0;
+};
+
+class CastLogger {
+public:
+    static CastLogger& sharedInstance();
+    // Held weakly.
+    void setDelegate(std::weak_ptr<CastLoggerDelegate> delegate);
+    std::shared_ptr<CastLoggerDelegate> delegate() const { return m_delegate.lock(); }
+    // A line of the service (nothing without a delegate).
+    void log(std::string_view function, std::string_view message);
+
+private:
+    std::weak_ptr<CastLoggerDelegate> m_delegate;
 };
 
 class CastContext {
@@ -224,8 +255,9 @@ public:
     virtual void setSharedInstanceWithReceiverApplicationID(std::string_view receiverApplicationID) = 0;
     virtual const std::string& receiverApplicationID() const = 0;
     virtual CastSessionManager& sessionManager() = 0;
-    // `style` names the control parts and their colours.
-    virtual void applyControlStyle(const nlohmann::json& style) = 0;
+    // The service's own full-screen controls open when the mini controls are tapped.
+    virtual void setUseDefaultExpandedMediaControls(bool use) = 0;
+    virtual bool useDefaultExpandedMediaControls() const = 0;
     bool hasCurrentSession() { return sessionManager().currentSession() != nullptr; }
 
     virtual SimulatedCastReceiver& receiver() = 0;

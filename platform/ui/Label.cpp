@@ -1,7 +1,9 @@
 #include "platform/ui/Label.h"
 
+#include "platform/graphics/Context.h"
 #include "platform/graphics/TextLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -73,20 +75,29 @@ void Label::setPreferredMaxLayoutWidth(double width)
     invalidateIntrinsicContentSize();
 }
 
-gfx::Size Label::textSize(double width) const
+gfx::TextLayout Label::textLayout(double width) const
 {
-    if (m_text.empty())
-        return { 0, 0 };
     gfx::TextLayoutOptions options;
     options.width = width;
     options.numberOfLines = m_numberOfLines;
     options.lineBreakMode = m_lineBreakMode;
     options.alignment = m_alignment;
     options.defaultAttributes = defaultAttributes();
-    gfx::TextLayout layout(attributedText(), options);
-    gfx::Size size = layout.size();
+    return gfx::TextLayout(attributedText(), options);
+}
+
+gfx::Size Label::textSize(double width) const
+{
+    if (m_text.empty())
+        return { 0, 0 };
+    gfx::Size size = textLayout(width).size();
     // Whole points, as the platform rounds text sizes up.
     return { std::ceil(size.width), std::ceil(size.height) };
+}
+
+double Label::intrinsicLayoutWidth() const
+{
+    return m_numberOfLines != 1 && m_preferredMaxLayoutWidth > 0 ? m_preferredMaxLayoutWidth : gfx::TextLayoutOptions::kUnlimited;
 }
 
 gfx::Size Label::sizeThatFits(gfx::Size size) const
@@ -97,13 +108,73 @@ gfx::Size Label::sizeThatFits(gfx::Size size) const
 
 gfx::Size Label::intrinsicContentSize() const
 {
-    double width = m_numberOfLines != 1 && m_preferredMaxLayoutWidth > 0 ? m_preferredMaxLayoutWidth : gfx::TextLayoutOptions::kUnlimited;
-    return textSize(width);
+    return textSize(intrinsicLayoutWidth());
 }
+
+std::pair<double, double> Label::baselineOffsets() const
+{
+    if (m_text.empty())
+        return { 0, 0 };
+    gfx::TextLayout layout = textLayout(intrinsicLayoutWidth());
+    if (layout.lines().empty())
+        return { 0, 0 };
+    // The label is as tall as its text rounded up to whole points, and draws the text centred in it.
+    const double height = layout.size().height;
+    const double margin = (std::ceil(height) - height) / 2;
+    return { margin + layout.lines().front().baseline, margin + height - layout.lines().back().baseline };
+}
+
+double Label::firstBaselineOffsetFromTop() const { return baselineOffsets().first; }
+
+double Label::lastBaselineOffsetFromBottom() const { return baselineOffsets().second; }
 
 std::optional<std::string> Label::displayedText() const
 {
     return m_text;
+}
+
+void Label::drawTextInRect(gfx::Context& context, const gfx::Rect& rect) const
+{
+    gfx::AttributedString text = attributedText();
+    if (text.empty())
+        return;
+    const gfx::Rect& bounds = rect;
+    gfx::TextLayoutOptions options;
+    options.width = bounds.width();
+    options.numberOfLines = numberOfLines();
+    options.lineBreakMode = lineBreakMode();
+    options.defaultAttributes = defaultAttributes();
+    // A single line of plain text that is too wide shrinks its font to fit, down to the label's
+    // minimum scale factor.
+    if (adjustsFontSizeToFitWidth() && numberOfLines() == 1 && !hasAttributedText() && bounds.width() > 0) {
+        const double width = gfx::TextLayout::sizeOfText(m_text, m_font).width;
+        if (width > bounds.width()) {
+            const double scale = std::max(minimumScaleFactor(), bounds.width() / width);
+            options.defaultAttributes.font = font().fontWithSize(font().pointSize() * scale);
+            text = gfx::AttributedString(m_text, options.defaultAttributes);
+        }
+    }
+    gfx::TextLayout layout(text, options);
+    // Lines that do not fit the height are left out, as the label does, keeping at least one.
+    if (layout.size().height > bounds.height() + 0.5 && layout.lines().size() > 1) {
+        int fitting = 0;
+        for (const auto& line : layout.lines()) {
+            if (line.rect.maxY() > bounds.height() + 0.5)
+                break;
+            ++fitting;
+        }
+        options.numberOfLines = std::max(1, fitting);
+        layout = gfx::TextLayout(text, options);
+    }
+    // The text block is centred vertically.
+    double y = bounds.minY() + (bounds.height() - layout.size().height) / 2;
+    context.saveGState();
+    if (shadowColor())
+        context.setShadow(gfx::Shadow { shadowOffset(), 0, *shadowColor() });
+    if (!isEnabled())
+        context.setAlpha(context.alpha() * 0.5);
+    context.drawTextLayout(layout, { bounds.minX(), y });
+    context.restoreGState();
 }
 
 } // namespace ui

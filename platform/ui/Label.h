@@ -8,10 +8,16 @@
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/ParagraphStyle.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/View.h"
 
 #include <optional>
 #include <string>
+#include <utility>
+
+namespace gfx {
+class Context;
+}
 
 namespace ui {
 
@@ -58,13 +64,25 @@ public:
     // The text's size within `size` (its width bounds the lines; the line limit applies).
     gfx::Size sizeThatFits(gfx::Size size) const override;
     gfx::Size intrinsicContentSize() const override;
+    // The baselines of the first and last lines as the label draws them at its intrinsic height
+    // (the text block centred in whole points); the edges while the label has no text.
+    double firstBaselineOffsetFromTop() const override;
+    double lastBaselineOffsetFromBottom() const override;
     std::optional<std::string> displayedText() const override;
 
     // The attributes that apply where the attributed text sets none.
     gfx::TextAttributes defaultAttributes() const;
 
+    // Draws the text in a rectangle of the bounds, the lines centred vertically in it; the
+    // renderer calls it with the bounds. Subclasses draw around the text or in a smaller rectangle.
+    virtual void drawTextInRect(gfx::Context& context, const gfx::Rect& rect) const;
+
 private:
+    gfx::TextLayout textLayout(double width) const;
     gfx::Size textSize(double width) const;
+    double intrinsicLayoutWidth() const;
+    // {first baseline below the top, last baseline above the bottom}.
+    std::pair<double, double> baselineOffsets() const;
 
     std::string m_text;
     std::optional<gfx::AttributedString> m_attributedText;

@@ -149,6 +149,8 @@ LayoutEngine::ViewEntry& LayoutEngine::entryFor(View& view)
     entry.top = LayoutSolver::Variable(variableName(view, "top"));
     entry.width = LayoutSolver::Variable(variableName(view, "width"));
     entry.height = LayoutSolver::Variable(variableName(view, "height"));
+    entry.firstBaseline = LayoutSolver::Variable(variableName(view, "firstBaseline"));
+    entry.lastBaseline = LayoutSolver::Variable(variableName(view, "lastBaseline"));
     return m_views.emplace(&view, std::move(entry)).first->second;
 }
 
@@ -236,10 +238,38 @@ void LayoutEngine::updateIntrinsic(ViewEntry& entry, View& view)
     }
 }
 
+void LayoutEngine::updateBaselines(ViewEntry& entry, const View& view)
+{
+    const double offsets[2] = { view.firstBaselineOffsetFromTop(), view.lastBaselineOffsetFromBottom() };
+    if (entry.baselines[0].isNull()) {
+        entry.baselines[0] = LayoutSolver::Constraint(entry.firstBaseline - entry.top - offsets[0], Relation::Equal);
+        entry.baselines[1] = LayoutSolver::Constraint(entry.lastBaseline - entry.top - entry.height + offsets[1], Relation::Equal);
+        for (const auto& c : entry.baselines)
+            (void)m_solver.addConstraint(c);
+    } else {
+        if (offsets[0] != entry.baselineOffsets[0])
+            m_solver.setConstant(entry.baselines[0], -offsets[0]);
+        if (offsets[1] != entry.baselineOffsets[1])
+            m_solver.setConstant(entry.baselines[1], offsets[1]);
+    }
+    entry.baselineOffsets[0] = offsets[0];
+    entry.baselineOffsets[1] = offsets[1];
+}
+
+void LayoutEngine::removeBaselines(ViewEntry& entry)
+{
+    for (auto& c : entry.baselines) {
+        if (!c.isNull())
+            m_solver.removeConstraint(c);
+        c = {};
+    }
+}
+
 void LayoutEngine::removeEntry(ViewEntry& entry)
 {
     removeFrameConstraints(entry);
     removeIntrinsic(entry);
+    removeBaselines(entry);
 }
 
 Expression LayoutEngine::attributeExpression(const ViewEntry& e, LayoutAttribute attribute, const View& /*view*/) const
@@ -252,12 +282,13 @@ Expression LayoutEngine::attributeExpression(const ViewEntry& e, LayoutAttribute
     case LayoutAttribute::Trailing:
         return e.left + e.width;
     case LayoutAttribute::Top:
-    case LayoutAttribute::FirstBaseline:
         return e.top;
     case LayoutAttribute::Bottom:
-    case LayoutAttribute::LastBaseline:
-        // FIXME: baselines sit at the box's edges until fonts report their ascent and descent.
         return e.top + e.height;
+    case LayoutAttribute::FirstBaseline:
+        return e.firstBaseline;
+    case LayoutAttribute::LastBaseline:
+        return e.lastBaseline;
     case LayoutAttribute::Width:
         return e.width;
     case LayoutAttribute::Height:
@@ -429,6 +460,21 @@ bool LayoutEngine::sync()
             installFrameConstraints(entry, *v);
         else if (entry.intrinsicDirty)
             updateIntrinsic(entry, *v);
+    }
+
+    // The baselines that constraints name, at the offsets their views report now.
+    const auto isBaseline = [](LayoutAttribute a) { return a == LayoutAttribute::FirstBaseline || a == LayoutAttribute::LastBaseline; };
+    std::unordered_set<View*> baselineViews;
+    for (const auto& c : active) {
+        if (isBaseline(c->firstAttribute()))
+            baselineViews.insert(c->firstItem().get());
+        if (isBaseline(c->secondAttribute()))
+            if (auto second = c->secondItem())
+                baselineViews.insert(second.get());
+    }
+    for (View* v : order) {
+        if (baselineViews.count(v))
+            updateBaselines(m_views.at(v), *v);
     }
 
     // Constraints that came.

@@ -10,7 +10,10 @@
 // constraints that came or went (and views that joined or left), follows frames set by hand and
 // intrinsic sizes that were invalidated, solves, and sets the frames of the constraint-laid-out
 // views, with edges rounded to the screen's pixels, as UIKit does. Constant changes reach the
-// solver at once and re-solve incrementally.
+// solver at once and re-solve incrementally. A view whose baseline a constraint names gets two more
+// variables, held at the offsets that View::firstBaselineOffsetFromTop() and
+// lastBaselineOffsetFromBottom() report (asked again at every update, so a new text or font moves
+// them); baseline constraints stay linear.
 //
 // An engine belongs to the root of a tree and is found through any of its views; when the root
 // joins another tree, the new root's engine takes over.
@@ -67,6 +70,11 @@ private:
         std::vector<LayoutSolver::Constraint> frameConstraints;
         // Intrinsic size: [width >=, width <=, height >=, height <=].
         LayoutSolver::Constraint intrinsic[4];
+        // The baselines, once a constraint names one: first = top + offset, last = bottom - offset,
+        // with the offsets the view reported at the last sync.
+        LayoutSolver::Variable firstBaseline, lastBaseline;
+        LayoutSolver::Constraint baselines[2];
+        double baselineOffsets[2] = { 0, 0 };
         bool intrinsicDirty = true;
         bool seen = false;
     };
@@ -83,6 +91,8 @@ private:
     void removeFrameConstraints(ViewEntry& entry);
     void updateIntrinsic(ViewEntry& entry, View& view);
     void removeIntrinsic(ViewEntry& entry);
+    void updateBaselines(ViewEntry& entry, const View& view);
+    void removeBaselines(ViewEntry& entry);
     void removeEntry(ViewEntry& entry);
     std::optional<LayoutSolver::Constraint> makeSolverConstraint(LayoutConstraint& constraint);
     LayoutSolver::Expression attributeExpression(const ViewEntry& entry, LayoutAttribute attribute, const View& view) const;

@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationBar.h"
 
+#include "platform/ui/Appearance.h"
 #include "platform/ui/Label.h"
 
 #include <algorithm>
@@ -9,6 +10,12 @@ namespace ui {
 namespace {
 constexpr double kBarItemSpacing = 8;
 } // namespace
+
+void NavigationBar::didMoveToWindow()
+{
+    if (window())
+        Appearance::applyTo(*this);
+}
 
 void NavigationBar::layoutSubviews()
 {

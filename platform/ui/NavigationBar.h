@@ -1,6 +1,7 @@
 // The bar across the top of a navigation controller: the top item's title (or title view), its left
 // items (or a back button titled after the previous item), its right items. The navigation
-// controller rebuilds it whenever the stack or the items change.
+// controller rebuilds it whenever the stack or the items change. It takes its appearance rules when
+// it comes into a window.
 #pragma once
 
 #include "platform/graphics/AttributedString.h"
@@ -22,6 +23,7 @@ public:
     std::shared_ptr<Label> titleLabel() const { return m_titleLabel; }
     const std::vector<std::shared_ptr<Button>>& buttons() const { return m_buttons; }
     void layoutSubviews() override;
+    void didMoveToWindow() override;
 
     // The bar's background tint (nothing: the default bar), translucency, and the title's font and
     // colour, which the title label takes at the next layout.

@@ -1,4 +1,5 @@
-// A progress bar: progress from 0 to 1 (clamped), with progress and track tints.
+// A progress bar: progress from 0 to 1 (clamped), with progress and track tints. It takes its
+// appearance rules when it comes into a window.
 #pragma once
 
 #include "platform/ui/View.h"
@@ -20,6 +21,7 @@ public:
     void setTrackTintColor(std::optional<gfx::Color> color) { m_trackTint = color; }
 
     gfx::Size intrinsicContentSize() const override { return { kNoIntrinsicMetric, 2 }; }
+    void didMoveToWindow() override;
 
 private:
     float m_progress = 0;

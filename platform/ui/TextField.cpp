@@ -222,4 +222,20 @@ gfx::Size TextField::intrinsicContentSize() const
     return { size.width + 14, std::max(size.height + 8, 30.0) };
 }
 
+double TextField::firstBaselineOffsetFromTop() const
+{
+    // One line of the field's font, centred in the intrinsic height.
+    gfx::TextAttributes attributes;
+    attributes.font = m_font;
+    gfx::TextLayout layout(gfx::AttributedString(m_text.empty() ? m_placeholder : m_text, attributes));
+    const double height = layout.size().height;
+    const double baseline = layout.lines().empty() ? m_font.ascender() : layout.lines().front().baseline;
+    return (intrinsicContentSize().height - height) / 2 + baseline;
+}
+
+double TextField::lastBaselineOffsetFromBottom() const
+{
+    return intrinsicContentSize().height - firstBaselineOffsetFromTop();
+}
+
 } // namespace ui

@@ -134,6 +134,9 @@ public:
 
     std::optional<std::string> displayedText() const override;
     gfx::Size intrinsicContentSize() const override;
+    // The line's baseline as the field draws it (centred) at its intrinsic height.
+    double firstBaselineOffsetFromTop() const override;
+    double lastBaselineOffsetFromBottom() const override;
 
 protected:
     void didTapInside(const Touch& touch) override;

@@ -123,6 +123,22 @@ gfx::Size TextView::sizeThatFits(gfx::Size size) const
     return { size.width, text.height + m_textContainerInset.top + m_textContainerInset.bottom };
 }
 
+double TextView::firstBaselineOffsetFromTop() const
+{
+    if (m_text.empty())
+        return 0;
+    gfx::TextLayout layout(attributedText(), layoutOptions(bounds().width()));
+    return layout.lines().empty() ? 0 : m_textContainerInset.top + layout.lines().front().baseline;
+}
+
+double TextView::lastBaselineOffsetFromBottom() const
+{
+    if (m_text.empty())
+        return 0;
+    gfx::TextLayout layout(attributedText(), layoutOptions(bounds().width()));
+    return layout.lines().empty() ? 0 : m_textContainerInset.bottom + layout.size().height - layout.lines().back().baseline;
+}
+
 size_t TextView::characterIndexAtPoint(gfx::Point point) const
 {
     if (m_text.empty())

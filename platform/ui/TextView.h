@@ -92,6 +92,10 @@ public:
     void touchesEnded(const TouchSet& touches) override;
 
     gfx::Size sizeThatFits(gfx::Size size) const override;
+    // The first line's baseline below the top (inset included) and the last line's above the
+    // bottom of a view as tall as its text (sizeThatFits); the edges while there is no text.
+    double firstBaselineOffsetFromTop() const override;
+    double lastBaselineOffsetFromBottom() const override;
     void layoutSubviews() override;
     std::optional<std::string> displayedText() const override;
 

@@ -174,6 +174,11 @@ public:
     virtual gfx::Size intrinsicContentSize() const { return { kNoIntrinsicMetric, kNoIntrinsicMetric }; }
     // Tells layout that intrinsicContentSize() has changed.
     virtual void invalidateIntrinsicContentSize();
+    // Where constraints on the first and last baselines hold: the first baseline's distance below
+    // the top and the last baseline's distance above the bottom. Views that show text answer from
+    // their line layout; any other view's baselines are its edges (0).
+    virtual double firstBaselineOffsetFromTop() const { return 0; }
+    virtual double lastBaselineOffsetFromBottom() const { return 0; }
 
     // Whether the frame is turned into constraints (frame-based layout) or left to constraints.
     bool translatesAutoresizingMaskIntoConstraints() const { return m_translatesAutoresizingMask; }

@@ -3,6 +3,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/CircularProgressView.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
@@ -237,50 +238,6 @@ gfx::Rect placeImage(gfx::Size imageSize, const gfx::Rect& bounds, ContentMode m
         return { bounds.maxX() - w, bounds.maxY() - h, w, h };
     }
     return bounds;
-}
-
-void drawLabel(const Label& label, gfx::Context& context)
-{
-    gfx::AttributedString text = label.attributedText();
-    if (text.empty())
-        return;
-    gfx::Rect bounds = label.bounds();
-    gfx::TextLayoutOptions options;
-    options.width = bounds.width();
-    options.numberOfLines = label.numberOfLines();
-    options.lineBreakMode = label.lineBreakMode();
-    options.defaultAttributes = label.defaultAttributes();
-    // A single line of plain text that is too wide shrinks its font to fit, down to the label's
-    // minimum scale factor.
-    if (label.adjustsFontSizeToFitWidth() && label.numberOfLines() == 1 && !label.hasAttributedText() && bounds.width() > 0) {
-        const double width = gfx::TextLayout::sizeOfText(label.text(), label.font()).width;
-        if (width > bounds.width()) {
-            const double scale = std::max(label.minimumScaleFactor(), bounds.width() / width);
-            options.defaultAttributes.font = label.font().fontWithSize(label.font().pointSize() * scale);
-            text = gfx::AttributedString(label.text(), options.defaultAttributes);
-        }
-    }
-    gfx::TextLayout layout(text, options);
-    // Lines that do not fit the height are left out, as the label does, keeping at least one.
-    if (layout.size().height > bounds.height() + 0.5 && layout.lines().size() > 1) {
-        int fitting = 0;
-        for (const auto& line : layout.lines()) {
-            if (line.rect.maxY() > bounds.height() + 0.5)
-                break;
-            ++fitting;
-        }
-        options.numberOfLines = std::max(1, fitting);
-        layout = gfx::TextLayout(text, options);
-    }
-    // The text block is centred vertically.
-    double y = bounds.minY() + (bounds.height() - layout.size().height) / 2;
-    context.saveGState();
-    if (label.shadowColor())
-        context.setShadow(gfx::Shadow { label.shadowOffset(), 0, *label.shadowColor() });
-    if (!label.isEnabled())
-        context.setAlpha(context.alpha() * 0.5);
-    context.drawTextLayout(layout, { bounds.minX(), y });
-    context.restoreGState();
 }
 
 void drawImageView(const ImageView& imageView, gfx::Context& context)
@@ -536,7 +493,7 @@ void drawTableViewCellDecorations(const TableViewCell& cell, gfx::Context& conte
 void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
 {
     if (auto* label = dynamic_cast<const Label*>(&view))
-        drawLabel(*label, context);
+        label->drawTextInRect(context, label->bounds());
     else if (auto* imageView = dynamic_cast<const ImageView*>(&view))
         drawImageView(*imageView, context);
     else if (auto* field = dynamic_cast<const TextField*>(&view))
@@ -547,6 +504,8 @@ void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
         drawActivityIndicator(*indicator, context);
     else if (auto* progress = dynamic_cast<const ProgressView*>(&view))
         drawProgressView(*progress, context);
+    else if (auto* ring = dynamic_cast<const CircularProgressView*>(&view))
+        ring->draw(context);
     else if (auto* toggle = dynamic_cast<const Switch*>(&view))
         drawSwitch(*toggle, context);
     else if (auto* pages = dynamic_cast<const PageControl*>(&view))

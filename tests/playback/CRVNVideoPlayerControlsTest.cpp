@@ -259,7 +259,10 @@ TEST_F(CRVNVideoPlayerControlsTest, TitlesStandAtTheirInsetsAndTheSecondLineUnde
     window->layoutIfNeeded();
     EXPECT_EQ(controls->controlSeriesLabel()->frame().origin.x, 44);
     EXPECT_EQ(controls->controlSeriesLabel()->frame().origin.y, 30);
-    EXPECT_GT(controls->controlEpisodesLabel()->frame().origin.y, 30 + 5);
+    const auto series = controls->controlSeriesLabel();
+    const double seriesBaseline = series->frame().maxY() - series->lastBaselineOffsetFromBottom();
+    EXPECT_LT(seriesBaseline, series->frame().maxY()) << "the baseline is the text's, not the box's bottom";
+    EXPECT_NEAR(controls->controlEpisodesLabel()->frame().origin.y, seriesBaseline + 5, 0.5);
 
     // The live controls move their titles to 23 pt in full screen, and back to 44.
     controls->setControlsToFullScreenMode();

@@ -1,6 +1,7 @@
 // The local services' HLS streams read back by the AV engine's own readers: the live stream's
 // segments with their ID3 tags, the sliding live window, on-demand and ad playlists, the byte-bounded
-// cache, and the streams on the running services fetched with the application's HTTP client.
+// cache, the featured items' preview clips, and the streams on the running services fetched with the
+// application's HTTP client.
 #include "tools/local_services/HlsStreams.h"
 #include "tools/local_services/LocalServices.h"
 
@@ -173,6 +174,29 @@ TEST(HlsStreamsTest, OnDemandAndAdPlaylistsCoverTheirDurationsAndUnknownsAreNoth
     }
 }
 
+TEST(HlsStreamsTest, FeaturedItemsNameFourSecondPreviewClipsOfTheVideoPlatform)
+{
+    std::vector<std::string> clips;
+    for (const auto& item : qmlocal::catalogueList(catalogue().featuredFeed(), "items"))
+        clips.push_back(qmlocal::catalogueText(item, "feature_video"));
+    EXPECT_EQ(clips, (std::vector<std::string> { "http://vp.test/clips/lantern-bay-preview.ts", "", "http://vp.test/clips/copper-and-thistle-preview.ts",
+        "", "", "" }));
+
+    HlsStreams streams(catalogue());
+    auto clip = streams.previewClip("lantern-bay-preview");
+    ASSERT_TRUE(clip.ok() && clip.value());
+    auto read = av::SegmentReader::read(*clip.value());
+    ASSERT_TRUE(read.ok()) << read.error().localizedDescription();
+    EXPECT_NEAR(read.value().endTime() - read.value().startTime(), qmlocal::kPreviewClipSeconds, 0.03);
+    ASSERT_TRUE(read.value().firstStream(av::MediaKind::Video));
+    EXPECT_EQ(read.value().firstStream(av::MediaKind::Video)->width, 640);
+    for (const char* unknown : { "harbour-of-small-hours-preview", "QM1001", "" }) {
+        auto none = streams.previewClip(unknown);
+        ASSERT_TRUE(none.ok());
+        EXPECT_FALSE(none.value()) << unknown;
+    }
+}
+
 TEST(HlsStreamsTest, SoundOnlyRenditionAndTheUnplayableStreamHoldWhatTheySay)
 {
     HlsStreams streams(catalogue());
@@ -282,6 +306,13 @@ TEST(HlsStreamsTest, RunningServicesServeTheStreamsToTheApplicationsHttpClient)
     auto missing = fetch(origin + "/streams/QM1001/800000/99999.ts");
     ASSERT_TRUE(missing && missing->response);
     EXPECT_EQ(missing->statusCode(), 404);
+    auto clip = fetch(origin + "/clips/copper-and-thistle-preview.ts");
+    ASSERT_TRUE(clip && clip->ok());
+    EXPECT_EQ(clip->response->mimeType(), "video/mp2t");
+    EXPECT_TRUE(av::SegmentReader::read(clip->response->body).ok());
+    auto noClip = fetch(origin + "/clips/QM1001.ts");
+    ASSERT_TRUE(noClip && noClip->response);
+    EXPECT_EQ(noClip->statusCode(), 404);
     auto ad = fetch(started.value()->origin(qmlocal::Service::Ads) + "/ads/harbour-coffee-15.m3u8");
     ASSERT_TRUE(ad && ad->ok());
     EXPECT_NE(ad->response->body.find("#EXT-X-ENDLIST"), std::string::npos);

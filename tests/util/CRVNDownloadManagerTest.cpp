@@ -83,6 +83,30 @@ TEST_F(DownloadManagerTest, ADownloadLandsInTheCacheForADayAndIsAnnounced)
     EXPECT_EQ(fnd::PropertyList::dateValue((*entry)["kAssetExpirationKey"]), fnd::Date::now().dateByAddingTimeInterval(86400));
 }
 
+TEST_F(DownloadManagerTest, APreviewClipIsStoredWhenItIsAWholeTransportStream)
+{
+    // Three packets of 188 bytes, each starting with the sync byte.
+    std::string clip;
+    for (int packet = 0; packet < 3; ++packet)
+        clip += '\x47' + std::string(187, static_cast<char>(packet));
+    server.reply("GET", "/clips/hero.ts", TestHttpReply::text(clip, "video/mp2t"));
+    server.reply("GET", "/clips/cut.ts", TestHttpReply::text(clip.substr(0, 300), "video/mp2t"));
+    std::string slipped = clip;
+    slipped[2 * 188] = 0;
+    server.reply("GET", "/clips/slipped.ts", TestHttpReply::text(slipped, "video/mp2t"));
+    auto& cache = CRVNDownloadManager::sharedDownloadManager();
+    for (const char* path : { "/clips/hero.ts", "/clips/cut.ts", "/clips/slipped.ts" })
+        cache.downloadURL(url(path));
+    ASSERT_TRUE(loop.runUntilIdle());
+
+    const auto file = cache.urlPath(url("/clips/hero.ts"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(readFile(*file), clip);
+    EXPECT_FALSE(cache.urlPath(url("/clips/cut.ts")));
+    EXPECT_FALSE(cache.urlPath(url("/clips/slipped.ts")));
+    EXPECT_EQ(announced.notifications.size(), 1u);
+}
+
 TEST_F(DownloadManagerTest, EntriesAreKeyedByHostAndPathAndNeverShareAFile)
 {
     serveImage("/images/a.png", gfx::Color::red_());
@@ -164,7 +188,7 @@ TEST_F(DownloadManagerTest, TheSweepOnActivationRemovesOnlyExpiredEntries)
     EXPECT_TRUE(cacheIndex()->objectForKey("an entry without expiry"));
 }
 
-TEST_F(DownloadManagerTest, RepliesThatAreNotAWholeSuccessfulImageAreNotStored)
+TEST_F(DownloadManagerTest, RepliesThatAreNotAWholeSuccessfulImageOrClipAreNotStored)
 {
     struct Case {
         const char* path;
@@ -200,7 +224,7 @@ TEST_F(DownloadManagerTest, RepliesThatAreNotAWholeSuccessfulImageAreNotStored)
     EXPECT_TRUE(filesInCacheFolder().empty());
     EXPECT_TRUE(cacheIndex()->dictionaryRepresentation().empty());
     EXPECT_EQ(log.countContaining("answered status 404"), 1u);
-    EXPECT_EQ(log.countContaining("is not an image"), 3u);
+    EXPECT_EQ(log.countContaining("is neither an image nor a video clip"), 3u);
 }
 
 TEST_F(DownloadManagerTest, EveryFinishedDownloadGivesTheContentStoreASpeedSample)

@@ -250,6 +250,20 @@ fnd::Result<SegmentBytes> HlsStreams::adSegment(std::string_view creative, int64
     return cachedSegment("ads/" + std::string(creative) + "/" + std::to_string(index), adSegmentRecipe(creative, index));
 }
 
+fnd::Result<SegmentBytes> HlsStreams::previewClip(std::string_view name)
+{
+    std::optional<SegmentRecipe> recipe;
+    if (m_catalogue.hasPreviewClip(name)) {
+        recipe.emplace();
+        recipe->width = kAdVariant.width;
+        recipe->height = kAdVariant.height;
+        recipe->videoBitRate = videoBitRate(kAdVariant.bandwidth);
+        recipe->duration = kPreviewClipSeconds;
+        recipe->label = std::string(name);
+    }
+    return cachedSegment("clips/" + std::string(name), recipe);
+}
+
 fnd::Result<SegmentBytes> HlsStreams::cachedSegment(const std::string& key, const std::optional<SegmentRecipe>& recipe)
 {
     if (!recipe)

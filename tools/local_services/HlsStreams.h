@@ -24,6 +24,10 @@
 //   /ads/<creative>.m3u8                  media playlist of the clip (one variant, 640 x 360)
 //   /ads/<creative>/<n>.ts                segment n
 //
+// On the video platform, for every preview clip that a featured item names:
+//   /clips/<name>.ts                      the whole clip, one transport-stream file of
+//                                         kPreviewClipSeconds (the test pattern, 640 x 360)
+//
 // Anything else is unknown (the callers answer 404). Every method may be called from any thread.
 #pragma once
 
@@ -55,6 +59,7 @@ inline constexpr StreamVariant kAudioOnlyVariant { 96000, 0, 0 };
 inline constexpr std::string_view kUnplayableStreamId = "unplayable";
 inline constexpr double kUnplayableStreamSeconds = 12;
 inline constexpr double kHlsSegmentSeconds = 6;
+inline constexpr double kPreviewClipSeconds = 4;
 inline constexpr int kLiveWindowSegments = 6;
 inline constexpr int kLiveCycleSegments = 10;
 inline constexpr size_t kDefaultSegmentCacheBytes = 64 * 1024 * 1024;
@@ -75,6 +80,8 @@ public:
 
     std::optional<std::string> adPlaylist(std::string_view creative) const;
     fnd::Result<SegmentBytes> adSegment(std::string_view creative, int64_t index);
+    // A featured item's preview clip, whole.
+    fnd::Result<SegmentBytes> previewClip(std::string_view name);
 
     // The asset of a live segment ("QM3002", "ad-break-1").
     std::string liveAsset(int64_t index) const;

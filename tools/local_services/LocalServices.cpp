@@ -1,6 +1,7 @@
 #include "tools/local_services/LocalServices.h"
 
 #include "platform/foundation/Date.h"
+#include "tools/local_services/AdServerReplies.h"
 #include "tools/local_services/PlaceholderImage.h"
 #include "tools/local_services/OverlayService.h"
 #include "tools/local_services/TVProviderService.h"
@@ -341,6 +342,9 @@ void LocalServices::State::addStreamRoutes(httplib::Server& server)
         replySegment(response, streams->segment(request.matches[1].str(), std::stoll(request.matches[2].str()), std::stoll(request.matches[3].str())),
             request.path);
     });
+    server.Get(R"(/clips/([^/]+)\.ts)", [this](const httplib::Request& request, httplib::Response& response) {
+        replySegment(response, streams->previewClip(request.matches[1].str()), request.path);
+    });
 }
 
 void LocalServices::State::addAdRoutes(httplib::Server& server)
@@ -353,6 +357,24 @@ void LocalServices::State::addAdRoutes(httplib::Server& server)
     });
     server.Get(R"(/ads/([^/]+)/(\d{1,12})\.ts)", [this](const httplib::Request& request, httplib::Response& response) {
         replySegment(response, streams->adSegment(request.matches[1].str(), std::stoll(request.matches[2].str())), request.path);
+    });
+    server.Post("/ad/request", [this](const httplib::Request& request, httplib::Response& response) {
+        auto reply = adRequestReply(*catalogue, nlohmann::json::parse(request.body, nullptr, false), origin(Service::Ads), randomId("qmad-"));
+        if (!reply)
+            return replyJSON(response, { { "error", "the body must be the ad request's JSON object" } }, 400);
+        replyJSON(response, *reply);
+    });
+    server.Get(R"(/ads/sponsors/[^/]+\.png)", [](const httplib::Request& request, httplib::Response& response) {
+        auto png = sponsorImagePNG(request.path);
+        if (!png)
+            return replyNotFound(response, "no sponsor image " + request.path);
+        response.set_content(std::move(*png), "image/png");
+    });
+    server.Get(R"(/ads/advertisers/([^/]+)\.html)", [this](const httplib::Request& request, httplib::Response& response) {
+        auto page = advertiserPage(*catalogue, request.matches[1].str());
+        if (!page)
+            return replyNotFound(response, "no advertiser " + request.matches[1].str());
+        response.set_content(std::move(*page), "text/html; charset=utf-8");
     });
 }
 

@@ -66,6 +66,14 @@ std::optional<std::string> placeholderPNG(std::string_view path)
     const std::string_view folder = slash == std::string_view::npos ? std::string_view() : withoutExtension.substr(0, slash);
     const std::string label(folder.substr(folder.rfind('/') == std::string_view::npos ? 0 : folder.rfind('/') + 1));
     const Shape shape = shapeForFile(file);
+    return placeholderPNGOfSize(folder, label, shape.width, shape.height);
+}
+
+std::optional<std::string> placeholderPNGOfSize(std::string_view colourKey, const std::string& label, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return std::nullopt;
+    const Shape shape { width, height };
 
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, shape.width, shape.height), cairo_surface_destroy);
@@ -73,8 +81,8 @@ std::optional<std::string> placeholderPNG(std::string_view path)
         return std::nullopt;
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
 
-    // A muted colour from the folder, so every size of one artwork shares it.
-    const uint32_t hash = stableHash(folder);
+    // A muted colour from the key (the artwork's folder), so every size of one artwork shares it.
+    const uint32_t hash = stableHash(colourKey);
     const double red = 0.25 + ((hash >> 16) & 0xFF) / 255.0 * 0.5;
     const double green = 0.25 + ((hash >> 8) & 0xFF) / 255.0 * 0.5;
     const double blue = 0.25 + (hash & 0xFF) / 255.0 * 0.5;

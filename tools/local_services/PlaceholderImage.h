@@ -13,5 +13,7 @@ namespace qmlocal {
 
 // Nothing when the path does not end in ".png" or the picture cannot be drawn.
 std::optional<std::string> placeholderPNG(std::string_view path);
+// A picture of the given size in pixels, its colour drawn from the key, with the label on it.
+std::optional<std::string> placeholderPNGOfSize(std::string_view colourKey, const std::string& label, int width, int height);
 
 } // namespace qmlocal

@@ -323,6 +323,14 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
             return resolved.error();
         if (item.contains("feature_image") && item["feature_image"].is_string())
             item["feature_image"] = artwork("featured/" + item["feature_image"].get<std::string>() + "/feature");
+        // A preview clip by name: a short file of the video platform.
+        if (item.contains("feature_video") && item["feature_video"].is_string()) {
+            const std::string clip = item["feature_video"].get<std::string>();
+            if (clip.empty() || clip.find_first_of("/?#.") != std::string::npos)
+                return catalogueError("the featured item " + text(item, "id") + " names its preview clip by a plain name");
+            item["feature_video"] = "{video_platform}/clips/" + clip + ".ts";
+            m_previewClips.insert(clip);
+        }
         m_featuredFeed["items"].push_back(std::move(item));
     }
     m_featuredFeed["item_count"] = m_featuredFeed["items"].size();
@@ -371,6 +379,7 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
         if (!gfx::Color::fromHex(text(creative, "color")))
             return catalogueError("the ad creative " + id + " has no colour \"#rrggbb\"");
         m_adCreatives[id] = creative;
+        m_adCreativeList.push_back(creative);
     }
     m_viewer = object("viewer");
     m_providers = list("providers");

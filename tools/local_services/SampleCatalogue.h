@@ -5,7 +5,8 @@
 //
 // The catalogue file leaves out what follows from the rest: a video's thumbnail, stream URL, API
 // endpoint, deep link, season number and feed type; a show's, movie's or collection's artwork and
-// endpoint; and it names related items by reference ("ref": "shows/<id>", "movies/<id>",
+// endpoint; a featured item's preview clip URL on the video platform (the file gives the clip's
+// name in "feature_video"); and it names related items by reference ("ref": "shows/<id>", "movies/<id>",
 // "collections/<id>" or "promotions/<id>"), which loading turns into a "content" object. Text values
 // may hold "{images}" and "{video_platform}", replaced by the origins the services listen on.
 //
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +89,10 @@ public:
     // An ad creative of the ad server ("id", "duration" in seconds, "color" "#rrggbb"); nothing for
     // an unknown id.
     const nlohmann::json* adCreative(std::string_view id) const { return find(m_adCreatives, id); }
+    // Every ad creative, in the catalogue's order.
+    const nlohmann::json& adCreatives() const { return m_adCreativeList; }
+    // Whether a featured item names the preview clip ("feature_video" holds its name in the file).
+    bool hasPreviewClip(std::string_view name) const { return m_previewClips.find(name) != m_previewClips.end(); }
 
 private:
     SampleCatalogue() = default;
@@ -98,7 +104,9 @@ private:
     std::map<std::string, nlohmann::json, std::less<>> m_collections;
     std::map<std::string, nlohmann::json, std::less<>> m_promotions;
     std::map<std::string, nlohmann::json, std::less<>> m_adCreatives;
+    nlohmann::json m_adCreativeList = nlohmann::json::array();
     std::map<std::string, CatalogueVideo, std::less<>> m_videos;
+    std::set<std::string, std::less<>> m_previewClips;
     std::vector<std::string> m_showOrder;
     std::vector<std::string> m_movieOrder;
     nlohmann::json m_moviesCollection;

@@ -16,6 +16,7 @@
 //   "ui-icon-end-slate"                      four tiles (explore)
 //   "Show-HeroSharing"                       a box with an arrow leaving it upward (share)
 //   "ShowFeed-Button"                        the white rounded background of the "Sign In" button
+//   "Episode-PlayButton"                     a play triangle in a ring (the end slate's items)
 //
 //     build/quillmere-player-artwork resources/images
 //
@@ -211,6 +212,20 @@ void drawPlay(gfx::Context& context, double u, gfx::Color color)
     context.fillPath(triangle);
 }
 
+void drawRingedPlay(gfx::Context& context, double u, gfx::Color color)
+{
+    context.setStrokeColor(color);
+    context.setLineWidth(1.5 * u);
+    context.strokePath(gfx::Path::ellipseInRect({ 2 * u, 2 * u, 20 * u, 20 * u }));
+    gfx::Path triangle;
+    triangle.moveTo({ 9.5 * u, 7 * u });
+    triangle.lineTo({ 17 * u, 12 * u });
+    triangle.lineTo({ 9.5 * u, 17 * u });
+    triangle.closePath();
+    context.setFillColor(color);
+    context.fillPath(triangle);
+}
+
 void drawPause(gfx::Context& context, double u, gfx::Color color)
 {
     context.setFillColor(color);
@@ -288,7 +303,8 @@ int main(int argc, char** argv)
             && writeIcon(folder, "ui-icon-unlocked-" + suffix, kLock, [](auto& c, double u, auto col) { drawLock(c, u, col, true); }, color);
     }
     written = written && writeIcon(folder, "ui-icon-end-slate", kPhone, drawTiles) && writeIcon(folder, "Show-HeroSharing", kPhone, drawShare)
-        && writeImage(folder, "ShowFeed-Button", { 60, 35 }, drawButtonBackground, kIcon, false);
+        && writeImage(folder, "ShowFeed-Button", { 60, 35 }, drawButtonBackground, kIcon, false)
+        && writeIcon(folder, "Episode-PlayButton", 40, drawRingedPlay);
     written = written && writeIcon(folder, "Show-BackButton", kPhone, drawBack) && writeIcon(folder, "close", kTablet, drawClose)
         && writeImage(folder, "visit-advertiser-button", { 119, 23 }, drawVisitAdvertiserBackground, gfx::Color::rgb255(255, 196, 37), false)
         && writeIcon(folder, "cast_icon_disconnected", kPhone, [](auto& c, double u, auto color) { drawCast(c, u, color, false, 3); })

@@ -3,7 +3,9 @@
 // ring over the wordmark), and the 16 frames of the lens flare a show page's hero plays over its
 // poster as the page opens ("flare_00000" to "flare_00015", transparent); the sign-in screens' bar
 // icons ("ui-icon-back-color", "ui_icon_search-color") and the provider grid's built-in logos
-// ("logo-...-color": plain badges, each an emblem and the provider's id in a colour of its own).
+// ("logo-...-color": plain badges, each an emblem and the provider's id in a colour of its own);
+// the home hero's title underline ("HomeHero-underline": a white brush stroke, full at its left end
+// and tapering to the right, drawn mirrored under each line of a title).
 //
 //     build/quillmere-splash-artwork resources/images
 //
@@ -191,6 +193,22 @@ void drawBackIcon(gfx::Context& context, gfx::Size size)
     context.strokePath(chevron);
 }
 
+// A brush stroke along the image: full height at the left, a slight rise in the middle, and a
+// frayed tip at the right.
+void drawUnderline(gfx::Context& context, gfx::Size size)
+{
+    const double w = size.width;
+    const double h = size.height;
+    gfx::Path stroke;
+    stroke.moveTo({ 0, h * 0.15 });
+    stroke.addCurveTo({ w * 0.35, 0 }, { w * 0.7, h * 0.1 }, { w, h * 0.4 });
+    stroke.addQuadCurveTo({ w * 0.9, h * 0.55 }, { w * 0.97, h * 0.65 });
+    stroke.addCurveTo({ w * 0.7, h * 0.75 }, { w * 0.35, h }, { 0, h * 0.9 });
+    stroke.closePath();
+    context.setFillColor(gfx::Color::whiteColor());
+    context.fillPath(stroke);
+}
+
 // A magnifier: a lens and its handle.
 void drawSearchIcon(gfx::Context& context, gfx::Size size)
 {
@@ -312,7 +330,8 @@ int main(int argc, char** argv)
         written = writeArtwork(folder, name, { 320, 180 }, false, [frame](gfx::Context& context, gfx::Size size) { drawFlare(context, size, frame); });
     }
     written = written && writeArtwork(folder, "ui-icon-back-color", { 22, 22 }, false, drawBackIcon)
-        && writeArtwork(folder, "ui_icon_search-color", { 22, 22 }, false, drawSearchIcon);
+        && writeArtwork(folder, "ui_icon_search-color", { 22, 22 }, false, drawSearchIcon)
+        && writeArtwork(folder, "HomeHero-underline", { 240, 6 }, false, drawUnderline);
     for (const auto& badge : kProviderBadges) {
         if (!written)
             break;

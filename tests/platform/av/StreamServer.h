@@ -107,6 +107,7 @@ private:
         static const std::regex segment(R"(/streams/([^/]+)/(\d+)/(\d+)\.ts)");
         static const std::regex adMedia(R"(/ads/([^/]+)\.m3u8)");
         static const std::regex adSegment(R"(/ads/([^/]+)/(\d+)\.ts)");
+        static const std::regex previewClip(R"(/clips/([^/]+)\.ts)");
         auto param = [&](const char* name) {
             auto found = request.params.find(name);
             return found == request.params.end() ? std::string() : found->second;
@@ -126,6 +127,8 @@ private:
             bytes = m_streams->segment(m[1].str(), std::stoll(m[2].str()), std::stoll(m[3].str()));
         else if (std::regex_match(request.path, m, adSegment))
             bytes = m_streams->adSegment(m[1].str(), std::stoll(m[2].str()));
+        else if (std::regex_match(request.path, m, previewClip))
+            bytes = m_streams->previewClip(m[1].str());
         if (bytes.ok() && bytes.value())
             return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
         return qmtest::TestHttpReply::text("not found", "text/plain", 404);

@@ -210,4 +210,55 @@ TEST_F(CastReceiverTest, SessionsStartFailResumeAndEndAndEveryCallIsRecordedWith
     EXPECT_EQ(load->arguments.dump().find("ad-id"), std::string::npos);
 }
 
+// What the sender's captions use: the media's tracks with their types (recorded with the load),
+// active track ids, a channel's sends and a send failure a test causes, and the service's log.
+TEST_F(CastReceiverTest, TracksChannelSendsAndTheLogAreThereForTheSender)
+{
+    auto information = media(600);
+    information.mediaTracks = std::vector<sdk::CastMediaTrack> { { 1, sdk::CastMediaTrackType::Text, "en", "English" },
+        { 2, sdk::CastMediaTrackType::Audio, "en", "Stereo" } };
+    client->loadMedia(information, true, 0);
+    client->setActiveTrackIDs({ 1 });
+    EXPECT_EQ(client->mediaStatus()->activeTrackIDs, (std::vector<int64_t> { 1 }));
+    EXPECT_EQ(client->mediaStatus()->mediaInformation->mediaTracks->at(1).type, sdk::CastMediaTrackType::Audio);
+    const auto calls = sdk::SdkCallRecorder::shared().callsTo("cast");
+    const auto load = std::ranges::find_if(calls, [](const auto& call) { return call.call == "loadMedia"; });
+    ASSERT_NE(load, calls.end());
+    EXPECT_EQ(load->arguments.at("mediaTracks"), nlohmann::json::parse(R"([{"id":1,"type":"text"},{"id":2,"type":"audio"}])"));
+
+    const std::string captions = "urn:x-cast:quillmere-captions";
+    auto channel = std::make_shared<sdk::CastGenericChannel>(captions);
+    std::string error;
+    EXPECT_FALSE(channel->sendTextMessage("{}", &error)); // not added yet
+    EXPECT_EQ(error, "The channel is not connected");
+    context().sessionManager().currentSession()->addChannel(channel);
+    loop.runFor(0.0);
+    EXPECT_TRUE(channel->sendTextMessage("on"));
+    context().receiver().setSendFailure(captions, "Broken pipe");
+    EXPECT_FALSE(channel->sendTextMessage("off", &error));
+    EXPECT_EQ(error, "Broken pipe");
+    context().receiver().setSendFailure(captions, std::nullopt);
+    EXPECT_TRUE(channel->sendTextMessage("off"));
+    std::vector<nlohmann::json> sent;
+    for (const auto& call : sdk::SdkCallRecorder::shared().callsTo("cast")) {
+        if (call.call == "sendTextMessage" && call.arguments.at("namespace") == captions)
+            sent.push_back(call.arguments);
+    }
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[1], nlohmann::json({ { "namespace", captions }, { "message", "on" } }));
+    EXPECT_EQ(sent[2].at("error"), "Broken pipe");
+
+    struct Log final : sdk::CastLoggerDelegate {
+        void logMessage(const std::string& message, const std::string& function) override { lines.push_back(function + ": " + message); }
+        std::vector<std::string> lines;
+    };
+    const auto log = std::make_shared<Log>();
+    sdk::CastLogger::sharedInstance().setDelegate(log);
+    context().endSession();
+    context().receiver().failToConnect("Receiver not reachable");
+    EXPECT_EQ(log->lines, (std::vector<std::string> { "SessionManager::endSession: Session ended",
+                              "SessionManager::startSession: Connecting to Living Room TV",
+                              "SessionManager::startSession: Session failed to start: Receiver not reachable" }));
+}
+
 } // namespace

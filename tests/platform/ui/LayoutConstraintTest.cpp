@@ -1,8 +1,12 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/LayoutEngine.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
@@ -260,3 +264,109 @@ TEST_F(LayoutConstraintTest, ContradictionsAreLoggedAndTheLaterConstraintBroken)
 }
 
 } // namespace
+
+// Where a label's text is drawn: its text block centred in the label's height.
+struct DrawnBaselines {
+    double first, last;
+};
+DrawnBaselines drawnBaselines(const ui::Label& label)
+{
+    gfx::TextLayoutOptions options;
+    options.width = label.bounds().width();
+    options.numberOfLines = label.numberOfLines();
+    options.defaultAttributes = label.defaultAttributes();
+    gfx::TextLayout layout(label.attributedText(), options);
+    double top = label.frame().minY() + (label.bounds().height() - layout.size().height) / 2;
+    return { top + layout.lines().front().baseline, top + layout.lines().back().baseline };
+}
+
+TEST_F(LayoutConstraintTest, ALabelsBaselinesComeFromItsFontAndItsLines)
+{
+    const gfx::Font font = gfx::Font::systemFontOfSize(20);
+    auto label = ui::Label::create();
+    label->setFont(font);
+    EXPECT_EQ(label->firstBaselineOffsetFromTop(), 0) << "no text: the edges";
+    EXPECT_EQ(label->lastBaselineOffsetFromBottom(), 0);
+
+    label->setText("Harbour Lights");
+    const double height = label->intrinsicContentSize().height;
+    const double first = label->firstBaselineOffsetFromTop(), last = label->lastBaselineOffsetFromBottom();
+    // The text is as tall as the font's ascent and descent; the label rounds it up to whole points
+    // and centres it.
+    EXPECT_NEAR(first, font.ascender() + (height - (font.ascender() - font.descender())) / 2, 0.01);
+    EXPECT_NEAR(last, -font.descender() + (height - (font.ascender() - font.descender())) / 2, 0.01);
+    EXPECT_NEAR(first + last, height, 1e-9) << "one line: both baselines are the same";
+
+    // Three lines: the first baseline stays under the top, the last one over the bottom.
+    label->setNumberOfLines(0);
+    label->setText("Harbour\nLights\nAgain");
+    const double tall = label->intrinsicContentSize().height;
+    EXPECT_GT(tall, 2.5 * height);
+    EXPECT_NEAR(label->firstBaselineOffsetFromTop(), first, 0.5);
+    EXPECT_NEAR(label->lastBaselineOffsetFromBottom(), last, 0.5);
+
+    auto plain = ui::View::create({ 0, 0, 50, 50 });
+    EXPECT_EQ(plain->firstBaselineOffsetFromTop(), 0);
+    EXPECT_EQ(plain->lastBaselineOffsetFromBottom(), 0);
+}
+
+TEST_F(LayoutConstraintTest, TextFieldsAndTextViewsReportTheBaselinesOfTheirLines)
+{
+    const gfx::Font font = gfx::Font::systemFontOfSize(20);
+    const double textHeight = font.ascender() - font.descender();
+
+    // A field centres its one line in its height (30 at the least).
+    auto field = std::make_shared<ui::TextField>();
+    field->setFont(font);
+    field->setText("Harbour Lights");
+    const double fieldHeight = field->intrinsicContentSize().height;
+    EXPECT_NEAR(field->firstBaselineOffsetFromTop(), (fieldHeight - textHeight) / 2 + font.ascender(), 0.01);
+    EXPECT_NEAR(field->firstBaselineOffsetFromTop() + field->lastBaselineOffsetFromBottom(), fieldHeight, 1e-9);
+
+    // A text view's lines start under its top inset and end over its bottom inset.
+    auto textView = ui::TextView::create({ 0, 0, 300, 200 });
+    EXPECT_EQ(textView->firstBaselineOffsetFromTop(), 0) << "no text: the edges";
+    textView->setFont(font);
+    textView->setTextContainerInset({ 10, 0, 6, 0 });
+    textView->setText("Harbour\nLights");
+    EXPECT_NEAR(textView->firstBaselineOffsetFromTop(), 10 + font.ascender(), 0.01);
+    EXPECT_NEAR(textView->lastBaselineOffsetFromBottom(), 6 - font.descender(), 0.01);
+}
+
+TEST_F(LayoutConstraintTest, BaselineConstraintsLineTextUpAsItIsDrawn)
+{
+    auto root = makeRoot(400, 300);
+    auto title = addChild<ui::Label>(root);
+    title->setFont(gfx::Font::boldSystemFontOfSize(30));
+    title->setNumberOfLines(0);
+    title->setText("The Long\nNight");
+    auto caption = addChild<ui::Label>(root);
+    caption->setFont(gfx::Font::systemFontOfSize(12));
+    caption->setText("S2 E5");
+    auto box = addChild(root);
+    // The title's last line stands 40 above the bottom; the caption's text starts on that line, to
+    // its right; a plain view's top edge is its first baseline.
+    root->addConstraints({ make(title, A::Left, EQ, root, A::Left, 1, 10),
+        make(title, A::LastBaseline, EQ, root, A::Bottom, 1, -40),
+        make(caption, A::Left, EQ, title, A::Right, 1, 8),
+        make(caption, A::FirstBaseline, EQ, title, A::LastBaseline),
+        make(box, A::Left, EQ, root, A::Left), make(box, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 10),
+        make(box, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 10),
+        make(box, A::FirstBaseline, EQ, title, A::FirstBaseline) });
+    root->layoutIfNeeded();
+
+    // Frames land on half points (scale 2), so drawn baselines may be a quarter point off.
+    EXPECT_NEAR(drawnBaselines(*title).last, 260, 0.25);
+    EXPECT_NEAR(drawnBaselines(*caption).first, 260, 0.5);
+    EXPECT_LT(caption->frame().minY(), 260);
+    EXPECT_GT(caption->frame().maxY(), 260) << "the descent hangs below the line";
+    EXPECT_NEAR(box->frame().minY(), drawnBaselines(*title).first, 0.5);
+
+    // A bigger font moves the text, not the line.
+    title->setFont(gfx::Font::boldSystemFontOfSize(44));
+    root->layoutIfNeeded();
+    EXPECT_NEAR(drawnBaselines(*title).last, 260, 0.25);
+    EXPECT_NEAR(drawnBaselines(*caption).first, 260, 0.5);
+    EXPECT_NEAR(box->frame().minY(), drawnBaselines(*title).first, 0.5);
+    EXPECT_TRUE(log.empty());
+}

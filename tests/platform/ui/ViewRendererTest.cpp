@@ -4,6 +4,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/CircularProgressView.h"
 #include "platform/ui/GradientLayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -464,4 +465,53 @@ TEST_F(ViewRendererTest, ASingleLineLabelThatAdjustsItsFontShrinksToItsWidth)
     EXPECT_GE(left, 20);
     EXPECT_LE(right, 80);
     EXPECT_GT(right - left + 1, 45); // the whole text across the label, not a letter and an ellipsis
+}
+
+TEST_F(ViewRendererTest, TheCircularProgressRingAnimatesOnTheClockAndFillsClockwiseFromTheTop)
+{
+    auto ring = CircularProgressView::create({ 20, 10, 60, 60 });
+    ring->setMaximumValue(4);
+    ring->setValue(1);
+    ring->setProgressColor(kRed);
+    ring->setProgressLineWidth(6);
+    ring->setProgressCapType(gfx::LineCap::Butt);
+    ring->setEmptyLineColor(kBlue);
+    ring->setEmptyLineWidth(6);
+    ring->setEmptyCapType(gfx::LineCap::Butt);
+    ring->setProgressAngle(100);
+    ring->setProgressRotationAngle(50);
+    ring->setInnerBackgroundColor(kGreen);
+    window->addSubview(ring);
+
+    // A quarter: the top-right quadrant is filled, the rest is track, the middle is the disc.
+    auto image = render();
+    expectColor(image->colorAtPoint({ 60.5, 16.5 }), kRed); // upper right, on the ring (radius 27)
+    expectColor(image->colorAtPoint({ 39.5, 16.5 }), kBlue); // upper left
+    expectColor(image->colorAtPoint({ 50, 67 }), kBlue); // bottom
+    expectColor(image->colorAtPoint({ 50, 40 }), kGreen);
+
+    // Animated to 3 over 2 s: half-way it shows 2 (the right half), at the end 3.
+    ring->setValue(3, fnd::fromSeconds(2));
+    EXPECT_DOUBLE_EQ(ring->value(), 3);
+    EXPECT_DOUBLE_EQ(ring->presentedValue(), 1);
+    EXPECT_TRUE(ring->isAnimating());
+    loop.runFor(1.0);
+    EXPECT_DOUBLE_EQ(ring->presentedValue(), 2);
+    image = render();
+    expectColor(image->colorAtPoint({ 60.5, 63.5 }), kRed); // lower right
+    expectColor(image->colorAtPoint({ 39.5, 63.5 }), kBlue); // lower left
+    loop.runFor(5.0);
+    EXPECT_DOUBLE_EQ(ring->presentedValue(), 3);
+    EXPECT_DOUBLE_EQ(ring->presentedFraction(), 0.75);
+    EXPECT_FALSE(ring->isAnimating());
+
+    // Values are kept within 0 ... maximum; a new maximum clamps the value.
+    ring->setValue(9);
+    EXPECT_DOUBLE_EQ(ring->value(), 4);
+    ring->setMaximumValue(2);
+    EXPECT_DOUBLE_EQ(ring->value(), 2);
+    ring->setValue(-1);
+    EXPECT_DOUBLE_EQ(ring->presentedFraction(), 0);
+    ring->setMaximumValue(0);
+    EXPECT_DOUBLE_EQ(ring->presentedFraction(), 0);
 }

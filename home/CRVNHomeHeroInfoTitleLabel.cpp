@@ -1,0 +1,80 @@
+#include "home/CRVNHomeHeroInfoTitleLabel.h"
+
+#include "platform/graphics/Context.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
+
+#include <limits>
+
+gfx::Size CRVNHomeHeroInfoTitleLabel::intrinsicContentSize() const
+{
+    gfx::Size size = ui::Label::intrinsicContentSize();
+    size.height += kUnderlineRoom;
+    return size;
+}
+
+gfx::Font CRVNHomeHeroInfoTitleLabel::textFont() const
+{
+    if (hasAttributedText()) {
+        const auto text = attributedText();
+        if (!text.empty()) {
+            if (const auto& font = text.attributesAtIndex(0).font)
+                return *font;
+        }
+    }
+    return font();
+}
+
+double CRVNHomeHeroInfoTitleLabel::singleLineHeightWithContainerSize(gfx::Size size) const
+{
+    const auto text = attributedText();
+    if (text.empty())
+        return 0;
+    // The first character: one UTF-8 sequence.
+    std::size_t length = 1;
+    while (length < text.length() && (static_cast<unsigned char>(text.string()[length]) & 0xC0) == 0x80)
+        ++length;
+    const auto first = text.attributedSubstringFromRange({ 0, length });
+    gfx::TextLayoutOptions options;
+    options.width = size.width;
+    options.defaultAttributes = defaultAttributes();
+    return gfx::TextLayout(first, options).size().height;
+}
+
+std::vector<gfx::Rect> CRVNHomeHeroInfoTitleLabel::underlineRectsWithContainerRect(const gfx::Rect& rect, const gfx::Image* image) const
+{
+    const double width = rect.width();
+    const double lineHeight = singleLineHeightWithContainerSize({ width, rect.height() });
+    const double imageHeight = image ? image->size().height : 0;
+    gfx::TextLayoutOptions options;
+    options.width = width;
+    const gfx::TextLayout layout(gfx::AttributedString(text(), gfx::TextAttributes::withFont(textFont())), options);
+    std::vector<gfx::Rect> rects;
+    rects.reserve(layout.lines().size());
+    for (std::size_t i = 0; i < layout.lines().size(); ++i) {
+        const double inkWidth = layout.lines()[i].glyphBounds.width();
+        rects.push_back({ (width - inkWidth) * 0.5, rect.minY() + (lineHeight + kLineSpacing) * static_cast<double>(i) + lineHeight - 2,
+            inkWidth, imageHeight });
+    }
+    return rects;
+}
+
+void CRVNHomeHeroInfoTitleLabel::drawTextInRect(gfx::Context& context, const gfx::Rect& rect) const
+{
+    if (text().empty()) {
+        ui::Label::drawTextInRect(context, rect);
+        return;
+    }
+    ui::Label::drawTextInRect(context, { rect.minX(), rect.minY(), rect.width(), rect.height() - kUnderlineRoom });
+    const auto image = gfx::Image::imageNamed(kUnderlineImageName);
+    if (!image)
+        return;
+    // The rectangles are centred, so mirroring keeps them in place and only turns the image.
+    context.saveGState();
+    context.translateCTM(rect.width(), 0);
+    context.scaleCTM(-1, 1);
+    context.setInterpolationQuality(gfx::InterpolationQuality::High);
+    for (const auto& underline : underlineRectsWithContainerRect(rect, image.get()))
+        context.drawImage(*image, underline);
+    context.restoreGState();
+}

@@ -1,0 +1,190 @@
+#include "player_screens/QMVideoOnDemandEndslateCell.h"
+
+#include "content/QMMovie.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "platform/sdk/VideoMeasurementClient.h"
+#include "player_screens/CRVNVideoOnDemandSlateFeaturedCell.h"
+#include "tracking/CRVNNielsenTracker.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Writes the Nielsen calls and the choices into one list, so their order shows.
+class RecordingDelegate : public QMVideoOnDemandEndslateCellDelegate {
+public:
+    explicit RecordingDelegate(std::vector<std::string>& events)
+        : m_events(events)
+    {
+    }
+    void willRequestHandleContent(QMEndslateChoice choice) override
+    {
+        m_events.push_back(std::string("choice:") + std::string(QMEndslateChoiceName(choice)));
+    }
+    void didRequestHandleContent(const std::shared_ptr<QMContent>& content) override
+    {
+        m_events.push_back("handle:" + content->name());
+    }
+
+private:
+    std::vector<std::string>& m_events;
+};
+
+std::vector<std::shared_ptr<QMContent>> items(int count)
+{
+    std::vector<std::shared_ptr<QMContent>> result;
+    for (int i = 0; i < count; ++i) {
+        auto movie = std::make_shared<QMMovie>();
+        movie->setName("Movie " + std::to_string(i));
+        result.push_back(movie);
+    }
+    return result;
+}
+
+class EndslateRowTest : public ::testing::Test {
+protected:
+    EndslateRowTest()
+    {
+        CRVNNielsenTracker::sharedDispatcher(); // its client is made before the calls are watched
+        sdk::SdkCallRecorder::shared().clear();
+        sdk::SdkCallRecorder::shared().setSink([this](const sdk::SdkCall& call) {
+            if (call.service == sdk::VideoMeasurementClient::kService)
+                events.push_back("nielsen:" + call.call);
+        });
+        row->setDataArray(items(3));
+        row->updateTitleText("MORE OF MOVIES");
+        row->setIsUserAuthenticated(false);
+        row->reloadData();
+        row->setDelegate(delegate);
+        row->layoutIfNeeded();
+        row->collectionView()->layoutIfNeeded();
+    }
+    ~EndslateRowTest() override { sdk::SdkCallRecorder::shared().setSink({}); }
+
+    std::shared_ptr<CRVNVideoOnDemandSlateFeaturedCell> firstItem() const
+    {
+        return std::dynamic_pointer_cast<CRVNVideoOnDemandSlateFeaturedCell>(
+            row->collectionView()->cellForItemAtIndexPath(ui::IndexPath::indexPathForItem(0, 0)));
+    }
+
+    fnd::testing::ManualRunLoop loop;
+    std::vector<std::string> events;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>(events);
+    std::shared_ptr<QMVideoOnDemandEndslateCell> row = QMVideoOnDemandEndslateCell::create({ 0, 0, 600, 176 });
+};
+
+TEST_F(EndslateRowTest, AFiveSecondCountdownCountsDownAndChoosesTheFirstItem)
+{
+    row->startCountdownTimer(5);
+    EXPECT_EQ(row->titleLabel()->text(), "UP NEXT");
+    EXPECT_FALSE(row->timerLabel()->isHidden());
+    ASSERT_TRUE(firstItem());
+    EXPECT_FALSE(firstItem()->circularProgressBar()->isHidden());
+    std::vector<std::string> texts { row->timerLabel()->text() };
+    for (int second = 1; second < 5; ++second) {
+        loop.runFor(1.0);
+        texts.push_back(row->timerLabel()->text());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string> { "IN 5S", "IN 4S", "IN 3S", "IN 2S", "IN 1S" }));
+    EXPECT_TRUE(events.empty());
+    loop.runFor(1.0);
+    EXPECT_TRUE(row->timerLabel()->isHidden());
+    EXPECT_FALSE(row->isCountingDown());
+    EXPECT_EQ(row->titleLabel()->text(), "UP NEXT");
+    EXPECT_EQ(events, (std::vector<std::string> { "choice:countdown", "nielsen:end", "handle:Movie 0" }));
+    EXPECT_TRUE(firstItem()->circularProgressBar()->isHidden());
+}
+
+TEST_F(EndslateRowTest, ATapChoosesItsItemWithoutAnEndEvent)
+{
+    row->collectionView()->userSelectItemAtIndexPath(ui::IndexPath::indexPathForItem(2, 0));
+    EXPECT_EQ(events, (std::vector<std::string> { "choice:tap", "handle:Movie 2" }));
+}
+
+TEST_F(EndslateRowTest, StartAndCancelAreIgnoredWhenTheyDoNotApply)
+{
+    // Cancel on an idle row leaves the title alone.
+    row->cancelCountdownTimer();
+    EXPECT_EQ(row->titleLabel()->text(), "MORE OF MOVIES");
+
+    // Start while counting keeps the first countdown.
+    row->startCountdownTimer(5);
+    loop.runFor(2.0);
+    row->startCountdownTimer(9);
+    EXPECT_EQ(row->timerLabel()->text(), "IN 3S");
+
+    // Start on an empty row does nothing.
+    auto empty = QMVideoOnDemandEndslateCell::create({ 0, 0, 600, 176 });
+    empty->updateTitleText("FEATURED");
+    empty->startCountdownTimer(5);
+    EXPECT_FALSE(empty->isCountingDown());
+    EXPECT_EQ(empty->titleLabel()->text(), "FEATURED");
+    EXPECT_TRUE(empty->timerLabel()->isHidden());
+}
+
+TEST_F(EndslateRowTest, CancelWhileCountingRestoresTheTitleAndStopsTheRing)
+{
+    row->startCountdownTimer(5);
+    loop.runFor(2.0);
+    row->cancelCountdownTimer();
+    EXPECT_EQ(row->titleLabel()->text(), "MORE OF MOVIES");
+    EXPECT_TRUE(row->timerLabel()->isHidden());
+    EXPECT_FALSE(firstItem()->isCountingDown());
+    EXPECT_TRUE(firstItem()->circularProgressBar()->isHidden());
+    loop.runFor(10.0);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(EndslateRowTest, AReloadWhileCountingHidesTheTextButStillChoosesItemZero)
+{
+    row->startCountdownTimer(5);
+    loop.runFor(2.0);
+    row->reloadData();
+    row->collectionView()->layoutIfNeeded();
+    EXPECT_TRUE(row->timerLabel()->isHidden());
+    EXPECT_TRUE(row->isCountingDown());
+    // The first item, made again, shows the ring at the current second.
+    ASSERT_TRUE(firstItem());
+    EXPECT_FALSE(firstItem()->circularProgressBar()->isHidden());
+    EXPECT_EQ(firstItem()->time(), 2);
+    loop.runFor(3.0);
+    EXPECT_EQ(events, (std::vector<std::string> { "choice:countdown", "nielsen:end", "handle:Movie 0" }));
+}
+
+TEST_F(EndslateRowTest, WithoutADelegateTheLastTickChoosesNothing)
+{
+    row->setDelegate({});
+    row->startCountdownTimer(2);
+    loop.runFor(2.0);
+    EXPECT_FALSE(row->isCountingDown());
+    EXPECT_TRUE(row->timerLabel()->isHidden());
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(EndslateRowTest, ItemsAreSixteenNinthsOfTheStripHeightAndReuseResetsTheRow)
+{
+    row->collectionView()->setFrame({ 0, 0, 600, 90 });
+    const auto size = row->collectionViewSizeForItemAtIndexPath(*row->collectionView(), ui::IndexPath::indexPathForItem(0, 0));
+    ASSERT_TRUE(size);
+    EXPECT_DOUBLE_EQ(size->width, 160);
+    EXPECT_DOUBLE_EQ(size->height, 90);
+
+    row->startCountdownTimer(5);
+    row->prepareForReuse();
+    EXPECT_FALSE(row->isCountingDown());
+    EXPECT_TRUE(row->timerLabel()->isHidden());
+    EXPECT_EQ(row->titleLabel()->text(), "");
+    loop.runFor(10.0);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(EndslateRowTest, AReleasedRowStopsItsCountdown)
+{
+    row->startCountdownTimer(3);
+    row.reset();
+    loop.runFor(10.0);
+    EXPECT_TRUE(events.empty());
+}
+
+} // namespace
