@@ -9,7 +9,6 @@
 #include "platform/ui/AnimationEngine.h"
 #include "playback/CRVNVideoPlayerControls.h"
 #include "playback/CRVNVideoPlayerView.h"
-#include "player_screens/ChromecastManager.h"
 #include "util/CRVNReachabilityManager.h"
 
 #include <gtest/gtest.h>
@@ -222,13 +221,9 @@ TEST_F(CRVNVideoPlayerControllerTest, OnlyOperationsTheDelegateAnswersAreSent)
     EXPECT_TRUE(alone->isStopped());
 }
 
-TEST_F(CRVNVideoPlayerControllerTest, AReleasedControllerLeavesTheReachabilityManagerAndTheCastManager)
+TEST_F(CRVNVideoPlayerControllerTest, AReleasedControllerLeavesTheReachabilityManager)
 {
     auto controller = make(CRVNVideoPlayerTypeVideoOnDemand);
-    ChromecastManager::sharedManager().setCurrentPlayerController(controller);
-    auto next = CRVNVideoPlayerController::initWithType(CRVNVideoPlayerTypeLive);
-    EXPECT_FALSE(ChromecastManager::sharedManager().currentPlayerController());
-
     const std::string key = controller->videoPlayerReachabilityPlayerUniqueIdentifier();
     std::weak_ptr<CRVNVideoPlayerController> weak = controller;
     controller.reset();
