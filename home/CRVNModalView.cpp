@@ -1,16 +1,37 @@
 #include "home/CRVNModalView.h"
 
+#include "platform/ui/AnimationEngine.h"
+#include "platform/ui/AnimationProperties.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "util/CRVNDeviceUtil.h"
 
 #include <algorithm>
 
-CRVNModalView::CRVNModalView() : m_modalContainerView(ui::View::create()) {}
+namespace {
+
+using Attribute = ui::LayoutAttribute;
+
+std::shared_ptr<ui::LayoutConstraint> pinToPage(const std::shared_ptr<ui::View>& view, Attribute attribute,
+    const std::shared_ptr<ui::View>& page, Attribute pageAttribute, double multiplier = 1)
+{
+    return ui::LayoutConstraint::constraintWithItem(view, attribute, ui::LayoutRelation::Equal, page, pageAttribute, multiplier, 0);
+}
+
+} // namespace
+
+CRVNModalView::CRVNModalView()
+    : m_modalContainerView(ui::View::create())
+    , m_modalAlphaAnimation(ui::BasicAnimation::animationWithProperty(ui::AnimationProperties::viewAlpha()))
+{
+    m_modalContainerView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    m_modalAlphaAnimation->setTimingFunction(ui::AnimationTimingFunction(1.0, 0.01, 0.71, 0.77));
+}
 
 std::shared_ptr<CRVNModalView> CRVNModalView::create()
 {
-    auto panel = std::make_shared<CRVNModalView>();
-    panel->attachContainer();
-    return panel;
+    auto page = std::make_shared<CRVNModalView>();
+    page->attachContainer();
+    return page;
 }
 
 void CRVNModalView::attachContainer()
@@ -20,25 +41,50 @@ void CRVNModalView::attachContainer()
         addSubview(m_modalContainerView);
 }
 
-void CRVNModalView::layOutContainer()
+void CRVNModalView::setupModalConstraints()
 {
     attachContainer();
-    const double width = bounds().width();
-    const double containerWidth = isIPadDevice() ? width * std::clamp(maxTabletModalWidthPercentage(), 0.0, 1.0) : width;
-    m_modalContainerView->setFrame({ (width - containerWidth) / 2, 0, containerWidth, m_modalContainerView->frame().height() });
+    auto self = shared_from_this();
+    const auto& container = m_modalContainerView;
+    addConstraint(pinToPage(container, Attribute::Top, self, Attribute::Top));
+    addConstraint(pinToPage(container, Attribute::Bottom, self, Attribute::Bottom));
+    if (isIPadDevice()) {
+        addConstraint(pinToPage(container, Attribute::CenterX, self, Attribute::CenterX));
+        addConstraint(pinToPage(container, Attribute::Width, self, Attribute::Width, std::clamp(maxTabletModalWidthPercentage(), 0.0, 1.0)));
+    } else {
+        addConstraint(pinToPage(container, Attribute::Left, self, Attribute::Left));
+        addConstraint(pinToPage(container, Attribute::Right, self, Attribute::Right));
+    }
     setupConstraints();
 }
 
-double CRVNModalView::heightForWidth(double width)
+void CRVNModalView::runCustomModalAnimationOfType(CRVNModalAnimationType type, double duration)
 {
-    setBounds({ 0, 0, width, bounds().height() });
-    layOutContainer();
-    const double height = m_modalContainerView->frame().maxY();
-    setBounds({ 0, 0, width, height });
-    return height;
+    double from = 0, to = 0;
+    switch (type) {
+    case CRVNModalAnimationType::Opening:
+        from = 0.5, to = 1.0;
+        break;
+    case CRVNModalAnimationType::Closing:
+        from = 1.0, to = 0.0;
+        break;
+    default:
+        return;
+    }
+    m_modalAlphaAnimation->setDuration(duration);
+    m_modalAlphaAnimation->setFromValue(ui::AnimationValue(from));
+    m_modalAlphaAnimation->setToValue(ui::AnimationValue(to));
+    setAlpha(from);
+    ui::AnimationEngine::shared().addAnimation(std::static_pointer_cast<ui::View>(shared_from_this()), m_modalAlphaAnimation, kModalAlphaAnimationKey);
 }
 
 void CRVNModalView::layoutSubviews()
 {
-    layOutContainer();
+    // The overlay hears of the page's size once: the first pass after it became the delegate.
+    if (!m_firstLayoutSubview)
+        return;
+    if (auto delegate = m_delegate.lock()) {
+        m_firstLayoutSubview = false;
+        delegate->modalViewSizeAvailable();
+    }
 }

@@ -1,9 +1,8 @@
 #include "signin/CRVNLoginProviderSelector.h"
 
+#include "platform/ui/LayoutConstraint.h"
 #include "util/CRVNAppFonts.h"
 #include "util/CRVNDeviceUtil.h"
-
-#include <algorithm>
 
 std::string CRVNLoginProviderSelector::descriptionText()
 {
@@ -41,19 +40,25 @@ void CRVNLoginProviderSelector::loadContent()
 
 void CRVNLoginProviderSelector::setupConstraints()
 {
+    using Attribute = ui::LayoutAttribute;
     const auto& container = modalContainerView();
-    const double width = container->bounds().width();
-    // The description takes its natural size (wrapping within the container), centred.
-    const auto fitted = m_loginDescription->sizeThatFits({ width, 1e6 });
-    const double descriptionWidth = std::min(width, fitted.width);
-    m_loginDescription->setFrame({ (width - descriptionWidth) / 2, kDescriptionTop, descriptionWidth, fitted.height });
-    const double gridTop = m_loginDescription->frame().maxY() + kGridTop;
-    m_gridView->setFrame({ 0, gridTop, width, CRVNLoginProviderSelectorGrid::gridHeight() });
-    m_gridView->layoutIfNeeded();
-    const double bottom = m_gridView->frame().maxY() + (isIPadDevice() ? kTabletBottom : kPhoneBottom);
-    auto frame = container->frame();
-    frame.size.height = bottom;
-    container->setFrame(frame);
+    auto pin = [](const std::shared_ptr<ui::View>& view, Attribute attribute, ui::LayoutRelation relation, const std::shared_ptr<ui::View>& other,
+                   Attribute otherAttribute, double constant) {
+        return ui::LayoutConstraint::constraintWithItem(view, attribute, relation, other, otherAttribute, 1, constant);
+    };
+    constexpr auto kEqual = ui::LayoutRelation::Equal;
+    m_loginDescription->setTranslatesAutoresizingMaskIntoConstraints(false);
+    m_gridView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    // The description takes its natural size (within the container), centred; the grid below it.
+    container->addConstraints({ pin(m_loginDescription, Attribute::Top, kEqual, container, Attribute::Top, kDescriptionTop),
+        pin(m_loginDescription, Attribute::CenterX, kEqual, container, Attribute::CenterX, 0),
+        pin(m_loginDescription, Attribute::Width, ui::LayoutRelation::LessThanOrEqual, container, Attribute::Width, 0),
+        pin(m_gridView, Attribute::Top, kEqual, m_loginDescription, Attribute::Bottom, kGridTop),
+        pin(m_gridView, Attribute::CenterX, kEqual, container, Attribute::CenterX, 0),
+        pin(m_gridView, Attribute::Left, kEqual, container, Attribute::Left, 0), pin(m_gridView, Attribute::Right, kEqual, container, Attribute::Right, 0),
+        ui::LayoutConstraint::constraintWithItem(m_gridView, Attribute::Height, kEqual, nullptr, Attribute::NotAnAttribute, 1, CRVNLoginProviderSelectorGrid::gridHeight()) });
+    const double bottom = isIPadDevice() ? kTabletBottom : kPhoneBottom;
+    container->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:[content]-bottom-|", 0, { { "bottom", bottom } }, { { "content", m_gridView } }));
 }
 
 void CRVNLoginProviderSelector::dismissalCompletedForPresentingObject(const std::shared_ptr<void>&)

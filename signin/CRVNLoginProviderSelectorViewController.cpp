@@ -15,13 +15,6 @@ void CRVNLoginProviderSelectorViewController::viewDidLoad()
     m_providerSelectorController->loadContent();
 }
 
-void CRVNLoginProviderSelectorViewController::viewDidLayoutSubviews()
-{
-    // The overlay follows the screen's size (rotation, the window's first layout).
-    if (m_providerSelectorController && m_providerSelectorController->modalController())
-        m_providerSelectorController->modalController()->layout();
-}
-
 void CRVNLoginProviderSelectorViewController::didCloseButtonClicked()
 {
     if (auto delegate = m_delegate.lock())

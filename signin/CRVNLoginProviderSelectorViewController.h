@@ -29,7 +29,6 @@ public:
     const std::shared_ptr<CRVNLoginProviderSelectorController>& providerSelectorController() const { return m_providerSelectorController; }
 
     void viewDidLoad() override;
-    void viewDidLayoutSubviews() override;
 
     void didCloseButtonClicked() override;
     void didProviderClicked(const std::string& providerId) override;

@@ -38,7 +38,7 @@ namespace {
 
 using Kind = Argument::Kind;
 
-struct Spec {
+struct Placeholder {
     std::string flags;
     std::optional<int> width;
     std::optional<int> precision;
@@ -47,9 +47,9 @@ struct Spec {
     int number = 0; // 1-based placeholder number, for messages
 };
 
-[[noreturn]] void fail(std::string_view format, const Spec& spec, std::string_view problem)
+[[noreturn]] void fail(std::string_view format, const Placeholder& placeholder, std::string_view problem)
 {
-    throw std::logic_error("fnd::format: placeholder \"" + std::string(spec.text) + "\" (number " + std::to_string(spec.number)
+    throw std::logic_error("fnd::format: placeholder \"" + std::string(placeholder.text) + "\" (number " + std::to_string(placeholder.number)
         + ") in \"" + std::string(format) + "\" " + std::string(problem));
 }
 
@@ -125,14 +125,14 @@ std::string utf8(unsigned long codePoint)
 
 // Text padded to the width with blanks (left or right by the "-" flag), after truncation to the
 // precision; both count characters.
-std::string padText(std::string_view text, const Spec& spec)
+std::string padText(std::string_view text, const Placeholder& placeholder)
 {
-    if (spec.precision)
-        text = firstCodePoints(text, static_cast<size_t>(*spec.precision));
+    if (placeholder.precision)
+        text = firstCodePoints(text, static_cast<size_t>(*placeholder.precision));
     std::string out;
     size_t length = codePointCount(text);
-    size_t width = spec.width ? static_cast<size_t>(*spec.width) : 0;
-    bool left = spec.flags.find('-') != std::string::npos;
+    size_t width = placeholder.width ? static_cast<size_t>(*placeholder.width) : 0;
+    bool left = placeholder.flags.find('-') != std::string::npos;
     if (!left && width > length)
         out.append(width - length, ' ');
     out.append(text);
@@ -144,13 +144,13 @@ std::string padText(std::string_view text, const Spec& spec)
 // The C library does the digits: the printf conversion was assembled here from the parsed placeholder and the argument has the type the
 // conversion names, so the call is checked by construction.
 template<typename T>
-std::string printNumber(const Spec& spec, std::string_view lengthModifier, char conversion, T value)
+std::string printNumber(const Placeholder& placeholder, std::string_view lengthModifier, char conversion, T value)
 {
-    std::string cFormat = "%" + spec.flags;
-    if (spec.width)
-        cFormat += std::to_string(*spec.width);
-    if (spec.precision)
-        cFormat += "." + std::to_string(*spec.precision);
+    std::string cFormat = "%" + placeholder.flags;
+    if (placeholder.width)
+        cFormat += std::to_string(*placeholder.width);
+    if (placeholder.precision)
+        cFormat += "." + std::to_string(*placeholder.precision);
     cFormat += lengthModifier;
     cFormat += conversion;
     int size = std::snprintf(nullptr, 0, cFormat.c_str(), value);
@@ -233,8 +233,8 @@ private:
     // Parses the placeholder at `start` ("%..."), appends its text and answers where the text goes on.
     size_t placeholder(size_t start, std::string& out)
     {
-        Spec spec;
-        spec.number = ++m_placeholderCount;
+        Placeholder placeholder;
+        placeholder.number = ++m_placeholderCount;
         size_t i = start + 1;
         auto at = [&](size_t k) { return k < m_format.size() ? m_format[k] : '\0'; };
         auto readNumber = [&](size_t& k) {
@@ -242,8 +242,8 @@ private:
             while (at(k) >= '0' && at(k) <= '9') {
                 value = value * 10 + (at(k) - '0');
                 if (value > 100000) {
-                    spec.text = m_format.substr(start, k + 1 - start);
-                    fail(m_format, spec, "has a width, precision or position that is too large");
+                    placeholder.text = m_format.substr(start, k + 1 - start);
+                    fail(m_format, placeholder, "has a width, precision or position that is too large");
                 }
                 ++k;
             }
@@ -256,22 +256,22 @@ private:
             size_t k = i;
             int n = readNumber(k);
             if (k > i && at(k) == '$') {
-                spec.text = m_format.substr(start, k + 1 - start);
+                placeholder.text = m_format.substr(start, k + 1 - start);
                 if (n == 0)
-                    fail(m_format, spec, "has position 0; positions start at 1");
+                    fail(m_format, placeholder, "has position 0; positions start at 1");
                 position = static_cast<size_t>(n - 1);
                 i = k + 1;
             }
         }
         while (std::string_view("-+ #0").find(at(i)) != std::string_view::npos && at(i) != '\0')
-            spec.flags += m_format[i++];
+            placeholder.flags += m_format[i++];
         bool starWidth = false;
         bool starPrecision = false;
         if (at(i) == '*') {
             starWidth = true;
             ++i;
         } else if (at(i) >= '1' && at(i) <= '9') {
-            spec.width = readNumber(i);
+            placeholder.width = readNumber(i);
         }
         if (at(i) == '.') {
             ++i;
@@ -279,94 +279,94 @@ private:
                 starPrecision = true;
                 ++i;
             } else {
-                spec.precision = readNumber(i); // "%.f" is precision 0
+                placeholder.precision = readNumber(i); // "%.f" is precision 0
             }
         }
         std::string_view lengthModifiers = "hlqLzjt";
         while (at(i) != '\0' && lengthModifiers.find(at(i)) != std::string_view::npos)
             ++i;
-        spec.conversion = at(i);
-        spec.text = m_format.substr(start, std::min(i + 1, m_format.size()) - start);
-        if (spec.conversion == '\0')
-            fail(m_format, spec, "ends the text without a conversion");
+        placeholder.conversion = at(i);
+        placeholder.text = m_format.substr(start, std::min(i + 1, m_format.size()) - start);
+        if (placeholder.conversion == '\0')
+            fail(m_format, placeholder, "ends the text without a conversion");
         ++i;
 
-        if (spec.conversion == '%') {
+        if (placeholder.conversion == '%') {
             out += '%';
             --m_placeholderCount;
             return i;
         }
-        if (std::string_view("@dDiuUxXoOfFeEgGaAscC").find(spec.conversion) == std::string_view::npos)
-            fail(m_format, spec, "has an unknown or unsupported conversion");
+        if (std::string_view("@dDiuUxXoOfFeEgGaAscC").find(placeholder.conversion) == std::string_view::npos)
+            fail(m_format, placeholder, "has an unknown or unsupported conversion");
 
         if (starWidth || starPrecision) {
             if (position)
-                fail(m_format, spec, "uses \"*\" with a positional argument, which is not supported");
+                fail(m_format, placeholder, "uses \"*\" with a positional argument, which is not supported");
             if (starWidth) {
-                long long width = takeInteger(spec, "for its \"*\" width");
+                long long width = takeInteger(placeholder, "for its \"*\" width");
                 if (width < 0) {
-                    spec.flags += '-';
+                    placeholder.flags += '-';
                     width = -width;
                 }
-                spec.width = static_cast<int>(std::min(width, 100000LL));
+                placeholder.width = static_cast<int>(std::min(width, 100000LL));
             }
             if (starPrecision) {
-                long long precision = takeInteger(spec, "for its \"*\" precision");
+                long long precision = takeInteger(placeholder, "for its \"*\" precision");
                 if (precision >= 0)
-                    spec.precision = static_cast<int>(std::min(precision, 100000LL));
+                    placeholder.precision = static_cast<int>(std::min(precision, 100000LL));
             }
         }
-        const Argument& argument = take(spec, position);
-        out += convert(spec, argument);
+        const Argument& argument = take(placeholder, position);
+        out += convert(placeholder, argument);
         return i;
     }
 
-    const Argument& take(const Spec& spec, std::optional<size_t> position)
+    const Argument& take(const Placeholder& placeholder, std::optional<size_t> position)
     {
         Mode mode = position ? Mode::Positional : Mode::Sequential;
         if (m_mode == Mode::Unknown)
             m_mode = mode;
         else if (m_mode != mode)
-            fail(m_format, spec, "mixes positional and sequential placeholders");
+            fail(m_format, placeholder, "mixes positional and sequential placeholders");
         size_t index = position ? *position : m_next++;
         if (index >= m_arguments.size())
-            fail(m_format, spec, "has no argument (" + std::to_string(m_arguments.size()) + " given)");
+            fail(m_format, placeholder, "has no argument (" + std::to_string(m_arguments.size()) + " given)");
         m_used[index] = true;
         return m_arguments[index];
     }
 
-    long long takeInteger(const Spec& spec, std::string_view what)
+    long long takeInteger(const Placeholder& placeholder, std::string_view what)
     {
-        const Argument& argument = take(spec, std::nullopt);
+        const Argument& argument = take(placeholder, std::nullopt);
         if (argument.kind == Kind::SignedInteger)
             return argument.signedValue;
         if (argument.kind == Kind::UnsignedInteger)
             return static_cast<long long>(std::min(argument.unsignedValue, 100000ULL));
-        fail(m_format, spec, "needs an integer " + std::string(what) + " but got " + kindName(argument.kind));
+        fail(m_format, placeholder, "needs an integer " + std::string(what) + " but got " + kindName(argument.kind));
     }
 
-    std::string convert(const Spec& spec, const Argument& argument)
+    std::string convert(const Placeholder& placeholder, const Argument& argument)
     {
         auto wrongKind = [&](std::string_view expected) {
-            fail(m_format, spec, "needs " + std::string(expected) + " but got " + kindName(argument.kind));
+            fail(m_format, placeholder, "needs " + std::string(expected) + " but got " + kindName(argument.kind));
         };
-        switch (spec.conversion) {
+        switch (placeholder.conversion) {
         case '@':
-            return padText(describeArgument(argument), spec);
+            return padText(describeArgument(argument), placeholder);
         case 's':
             if (argument.kind != Kind::String)
                 wrongKind("a string");
-            return padText(argument.isNull ? "(null)" : argument.text, spec);
+            return padText(argument.isNull ? "(null)" : argument.text, placeholder);
         case 'c':
         case 'C':
             if (!isInteger(argument.kind) || argument.kind == Kind::Boolean)
                 wrongKind("a character");
             {
-                Spec textSpec = spec;
-                textSpec.precision.reset();
+                Placeholder textPlaceholder = placeholder;
+                textPlaceholder.precision.reset();
                 unsigned long codePoint = argument.kind == Kind::UnsignedInteger ? static_cast<unsigned long>(argument.unsignedValue)
                                                                                   : static_cast<unsigned long>(asUnsigned(argument));
-                return padText(utf8(codePoint), textSpec);
+                return padText(utf8(codePoint), textPlaceholder);
             }
         case 'd':
         case 'D':
@@ -374,8 +374,8 @@ private:
             if (!isInteger(argument.kind))
                 wrongKind("an integer");
             if (argument.kind == Kind::UnsignedInteger)
-                return printNumber(spec, "ll", 'u', argument.unsignedValue);
-            return printNumber(spec, "ll", 'd', argument.signedValue);
+                return printNumber(placeholder, "ll", 'u', argument.unsignedValue);
+            return printNumber(placeholder, "ll", 'd', argument.signedValue);
         case 'u':
         case 'U':
         case 'x':
@@ -384,8 +384,8 @@ private:
         case 'O': {
             if (!isInteger(argument.kind))
                 wrongKind("an integer");
-            char conversion = spec.conversion == 'U' ? 'u' : spec.conversion == 'O' ? 'o' : spec.conversion;
-            return printNumber(spec, "ll", conversion, asUnsigned(argument));
+            char conversion = placeholder.conversion == 'U' ? 'u' : placeholder.conversion == 'O' ? 'o' : placeholder.conversion;
+            return printNumber(placeholder, "ll", conversion, asUnsigned(argument));
         }
         default: { // the floating-point conversions
             double value = 0;
@@ -397,7 +397,7 @@ private:
                 value = static_cast<double>(argument.unsignedValue);
             else
                 wrongKind("a number");
-            return printNumber(spec, "", spec.conversion, value);
+            return printNumber(placeholder, "", placeholder.conversion, value);
         }
         }
     }

@@ -454,6 +454,31 @@ void Context::beginTransparencyLayerWithRect(const Rect& rect)
 
 void Context::endTransparencyLayer()
 {
+    endLayer({});
+}
+
+void Context::endTransparencyLayerMaskedByGradient(const Gradient& gradient, Point start, Point end, const AffineTransform& placement)
+{
+    endLayer([&](cairo_pattern_t* group) {
+        // The masked picture is a group of its own, so that the layer's alpha and shadow then apply
+        // to what the mask lets through.
+        cairo_push_group(m_cr);
+        cairo_set_source(m_cr, group);
+        cairo_save(m_cr);
+        concatCTM(placement);
+        cairo_pattern_t* mask = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+        for (const auto& stop : gradient.stops())
+            cairo_pattern_add_color_stop_rgba(mask, stop.location, 0, 0, 0, stop.color.alpha);
+        cairo_pattern_set_extend(mask, CAIRO_EXTEND_PAD);
+        cairo_mask(m_cr, mask);
+        cairo_pattern_destroy(mask);
+        cairo_restore(m_cr);
+        return cairo_pop_group(m_cr);
+    });
+}
+
+void Context::endLayer(const std::function<cairo_pattern_t*(cairo_pattern_t* group)>& finish)
+{
     if (m_layers.empty())
         return;
     Layer layer = m_layers.back();
@@ -464,6 +489,11 @@ void Context::endTransparencyLayer()
     m_states.pop_back();
     m_layers.pop_back();
     cairo_pattern_t* group = cairo_pop_group(m_cr);
+    if (finish) {
+        cairo_pattern_t* finished = finish(group);
+        cairo_pattern_destroy(group);
+        group = finished;
+    }
     if (layer.bounded)
         cairo_restore(m_cr);
     bool visibleShadow = layer.shadow && layer.shadow->color.alpha > 0;

@@ -132,6 +132,12 @@ public:
     // may still fall outside it. Cheaper for a small layer in a large context.
     void beginTransparencyLayerWithRect(const Rect& rect);
     void endTransparencyLayer();
+    // Ends a transparency layer whose picture first shows only as much as the alpha of a linear
+    // gradient from `start` to `end` lets through (the gradient's other components do not count;
+    // beyond its ends the end values continue). The points are in user space after `placement`,
+    // which maps them to the current user space: a mask laid out in its own space.
+    void endTransparencyLayerMaskedByGradient(const Gradient& gradient, Point start, Point end,
+        const AffineTransform& placement = AffineTransform());
 
 private:
     struct State {
@@ -154,6 +160,7 @@ private:
     const State& state() const { return m_states.back(); }
     // Runs a drawing operation, through a group when alpha, a shadow or a blend mode apply to it.
     void perform(const std::function<void()>& draw);
+    void endLayer(const std::function<cairo_pattern_t*(cairo_pattern_t* group)>& finish);
     void composite(cairo_pattern_t* group, double alpha, const std::optional<Shadow>& shadow, BlendMode blend);
     void drawShadow(cairo_pattern_t* group, const Shadow& shadow, double alpha);
     void setSourceColor(Color color);

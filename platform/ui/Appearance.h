@@ -2,7 +2,7 @@
 // those inside views of given classes ("when contained in"), as the cast controls are styled. A
 // proxy keeps named setters; Appearance::applyTo(view) runs, in order, the setters of the proxy for
 // the view's class and then those of each matching "when contained in" proxy (fewer containers
-// first, so the more specific wins). Views that take appearance call applyTo when they come into a
+// first, so the narrower rule wins). Views that take appearance call applyTo when they come into a
 // window (their didMoveToWindow); views made before a proxy changed keep their looks until then.
 //
 // Classes are matched by className(); a container matches an ancestor view or the view controller

@@ -184,14 +184,21 @@ void endCompositing(gfx::Context& context)
     context.restoreGState();
 }
 
-// The mask lies in the masked layer's bounds space, placed by its own geometry; its shape clips.
-void clipToMask(const Layer& mask, gfx::Context& context)
+// The mask lies in the masked layer's bounds space, placed by its own geometry.
+gfx::AffineTransform maskPlacement(const Layer& mask)
 {
     const gfx::Rect& bounds = mask.bounds();
     gfx::Point anchor { bounds.x() + bounds.width() * mask.anchorPoint().x, bounds.y() + bounds.height() * mask.anchorPoint().y };
-    gfx::AffineTransform placement = gfx::AffineTransform::makeTranslation(-anchor.x, -anchor.y)
-                                         .concat(mask.affineTransform())
-                                         .concat(gfx::AffineTransform::makeTranslation(mask.position().x, mask.position().y));
+    return gfx::AffineTransform::makeTranslation(-anchor.x, -anchor.y)
+        .concat(mask.affineTransform())
+        .concat(gfx::AffineTransform::makeTranslation(mask.position().x, mask.position().y));
+}
+
+// Outside its bounds a mask shows nothing; a shape mask shows its filled path. A gradient mask's
+// alpha is applied when the masked layer's drawing ends (endGradientMask).
+void clipToMask(const Layer& mask, gfx::Context& context)
+{
+    const gfx::AffineTransform placement = maskPlacement(mask);
     if (auto* shape = dynamic_cast<const ShapeLayer*>(&mask)) {
         if (shape->path() && shape->fillColor())
             context.clipToPath(toPath(*shape->path()).transformed(placement));
@@ -200,6 +207,20 @@ void clipToMask(const Layer& mask, gfx::Context& context)
         return;
     }
     context.clipToPath(boundsPath(mask).transformed(placement));
+    if (dynamic_cast<const GradientLayer*>(&mask))
+        context.beginTransparencyLayer();
+}
+
+// The gradient mask's alpha over everything the masked layer drew since clipToMask.
+void endGradientMask(const Layer& mask, gfx::Context& context)
+{
+    const auto* gradient = dynamic_cast<const GradientLayer*>(&mask);
+    if (!gradient)
+        return;
+    const gfx::Rect& b = gradient->bounds();
+    auto unit = [&](gfx::Point p) { return gfx::Point { b.x() + p.x * b.width(), b.y() + p.y * b.height() }; };
+    context.endTransparencyLayerMaskedByGradient(gfx::Gradient(gradient->colors(), gradient->effectiveLocations()),
+        unit(gradient->startPoint()), unit(gradient->endPoint()), maskPlacement(*gradient));
 }
 
 // Where an image of `imageSize` goes in `bounds` for a content mode.
@@ -591,6 +612,8 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
         context.strokePath(radius > 0 ? gfx::Path::roundedRect(rect, radius) : gfx::Path::rect(rect));
     }
 
+    if (layer.mask())
+        endGradientMask(*layer.mask(), context);
     context.restoreGState();
     if (composited)
         endCompositing(context);

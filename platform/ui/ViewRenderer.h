@@ -3,9 +3,10 @@
 // label's text, an image view's image, a control's stock drawing), its added layers (gradients,
 // shapes, plain layers), its subviews, what goes over them (a table row's separator and stock
 // accessory), then its border; alpha and shadow apply to the view with everything in it, clipping to
-// bounds (rounded when the corner radius is set) and shape-layer masks clip the content, hidden
-// views and views at alpha 0 draw nothing, and transforms turn and scale what they hold. A view in
-// a view animation is drawn as it shows at the moment (its presentation values).
+// bounds (rounded when the corner radius is set) and shape-layer masks clip the content, a
+// gradient-layer mask lets it through by its colours' alpha, hidden views and views at alpha 0 draw
+// nothing, and transforms turn and scale what they hold. A view in a view animation is drawn as it
+// shows at the moment (its presentation values).
 //
 // The kinds with a drawing of their own: labels; image views; text fields (border style, text or
 // placeholder, bullets for secure entry) and text views; activity indicators (a still frame of the
@@ -18,9 +19,9 @@
 // or PNG at the device's scale.
 //
 // Not drawn: a shape layer's partial stroke (strokeStart/strokeEnd other than 0 and 1 strokes the
-// whole path), masks other than shape layers (they clip to the mask layer's rounded frame), a label's
-// font shrinking to fit its width when the label has attributed text or more than one line (a single
-// line of plain text shrinks).
+// whole path), masks other than shape and gradient layers (they clip to the mask layer's rounded
+// frame), a label's font shrinking to fit its width when the label has attributed text or more than
+// one line (a single line of plain text shrinks).
 #pragma once
 
 #include "platform/foundation/Error.h"

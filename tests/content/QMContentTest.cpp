@@ -58,7 +58,7 @@ TEST(QMContentTest, BaseFieldsAreReadThroughTheValueChecks)
 
 TEST(QMContentTest, ContentTypeIsDecidedByTheExactClass)
 {
-    class SpecialShow : public QMShow { };
+    class CustomShow : public QMShow { };
     EXPECT_EQ(QMContent().contentType(), QMContentType::Other);
     EXPECT_EQ(QMShow().contentType(), QMContentType::Show);
     EXPECT_EQ(QMVideo().contentType(), QMContentType::Video);
@@ -66,7 +66,7 @@ TEST(QMContentTest, ContentTypeIsDecidedByTheExactClass)
     EXPECT_EQ(QMEpisode().contentType(), QMContentType::Episode);
     EXPECT_EQ(QMCollection().contentType(), QMContentType::Collection);
     EXPECT_EQ(QMPromo().contentType(), QMContentType::Promo);
-    EXPECT_EQ(SpecialShow().contentType(), QMContentType::Other);
+    EXPECT_EQ(CustomShow().contentType(), QMContentType::Other);
 }
 
 TEST(QMContentTest, AccessLevelIsLockedOnlyWhenItReadsExactlyOne)

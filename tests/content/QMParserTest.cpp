@@ -302,7 +302,7 @@ TEST(QMParserTest, FeedEntriesFallBackToAPlainContentItemReadFromTheEntry)
 {
     auto feeds = QMParser::parseFeedsFromArray(parse(R"([{"id": "featured", "item_count": "3", "items": [
         {"id": "e1", "type": "PROMO", "content": {"id": "p1", "title": "Watch"}},
-        {"id": "e2", "type": "Special", "content": {"id": "x"}, "name": "Entry two"},
+        {"id": "e2", "type": "Bonus", "content": {"id": "x"}, "name": "Entry two"},
         {"id": "e3", "type": "Show", "content": "not an object"},
         "skipped"]}])"));
     ASSERT_EQ(feeds.size(), 1u);

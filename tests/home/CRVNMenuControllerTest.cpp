@@ -70,7 +70,7 @@ std::shared_ptr<QMMenu> sampleMenu()
                 { "items", json::array({ item("QMS100", "Show", "Lantern Bay"), item("QMS200", "Show", "Night Harbour"), item("QMX1", "Podcast", "Odd One") }) } },
             { { "display_label", "Movies" }, { "link_type", "Movies" }, { "expandable", true },
                 { "items", json::array({ item("QMM1", "Movie", "The Long Tide") }) } },
-            { { "display_label", "Specials" }, { "link_type", "Specials" }, { "expandable", true }, { "items", json::array() } },
+            { { "display_label", "Extras" }, { "link_type", "Extras" }, { "expandable", true }, { "items", json::array() } },
         }) } });
     menu->menuCategories().insert(menu->menuCategories().begin(), std::make_shared<QMMenuCategory>(std::string("Resume Watching"), std::string("ResumeWatching")));
     return menu;
@@ -211,7 +211,7 @@ TEST_F(MenuControllerTest, WithTheFlagOffEveryCategoryShowsAndNothingObservesRel
     makeMenu(/*resumeWatchingMenu=*/false);
     EXPECT_EQ(controller->hiddenOffset(), 0);
     EXPECT_FALSE(controller->observesReloadMenu());
-    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "Resume Watching", "Live TV", "Shows", "Movies", "Specials" }));
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "Resume Watching", "Live TV", "Shows", "Movies", "Extras" }));
     EXPECT_EQ(header(1)->tag(), 1);
 }
 
@@ -220,7 +220,7 @@ TEST_F(MenuControllerTest, TheResumeWatchingCategoryHidesWhileThereIsNothingToRe
     makeMenu(/*resumeWatchingMenu=*/true);
     EXPECT_TRUE(controller->observesReloadMenu());
     EXPECT_EQ(controller->hiddenOffset(), 1);
-    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "Live TV", "Shows", "Movies", "Specials" }));
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "Live TV", "Shows", "Movies", "Extras" }));
     // Header tags are model indices, one more than the section.
     for (int section = 0; section < 4; ++section)
         EXPECT_EQ(header(section)->tag(), section + 1);
@@ -229,7 +229,7 @@ TEST_F(MenuControllerTest, TheResumeWatchingCategoryHidesWhileThereIsNothingToRe
     fnd::NotificationCenter::defaultCenter().postNotificationName(kReloadMenuNotification);
     window->layoutIfNeeded();
     EXPECT_EQ(controller->hiddenOffset(), 0);
-    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "Resume Watching", "Live TV", "Shows", "Movies", "Specials" }));
+    EXPECT_EQ(sectionTitles(), (std::vector<std::string> { "Resume Watching", "Live TV", "Shows", "Movies", "Extras" }));
     EXPECT_EQ(header(0)->tag(), 0);
 
     // A menu that is gone observes nothing any more.
@@ -301,7 +301,7 @@ TEST_F(MenuControllerTest, TheOpenStateLivesInTheSharedModelAndReachesTheNextMen
 TEST_F(MenuControllerTest, AnExpandableCategoryWithoutItemsActsAsAPlainOneAndAnEmptyDeepLinkStillReachesTheRouter)
 {
     makeMenu(/*resumeWatchingMenu=*/true);
-    tapHeader(3); // Specials: expandable, no items, no deep link
+    tapHeader(3); // Extras: expandable, no items, no deep link
     EXPECT_FALSE(menu->menuCategories()[4]->expanded());
     EXPECT_EQ(deepLinks, (std::vector<std::string> { "" }));
     EXPECT_TRUE(pageEvents().empty());

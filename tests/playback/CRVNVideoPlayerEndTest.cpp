@@ -117,7 +117,8 @@ TEST_F(CRVNVideoPlayerEndTest, WhileCastingPlayPauseAndCaptionsGoToTheReceiverTo
     sdk::CastMediaInformation media;
     media.contentID = "QM1001";
     media.streamDuration = 1200;
-    media.textTracks = { { 1, "en", "English" }, { 2, "es", "Español" } };
+    media.mediaTracks = std::vector<sdk::CastMediaTrack> { { 1, sdk::CastMediaTrackType::Text, "en", "English" },
+        { 2, sdk::CastMediaTrackType::Text, "es", "Español" } };
     client->loadMedia(media, /*autoplay=*/false, 100);
     loop.runFor(1);
     ASSERT_EQ(client->mediaStatus()->playerState, sdk::CastMediaPlayerState::Paused);

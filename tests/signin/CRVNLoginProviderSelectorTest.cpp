@@ -146,12 +146,16 @@ TEST_F(ProviderGridTest, TheOverlaysCloseGoesUpTheChainOnceThePanelHasGone)
 {
     auto screen = showGrid(fnd::UserInterfaceIdiom::Pad);
     const auto& overlay = screen->providerSelectorController()->modalController();
-    EXPECT_EQ(overlay->titleLabel()->text(), "SIGN IN TO WATCH");
+    EXPECT_EQ(overlay->modalHeaderView()->titleView()->titleLabel()->text(), "SIGN IN TO WATCH");
     ui::TestDriver driver;
-    ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier("modalCloseButton")) << driver.lastError();
+    ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier("modal-close")) << driver.lastError();
     EXPECT_EQ(delegate->calls, std::vector<std::string> { "close" });
     EXPECT_FALSE(overlay->isPresenting());
-    EXPECT_FALSE(overlay->modalView());
+    // Shown without animation, the panel stays for the sign-in screen to go with it; a second tap
+    // has nothing left to close.
+    EXPECT_TRUE(overlay->currentModal());
+    ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier("modal-close")) << driver.lastError();
+    EXPECT_EQ(delegate->calls, std::vector<std::string> { "close" });
 }
 
 TEST_F(ProviderGridTest, ThePanelLaysOutItsDescriptionAndGridOnEachDevice)
@@ -173,22 +177,24 @@ TEST_F(ProviderGridTest, ThePanelLaysOutItsDescriptionAndGridOnEachDevice)
         const auto& panel = screen->providerSelectorController()->providerSelectorView();
         EXPECT_EQ(panel->loginDescription()->text(), c.description);
         const auto container = panel->modalContainerView()->frame();
-        EXPECT_NEAR(container.width(), c.containerWidth, 1e-9);
+        EXPECT_NEAR(container.width(), c.containerWidth, 0.5); // the layout rounds to pixels
         EXPECT_NEAR(container.midX(), panel->bounds().width() / 2, 1e-9);
         const auto description = panel->loginDescription()->frame();
         const auto grid = panel->gridView()->frame();
         EXPECT_DOUBLE_EQ(description.y(), 31);
         EXPECT_DOUBLE_EQ(grid.y(), description.maxY() + 28);
         EXPECT_DOUBLE_EQ(grid.width(), container.width());
-        EXPECT_DOUBLE_EQ(container.height(), grid.maxY() + c.bottom);
+        EXPECT_NEAR(container.height(), grid.maxY() + c.bottom, 0.5);
         EXPECT_EQ(panel->bounds().width(), screenOf(c.idiom).width() - 30);
 
-        // The panel over the dimmed screen.
+        // The panel over the dimmed screen, once the dimming has faded in.
+        loop.runFor(CRVNModalBackgroundView::kFadeDuration);
         auto picture = snapshot(c.snapshot);
         ASSERT_TRUE(picture);
         const auto corner = picture->colorAtPoint({ 3, screenOf(c.idiom).height() - 3 });
-        EXPECT_LT(corner.red + corner.green + corner.blue, 0.4);
-        const auto inPanel = panel->convertPointToView({ container.x() + 4, container.y() + 4 }, window.get());
+        EXPECT_LT(corner.red + corner.green + corner.blue, 0.35);
+        // (A panel that fits is centred: its top may lie under the header's fading edge.)
+        const auto inPanel = panel->convertPointToView({ container.x() + 4, container.y() + 20 }, window.get());
         EXPECT_EQ(picture->colorAtPoint(inPanel), gfx::Color::whiteColor());
     }
 }

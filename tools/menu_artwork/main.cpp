@@ -7,6 +7,11 @@
 //   "MenuFooter-Schedule-Icon"     a calendar page (the schedule button)
 //   "MenuFooter-Settings-Icon"     a cog wheel (the settings button)
 //   "HomeMenuFooter-forward"       the chevron after the footer's sign-in title
+//   "ui-icon-menu"                 the home bar's three-bar menu icon
+//   "ui_icon_close-color"          the home bar's teal cross while the menu is open
+//   "search_white", "search"       the home bar's magnifier, white and teal
+//   "ui_icon_app_logo", "ui_icon_app_logo-color"
+//                                  the channel's emblem, white and gold with teal
 //
 //     build/quillmere-menu-artwork resources/images
 //
@@ -26,8 +31,9 @@ namespace {
 const gfx::Color kTeal = gfx::Color::rgb255(9, 183, 194);
 const gfx::Color kRule = gfx::Color::rgb255(64, 64, 64);
 const gfx::Color kWhite = gfx::Color::whiteColor();
+const gfx::Color kGold = gfx::Color::rgb255(226, 178, 62);
 
-void strokePolyline(gfx::Context& context, std::initializer_list<gfx::Point> points, double width)
+void strokePolyline(gfx::Context& context, std::initializer_list<gfx::Point> points, double width, gfx::Color color = kWhite)
 {
     gfx::Path path;
     bool first = true;
@@ -38,7 +44,7 @@ void strokePolyline(gfx::Context& context, std::initializer_list<gfx::Point> poi
             path.lineTo(point);
         first = false;
     }
-    context.setStrokeColor(kWhite);
+    context.setStrokeColor(color);
     context.setLineWidth(width);
     context.setLineCap(gfx::LineCap::Round);
     context.setLineJoin(gfx::LineJoin::Round);
@@ -106,6 +112,48 @@ void drawCog(gfx::Context& context, gfx::Size size)
     context.fillPath(cog, gfx::FillRule::EvenOdd);
 }
 
+// Three bars across the icon.
+void drawMenuBars(gfx::Context& context, gfx::Size size)
+{
+    for (int bar = 0; bar < 3; ++bar) {
+        const double y = 1.5 + bar * (size.height - 3) / 2;
+        strokePolyline(context, { { 1.5, y }, { size.width - 1.5, y } }, 2.5);
+    }
+}
+
+void drawCross(gfx::Context& context, gfx::Size size, gfx::Color color)
+{
+    strokePolyline(context, { { 2, 2 }, { size.width - 2, size.height - 2 } }, 2.5, color);
+    strokePolyline(context, { { size.width - 2, 2 }, { 2, size.height - 2 } }, 2.5, color);
+}
+
+// A magnifier: a ring and its handle down to the right.
+void drawMagnifier(gfx::Context& context, gfx::Size size, gfx::Color color)
+{
+    const double u = size.width / 20;
+    context.setStrokeColor(color);
+    context.setLineWidth(2.2 * u);
+    gfx::Path ring;
+    ring.addEllipseInRect({ 2 * u, 2 * u, 12 * u, 12 * u });
+    context.strokePath(ring);
+    strokePolyline(context, { { 12.5 * u, 12.5 * u }, { 18 * u, 18 * u } }, 2.6 * u, color);
+}
+
+// The channel's emblem: a ring crossed by a tail, between two short rules.
+void drawEmblem(gfx::Context& context, gfx::Size size, gfx::Color ringColor, gfx::Color tailColor)
+{
+    const double u = size.height / 28;
+    const double middle = size.width / 2;
+    context.setStrokeColor(ringColor);
+    context.setLineWidth(3 * u);
+    gfx::Path ring;
+    ring.addEllipseInRect({ middle - 11 * u, 3 * u, 22 * u, 22 * u });
+    context.strokePath(ring);
+    strokePolyline(context, { { middle + 3 * u, 17 * u }, { middle + 11 * u, 25 * u } }, 3 * u, tailColor);
+    strokePolyline(context, { { 4 * u, 14 * u }, { middle - 16 * u, 14 * u } }, 2 * u, tailColor);
+    strokePolyline(context, { { middle + 16 * u, 14 * u }, { size.width - 4 * u, 14 * u } }, 2 * u, tailColor);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -123,6 +171,12 @@ int main(int argc, char** argv)
         && writeArtwork(folder, "MenuFooterVerticalStroke", { 2, 20 }, false, [](auto& c, gfx::Size s) { drawFilled(c, s, kRule); })
         && writeArtwork(folder, "MenuFooter-Schedule-Icon", { 26, 26 }, false, drawCalendar)
         && writeArtwork(folder, "MenuFooter-Settings-Icon", { 26, 26 }, false, drawCog)
-        && writeArtwork(folder, "HomeMenuFooter-forward", { 8, 14 }, false, drawForward);
+        && writeArtwork(folder, "HomeMenuFooter-forward", { 8, 14 }, false, drawForward)
+        && writeArtwork(folder, "ui-icon-menu", { 22, 16 }, false, drawMenuBars)
+        && writeArtwork(folder, "ui_icon_close-color", { 18, 18 }, false, [](auto& c, gfx::Size s) { drawCross(c, s, kTeal); })
+        && writeArtwork(folder, "search_white", { 20, 20 }, false, [](auto& c, gfx::Size s) { drawMagnifier(c, s, kWhite); })
+        && writeArtwork(folder, "search", { 20, 20 }, false, [](auto& c, gfx::Size s) { drawMagnifier(c, s, kTeal); })
+        && writeArtwork(folder, "ui_icon_app_logo", { 84, 28 }, false, [](auto& c, gfx::Size s) { drawEmblem(c, s, kWhite, kWhite); })
+        && writeArtwork(folder, "ui_icon_app_logo-color", { 84, 28 }, false, [](auto& c, gfx::Size s) { drawEmblem(c, s, kGold, kTeal); });
     return written ? 0 : 1;
 }

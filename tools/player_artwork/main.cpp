@@ -16,6 +16,9 @@
 //   "ui-icon-end-slate"                      four tiles (explore)
 //   "Show-HeroSharing"                       a box with an arrow leaving it upward (share)
 //   "ShowFeed-Button"                        the white rounded background of the "Sign In" button
+//   "ShowFeedModule-Close"                   a cross (the modal overlay's close button)
+//   "ShowFeed-Underline"                     the short teal bar under the modal overlay's title,
+//                                            stretched to the title's width
 //   "Episode-PlayButton"                     a play triangle in a ring (the end slate's items)
 //
 //     build/quillmere-player-artwork resources/images
@@ -248,6 +251,16 @@ void drawShare(gfx::Context& context, double u, gfx::Color color)
         u, 2, color);
 }
 
+void drawCross(gfx::Context& context, double u, gfx::Color color)
+{
+    strokeLines(context, { { { 6, 6 }, { 18, 18 } }, { { 18, 6 }, { 6, 18 } } }, u, 2.2, color);
+}
+
+// Fills the whole image (a bar that stretches to any width).
+void drawUnderline(gfx::Context& context, double u, gfx::Color color)
+{
+    context.setFillColor(color);
+    context.fillRect({ 0, 0, 1000 * u, 24 * u });
 void drawClose(gfx::Context& context, double u, gfx::Color color)
 {
     strokeLines(context, { { { 6, 6 }, { 18, 18 } }, { { 18, 6 }, { 6, 18 } } }, u, 2.6, color);
@@ -304,7 +317,9 @@ int main(int argc, char** argv)
     }
     written = written && writeIcon(folder, "ui-icon-end-slate", kPhone, drawTiles) && writeIcon(folder, "Show-HeroSharing", kPhone, drawShare)
         && writeImage(folder, "ShowFeed-Button", { 60, 35 }, drawButtonBackground, kIcon, false)
-        && writeIcon(folder, "Episode-PlayButton", 40, drawRingedPlay);
+        && writeIcon(folder, "Episode-PlayButton", 40, drawRingedPlay)
+        && writeIcon(folder, "ShowFeedModule-Close", kPhone, drawCross)
+        && writeImage(folder, "ShowFeed-Underline", { 40, 3 }, drawUnderline, gfx::Color::rgb255(9, 183, 194), false);
     written = written && writeIcon(folder, "Show-BackButton", kPhone, drawBack) && writeIcon(folder, "close", kTablet, drawClose)
         && writeImage(folder, "visit-advertiser-button", { 119, 23 }, drawVisitAdvertiserBackground, gfx::Color::rgb255(255, 196, 37), false)
         && writeIcon(folder, "cast_icon_disconnected", kPhone, [](auto& c, double u, auto color) { drawCast(c, u, color, false, 3); })

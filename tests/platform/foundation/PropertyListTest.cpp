@@ -56,10 +56,10 @@ TEST(PropertyListTest, DatesAndDataStayApartFromDictionaries)
     EXPECT_EQ(data, (nlohmann::json { { "$data", "aGk=" } }));
     EXPECT_FALSE(fnd::PropertyList::isDate(data));
 
-    const nlohmann::json notSpecial[] = {
+    const nlohmann::json ordinary[] = {
         { { "$date", "yesterday" } }, { { "$date", 1 }, { "other", 2 } }, { { "$data", 5 } }, "string", nullptr,
     };
-    for (const auto& value : notSpecial) {
+    for (const auto& value : ordinary) {
         SCOPED_TRACE(value.dump());
         EXPECT_FALSE(fnd::PropertyList::dateValue(value));
         EXPECT_FALSE(fnd::PropertyList::dataValue(value));

@@ -467,6 +467,22 @@ TEST_F(ViewRendererTest, ASingleLineLabelThatAdjustsItsFontShrinksToItsWidth)
     EXPECT_GT(right - left + 1, 45); // the whole text across the label, not a letter and an ellipsis
 }
 
+TEST_F(ViewRendererTest, AGradientMaskLetsTheViewThroughByItsAlphaAndNothingOutsideItsBounds)
+{
+    // Red, masked from transparent at the top to opaque at the bottom; the mask ends 10 short of the
+    // view's right edge.
+    auto masked = addView({ 0, 0, 60, 80 }, kRed);
+    auto mask = GradientLayer::layer();
+    mask->setFrame({ 0, 0, 50, 80 });
+    mask->setColors({ gfx::Color::black().withAlpha(0), kBlue });
+    masked->layer().setMask(mask);
+    masked->setAlpha(0.5); // the view's own alpha still applies, over the masked picture
+
+    auto image = render();
+    expectColor(image->colorAtPoint({ 25, 0.25 }), kWhite, 6.0 / 255);
+    expectColor(image->colorAtPoint({ 25, 40 }), gfx::Color::rgba(1, 0.75, 0.75, 1), 6.0 / 255);
+    expectColor(image->colorAtPoint({ 25, 79.75 }), gfx::Color::rgba(1, 0.5, 0.5, 1), 6.0 / 255);
+    expectColor(image->colorAtPoint({ 55, 79.75 }), kWhite); // beyond the mask's bounds
 TEST_F(ViewRendererTest, TheCircularProgressRingAnimatesOnTheClockAndFillsClockwiseFromTheTop)
 {
     auto ring = CircularProgressView::create({ 20, 10, 60, 60 });
