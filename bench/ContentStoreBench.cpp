@@ -57,6 +57,9 @@ void load(QMDataMediator& mediator, const nlohmann::json& reply)
     mediator.setMoviesAndShowsArray(std::move(catalogue.moviesAndShows));
 }
 
+// Most of this is checking the artwork URL of each episode (one parse a URL, no copy unless it needs
+// escaping). Goal: a catalogue of 3,000 shows holds the main thread under 50 ms, that is these 200
+// shows (10,000 episodes) under 3.3 ms.
 void BM_CatalogueFromSearchIndex(benchmark::State& state)
 {
     auto reply = searchIndex(200);

@@ -2,6 +2,7 @@
 // with a thumbnail, two labels and six badges laid out by visual-format strings.
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/LayoutEngine.h"
 #include "platform/ui/View.h"
 
 #include <benchmark/benchmark.h>
@@ -79,6 +80,10 @@ void BM_LayoutScreenFromScratch(benchmark::State& state)
 }
 BENCHMARK(BM_LayoutScreenFromScratch)->Unit(benchmark::kMillisecond);
 
+// One constraint's constant changed, then the layout pass: the solver's dual simplex moves the few
+// rows involved and the pass reads the solution back without re-reading the view tree. Goal:
+// within 3x of an edit variable's suggestion in a Cassowary solver on the same system (14.5 us
+// measured), that is under 43.5 us; BM_SolverAloneForOneChangedConstant shows the solver's share.
 void BM_RelayoutAfterOneChangedConstant(benchmark::State& state)
 {
     fnd::testing::ManualRunLoop loop;
@@ -93,5 +98,23 @@ void BM_RelayoutAfterOneChangedConstant(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RelayoutAfterOneChangedConstant)->Unit(benchmark::kMicrosecond);
+
+// The solver's part alone: the constant reaches the solver at once, and the solution is read back
+// into the variables, with no layout pass.
+void BM_SolverAloneForOneChangedConstant(benchmark::State& state)
+{
+    fnd::testing::ManualRunLoop loop;
+    auto screen = build();
+    screen.root->layoutIfNeeded();
+    auto engine = ui::LayoutEngine::engineForView(*screen.root);
+    double height = 98;
+    for (auto _ : state) {
+        height = height == 98 ? 120 : 98;
+        screen.rowHeights[3]->setConstant(height);
+        engine->solver().updateVariables();
+        benchmark::DoNotOptimize(engine->frameInRootOf(*screen.root->subviews().back()));
+    }
+}
+BENCHMARK(BM_SolverAloneForOneChangedConstant)->Unit(benchmark::kMicrosecond);
 
 } // namespace

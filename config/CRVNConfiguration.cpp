@@ -18,12 +18,16 @@ namespace {
 
 std::string controlBarImage(std::string_view identifier, std::string_view base64)
 {
-    // An empty inline-block span of full height before each image centres it vertically.
-    return std::string("<span style=\"display:inline-block; height:100%; vertical-align:middle\"></span>")
-        + "<img id=\"" + std::string(identifier)
-        + "\" style=\"display:inline-block; vertical-align: middle; padding-right:10; padding-left:10\" height=\"40%\" "
-          "src=\"data:image/png;base64,"
-        + std::string(base64) + "\"/>";
+    // An empty inline-block span of full height before each image centres it vertically. Appended
+    // in place: GCC 12 sees a false out-of-bounds copy in a chain of string + literal here.
+    std::string html("<span style=\"display:inline-block; height:100%; vertical-align:middle\"></span>");
+    html += "<img id=\"";
+    html += identifier;
+    html += "\" style=\"display:inline-block; vertical-align: middle; padding-right:10; padding-left:10\" height=\"40%\" "
+            "src=\"data:image/png;base64,";
+    html += base64;
+    html += "\"/>";
+    return html;
 }
 
 std::string controlBarHTML()

@@ -97,6 +97,20 @@ std::string escapedURLText(std::string_view text)
     return escaped;
 }
 
+// Whether escapedURLText would change the text.
+bool needsEscaping(std::string_view text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (isURLCharacter(c))
+            continue;
+        if (c == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]))
+            continue;
+        return true;
+    }
+    return false;
+}
+
 template<typename T>
 std::vector<std::shared_ptr<T>> objectsFromArray(const nlohmann::json& array)
 {
@@ -236,7 +250,12 @@ std::optional<fnd::URL> QMParser::NSURLConsistencyCheck(const nlohmann::json& va
 {
     if (!value.is_string())
         return std::nullopt;
-    return validURL(escapedURLText(value.get_ref<const std::string&>()));
+    // One pass over the text and one parse: the escaped copy is made only when something needs
+    // escaping (artwork URLs from the content server seldom do).
+    const auto& text = value.get_ref<const std::string&>();
+    if (needsEscaping(text))
+        return validURL(escapedURLText(text));
+    return validURL(text);
 }
 
 std::vector<std::shared_ptr<QMFeed>> QMParser::parseFeedsFromArray(const nlohmann::json& array)

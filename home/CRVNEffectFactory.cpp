@@ -2,24 +2,79 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 constexpr const char* kFlareIdentifier = "Flare";
 }
 
+// The frames of one effect, shared with the worker that decodes them.
+struct CRVNEffect::Frames {
+    enum class State { Waiting, Decoding, Ready };
+
+    std::vector<std::string> names;
+    mutable std::mutex mutex;
+    mutable std::condition_variable ready;
+    State state = State::Waiting;
+    std::vector<std::shared_ptr<gfx::Image>> images;
+
+    // Decodes the frames unless another thread has begun; answers once they are ready either way.
+    void decode()
+    {
+        {
+            std::unique_lock lock(mutex);
+            if (state != State::Waiting) {
+                ready.wait(lock, [this] { return state == State::Ready; });
+                return;
+            }
+            state = State::Decoding;
+        }
+        std::vector<std::shared_ptr<gfx::Image>> decoded;
+        decoded.reserve(names.size());
+        for (const auto& name : names) {
+            if (auto image = gfx::Image::imageNamed(name))
+                decoded.push_back(CRVNEffect::decodedImageWithImage(image));
+            else
+                fnd::logMessage("Effect frame " + name + " is missing");
+        }
+        std::lock_guard lock(mutex);
+        images = std::move(decoded);
+        state = State::Ready;
+        ready.notify_all();
+    }
+};
+
 void CRVNEffect::loadEffectWithPrefix(const std::string& prefix, int numberOfFrames)
 {
-    std::vector<std::shared_ptr<gfx::Image>> frames;
-    for (int i = 0; i < numberOfFrames; ++i) {
-        auto name = fnd::format("%@%05d", prefix, i);
-        if (auto image = gfx::Image::imageNamed(name))
-            frames.push_back(decodedImageWithImage(image));
-        else
-            fnd::logMessage("Effect frame " + name + " is missing");
-    }
-    m_effectArray = std::move(frames);
+    auto frames = std::make_shared<Frames>();
+    for (int i = 0; i < numberOfFrames; ++i)
+        frames->names.push_back(fnd::format("%@%05d", prefix, i));
+    m_frames = frames;
+    // Decoding (most of the launch's own work otherwise) runs beside the launch; the frames are
+    // ready long before the first show page plays them.
+    fnd::WorkQueue::highPriority().async([frames] { frames->decode(); });
+}
+
+const std::vector<std::shared_ptr<gfx::Image>>& CRVNEffect::effectArray() const
+{
+    static const std::vector<std::shared_ptr<gfx::Image>> none;
+    if (!m_frames)
+        return none;
+    m_frames->decode();
+    return m_frames->images;
+}
+
+bool CRVNEffect::isLoaded() const
+{
+    if (!m_frames)
+        return true;
+    std::lock_guard lock(m_frames->mutex);
+    return m_frames->state == Frames::State::Ready;
 }
 
 std::shared_ptr<gfx::Image> CRVNEffect::decodedImageWithImage(const std::shared_ptr<gfx::Image>& image)

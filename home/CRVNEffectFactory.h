@@ -1,5 +1,8 @@
 // Frame-sequence effects (the flare), built once and kept by the shared factory. The launch preloads
-// them (loadAllEffects) so that their frames are decoded before their first use.
+// them (loadAllEffects) so that their frames are decoded before their first use: building an effect
+// starts decoding its frames on a worker queue and returns at once, and the frames are handed out
+// decoded (waiting for the worker if it has not finished, or decoding on the caller's thread if it has
+// not begun).
 #pragma once
 
 #include <map>
@@ -16,10 +19,13 @@ class CRVNEffect {
 public:
     virtual ~CRVNEffect() = default;
 
-    const std::vector<std::shared_ptr<gfx::Image>>& effectArray() const { return m_effectArray; }
+    // The decoded frames; the first call may wait for the decoding to finish.
+    const std::vector<std::shared_ptr<gfx::Image>>& effectArray() const;
+    // Whether the frames are decoded already (effectArray() would not wait).
+    bool isLoaded() const;
     double frameRate() const { return m_frameRate; }
     // Seconds for the whole sequence: frameRate for each frame.
-    double effectDuration() const { return m_frameRate * static_cast<double>(m_effectArray.size()); }
+    double effectDuration() const { return m_frameRate * static_cast<double>(effectArray().size()); }
 
     // A copy of the image drawn now into a transparent context at the screen's scale whose size in
     // points is the source's size in pixels, so that its pixels are ready before it is first shown.
@@ -27,12 +33,14 @@ public:
     static std::shared_ptr<gfx::Image> decodedImageWithImage(const std::shared_ptr<gfx::Image>& image);
 
 protected:
-    // Frames "<prefix>00000" up to n − 1, named resources; a frame that is not there is left out.
+    // Frames "<prefix>00000" up to n − 1, named resources; a frame that is not there is left out
+    // (and logged). Decoding starts on a worker queue.
     void loadEffectWithPrefix(const std::string& prefix, int numberOfFrames);
     void setFrameRate(double seconds) { m_frameRate = seconds; }
 
 private:
-    std::vector<std::shared_ptr<gfx::Image>> m_effectArray;
+    struct Frames;
+    std::shared_ptr<Frames> m_frames;
     double m_frameRate = 0;
 };
 

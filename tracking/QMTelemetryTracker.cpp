@@ -497,4 +497,10 @@ std::string QMTelemetryTracker::deeplinkUrlForVideoWithId(const std::optional<st
     return std::string(kLinkScheme) + "show/" + *showId + "/video/" + *videoId;
 }
 
-std::string QMTelemetryTracker::deeplinkUrlForLive() { return std::string(kLinkScheme) + "live"; }
+std::string QMTelemetryTracker::deeplinkUrlForLive()
+{
+    // Appended in place: GCC 12 sees a false out-of-bounds copy in string + short literal here.
+    std::string url(kLinkScheme);
+    url += "live";
+    return url;
+}

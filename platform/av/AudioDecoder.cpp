@@ -17,18 +17,12 @@ namespace av {
 
 namespace {
 
-constexpr AVRational kPacketTimeBase { 1, kPacketClockRate };
 constexpr int kMaximumChannels = 8;
 constexpr int kMaximumSampleRate = 384000;
 
 fnd::Error decoderError(AudioDecoderErrorCode code, std::string_view description)
 {
     return fnd::Error::withDescription(kAudioDecoderErrorDomain, code, description);
-}
-
-int64_t ticks(double seconds)
-{
-    return std::llround(seconds * kPacketTimeBase.den);
 }
 
 } // namespace
@@ -137,7 +131,7 @@ fnd::Result<DecodedAudio> AudioDecoder::decodeSegment(const SegmentReader& segme
             if (!timed) {
                 const int64_t pts = m_frame->best_effort_timestamp != AV_NOPTS_VALUE ? m_frame->best_effort_timestamp : m_frame->pts;
                 if (pts != AV_NOPTS_VALUE) {
-                    out.startTime = pts * av_q2d(kPacketTimeBase);
+                    out.startTime = packetSeconds(pts);
                     timed = true;
                 }
             }
@@ -151,9 +145,9 @@ fnd::Result<DecodedAudio> AudioDecoder::decodeSegment(const SegmentReader& segme
         if (av_new_packet(sent, static_cast<int>(packet.data.size())) < 0)
             break;
         std::copy(packet.data.begin(), packet.data.end(), reinterpret_cast<char*>(sent->data));
-        sent->pts = ticks(packet.time);
-        sent->dts = ticks(packet.decodeTime);
-        sent->duration = ticks(packet.duration);
+        sent->pts = packetTicks(packet.time);
+        sent->dts = packetTicks(packet.decodeTime);
+        sent->duration = packetTicks(packet.duration);
         if (!timed && out.samples.empty())
             out.startTime = packet.time; // until a frame says otherwise
         // A packet refused is a damaged frame: the sound goes on from the next one.

@@ -4,6 +4,8 @@
 #include "platform/av/SegmentReader.h"
 #include "platform/foundation/Error.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,10 @@ std::string ffmpegErrorText(int code);
 
 // Packets carry seconds; decoders get them back on the transport stream's 90 kHz clock.
 inline constexpr int kPacketClockRate = 90000;
+
+// Seconds on the packets' clock, and back.
+inline int64_t packetTicks(double seconds) { return std::llround(seconds * kPacketClockRate); }
+inline double packetSeconds(int64_t ticks) { return static_cast<double>(ticks) / kPacketClockRate; }
 
 // An opened decoder for the stream's codec and parameters, on the packets' 90 kHz clock (free it
 // with avcodec_free_context); the error, of the domain and code given, says why there is none.

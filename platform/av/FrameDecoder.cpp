@@ -16,17 +16,9 @@ namespace av {
 
 namespace {
 
-// Packets carry seconds; the decoder gets them back on the transport stream's 90 kHz clock.
-constexpr AVRational kPacketTimeBase { 1, kPacketClockRate };
-
 fnd::Error decoderError(FrameDecoderErrorCode code, std::string_view description)
 {
     return fnd::Error::withDescription(kFrameDecoderErrorDomain, code, description);
-}
-
-int64_t ticks(double seconds)
-{
-    return std::llround(seconds * kPacketTimeBase.den);
 }
 
 struct FrameReference {
@@ -69,9 +61,9 @@ fnd::Result<bool> FrameDecoder::run(const Packet* packet, const std::function<vo
             return decoderError(kFrameDecoderErrorDecodeFailed, "no memory for a packet");
         }
         std::copy(packet->data.begin(), packet->data.end(), reinterpret_cast<char*>(sent->data));
-        sent->pts = ticks(packet->time);
-        sent->dts = ticks(packet->decodeTime);
-        sent->duration = ticks(packet->duration);
+        sent->pts = packetTicks(packet->time);
+        sent->dts = packetTicks(packet->decodeTime);
+        sent->duration = packetTicks(packet->duration);
         if (packet->isKey)
             sent->flags |= AV_PKT_FLAG_KEY;
     }
@@ -114,8 +106,8 @@ fnd::Result<VideoFrame> FrameDecoder::convert(AVFrame* frame)
 
     VideoFrame out;
     const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-    out.time = pts == AV_NOPTS_VALUE ? 0 : pts * av_q2d(kPacketTimeBase);
-    out.duration = frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(kPacketTimeBase) : 0;
+    out.time = pts == AV_NOPTS_VALUE ? 0 : packetSeconds(pts);
+    out.duration = frame->pkt_duration > 0 ? packetSeconds(frame->pkt_duration) : 0;
     out.isKey = frame->key_frame;
     out.image = gfx::Image::imageWithSurface(surface, 1);
     return out;
@@ -159,7 +151,7 @@ void FrameDecoder::reset()
 fnd::Result<VideoFrame> FrameDecoder::frameAtTime(const SegmentReader& segment, double seconds)
 {
     // Half a tick of tolerance, so that a time read from a frame finds that frame.
-    const double at = seconds + 0.5 / kPacketTimeBase.den;
+    const double at = seconds + 0.5 / kPacketClockRate;
     const auto& packets = segment.packets();
     std::optional<size_t> start;
     for (size_t i = 0; i < packets.size(); ++i) {
@@ -175,7 +167,7 @@ fnd::Result<VideoFrame> FrameDecoder::frameAtTime(const SegmentReader& segment, 
     bool passed = false;
     auto keep = [&](AVFrame* frame) {
         const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
-        if (pts != AV_NOPTS_VALUE && pts * av_q2d(kPacketTimeBase) > at) {
+        if (pts != AV_NOPTS_VALUE && packetSeconds(pts) > at) {
             passed = true;
             return;
         }

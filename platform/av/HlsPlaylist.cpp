@@ -133,7 +133,9 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
 
         if (line.front() != '#') {
             auto resolved = fnd::URL::resolve(line, *base);
-            if (!resolved)
+            // The resolved address is handed on as text: it must read back as an absolute URL (some
+            // odd relative lines resolve to text that does not).
+            if (!resolved || !resolved->scheme() || !fnd::URL::parse(resolved->absoluteString()))
                 return hlsError(kHlsErrorBadURI, lineError(lineNumber, "the URI cannot be resolved against the playlist URL"));
             // A playlist from the network does not reach into the local disk.
             if (isFileScheme(*resolved->scheme()) && !isFileScheme(*base->scheme()))

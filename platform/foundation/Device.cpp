@@ -58,6 +58,7 @@ void Device::setUserInterfaceIdiom(UserInterfaceIdiom idiom)
 {
     std::lock_guard lock(m_mutex);
     m_idiom = idiom;
+    m_screenScale = nativeScreenScale(idiom);
 }
 
 std::string Device::model() const { return isPad() ? "iPad" : "iPhone"; }
@@ -173,7 +174,7 @@ void Device::reset()
     std::lock_guard lock(m_mutex);
     m_idiom = UserInterfaceIdiom::Phone;
     m_systemVersion = "17.5";
-    m_screenScale = 2;
+    m_screenScale = nativeScreenScale(UserInterfaceIdiom::Phone);
     m_advertisingIdentifier = std::string(kDeviceZeroUUIDString);
     m_advertisingTrackingEnabled = false;
     m_radioAccessTechnology.reset();

@@ -42,7 +42,7 @@ public:
     static Device& currentDevice();
 
     UserInterfaceIdiom userInterfaceIdiom() const;
-    // The screen follows: screenBounds() answers that device's bounds.
+    // The screen follows: screenBounds() and screenScale() answer that device's bounds and scale.
     void setUserInterfaceIdiom(UserInterfaceIdiom idiom);
     bool isPad() const { return userInterfaceIdiom() == UserInterfaceIdiom::Pad; }
 
@@ -61,10 +61,14 @@ public:
     // Where identifierForVendor() keeps its value.
     static std::filesystem::path identifierForVendorPath();
 
-    // Points; phone 375 x 667, tablet 1024 x 768 (landscape). Scale 2 unless set.
+    // Points; phone 375 x 667, tablet 1024 x 768 (landscape).
     gfx::Rect screenBounds() const;
+    // Pixels per point: the device's own (nativeScreenScale) from the moment it is chosen, unless
+    // set. Named images, image contexts and snapshots are drawn at this scale.
     double screenScale() const;
     void setScreenScale(double scale);
+    // The phone and the tablet both have 2x screens.
+    static constexpr double nativeScreenScale(UserInterfaceIdiom) { return 2; }
 
     // The advertising identifier's UUID text: all zeros until set. Tracking is off until set.
     std::string advertisingIdentifier() const;
@@ -86,7 +90,7 @@ private:
     mutable std::mutex m_mutex;
     UserInterfaceIdiom m_idiom = UserInterfaceIdiom::Phone;
     std::string m_systemVersion = "17.5";
-    double m_screenScale = 2;
+    double m_screenScale = nativeScreenScale(UserInterfaceIdiom::Phone);
     std::string m_advertisingIdentifier { kDeviceZeroUUIDString };
     bool m_advertisingTrackingEnabled = false;
     std::optional<std::string> m_radioAccessTechnology;

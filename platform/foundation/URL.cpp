@@ -24,21 +24,51 @@ int hexValue(char c)
     return c - 'A' + 10;
 }
 
-// True when every character is unreserved, a sub-delimiter, one of `extra`, or a valid "%XX".
-bool isValidPart(std::string_view text, std::string_view extra)
+using CharacterTable = std::array<bool, 256>;
+
+// The unreserved characters, the sub-delimiters and `extra`.
+CharacterTable allowedIn(std::string_view extra)
+{
+    CharacterTable table {};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<size_t>(c)] = isUnreserved(static_cast<char>(c)) || isSubDelim(static_cast<char>(c));
+    for (char c : extra)
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}
+
+// The characters each part of a URL may hold as they are (besides "%XX" escapes).
+const CharacterTable& userInfoCharacters()
+{
+    static const CharacterTable table = allowedIn(":");
+    return table;
+}
+const CharacterTable& hostCharacters()
+{
+    static const CharacterTable table = allowedIn("");
+    return table;
+}
+const CharacterTable& pathCharacters()
+{
+    static const CharacterTable table = allowedIn(":@/");
+    return table;
+}
+const CharacterTable& queryCharacters()
+{
+    static const CharacterTable table = allowedIn(":@/?");
+    return table;
+}
+
+// True when every character is in the table or a valid "%XX".
+bool isValidPart(std::string_view text, const CharacterTable& allowed)
 {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '%') {
-            if (i + 2 >= text.size())
-                return false;
-            if (!isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2]))
-                return false;
-            i += 2;
+        if (allowed[static_cast<unsigned char>(c)])
             continue;
-        }
-        if (!isUnreserved(c) && !isSubDelim(c) && extra.find(c) == std::string_view::npos)
+        if (c != '%' || i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2]))
             return false;
+        i += 2;
     }
     return true;
 }
@@ -131,8 +161,6 @@ std::string removeDotSegments(std::string_view input)
     }
     return output;
 }
-
-using CharacterTable = std::array<bool, 256>;
 
 CharacterTable makeTable(std::string_view extra)
 {
@@ -229,7 +257,7 @@ std::optional<URL> URL::parseReference(std::string_view text)
         std::string_view hostAndPort = authority;
         if (auto at = authority.rfind('@'); at != std::string_view::npos) {
             std::string_view userInfo = authority.substr(0, at);
-            if (!isValidPart(userInfo, ":"))
+            if (!isValidPart(userInfo, userInfoCharacters()))
                 return std::nullopt;
             url.m_userInfo = std::string(userInfo);
             hostAndPort = authority.substr(at + 1);
@@ -243,7 +271,7 @@ std::optional<URL> URL::parseReference(std::string_view text)
                 return std::nullopt;
             host = hostAndPort.substr(0, close + 1);
             std::string_view literal = host.substr(1, host.size() - 2);
-            if (literal.empty() || !isValidPart(literal, ":") || literal.find('%') != std::string_view::npos)
+            if (literal.empty() || !isValidPart(literal, userInfoCharacters()) || literal.find('%') != std::string_view::npos)
                 return std::nullopt;
             std::string_view after = hostAndPort.substr(close + 1);
             if (!after.empty()) {
@@ -259,7 +287,7 @@ std::optional<URL> URL::parseReference(std::string_view text)
                 hasPort = true;
                 portText = hostAndPort.substr(colon + 1);
             }
-            if (!isValidPart(host, ""))
+            if (!isValidPart(host, hostCharacters()))
                 return std::nullopt;
         }
         if (hasPort && !portText.empty()) {
@@ -278,7 +306,7 @@ std::optional<URL> URL::parseReference(std::string_view text)
 
     size_t pathEnd = rest.find_first_of("?#");
     std::string_view path = rest.substr(0, pathEnd);
-    if (!isValidPart(path, ":@/"))
+    if (!isValidPart(path, pathCharacters()))
         return std::nullopt;
     url.m_path = std::string(path);
     rest.remove_prefix(path.size());
@@ -286,18 +314,19 @@ std::optional<URL> URL::parseReference(std::string_view text)
     if (rest.starts_with('?')) {
         size_t end = rest.find('#');
         std::string_view query = rest.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
-        if (!isValidPart(query, ":@/?"))
+        if (!isValidPart(query, queryCharacters()))
             return std::nullopt;
         url.m_query = std::string(query);
         rest.remove_prefix(query.size() + 1);
     }
     if (rest.starts_with('#')) {
         std::string_view fragment = rest.substr(1);
-        if (!isValidPart(fragment, ":@/?"))
+        if (!isValidPart(fragment, queryCharacters()))
             return std::nullopt;
         url.m_fragment = std::string(fragment);
     }
-    url.recompose();
+    // The parts put together again are the text itself.
+    url.m_absoluteString = std::string(text);
     return url;
 }
 

@@ -39,6 +39,9 @@ public:
     std::optional<std::string> password() const;
     // The host, percent-decoded (an IPv6 literal without its brackets); nothing without an authority.
     std::optional<std::string> host() const;
+    // The host as written (still percent-encoded, an IPv6 literal in its brackets); "" without an
+    // authority. Cheap: no decoding.
+    const std::string& percentEncodedHost() const { return m_host; }
     std::optional<int> port() const { return m_port; }
 
     // The path as written (percent-encoded, possibly empty).

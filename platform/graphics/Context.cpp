@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
+#include <mutex>
 
 namespace gfx {
 
@@ -113,6 +115,96 @@ void boxBlurColumns(std::vector<unsigned char>& data, int width, int height, int
         }
     }
 }
+
+// Blurred shadow masks, kept by the picture they were blurred from: a screen draws the same cards,
+// cells and buttons frame after frame, and many alike on one screen, so most shadows are blurred
+// once. A hit is checked byte for byte; the least recently used masks go beyond a memory budget.
+class ShadowCache {
+public:
+    static ShadowCache& shared()
+    {
+        static auto* cache = new ShadowCache; // lives for the process
+        return *cache;
+    }
+
+    // The mask blurred from `coverage` (maskWidth x maskHeight bytes) with three box passes of
+    // `radius`, blurred now unless kept. The caller owns the returned reference.
+    cairo_surface_t* blurredMask(std::vector<unsigned char>& coverage, int maskWidth, int maskHeight, int radius)
+    {
+        uint64_t hash = hashBytes(coverage.data(), coverage.size());
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+                if (it->hash == hash && it->width == maskWidth && it->height == maskHeight && it->radius == radius
+                    && it->coverage == coverage) {
+                    m_entries.splice(m_entries.begin(), m_entries, it);
+                    return cairo_surface_reference(it->mask);
+                }
+            }
+        }
+        std::vector<unsigned char> source = coverage;
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlurRows(coverage, maskWidth, maskHeight, radius);
+            boxBlurColumns(coverage, maskWidth, maskHeight, radius);
+        }
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
+        cairo_surface_flush(mask);
+        unsigned char* maskData = cairo_image_surface_get_data(mask);
+        int maskStride = cairo_image_surface_get_stride(mask);
+        for (int y = 0; y < maskHeight; ++y)
+            std::memcpy(maskData + static_cast<ptrdiff_t>(y) * maskStride, coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(maskWidth), static_cast<size_t>(maskWidth));
+        cairo_surface_mark_dirty(mask);
+
+        size_t bytes = source.size() + static_cast<size_t>(maskStride) * static_cast<size_t>(maskHeight);
+        if (bytes > kBudget)
+            return mask; // too large to keep
+        std::lock_guard lock(m_mutex);
+        m_entries.push_front(Entry { hash, maskWidth, maskHeight, radius, std::move(source), cairo_surface_reference(mask), bytes });
+        m_bytes += bytes;
+        while (m_bytes > kBudget || m_entries.size() > kMaxEntries) {
+            m_bytes -= m_entries.back().bytes;
+            cairo_surface_destroy(m_entries.back().mask);
+            m_entries.pop_back();
+        }
+        return mask;
+    }
+
+private:
+    static constexpr size_t kBudget = 24u << 20;
+    static constexpr size_t kMaxEntries = 128;
+
+    struct Entry {
+        uint64_t hash;
+        int width;
+        int height;
+        int radius;
+        std::vector<unsigned char> coverage;
+        cairo_surface_t* mask;
+        size_t bytes;
+    };
+
+    // 64-bit FNV-1a over eight bytes at a time, with a final mix.
+    static uint64_t hashBytes(const unsigned char* data, size_t size)
+    {
+        uint64_t hash = 0xcbf29ce484222325ull;
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            hash = (hash ^ word) * 0x100000001b3ull;
+        }
+        for (; i < size; ++i)
+            hash = (hash ^ data[i]) * 0x100000001b3ull;
+        hash ^= hash >> 33;
+        hash *= 0xff51afd7ed558ccdull;
+        hash ^= hash >> 33;
+        return hash;
+    }
+
+    std::mutex m_mutex;
+    std::list<Entry> m_entries;
+    size_t m_bytes = 0;
+};
 
 } // namespace
 
@@ -262,21 +354,20 @@ void Context::drawShadow(cairo_pattern_t* group, const Shadow& shadow, double al
             coverage[static_cast<size_t>(y + pad) * static_cast<size_t>(maskWidth) + static_cast<size_t>(x + pad)] = static_cast<unsigned char>(pixel >> 24);
         }
     }
+    cairo_surface_t* mask = nullptr;
     if (sigma > 0) {
         // Three box blurs approximate a gaussian of this sigma.
         int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
-        for (int pass = 0; pass < 3; ++pass) {
-            boxBlurRows(coverage, maskWidth, maskHeight, radius);
-            boxBlurColumns(coverage, maskWidth, maskHeight, radius);
-        }
+        mask = ShadowCache::shared().blurredMask(coverage, maskWidth, maskHeight, radius);
+    } else {
+        mask = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
+        cairo_surface_flush(mask);
+        unsigned char* maskData = cairo_image_surface_get_data(mask);
+        int maskStride = cairo_image_surface_get_stride(mask);
+        for (int y = 0; y < maskHeight; ++y)
+            std::memcpy(maskData + static_cast<ptrdiff_t>(y) * maskStride, coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(maskWidth), static_cast<size_t>(maskWidth));
+        cairo_surface_mark_dirty(mask);
     }
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
-    cairo_surface_flush(mask);
-    unsigned char* maskData = cairo_image_surface_get_data(mask);
-    int maskStride = cairo_image_surface_get_stride(mask);
-    for (int y = 0; y < maskHeight; ++y)
-        std::memcpy(maskData + static_cast<ptrdiff_t>(y) * maskStride, coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(maskWidth), static_cast<size_t>(maskWidth));
-    cairo_surface_mark_dirty(mask);
 
     cairo_save(m_cr);
     cairo_identity_matrix(m_cr);

@@ -1,11 +1,12 @@
 #include "platform/graphics/Image.h"
 
+#include "platform/foundation/Device.h"
 #include "platform/graphics/PangoSupport.h"
 
 #include <cairo.h>
 #include <jpeglib.h>
+#include <png.h>
 
-#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -13,14 +14,13 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <new>
 #include <sstream>
 #include <vector>
 
 namespace gfx {
 
 namespace {
-
-std::atomic<double> g_mainScreenScale { 1.0 };
 
 fnd::Error imageError(ImageErrorCode code, std::string description)
 {
@@ -161,18 +161,125 @@ fnd::Result<std::string> readFile(const std::filesystem::path& path)
     return std::move(bytes).str();
 }
 
-cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length)
+// --- PNG encoding, through libpng ---
+
+struct PNGWriteState {
+    std::string* bytes;
+    char message[200];
+};
+
+void pngWrite(png_structp png, png_bytep data, png_size_t length)
 {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
+    auto* state = static_cast<PNGWriteState*>(png_get_io_ptr(png));
+    try {
+        state->bytes->append(reinterpret_cast<const char*>(data), length);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory"); // no exception may cross libpng's C frames
+    }
+}
+
+void pngFlush(png_structp) { }
+
+[[noreturn]] void pngError(png_structp png, png_const_charp message)
+{
+    auto* state = static_cast<PNGWriteState*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) { }
+
+// Cairo's premultiplied, native-endian ARGB words as the bytes of a PNG row (RGBA, or RGB without
+// alpha), unpremultiplied with rounding as cairo's own encoder does.
+void packRow(const unsigned char* source, int width, bool alpha, unsigned char* out)
+{
+    for (int x = 0; x < width; ++x) {
+        uint32_t pixel;
+        std::memcpy(&pixel, source + static_cast<size_t>(x) * 4, 4);
+        unsigned r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        if (!alpha) {
+            *out++ = static_cast<unsigned char>(r);
+            *out++ = static_cast<unsigned char>(g);
+            *out++ = static_cast<unsigned char>(b);
+            continue;
+        }
+        unsigned a = pixel >> 24;
+        if (a == 0) {
+            r = g = b = 0;
+        } else if (a != 0xFF) {
+            r = (r * 255 + a / 2) / a;
+            g = (g * 255 + a / 2) / a;
+            b = (b * 255 + a / 2) / a;
+        }
+        *out++ = static_cast<unsigned char>(r);
+        *out++ = static_cast<unsigned char>(g);
+        *out++ = static_cast<unsigned char>(b);
+        *out++ = static_cast<unsigned char>(a);
+    }
+}
+
+// Encodes into state.bytes; false with state.message on failure. Only plain C data lives between
+// setjmp and longjmp: the row buffer is made by the caller.
+bool encodePNG(const unsigned char* pixels, int width, int height, int stride, bool alpha, PNGCompression compression,
+    unsigned char* row, PNGWriteState& state)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+    if (!png) {
+        std::snprintf(state.message, sizeof state.message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        if (!info)
+            std::snprintf(state.message, sizeof state.message, "out of memory");
+        return false;
+    }
+    png_set_write_fn(png, &state, pngWrite, pngFlush);
+    if (compression == PNGCompression::Fast) {
+        // One cheap filter for every row and the quickest deflate: most of the cost of the default
+        // settings goes into trying five filters a row and into zlib's search.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_compression_level(png, 1);
+    } else {
+        png_set_compression_level(png, 6);
+    }
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+        alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+        PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        packRow(pixels + static_cast<size_t>(y) * static_cast<size_t>(stride), width, alpha, row);
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+std::mutex& namedImagesMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+// Named images by "<scale>x/<name>".
+std::map<std::string, std::shared_ptr<Image>, std::less<>>& namedImages()
+{
+    static auto* cache = new std::map<std::string, std::shared_ptr<Image>, std::less<>>;
+    return *cache;
+}
+
+int preferredScale()
+{
+    return std::max(1, static_cast<int>(std::lround(Image::mainScreenScale())));
 }
 
 // The files a resource name may stand for, most preferred first.
-std::vector<std::string> candidateFileNames(std::string_view name)
+std::vector<std::string> candidateFileNames(std::string_view name, int preferred)
 {
     std::string base(name);
     std::vector<std::string> names;
-    int preferred = std::max(1, static_cast<int>(std::lround(Image::mainScreenScale())));
     auto addScales = [&](const std::string& stem, const std::string& extension) {
         if (preferred > 1)
             names.push_back(stem + "@" + std::to_string(preferred) + "x" + extension);
@@ -209,8 +316,17 @@ Image::~Image()
     cairo_surface_destroy(m_surface);
 }
 
-double Image::mainScreenScale() { return g_mainScreenScale.load(); }
-void Image::setMainScreenScale(double scale) { g_mainScreenScale.store(scale > 0 ? scale : 1); }
+double Image::mainScreenScale()
+{
+    double scale = fnd::Device::currentDevice().screenScale();
+    return scale > 0 ? scale : 1;
+}
+
+void Image::purgeNamedImages()
+{
+    std::lock_guard lock(namedImagesMutex());
+    namedImages().clear();
+}
 
 std::shared_ptr<Image> Image::imageWithSurface(cairo_surface_t* surface, double scale, std::optional<std::string> name)
 {
@@ -252,18 +368,19 @@ fnd::Result<std::shared_ptr<Image>> Image::imageWithContentsOfFile(const std::fi
 
 std::shared_ptr<Image> Image::imageNamed(std::string_view name)
 {
-    static auto* mutex = new std::mutex;
-    static auto* cache = new std::map<std::string, std::shared_ptr<Image>, std::less<>>;
     if (name.empty())
         return nullptr;
+    // The variant depends on the screen's scale: each scale keeps its own.
+    int preferred = preferredScale();
+    std::string key = std::to_string(preferred) + "x/" + std::string(name);
     {
-        std::lock_guard lock(*mutex);
-        if (auto it = cache->find(name); it != cache->end())
+        std::lock_guard lock(namedImagesMutex());
+        if (auto it = namedImages().find(key); it != namedImages().end())
             return it->second;
     }
     std::shared_ptr<Image> image;
     auto directories = detail::resourceDirectories("images");
-    for (const auto& fileName : candidateFileNames(name)) {
+    for (const auto& fileName : candidateFileNames(name, preferred)) {
         for (const auto& directory : directories) {
             std::error_code error;
             auto path = directory / fileName;
@@ -284,8 +401,8 @@ std::shared_ptr<Image> Image::imageNamed(std::string_view name)
     }
     if (!image)
         return nullptr; // a missing resource is not cached: it may be added while the process runs
-    std::lock_guard lock(*mutex);
-    return cache->emplace(std::string(name), image).first->second;
+    std::lock_guard lock(namedImagesMutex());
+    return namedImages().emplace(std::move(key), image).first->second;
 }
 
 std::shared_ptr<Image> Image::imageWithColor(Color color, Size size, double scale)
@@ -329,20 +446,24 @@ Color Image::colorAtPoint(Point point) const
     return pixelAt(static_cast<int>(std::floor(point.x * m_scale)), static_cast<int>(std::floor(point.y * m_scale)));
 }
 
-fnd::Result<std::string> Image::pngData() const
+fnd::Result<std::string> Image::pngData(PNGCompression compression) const
 {
     if (m_pixelWidth == 0 || m_pixelHeight == 0)
         return imageError(kImageErrorEmpty, "An image without pixels has no PNG form");
+    cairo_surface_flush(m_surface);
+    bool alpha = hasAlpha();
     std::string bytes;
-    cairo_status_t status = cairo_surface_write_to_png_stream(m_surface, appendToString, &bytes);
-    if (status != CAIRO_STATUS_SUCCESS)
-        return imageError(kImageErrorWriteFailed, std::string("PNG encoding failed: ") + cairo_status_to_string(status));
+    std::vector<unsigned char> row(static_cast<size_t>(m_pixelWidth) * (alpha ? 4 : 3));
+    PNGWriteState state { &bytes, {} };
+    if (!encodePNG(cairo_image_surface_get_data(m_surface), m_pixelWidth, m_pixelHeight, cairo_image_surface_get_stride(m_surface),
+            alpha, compression, row.data(), state))
+        return imageError(kImageErrorWriteFailed, std::string("PNG encoding failed: ") + state.message);
     return bytes;
 }
 
-fnd::Result<std::size_t> Image::writePNGToFile(const std::filesystem::path& path) const
+fnd::Result<std::size_t> Image::writePNGToFile(const std::filesystem::path& path, PNGCompression compression) const
 {
-    auto bytes = pngData();
+    auto bytes = pngData(compression);
     if (!bytes.ok())
         return bytes.error();
     auto temporary = path;

@@ -6,8 +6,9 @@
 //
 // Named images ("splash", "HomeHero-underline") are looked up in resources/images of the source tree,
 // then in resources/images and the folder next to the executable. A name without extension tries the
-// variant for the main screen's scale ("name@2x.png") first, then "name.png", the other scales and
-// ".jpg". Named images are decoded once and kept for the life of the process.
+// variant for the main screen's scale ("name@2x.png" on the 2x phone and tablet) first, then
+// "name.png", the other scales and ".jpg". Named images are decoded once and kept for the life of
+// the process (for each screen scale).
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -34,6 +35,14 @@ enum ImageErrorCode : long {
     kImageErrorEmpty = 5, // an image without pixels cannot be encoded
 };
 
+// How hard PNG encoding works at making the file small. Fast (one filter, the lowest zlib level) is
+// several times quicker and a little larger: snapshots and screens. Small (the filters chosen row by
+// row, zlib's default level) suits files that are kept, such as committed artwork.
+enum class PNGCompression {
+    Fast,
+    Small,
+};
+
 class Image {
 public:
     // Decodes PNG or JPEG data, told apart by their signatures. `scale` is the number of pixels per
@@ -48,10 +57,12 @@ public:
     // Adopts a cairo image surface (ARGB32 or RGB24) holding the pixels; drawing code only.
     static std::shared_ptr<Image> imageWithSurface(cairo_surface_t* surface, double scale, std::optional<std::string> name = {});
 
-    // The scale of the main screen: the preferred variant of named images and the scale of image
-    // contexts opened with scale 0. 1 until the screen layer sets it.
+    // The scale of the main screen (the device's, fnd::Device::screenScale()): the preferred variant
+    // of named images and the scale of image contexts opened with scale 0.
     static double mainScreenScale();
-    static void setMainScreenScale(double scale);
+    // Forgets the named images kept so far, as the platform does when memory runs low: the next
+    // imageNamed() decodes its file again. Images in use stay valid.
+    static void purgeNamedImages();
 
     ~Image();
     Image(const Image&) = delete;
@@ -70,10 +81,10 @@ public:
     // The colour of the pixel under a point (points, not pixels).
     Color colorAtPoint(Point point) const;
 
-    // PNG encoding of the pixels.
-    fnd::Result<std::string> pngData() const;
+    // PNG encoding of the pixels: 8-bit RGBA, or RGB for an image without alpha.
+    fnd::Result<std::string> pngData(PNGCompression compression = PNGCompression::Fast) const;
     // Writes the PNG encoding to a file (via a temporary file and a rename); answers the bytes written.
-    fnd::Result<std::size_t> writePNGToFile(const std::filesystem::path& path) const;
+    fnd::Result<std::size_t> writePNGToFile(const std::filesystem::path& path, PNGCompression compression = PNGCompression::Fast) const;
 
     // The pixels, for drawing code: never draw into it.
     cairo_surface_t* cairoSurface() const { return m_surface; }

@@ -10,8 +10,8 @@
 namespace ui {
 
 namespace {
-constexpr double kMargin = 16;
-constexpr double kButtonHeight = 57;
+constexpr double kSheetMargin = 16;
+constexpr double kCancelButtonHeight = 57;
 constexpr double kEdgeGap = 10;
 } // namespace
 
@@ -58,15 +58,15 @@ void ActivityViewController::viewWillLayoutSubviews()
     gfx::Rect bounds = root->bounds();
     const bool tablet = Screen::mainScreen().isPad();
     double width = tablet ? kTabletSheetWidth : std::min(bounds.width() - 2 * kEdgeGap, kMaximumPhoneSheetWidth);
-    double y = kMargin;
+    double y = kSheetMargin;
     for (const auto& label : m_itemLabels) {
-        gfx::Size size = label->sizeThatFits({ width - 2 * kMargin, 0 });
-        label->setFrame({ kMargin, y, width - 2 * kMargin, size.height });
+        gfx::Size size = label->sizeThatFits({ width - 2 * kSheetMargin, 0 });
+        label->setFrame({ kSheetMargin, y, width - 2 * kSheetMargin, size.height });
         y += size.height + 8;
     }
-    y += kMargin - 8;
-    m_cancelButton->setFrame({ 0, y, width, kButtonHeight });
-    double height = y + kButtonHeight;
+    y += kSheetMargin - 8;
+    m_cancelButton->setFrame({ 0, y, width, kCancelButtonHeight });
+    double height = y + kCancelButtonHeight;
 
     gfx::Rect frame { (bounds.width() - width) / 2, bounds.height() - height - kEdgeGap, width, height };
     auto source = m_sourceView.lock();

@@ -198,6 +198,7 @@ void View::addConstraint(std::shared_ptr<LayoutConstraint> constraint)
     }
     constraint->m_owner = weak_from_this();
     m_constraints.push_back(std::move(constraint));
+    LayoutEngine::viewTreeDidChange();
     setNeedsLayout();
 }
 
@@ -214,6 +215,7 @@ void View::removeConstraint(const std::shared_ptr<LayoutConstraint>& constraint)
         return;
     (*it)->m_owner.reset();
     m_constraints.erase(it);
+    LayoutEngine::viewTreeDidChange();
     setNeedsLayout();
 }
 

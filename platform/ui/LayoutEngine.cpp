@@ -92,6 +92,7 @@ void LayoutEngine::updateLayout(View& view)
 
 void LayoutEngine::intrinsicContentSizeDidChange(View& view)
 {
+    viewTreeDidChange();
     if (view.weak_from_this().expired())
         return;
     auto& map = engines();
@@ -118,13 +119,19 @@ void LayoutEngine::update()
     // A frame-laid-out view may move when its superview's size changes (autoresizing): follow it
     // once more then.
     for (int round = 0; round < 2; ++round) {
-        if (!sync())
-            return;
+        if (m_syncedGeneration != s_treeGeneration || m_root.expired()) {
+            if (!sync())
+                return;
+            m_syncedGeneration = s_treeGeneration;
+        }
         m_solver.updateVariables();
+        uint64_t before = s_treeGeneration;
         apply();
+        if (s_treeGeneration == before)
+            return; // no frame-laid-out view was moved (their frames count as tree changes)
         bool moved = false;
-        for (const auto* pointer : m_order) {
-            auto& entry = m_views.at(pointer);
+        for (const ViewEntry* pointer : m_order) {
+            const auto& entry = *pointer;
             auto view = entry.view.lock();
             if (view && entry.translates && !entry.isRoot) {
                 gfx::Size size = view->bounds().size;
@@ -442,8 +449,8 @@ bool LayoutEngine::sync()
         auto it = m_views.find(v);
         if (it == m_views.end())
             continue;
-        m_order.push_back(v);
         auto& entry = it->second;
+        m_order.push_back(&entry);
         auto parent = v->superview();
         bool isRoot = v == root.get();
         bool translates = isRoot || v->translatesAutoresizingMaskIntoConstraints();
@@ -456,6 +463,7 @@ bool LayoutEngine::sync()
             entry.superview = superview;
             entry.intrinsicDirty = true;
         }
+        entry.parent = superview ? &m_views.at(superview) : nullptr;
         if (translates)
             installFrameConstraints(entry, *v);
         else if (entry.intrinsicDirty)
@@ -498,14 +506,14 @@ void LayoutEngine::apply()
     if (scale <= 0)
         scale = 1;
     auto pixel = [scale](double value) { return std::round(value * scale) / scale; };
-    for (const auto* pointer : m_order) {
-        auto& entry = m_views.at(pointer);
+    for (const ViewEntry* pointer : m_order) {
+        const auto& entry = *pointer;
         if (entry.translates || entry.isRoot)
             continue;
         auto view = entry.view.lock();
         if (!view)
             continue;
-        const auto& parent = m_views.at(entry.superview);
+        const auto& parent = *entry.parent;
         double left = pixel(entry.left.value()), top = pixel(entry.top.value());
         double right = pixel(entry.left.value() + entry.width.value());
         double bottom = pixel(entry.top.value() + entry.height.value());

@@ -12,8 +12,9 @@
 // views, with edges rounded to the screen's pixels, as UIKit does. Constant changes reach the
 // solver at once and re-solve incrementally. A view whose baseline a constraint names gets two more
 // variables, held at the offsets that View::firstBaselineOffsetFromTop() and
-// lastBaselineOffsetFromBottom() report (asked again at every update, so a new text or font moves
-// them); baseline constraints stay linear.
+// lastBaselineOffsetFromBottom() report (asked again whenever the tree or an intrinsic size changes, so
+// a new text or font moves them); baseline constraints stay linear. While no tree changes
+// (viewTreeDidChange), an update reads back only the solution.
 //
 // An engine belongs to the root of a tree and is found through any of its views; when the root
 // joins another tree, the new root's engine takes over.
@@ -24,6 +25,7 @@
 
 #include "platform/graphics/Geometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +42,11 @@ public:
     static void updateLayout(View& view);
     // The view's intrinsic content size or its hugging or compression priorities changed.
     static void intrinsicContentSizeDidChange(View& view);
+    // Something the engines mirror has changed in some view tree: a view joined or left a tree, a
+    // view gained or lost a constraint, or a frame-laid-out view (or a root) moved or changed size.
+    // Until then an update skips re-reading the tree: a changed constant alone costs the solver's
+    // few pivots and the frames it moved.
+    static void viewTreeDidChange() { ++s_treeGeneration; }
 
     explicit LayoutEngine(const std::shared_ptr<View>& root);
     ~LayoutEngine();
@@ -63,6 +70,7 @@ private:
         std::weak_ptr<View> view;
         LayoutSolver::Variable left, top, width, height;
         const View* superview = nullptr;
+        const ViewEntry* parent = nullptr; // the superview's entry (the map's nodes stay put)
         bool translates = false;
         bool isRoot = false;
         // The frame (or the root's size) that the frame constraints hold.
@@ -97,11 +105,14 @@ private:
     std::optional<LayoutSolver::Constraint> makeSolverConstraint(LayoutConstraint& constraint);
     LayoutSolver::Expression attributeExpression(const ViewEntry& entry, LayoutAttribute attribute, const View& view) const;
 
+    static inline uint64_t s_treeGeneration = 1;
+
     std::weak_ptr<View> m_root;
+    uint64_t m_syncedGeneration = 0; // s_treeGeneration when sync() last read the tree
     LayoutSolver m_solver;
     std::unordered_map<const View*, ViewEntry> m_views;
     std::unordered_map<const LayoutConstraint*, Installed> m_installed;
-    std::vector<const View*> m_order; // views in tree order at the last sync
+    std::vector<const ViewEntry*> m_order; // entries in tree order at the last sync
 };
 
 } // namespace ui

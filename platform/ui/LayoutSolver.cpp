@@ -118,6 +118,9 @@ std::vector<std::pair<LayoutSolver::Symbol, double>>::iterator LayoutSolver::Row
 
 std::vector<std::pair<LayoutSolver::Symbol, double>>::const_iterator LayoutSolver::Row::find(Symbol s) const
 {
+    // Most rows hold a given symbol nowhere near their range: answered without a search.
+    if (m_cells.empty() || s < m_cells.front().first || m_cells.back().first < s)
+        return m_cells.end();
     auto it = std::lower_bound(m_cells.begin(), m_cells.end(), s,
         [](const auto& cell, Symbol key) { return cell.first < key; });
     return it != m_cells.end() && it->first == s ? it : m_cells.end();
@@ -219,8 +222,10 @@ LayoutSolver::~LayoutSolver() = default;
 void LayoutSolver::reset()
 {
     m_rows.clear();
+    m_rowOf.clear();
     m_constraints.clear();
     m_variables.clear();
+    m_variableList.clear();
     m_edits.clear();
     m_infeasibleRows.clear();
     m_objective = Row();
@@ -235,6 +240,7 @@ LayoutSolver::Symbol LayoutSolver::symbolFor(const Variable& variable)
         return it->second.second;
     Symbol s = newSymbol(SymbolKind::External);
     m_variables.emplace(variable.identity(), std::make_pair(variable, s));
+    m_variableList.emplace_back(variable, s);
     return s;
 }
 
@@ -277,7 +283,7 @@ LayoutSolver::AddResult LayoutSolver::addConstraint(const Constraint& constraint
     } else {
         row.solveFor(subject);
         substitute(subject, row);
-        m_rows.emplace(subject, std::move(row));
+        insertRow(subject, std::move(row));
     }
 
     m_constraints.emplace(constraint.identity(), std::make_pair(constraint, tag));
@@ -374,7 +380,7 @@ bool LayoutSolver::addWithArtificialVariable(Row& row)
 {
     // Minimise an artificial variable standing for the row; the row is feasible when it reaches 0.
     Symbol art = newSymbol(SymbolKind::Slack);
-    m_rows.emplace(art, row);
+    insertRow(art, row);
     m_artificial = std::make_unique<Row>(row);
     optimize(*m_artificial);
     bool success = nearZero(m_artificial->constant());
@@ -385,7 +391,7 @@ bool LayoutSolver::addWithArtificialVariable(Row& row)
         // Still basic: dropping its row takes the new constraint out again, leaving the earlier
         // system (the pivots above kept it feasible).
         Row artRow = std::move(it->second);
-        m_rows.erase(it);
+        eraseRow(it);
         if (!success)
             return false;
         if (artRow.cells().empty())
@@ -400,7 +406,7 @@ bool LayoutSolver::addWithArtificialVariable(Row& row)
         }
         artRow.solveFor(art, entering);
         substitute(entering, artRow);
-        m_rows.emplace(entering, std::move(artRow));
+        insertRow(entering, std::move(artRow));
     }
 
     for (auto& [basic, r] : m_rows)
@@ -463,10 +469,10 @@ bool LayoutSolver::optimize(Row& objective)
         }
         Symbol leaving = it->first;
         Row row = std::move(it->second);
-        m_rows.erase(it);
+        eraseRow(it);
         row.solveFor(leaving, entering);
         substitute(entering, row);
-        m_rows.emplace(entering, std::move(row));
+        insertRow(entering, std::move(row));
     }
 }
 
@@ -500,10 +506,10 @@ bool LayoutSolver::dualOptimize()
             return false;
         }
         Row row = std::move(it->second);
-        m_rows.erase(it);
+        eraseRow(it);
         row.solveFor(leaving, entering);
         substitute(entering, row);
-        m_rows.emplace(entering, std::move(row));
+        insertRow(entering, std::move(row));
     }
     return true;
 }
@@ -569,13 +575,13 @@ bool LayoutSolver::removeConstraint(const Constraint& constraint)
 
     auto it = m_rows.find(tag.marker);
     if (it != m_rows.end()) {
-        m_rows.erase(it);
+        eraseRow(it);
     } else {
         it = markerLeavingRow(tag.marker);
         if (it != m_rows.end()) {
             Symbol leaving = it->first;
             Row row = std::move(it->second);
-            m_rows.erase(it);
+            eraseRow(it);
             row.solveFor(leaving, tag.marker);
             substitute(tag.marker, row);
         }
@@ -671,11 +677,26 @@ void LayoutSolver::suggestValue(const Variable& variable, double value)
     setConstant(it->second.constraint, -value);
 }
 
+void LayoutSolver::insertRow(Symbol basic, Row row)
+{
+    auto [it, inserted] = m_rows.emplace(basic, std::move(row));
+    if (m_rowOf.size() <= basic.id)
+        m_rowOf.resize(basic.id + 1, nullptr);
+    m_rowOf[basic.id] = &it->second;
+}
+
+void LayoutSolver::eraseRow(std::map<Symbol, Row>::iterator it)
+{
+    m_rowOf[it->first.id] = nullptr;
+    m_rows.erase(it);
+}
+
 void LayoutSolver::updateVariables()
 {
-    for (auto& [identity, entry] : m_variables) {
-        auto it = m_rows.find(entry.second);
-        entry.first.setValue(it != m_rows.end() ? it->second.constant() : 0.0);
+    // Through the index of rows by symbol: no search of the tableau for each variable.
+    for (auto& [variable, symbol] : m_variableList) {
+        const Row* row = symbol.id < m_rowOf.size() ? m_rowOf[symbol.id] : nullptr;
+        variable.setValue(row ? row->constant() : 0.0);
     }
 }
 

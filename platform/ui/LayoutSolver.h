@@ -205,10 +205,16 @@ private:
     // restates others no longer agrees with them.
     bool shiftMarkerConsistent(const Tag& tag, double delta);
     void logUnsatisfiable(const Constraint& constraint) const;
+    // Every change of the tableau's rows goes through these, which keep m_rowOf.
+    void insertRow(Symbol basic, Row row);
+    void eraseRow(std::map<Symbol, Row>::iterator it);
 
     std::map<Symbol, Row> m_rows;
+    // The row of each basic symbol by symbol id (none for the others); the map's nodes stay put.
+    std::vector<Row*> m_rowOf;
     std::unordered_map<const void*, std::pair<Constraint, Tag>> m_constraints;
     std::unordered_map<const void*, std::pair<Variable, Symbol>> m_variables;
+    std::vector<std::pair<Variable, Symbol>> m_variableList; // the same, in a row for updateVariables()
     std::unordered_map<const void*, EditInfo> m_edits;
     std::vector<Symbol> m_infeasibleRows;
     Row m_objective;

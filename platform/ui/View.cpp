@@ -43,10 +43,18 @@ View::~View()
         recognizer->setView(nullptr);
 }
 
+void View::frameWillChange()
+{
+    // Layout reads the frames of frame-laid-out views and of roots; it sets the others itself.
+    if (m_translatesAutoresizingMask || m_superview.expired())
+        LayoutEngine::viewTreeDidChange();
+}
+
 void View::setFrame(const gfx::Rect& frame)
 {
     ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Center);
     ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Bounds);
+    frameWillChange();
     gfx::Size oldSize = bounds().size;
     m_layer->setFrame(frame);
     boundsSizeDidChange(oldSize);
@@ -56,6 +64,8 @@ void View::setBounds(const gfx::Rect& bounds)
 {
     ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Bounds);
     gfx::Size oldSize = this->bounds().size;
+    if (bounds.size != oldSize)
+        frameWillChange(); // the origin (a scroll position) is no part of the frame
     m_layer->setBounds(bounds);
     boundsSizeDidChange(oldSize);
 }
@@ -63,7 +73,16 @@ void View::setBounds(const gfx::Rect& bounds)
 void View::setCenter(gfx::Point center)
 {
     ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Center);
+    frameWillChange();
     m_layer->setPosition(center);
+}
+
+void View::setTranslatesAutoresizingMaskIntoConstraints(bool translates)
+{
+    if (translates == m_translatesAutoresizingMask)
+        return;
+    m_translatesAutoresizingMask = translates;
+    LayoutEngine::viewTreeDidChange();
 }
 
 void View::setAlpha(double alpha)
@@ -214,6 +233,7 @@ void View::attachToSuperview(std::shared_ptr<View> view, size_t index)
     }
     didAddSubview(*view);
     view->setNeedsLayout();
+    LayoutEngine::viewTreeDidChange();
 }
 
 void View::moveToWindow(Window* oldWindow, Window* newWindow)
@@ -244,6 +264,7 @@ void View::removeFromSuperview()
     parent->willRemoveSubview(*this);
     std::erase(parent->m_subviews, self);
     m_superview.reset();
+    LayoutEngine::viewTreeDidChange();
     if (oldWindow)
         moveToWindow(oldWindow, nullptr);
     didMoveToSuperview();

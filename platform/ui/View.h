@@ -182,7 +182,7 @@ public:
 
     // Whether the frame is turned into constraints (frame-based layout) or left to constraints.
     bool translatesAutoresizingMaskIntoConstraints() const { return m_translatesAutoresizingMask; }
-    void setTranslatesAutoresizingMaskIntoConstraints(bool translates) { m_translatesAutoresizingMask = translates; }
+    void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
     uint32_t autoresizingMask() const { return m_autoresizingMask; }
     void setAutoresizingMask(uint32_t mask) { m_autoresizingMask = mask; }
     bool autoresizesSubviews() const { return m_autoresizesSubviews; }
@@ -233,6 +233,8 @@ private:
     void moveToWindow(Window* oldWindow, Window* newWindow);
     void resizeSubviewsWithOldSize(gfx::Size oldSize);
     void boundsSizeDidChange(gfx::Size oldSize);
+    // Before a change of the frame: tells layout when it mirrors this frame.
+    void frameWillChange();
     void layoutSubtreeIfNeeded();
     void setWindowPointer(Window* window) { m_window = window; }
 

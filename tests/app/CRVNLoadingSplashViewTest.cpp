@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -81,6 +82,58 @@ TEST_F(LoadingSplashViewTest, EachDeviceDrawsItsArtworkWithTheLogoAndTheWatermar
             lit += brightness(drawn->colorAtPoint({ x, logo.origin.y + logo.size.height * 0.85 })) > 0.7;
         EXPECT_GT(lit, 20);
     }
+}
+
+// The phone's 2x screen shows the 2x artwork pixel for pixel: the wordmark's edges are as sharp as
+// drawn, where the 1x files scaled up would smear each edge over several pixels.
+TEST_F(LoadingSplashViewTest, TheTwiceAsLargeArtworkDrawsSharpEdgesOnThe2xScreen)
+{
+    ASSERT_EQ(fnd::Device::currentDevice().screenScale(), 2);
+    auto splash = CRVNLoadingSplashView::create();
+    splash->setFrame({ 0, 0, 375, 667 });
+    splash->layoutIfNeeded();
+    const auto& logoImage = splash->splashLogoImageView()->image();
+    ASSERT_TRUE(logoImage);
+    EXPECT_EQ(logoImage->scale(), 2);
+    EXPECT_EQ(splash->splashBackgroundImageView()->image()->scale(), 2);
+
+    auto drawn = ui::ViewRenderer::imageOfView(*splash);
+    ASSERT_EQ(drawn->pixelWidth(), 750);
+    ASSERT_EQ(drawn->pixelHeight(), 1334);
+
+    // Along a row through the wordmark, each pixel is the 2x logo over the 2x sky.
+    const auto folder = std::filesystem::path(QM_SOURCE_DIR) / "resources" / "images";
+    auto logo = gfx::Image::imageWithContentsOfFile(folder / "splash-lg-phone@2x.png");
+    auto sky = gfx::Image::imageWithContentsOfFile(folder / "splash-bg-phone@2x.png");
+    ASSERT_TRUE(logo.ok());
+    ASSERT_TRUE(sky.ok());
+    const auto frame = splash->splashLogoImageView()->frame();
+    const int left = static_cast<int>(frame.origin.x * 2), top = static_cast<int>(frame.origin.y * 2);
+    ASSERT_EQ(left, frame.origin.x * 2) << "the logo lies on whole pixels";
+    ASSERT_EQ(top, frame.origin.y * 2);
+    const int row = static_cast<int>(logo.value()->pixelHeight() * 0.85);
+    int edges = 0, blurred = 0, widestBlur = 0, side = -1;
+    for (int x = 0; x < logo.value()->pixelWidth(); ++x) {
+        SCOPED_TRACE("x = " + std::to_string(x));
+        const gfx::Color over = logo.value()->pixelAt(x, row);
+        const gfx::Color under = sky.value()->pixelAt(left + x, top + row);
+        const gfx::Color shown = drawn->pixelAt(left + x, top + row);
+        EXPECT_NEAR(shown.red, over.red * over.alpha + under.red * (1 - over.alpha), 3.0 / 255);
+        EXPECT_NEAR(shown.green, over.green * over.alpha + under.green * (1 - over.alpha), 3.0 / 255);
+        EXPECT_NEAR(shown.blue, over.blue * over.alpha + under.blue * (1 - over.alpha), 3.0 / 255);
+        // From the dark sky to the light letters with at most one pixel of antialiasing between.
+        const double light = brightness(shown);
+        if (light > 0.3 && light < 0.7) {
+            widestBlur = std::max(widestBlur, ++blurred);
+            continue;
+        }
+        blurred = 0;
+        const int now = light >= 0.7 ? 1 : 0;
+        edges += side == 0 && now == 1;
+        side = now;
+    }
+    EXPECT_GT(edges, 3);
+    EXPECT_LE(widestBlur, 1);
 }
 
 TEST_F(LoadingSplashViewTest, TheWatermarkShowsTheStoredProviderLogoOrNothing)

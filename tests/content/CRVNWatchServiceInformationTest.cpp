@@ -71,7 +71,13 @@ protected:
         return { model, error };
     }
 
-    std::string distributorsPath() const { return std::string(kPartnersV1Path) + "/distributors/crvn/ipad3"; }
+    std::string distributorsPath() const
+    {
+        // Appended in place: GCC 12 sees a false out-of-bounds copy in string + literal here.
+        std::string path(kPartnersV1Path);
+        path += "/distributors/crvn/ipad3";
+        return path;
+    }
 };
 
 TEST_F(CRVNWatchServiceInformationTest, AVideoReplyIsFlattenedIntoTheVideoInformation)

@@ -1,5 +1,6 @@
 #include "home/CRVNEffectFactory.h"
 
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
 
@@ -8,6 +9,16 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+// An effect whose frames are not shipped.
+class MissingEffect : public CRVNEffect {
+public:
+    MissingEffect() { loadEffectWithPrefix("no-such-effect_", 2); }
+};
+
+} // namespace
+
 TEST(EffectFactoryTest, LoadingBuildsTheFlareOnceAndKeepsIt)
 {
     std::vector<std::string> logLines;
@@ -15,17 +26,38 @@ TEST(EffectFactoryTest, LoadingBuildsTheFlareOnceAndKeepsIt)
     auto& factory = CRVNEffectFactory::sharedFactory();
     factory.loadAllEffects();
     auto flare = factory.findEffectWithIdentifier("Flare");
-    fnd::setLogSink({});
     ASSERT_TRUE(flare);
+    // The frames are decoded by the time anyone takes them, whether the worker has finished or not.
+    const auto& frames = flare->effectArray();
+    EXPECT_TRUE(flare->isLoaded());
+    fnd::setLogSink({});
     EXPECT_EQ(factory.getEffect(CRVNEffectType::Flare), flare);
     EXPECT_FLOAT_EQ(static_cast<float>(flare->frameRate()), 0.04f);
-    // The 16 frames are shipped resources of one size: all load, none is reported missing.
+    // The 16 frames are shipped resources of one size, in the 2x variant of the 2x screen: all load,
+    // none is reported missing.
     EXPECT_TRUE(logLines.empty()) << logLines.front();
-    ASSERT_EQ(flare->effectArray().size(), 16u);
-    for (const auto& frame : flare->effectArray())
-        EXPECT_EQ(frame->size(), flare->effectArray().front()->size());
+    ASSERT_EQ(frames.size(), 16u);
+    for (const auto& frame : frames) {
+        EXPECT_EQ(frame->size(), frames.front()->size());
+        EXPECT_EQ(frame->scale(), 2);
+    }
+    // Each frame is a decoded copy of its shipped image, as many points wide and high as that image
+    // has pixels.
+    const auto shipped = gfx::Image::imageNamed("flare_00003");
+    ASSERT_TRUE(shipped);
+    EXPECT_EQ(frames[3]->size(), (gfx::Size { static_cast<double>(shipped->pixelWidth()), static_cast<double>(shipped->pixelHeight()) }));
     EXPECT_NEAR(flare->effectDuration(), 0.64, 1e-6);
     EXPECT_FALSE(factory.getEffect(static_cast<CRVNEffectType>(1)));
+}
+
+TEST(EffectFactoryTest, MissingFramesAreLeftOutAndReported)
+{
+    std::vector<std::string> logLines;
+    fnd::setLogSink([&](std::string_view line) { logLines.emplace_back(line); });
+    MissingEffect effect;
+    EXPECT_TRUE(effect.effectArray().empty());
+    fnd::setLogSink({});
+    EXPECT_EQ(logLines, (std::vector<std::string> { "Effect frame no-such-effect_00000 is missing", "Effect frame no-such-effect_00001 is missing" }));
 }
 
 TEST(EffectFactoryTest, TheFactoryDecodesTheFlareOnceForEveryCaller)
@@ -46,10 +78,12 @@ TEST(EffectFactoryTest, TheFactoryDecodesTheFlareOnceForEveryCaller)
 
 TEST(EffectFactoryTest, DecodingDrawsTheImageAtTheScreensScaleSizedByItsPixels)
 {
-    gfx::Image::setMainScreenScale(2);
     auto source = gfx::Image::imageWithColor(gfx::Color::rgb255(200, 40, 40), { 10, 5 }, 2); // 20 x 10 pixels
+    auto& device = fnd::Device::currentDevice();
+    const double screenScale = device.screenScale();
+    device.setScreenScale(2);
     auto decoded = CRVNEffect::decodedImageWithImage(source);
-    gfx::Image::setMainScreenScale(1);
+    device.setScreenScale(screenScale);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->size(), (gfx::Size { 20, 10 }));
     EXPECT_EQ(decoded->scale(), 2);

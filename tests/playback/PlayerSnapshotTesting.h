@@ -20,6 +20,11 @@ namespace qmtest {
 
 class PlayerSnapshotTest : public ::testing::TestWithParam<bool> {
 protected:
+    explicit PlayerSnapshotTest(std::string folder = "tests/playback/snapshots")
+        : m_folder(std::move(folder))
+    {
+    }
+
     void SetUp() override
     {
         ui::Application::sharedApplication().reset();
@@ -39,19 +44,22 @@ protected:
     gfx::Rect screen() const { return tablet() ? gfx::Rect { 0, 0, 1024, 768 } : gfx::Rect { 0, 0, 667, 375 }; }
     std::string device() const { return tablet() ? "tablet" : "phone"; }
 
-    // Compares the window at scale 2 with "<name>-phone.png" or "<name>-tablet.png".
+    // Compares the window at scale 2 with "<name>-phone.png" or "<name>-tablet.png" in the folder.
     void expectSnapshot(const std::string& name)
     {
         window->layoutIfNeeded();
         auto image = ui::ViewRenderer::imageOfView(*window, 2);
         ASSERT_TRUE(image);
-        const std::string reference = "tests/playback/snapshots/" + name + "-" + device() + ".png";
+        const std::string reference = m_folder + "/" + name + "-" + device() + ".png";
         if (expectMatchesReferenceSnapshot(*image, reference) == SnapshotResult::Written)
             GTEST_SKIP() << reference << " written";
     }
 
     fnd::testing::ManualRunLoop loop;
     std::shared_ptr<ui::Window> window;
+
+private:
+    std::string m_folder;
 };
 
 // Names the two instances "Phone" and "Tablet".

@@ -14,7 +14,7 @@
 #include "player_screens/CRVNVideoOnDemandSlateFeaturedCell.h"
 #include "player_screens/CRVNVideoOnDemandSlateHeader.h"
 #include "player_screens/QMVideoOnDemandEndslateCell.h"
-#include "support/SnapshotTesting.h"
+#include "playback/PlayerSnapshotTesting.h"
 #include "util/CRVNAppFonts.h"
 
 #include <gtest/gtest.h>
@@ -35,32 +35,23 @@ std::shared_ptr<QMVideo> makeVideo(const std::string& id, const std::string& nam
     return video;
 }
 
-class EndslateSnapshotTest : public ::testing::TestWithParam<bool> {
+class EndslateSnapshotTest : public qmtest::PlayerSnapshotTest {
 protected:
+    EndslateSnapshotTest()
+        : PlayerSnapshotTest("tests/player_screens/snapshots")
+    {
+    }
     void SetUp() override
     {
-        ui::Application::sharedApplication().reset();
-        ui::AnimationEngine::shared().reset();
-        fnd::Device::currentDevice().reset();
-        fnd::Device::currentDevice().setUserInterfaceIdiom(tablet() ? fnd::UserInterfaceIdiom::Pad : fnd::UserInterfaceIdiom::Phone);
-        window = ui::Window::create(screen());
+        PlayerSnapshotTest::SetUp();
         window->setBackgroundColor(gfx::Color::rgb255(42, 42, 42));
-        window->makeKeyAndVisible();
     }
     void TearDown() override
     {
         for (const char* id : { "snap-e6", "snap-e7" })
             CRVNVideoOnDemandResumeDataManager::sharedManager().removeVideoResumeforVideoId(id);
-        ui::AnimationEngine::shared().reset();
-        fnd::Device::currentDevice().reset();
+        PlayerSnapshotTest::TearDown();
     }
-
-    bool tablet() const { return GetParam(); }
-    gfx::Rect screen() const { return tablet() ? gfx::Rect { 0, 0, 1024, 768 } : gfx::Rect { 0, 0, 667, 375 }; }
-    std::string device() const { return tablet() ? "tablet" : "phone"; }
-
-    fnd::testing::ManualRunLoop loop;
-    std::shared_ptr<ui::Window> window;
 };
 
 TEST_P(EndslateSnapshotTest, HeaderOverARowOfThreeItems)
@@ -108,16 +99,10 @@ TEST_P(EndslateSnapshotTest, HeaderOverARowOfThreeItems)
         ASSERT_TRUE(item) << i;
         item->thumbnailImageView()->setBackgroundColor(tones[i]);
     }
-    window->layoutIfNeeded();
-
-    auto image = ui::ViewRenderer::imageOfView(*window, 2);
-    ASSERT_TRUE(image);
-    const std::string reference = "tests/player_screens/snapshots/endslate-" + device() + ".png";
-    if (qmtest::expectMatchesReferenceSnapshot(*image, reference) == qmtest::SnapshotResult::Written)
-        GTEST_SKIP() << reference << " written";
+    expectSnapshot("endslate");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, EndslateSnapshotTest, ::testing::Values(false, true),
-    [](const auto& info) { return info.param ? "Tablet" : "Phone"; });
+    qmtest::playerSnapshotDeviceName);
 
 } // namespace

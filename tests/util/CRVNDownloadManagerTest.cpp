@@ -87,8 +87,10 @@ TEST_F(DownloadManagerTest, APreviewClipIsStoredWhenItIsAWholeTransportStream)
 {
     // Three packets of 188 bytes, each starting with the sync byte.
     std::string clip;
-    for (int packet = 0; packet < 3; ++packet)
-        clip += '\x47' + std::string(187, static_cast<char>(packet));
+    for (int packet = 0; packet < 3; ++packet) {
+        clip += '\x47';
+        clip.append(187, static_cast<char>(packet));
+    }
     server.reply("GET", "/clips/hero.ts", TestHttpReply::text(clip, "video/mp2t"));
     server.reply("GET", "/clips/cut.ts", TestHttpReply::text(clip.substr(0, 300), "video/mp2t"));
     std::string slipped = clip;

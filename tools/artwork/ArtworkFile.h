@@ -23,7 +23,7 @@ inline bool writeArtwork(const std::filesystem::path& folder, const std::string&
         gfx::ImageContext canvas(size, opaque, scale);
         draw(canvas.context(), size);
         const auto file = folder / (name + (scale == 1 ? "" : "@" + std::to_string(scale) + "x") + ".png");
-        auto written = canvas.image()->writePNGToFile(file);
+        auto written = canvas.image()->writePNGToFile(file, gfx::PNGCompression::Small);
         if (!written.ok()) {
             std::fprintf(stderr, "%s: %s\n", file.c_str(), written.error().localizedDescription().c_str());
             return false;

@@ -27,6 +27,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/Path.h"
+#include "tools/artwork/ArtworkFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -48,10 +49,8 @@ using Drawing = std::function<void(gfx::Context&, double u, gfx::Color)>;
 bool writeImage(const std::filesystem::path& folder, const std::string& name, gfx::Size size, const Drawing& draw,
     gfx::Color color = kIcon, bool edge = true)
 {
-    for (int scale : { 1, 2 }) {
-        gfx::ImageContext canvas(size, false, scale);
-        auto& context = canvas.context();
-        const double u = size.height / 24;
+    return artwork::writeArtwork(folder, name, size, false, [&](gfx::Context& context, gfx::Size points) {
+        const double u = points.height / 24;
         context.setLineCap(gfx::LineCap::Round);
         context.setLineJoin(gfx::LineJoin::Round);
         if (edge) {
@@ -61,15 +60,7 @@ bool writeImage(const std::filesystem::path& folder, const std::string& name, gf
             context.restoreGState();
         }
         draw(context, u, color);
-        const auto file = folder / (name + (scale == 1 ? "" : "@" + std::to_string(scale) + "x") + ".png");
-        auto written = canvas.image()->writePNGToFile(file);
-        if (!written.ok()) {
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), written.error().localizedDescription().c_str());
-            return false;
-        }
-        std::printf("%s (%zu bytes)\n", file.c_str(), written.value());
-    }
-    return true;
+    });
 }
 
 bool writeIcon(const std::filesystem::path& folder, const std::string& name, double side, const Drawing& draw,
@@ -261,6 +252,8 @@ void drawUnderline(gfx::Context& context, double u, gfx::Color color)
 {
     context.setFillColor(color);
     context.fillRect({ 0, 0, 1000 * u, 24 * u });
+}
+
 void drawClose(gfx::Context& context, double u, gfx::Color color)
 {
     strokeLines(context, { { { 6, 6 }, { 18, 18 } }, { { 18, 6 }, { 6, 18 } } }, u, 2.6, color);
@@ -288,13 +281,10 @@ void drawButtonBackground(gfx::Context& context, double u, gfx::Color color)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    const auto output = artwork::outputFolder(argc, argv);
+    if (!output)
         return 2;
-    }
-    const std::filesystem::path folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path folder = *output;
 
     constexpr double kPhone = 24;
     constexpr double kTablet = 32;

@@ -1,3 +1,4 @@
+#include "platform/foundation/Device.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 
@@ -69,21 +70,35 @@ TEST(ImageTest, PNGEncodingRoundTripsPixelsScaleAndAlpha)
     ASSERT_EQ(image->pixelWidth(), 8);
     ASSERT_EQ(image->pixelHeight(), 6);
 
-    auto png = image->pngData();
-    ASSERT_TRUE(png.ok());
-    auto decoded = gfx::Image::imageWithData(png.value(), 2);
-    ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription();
-    EXPECT_EQ(decoded.value()->size(), (gfx::Size { 4, 3 }));
-    EXPECT_EQ(decoded.value()->scale(), 2);
-    for (int y = 0; y < 6; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
-            expectColor(decoded.value()->pixelAt(x, y), image->pixelAt(x, y));
+    for (auto compression : { gfx::PNGCompression::Fast, gfx::PNGCompression::Small }) {
+        SCOPED_TRACE(compression == gfx::PNGCompression::Fast ? "fast" : "small");
+        auto png = image->pngData(compression);
+        ASSERT_TRUE(png.ok());
+        auto decoded = gfx::Image::imageWithData(png.value(), 2);
+        ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription();
+        EXPECT_EQ(decoded.value()->size(), (gfx::Size { 4, 3 }));
+        EXPECT_EQ(decoded.value()->scale(), 2);
+        EXPECT_TRUE(decoded.value()->hasAlpha());
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+                expectColor(decoded.value()->pixelAt(x, y), image->pixelAt(x, y));
+            }
         }
+        expectColor(decoded.value()->colorAtPoint({ 1, 1 }), gfx::Color::rgb255(255, 0, 0, 0.5));
+        expectColor(decoded.value()->colorAtPoint({ 3, 1 }), gfx::Color::rgb255(0, 128, 255));
+        expectColor(decoded.value()->pixelAt(8, 0), gfx::Color::clear());
     }
-    expectColor(decoded.value()->colorAtPoint({ 1, 1 }), gfx::Color::rgb255(255, 0, 0, 0.5));
-    expectColor(decoded.value()->colorAtPoint({ 3, 1 }), gfx::Color::rgb255(0, 128, 255));
-    expectColor(decoded.value()->pixelAt(8, 0), gfx::Color::clear());
+
+    // An opaque image is written without alpha and reads back opaque, colour for colour.
+    gfx::ImageContext opaque({ 3, 1 }, /*opaque=*/true, /*scale=*/1);
+    opaque.context().setFillColor(gfx::Color::rgb255(12, 34, 56));
+    opaque.context().fillRect({ 1, 0, 2, 1 });
+    auto decoded = gfx::Image::imageWithData(opaque.image()->pngData().value());
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_FALSE(decoded.value()->hasAlpha());
+    expectColor(decoded.value()->pixelAt(0, 0), gfx::Color::black());
+    expectColor(decoded.value()->pixelAt(2, 0), gfx::Color::rgb255(12, 34, 56));
 }
 
 TEST(ImageTest, WritesAPNGFileThatReadsBackWithTheScaleOfItsName)
@@ -144,7 +159,9 @@ TEST(ImageTest, BadDataIsAnErrorNeverACrash)
 
 TEST(ImageTest, NamedImagesComeFromTheResourcesAndPreferTheScreensScale)
 {
-    gfx::Image::setMainScreenScale(2);
+    // The device's own screen (2x on both devices) picks the variant; each scale keeps its own.
+    fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Pad);
+    EXPECT_EQ(gfx::Image::mainScreenScale(), 2);
     auto image = gfx::Image::imageNamed("test-swatch");
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->name(), "test-swatch");
@@ -152,5 +169,21 @@ TEST(ImageTest, NamedImagesComeFromTheResourcesAndPreferTheScreensScale)
     EXPECT_EQ(image->size(), (gfx::Size { 4, 4 }));
     EXPECT_EQ(gfx::Image::imageNamed("test-swatch"), image) << "decoded once and kept";
     EXPECT_EQ(gfx::Image::imageNamed("no-such-image"), nullptr);
-    gfx::Image::setMainScreenScale(1);
+
+    fnd::Device::currentDevice().setScreenScale(1);
+    auto single = gfx::Image::imageNamed("test-swatch");
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(single->scale(), 1);
+    EXPECT_EQ(single->size(), (gfx::Size { 4, 4 }));
+    EXPECT_EQ(gfx::ImageContext({ 3, 2 }).image()->pixelWidth(), 3);
+
+    fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
+    EXPECT_EQ(gfx::Image::imageNamed("test-swatch"), image);
+    EXPECT_EQ(gfx::ImageContext({ 3, 2 }).image()->pixelWidth(), 6);
+    // Purging forgets the kept images; those in use stay whole.
+    gfx::Image::purgeNamedImages();
+    auto again = gfx::Image::imageNamed("test-swatch");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, image);
+    EXPECT_EQ(image->pixelWidth(), 8);
 }

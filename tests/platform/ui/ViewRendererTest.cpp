@@ -483,6 +483,8 @@ TEST_F(ViewRendererTest, AGradientMaskLetsTheViewThroughByItsAlphaAndNothingOuts
     expectColor(image->colorAtPoint({ 25, 40 }), gfx::Color::rgba(1, 0.75, 0.75, 1), 6.0 / 255);
     expectColor(image->colorAtPoint({ 25, 79.75 }), gfx::Color::rgba(1, 0.5, 0.5, 1), 6.0 / 255);
     expectColor(image->colorAtPoint({ 55, 79.75 }), kWhite); // beyond the mask's bounds
+}
+
 TEST_F(ViewRendererTest, TheCircularProgressRingAnimatesOnTheClockAndFillsClockwiseFromTheTop)
 {
     auto ring = CircularProgressView::create({ 20, 10, 60, 60 });
