@@ -102,7 +102,8 @@ void CRVNVideoPlayerController::initialize()
 void CRVNVideoPlayerController::setupController()
 {
     m_auth = &CRVNAuth::sharedAuth();
-    // The ad client of an on-demand controller is set up with the ad request.
+    if (m_playerType == CRVNVideoPlayerTypeVideoOnDemand)
+        setupFreeWheel();
     m_videoView = CRVNVideoPlayer::create(m_playerType);
     m_videoView->setDelegate(std::static_pointer_cast<CRVNVideoPlayerDelegate>(shared_from_this()));
     m_videoView->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -122,6 +123,14 @@ void CRVNVideoPlayerController::setupController()
         }));
 
     ChromecastManager::sharedManager().cleanCurrentPlayerController();
+    sdk::CastContext::shared().sessionManager().addListener(std::static_pointer_cast<sdk::CastSessionManagerListener>(shared_from_this()));
+}
+
+void CRVNVideoPlayerController::setupFreeWheel()
+{
+    m_middleSlots.clear();
+    m_names.clear();
+    m_currentAdBreakIndex = 1;
 }
 
 CRVNVideoPlayerController::~CRVNVideoPlayerController()
@@ -136,6 +145,7 @@ CRVNVideoPlayerController::~CRVNVideoPlayerController()
     }
     m_playerTimer.reset();
     m_observations.clear();
+    // The casting service holds its listeners weakly: a released controller hears no more.
 }
 
 void CRVNVideoPlayerController::addReachabilityListener()
@@ -289,4 +299,59 @@ void CRVNVideoPlayerController::didClickShareButton(ui::Button& button)
 void CRVNVideoPlayerController::videoWillEnd()
 {
     tellDelegate(DelegateOperation::videoWillEnd, [](auto& delegate) { delegate.videoWillEnd(); });
+}
+
+void CRVNVideoPlayerController::setUserIsAuthenticated()
+{
+    m_auth->setIsAuthenticated();
+    m_videoView->setUserIsAuthenticated();
+}
+
+void CRVNVideoPlayerController::setAuthenticationFailed()
+{
+    m_auth->setAuthenticationFailed();
+}
+
+void CRVNVideoPlayerController::setCableProvider(const std::string& providerId)
+{
+    m_auth->setCableProviderId(providerId);
+}
+
+void CRVNVideoPlayerController::displayProviders(const std::vector<nlohmann::json>& providers)
+{
+    tellDelegate(DelegateOperation::displayProviders, [&providers](auto& delegate) { delegate.displayProviders(providers); });
+}
+
+void CRVNVideoPlayerController::navigateToURL(const std::string& url)
+{
+    tellDelegate(DelegateOperation::navigateToURL, [&url](auto& delegate) { delegate.navigateToURL(url); });
+}
+
+void CRVNVideoPlayerController::willStartSession(sdk::CastSession&)
+{
+    beganConnectionWithCast();
+}
+
+void CRVNVideoPlayerController::didStartSession(sdk::CastSession&)
+{
+    switchToRemotePlayback();
+    fnd::logMessage(kCastStartedLogText);
+}
+
+void CRVNVideoPlayerController::didResumeSession(sdk::CastSession&)
+{
+    fnd::logMessage(kCastResumedLogText);
+    resumedCastSession();
+}
+
+void CRVNVideoPlayerController::didEndSession(sdk::CastSession& session, const std::string&)
+{
+    fnd::logMessage(kCastEndedLogText);
+    switchToLocalPlaybackWithSession(session);
+}
+
+void CRVNVideoPlayerController::didFailToStartSession(sdk::CastSession&, const std::string&)
+{
+    fnd::logMessage(kCastFailedLogText);
+    failedConnectionWithCast();
 }

@@ -7,7 +7,9 @@
 // composite view with the same type (the controller its delegate), the engine view's "videoLoaded"
 // and "videoError", the application, audio route, audio interruption and access-log notifications,
 // the two connection-listener keys, and for on demand the connection listener and full-screen
-// layout. The cast manager forgets its previous player controller.
+// layout. An on-demand controller prepares its ad state first (`setupFreeWheel`). The cast manager
+// forgets its previous player controller, and the controller listens to the casting service's
+// sessions (held weakly there, so a released controller hears none).
 //
 // Connection listener: nothing before the asset has loaded, in the background, or while an ad break
 // plays. A loss pauses live playback (now-playing rate 0) or pauses and locks the on-demand
@@ -16,12 +18,15 @@
 // gets no status, and its key leaves the reachability manager.
 //
 // Every delegate operation goes only to a delegate that answers it. Leaving playback stops the
-// session and, unless shouldAutoDismiss is set, asks the delegate to go back. Main thread only.
+// session and, unless shouldAutoDismiss is set, asks the delegate to go back. The sign-in screens'
+// outcome, relayed by the player screen, goes to the sign-in service. Main thread only.
 #pragma once
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
+#include "platform/sdk/CastContext.h"
 #include "playback/CRVNVideoPlayer.h"
+#include "signin/CRVNAuthControllerDelegate.h"
 #include "tracking/CRVNAdTrackData.h"
 #include "util/CRVNReachabilityManager.h"
 
@@ -100,9 +105,16 @@ public:
     virtual void userLoggedIn() {}
 };
 
-class CRVNVideoPlayerController : public CRVNVideoPlayerDelegate, public std::enable_shared_from_this<CRVNVideoPlayerController> {
+class CRVNVideoPlayerController : public CRVNVideoPlayerDelegate,
+                                  public CRVNAuthControllerDelegate,
+                                  public sdk::CastSessionManagerListener,
+                                  public std::enable_shared_from_this<CRVNVideoPlayerController> {
 public:
     static constexpr std::string_view kDeallocLogText = "Video player dealloc called";
+    static constexpr std::string_view kCastStartedLogText = "[CAST] Cast sesstion started";
+    static constexpr std::string_view kCastResumedLogText = "[CAST]Cast sesstion resumed";
+    static constexpr std::string_view kCastEndedLogText = "[CAST] Cast sesstion ended";
+    static constexpr std::string_view kCastFailedLogText = "[CAST] Cast sesstion failed";
     static constexpr std::string_view kConnectionAvailableTitle = "Internet connection available";
     static constexpr std::string_view kConnectionAvailableMessage = "Hit play button to continue watching";
     static constexpr std::string_view kConnectionAvailableButton = "OK";
@@ -133,6 +145,23 @@ public:
     // the delegate is asked to go back.
     void didBackButtonClicked() override;
     bool isStopped() const { return m_stopped; }
+
+    // --- Sign-in outcome, relayed by the player screen (CRVNAuthControllerDelegate) ---
+    // The provider's web sign-in reached its end: the sign-in service, then the composite view.
+    void setUserIsAuthenticated() override;
+    void setAuthenticationFailed() override;
+    // The provider the viewer picked.
+    void setCableProvider(const std::string& providerId) override;
+    // The sign-in flow's two steps that the screen shows: sent on to a delegate that answers them.
+    void displayProviders(const std::vector<nlohmann::json>& providers);
+    void navigateToURL(const std::string& url);
+
+    // --- The casting service's session events (sdk::CastSessionManagerListener) ---
+    void willStartSession(sdk::CastSession& session) override;
+    void didStartSession(sdk::CastSession& session) override;
+    void didResumeSession(sdk::CastSession& session) override;
+    void didEndSession(sdk::CastSession& session, const std::string& error) override;
+    void didFailToStartSession(sdk::CastSession& session, const std::string& error) override;
 
     // Registers the connection listener under its key, replacing an earlier one.
     void addReachabilityListener();
@@ -326,6 +355,9 @@ protected:
     // The common set-up, run by every initialiser once the type and start fields are set.
     void initialize();
     void setupController();
+    // The ad state of an on-demand playback before its first request: no mid-roll cue points, no
+    // slot names, the first ad break next.
+    void setupFreeWheel();
 
     // Sends the operation when a delegate is set and answers it.
     template<typename Send>
@@ -346,6 +378,12 @@ protected:
     virtual void trackAdPause() {}
     // Reports the stop, saves the resume point and stops the video view.
     virtual void stopPlayback();
+    // The cast hand-over steps the session events lead to; the cast playback fills them in.
+    virtual void beganConnectionWithCast() {}
+    virtual void switchToRemotePlayback() {}
+    virtual void resumedCastSession() {}
+    virtual void switchToLocalPlaybackWithSession(sdk::CastSession&) {}
+    virtual void failedConnectionWithCast() {}
 
 private:
     std::weak_ptr<CRVNVideoPlayerControllerDelegate> m_delegate;

@@ -2,6 +2,7 @@
 
 #include "app/CRVNAppRefreshHandler.h"
 #include "platform/ui/Application.h"
+#include "platform/sdk/InAppFeedbackClient.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "util/CRVNDeviceUtil.h"
 
@@ -73,4 +74,21 @@ void CRVNPlayerViewController::dismissViewControllerToRootHomeViewControllerRecu
         application.attemptRotationToDeviceOrientation();
     }
     dismissViewControllerToRootHomeViewControllerStep(shared_from_this(), std::move(completion));
+}
+
+void CRVNPlayerViewController::setCableProvider(const std::string& providerId)
+{
+    videoController()->setCableProvider(providerId);
+}
+
+void CRVNPlayerViewController::setUserIsAuthenticated()
+{
+    videoController()->setUserIsAuthenticated();
+    sdk::InAppFeedbackClient::shared().engage(kAuthenticatedEvent);
+}
+
+void CRVNPlayerViewController::setAuthenticationFailed()
+{
+    videoController()->setAuthenticationFailed();
+    sdk::InAppFeedbackClient::shared().engage(kAuthenticationFailedEvent);
 }

@@ -2,18 +2,30 @@
 // session controller (`controller`, the same as `videoController`), its back button that performs a
 // pending reset instead of its usual dismissal, the unwinding to the home screen that returns to
 // portrait on phones and stops the video before the shared unwinding step, and the clean-up hook of
-// a screen that loses the cast playback.
+// a screen that loses the cast playback. It relays the sign-in screens' outcome to its controller,
+// telling the in-app feedback service "Authenticated" or "Failed to authenticate".
 #pragma once
 
 #include "app/CRVNScreenStack.h"
 #include "home/CRVNAnimatableViewController.h"
 #include "playback/CRVNVideoPlayerController.h"
+#include "signin/CRVNAuthControllerDelegate.h"
 
 #include <memory>
 
-class CRVNPlayerViewController : public CRVNAnimatableViewController, public CRVNVideoPlayerControllerDelegate {
+class CRVNPlayerViewController : public CRVNAnimatableViewController,
+                                 public CRVNVideoPlayerControllerDelegate,
+                                 public CRVNAuthControllerDelegate {
 public:
+    static constexpr std::string_view kAuthenticatedEvent = "Authenticated";
+    static constexpr std::string_view kAuthenticationFailedEvent = "Failed to authenticate";
+
     std::string className() const override { return "CRVNPlayerViewController"; }
+
+    // The sign-in screens' outcome, passed on to the controller.
+    void setCableProvider(const std::string& providerId) override;
+    void setUserIsAuthenticated() override;
+    void setAuthenticationFailed() override;
 
     // The playback session controller, made on first use with this screen as its delegate; a
     // concrete screen may put its own in place.

@@ -1,6 +1,7 @@
 #include "player_screens/CRVNVideoOnDemandPlayerViewController.h"
 
 #include "content/CRVNWatchService.h"
+#include "playback/CRVNFreeWheelAdManager.h"
 #include "playback/CRVNVideoPlayerAssetItem.h"
 #include "util/CRVNErrorHandling.h"
 
@@ -28,7 +29,9 @@ void CRVNVideoOnDemandPlayerViewController::configureVideoController(CRVNVideoPl
 
 namespace {
 
-std::string infoText(const nlohmann::json& info, std::string_view key)
+constexpr std::string_view kMoviesTrackGenre = "movies";
+
+std::string videoInfoText(const nlohmann::json& info, std::string_view key)
 {
     const auto it = info.find(std::string(key));
     if (it == info.end())
@@ -36,7 +39,7 @@ std::string infoText(const nlohmann::json& info, std::string_view key)
     return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
-int infoInteger(const nlohmann::json& info, std::string_view key)
+int videoInfoInteger(const nlohmann::json& info, std::string_view key)
 {
     const auto it = info.find(std::string(key));
     if (it == info.end())
@@ -55,8 +58,18 @@ int infoInteger(const nlohmann::json& info, std::string_view key)
 
 } // namespace
 
+void CRVNVideoOnDemandPlayerViewController::changeFreeWheelCShowIfNeeded()
+{
+    auto& ads = CRVNFreeWheelAdManager::sharedManager();
+    if (m_shouldChangeFreeWheelCShow || ads.freeWheelCShowUnavailable())
+        ads.resetFreeWheelSection();
+}
+
 void CRVNVideoOnDemandPlayerViewController::startPlayback()
 {
+    changeFreeWheelCShowIfNeeded();
+    if (m_videoId.empty())
+        return;
     std::weak_ptr<CRVNVideoOnDemandPlayerViewController> weak
         = std::static_pointer_cast<CRVNVideoOnDemandPlayerViewController>(shared_from_this());
     CRVNWatchService::sharedService().requestVideoInfoForVideoId(
@@ -69,15 +82,19 @@ void CRVNVideoOnDemandPlayerViewController::startPlayback()
             if (controller->isStopped())
                 return;
             using Service = CRVNWatchService;
-            const auto series = infoText(info, Service::kVideoShowTitleKey);
-            const auto episodeName = infoText(info, Service::kVideoShowEpisodeNameKey);
-            if (info.contains(std::string(Service::kVideoShowEpisodeKey)) && !series.empty())
-                controller->updateContentWithSeries(series, episodeName, infoInteger(info, Service::kVideoShowEpisodeKey),
-                    infoInteger(info, Service::kVideoShowSeasonKey));
+            CRVNFreeWheelAdManager::sharedManager().setFreeWheelCShowFromVideoInfo(info);
+            const auto series = videoInfoText(info, Service::kVideoShowTitleKey);
+            const auto episodeName = videoInfoText(info, Service::kVideoShowEpisodeNameKey);
+            const auto has = [&info](std::string_view key) { return info.contains(std::string(key)) && !info[std::string(key)].is_null(); };
+            if (videoInfoText(info, Service::kShowTrackCodeGenreKey) == kMoviesTrackGenre)
+                controller->updateContentWithTitle(episodeName);
+            else if (has(Service::kVideoShowEpisodeNameKey) && has(Service::kVideoShowEpisodeKey) && has(Service::kVideoShowSeasonKey))
+                controller->updateContentWithSeries(series, episodeName, videoInfoInteger(info, Service::kVideoShowEpisodeKey),
+                    videoInfoInteger(info, Service::kVideoShowSeasonKey));
             else
-                controller->updateContentWithTitle(infoText(info, Service::kVideoTitleKey));
+                controller->updateContentWithTitle(series);
             controller->authenticateAndPlayVideoAsset(CRVNVideoPlayerAssetItem::itemWithVideoInfo(info),
-                infoText(info, Service::kFreewheelIdKey), infoInteger(info, Service::kVideoDurationKey));
+                videoInfoText(info, Service::kFreewheelIdKey), videoInfoInteger(info, Service::kVideoDurationKey));
         },
         [weak](const fnd::Error&) {
             auto self = weak.lock();

@@ -43,9 +43,13 @@ protected:
     // On demand, from the screen's resume position.
     std::shared_ptr<CRVNVideoPlayerController> makeVideoController() override;
     void configureVideoController(CRVNVideoPlayerController& controller) override;
-    // Asks for the video's information, then plays its asset with its titles; a failed request
-    // shows the "cannot get" message in the player.
+    // Resets the ad service's show value when asked to or when it was marked unavailable, asks for
+    // the video's information, hands the reply's show value to the ad service, then plays the
+    // asset with its titles (a movie by its name, an episode by series, name, episode and season,
+    // anything else by its show's title); a failed request shows the "cannot get" message in the
+    // player.
     void startPlayback() override;
+    void changeFreeWheelCShowIfNeeded();
 
 private:
     std::string m_videoId;

@@ -4,11 +4,14 @@
 #include "platform/av/NowPlayingInfoCenter.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Log.h"
 #include "platform/net/ReachabilityMonitor.h"
+#include "platform/sdk/CastContext.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AnimationEngine.h"
 #include "playback/CRVNVideoPlayerControls.h"
 #include "playback/CRVNVideoPlayerView.h"
+#include "signin/CRVNAuth.h"
 #include "util/CRVNReachabilityManager.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +38,11 @@ public:
     void didClickFullScreenButton() override { log.push_back("didClickFullScreenButton"); }
     void didClickExploreButton() override { log.push_back("didClickExploreButton"); }
     void videoWillEnd() override { log.push_back("videoWillEnd"); }
+    void displayProviders(const std::vector<nlohmann::json>& providers) override
+    {
+        log.push_back("displayProviders " + std::to_string(providers.size()));
+    }
+    void navigateToURL(const std::string& url) override { log.push_back("navigateToURL " + url); }
 
     std::vector<std::string> log;
 
@@ -105,6 +113,14 @@ TEST_F(CRVNVideoPlayerControllerTest, ConstructionSetsTheTypeStartTypesKeysAndVi
     postLoaded(*live);
     EXPECT_TRUE(live->isVideoLoaded());
     EXPECT_TRUE(blocks.contains(live->videoPlayerReachabilityPlayerUniqueIdentifier()));
+
+    // The on-demand ad state is ready for the first request; live has none to prepare.
+    onDemand->middleSlots().push_back(12);
+    auto again = CRVNVideoPlayerController::initWithType(CRVNVideoPlayerTypeVideoOnDemand);
+    EXPECT_EQ(again->currentAdBreakIndex(), 1);
+    EXPECT_TRUE(again->middleSlots().empty());
+    EXPECT_TRUE(again->names().empty());
+    EXPECT_EQ(live->currentAdBreakIndex(), 0);
 }
 
 TEST_F(CRVNVideoPlayerControllerTest, OnDemandLossPausesAndLocksAndTheReturnUnlocksWithTheAlert)
@@ -231,6 +247,65 @@ TEST_F(CRVNVideoPlayerControllerTest, AReleasedControllerLeavesTheReachabilityMa
     EXPECT_FALSE(CRVNReachabilityManager::sharedManager().onStatusChangeBlocks().contains(key));
     net::ReachabilityMonitor::setStatusOverride(Status::NotReachable);
     loop.runUntilIdle();
+}
+
+TEST_F(CRVNVideoPlayerControllerTest, CastSessionEventsLeadToTheHandOverStepsWhileTheControllerLives)
+{
+    struct Recording : CRVNVideoPlayerController {
+        Recording() : CRVNVideoPlayerController(CRVNVideoPlayerTypeVideoOnDemand) {}
+        void start() { initialize(); }
+        void beganConnectionWithCast() override { steps.push_back("began"); }
+        void switchToRemotePlayback() override { steps.push_back("remote"); }
+        void resumedCastSession() override { steps.push_back("resumed"); }
+        void switchToLocalPlaybackWithSession(sdk::CastSession& session) override { steps.push_back("local " + session.deviceFriendlyName()); }
+        void failedConnectionWithCast() override { steps.push_back("failed"); }
+        std::vector<std::string> steps;
+    };
+    std::vector<std::string> lines;
+    fnd::setLogSink([&lines](std::string_view line) {
+        if (line.starts_with("[CAST]"))
+            lines.emplace_back(line);
+    });
+    auto& receiver = sdk::CastContext::shared().receiver();
+    receiver.setDeviceName("Den");
+    auto controller = std::make_shared<Recording>();
+    controller->start();
+    receiver.connect();
+    receiver.disconnect();
+    receiver.resume();
+    receiver.disconnect();
+    receiver.failToConnect();
+    EXPECT_EQ(controller->steps, (std::vector<std::string> { "began", "remote", "local Den", "resumed", "local Den", "began", "failed" }));
+    EXPECT_EQ(lines, (std::vector<std::string> { "[CAST] Cast sesstion started", "[CAST] Cast sesstion ended", "[CAST]Cast sesstion resumed",
+                         "[CAST] Cast sesstion ended", "[CAST] Cast sesstion failed" }));
+
+    // A released controller hears nothing more.
+    controller.reset();
+    lines.clear();
+    receiver.connect();
+    receiver.disconnect();
+    fnd::setLogSink({});
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(CRVNVideoPlayerControllerTest, SignInStepsGoToTheServiceAndOnlyToADelegateThatAnswers)
+{
+    auto controller = make(CRVNVideoPlayerTypeVideoOnDemand, std::make_shared<FakeScreen>(std::set { Operation::navigateToURL }));
+    controller->displayProviders({ nlohmann::json::object(), nlohmann::json::object() });
+    controller->navigateToURL("http://127.0.0.1/signin");
+    EXPECT_EQ(screen->log, std::vector<std::string> { "navigateToURL http://127.0.0.1/signin" });
+    screen->log.clear();
+    auto answering = make(CRVNVideoPlayerTypeLive);
+    answering->displayProviders({ nlohmann::json::object(), nlohmann::json::object() });
+    EXPECT_EQ(screen->log, std::vector<std::string> { "displayProviders 2" });
+
+    auto& auth = CRVNAuth::sharedAuth();
+    controller->setCableProvider("Comcast_SSO");
+    EXPECT_EQ(auth.cableProviderId(), "Comcast_SSO");
+    controller->setAuthenticationFailed();
+    EXPECT_EQ(auth.userAuthStatus(), CRVNAuthStatus::AuthenticationFailed);
+    EXPECT_FALSE(auth.cableProviderId());
+    auth.setUserAuthStatus(CRVNAuthStatus::Initial);
 }
 
 } // namespace
