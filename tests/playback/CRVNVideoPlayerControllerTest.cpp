@@ -22,18 +22,18 @@
 
 namespace {
 
-using Operation = CRVNVideoPlayerControllerDelegate::Operation;
-using Status = CRVNReachabilityStatus;
+using ControllerOperation = CRVNVideoPlayerControllerDelegate::Operation;
+using ReachStatus = CRVNReachabilityStatus;
 
 // A player screen that records what it is sent, answering only the operations it is given (all by
 // default).
-class FakeScreen : public CRVNVideoPlayerControllerDelegate {
+class FakePlayerScreen : public CRVNVideoPlayerControllerDelegate {
 public:
-    explicit FakeScreen(std::optional<std::set<Operation>> answered = std::nullopt)
+    explicit FakePlayerScreen(std::optional<std::set<ControllerOperation>> answered = std::nullopt)
         : m_answered(std::move(answered))
     {
     }
-    bool answers(Operation operation) const override { return !m_answered || m_answered->contains(operation); }
+    bool answers(ControllerOperation operation) const override { return !m_answered || m_answered->contains(operation); }
     void didBackButtonClicked() override { log.push_back("didBackButtonClicked"); }
     void didClickFullScreenButton() override { log.push_back("didClickFullScreenButton"); }
     void didClickExploreButton() override { log.push_back("didClickExploreButton"); }
@@ -47,7 +47,7 @@ public:
     std::vector<std::string> log;
 
 private:
-    std::optional<std::set<Operation>> m_answered;
+    std::optional<std::set<ControllerOperation>> m_answered;
 };
 
 class CRVNVideoPlayerControllerTest : public ::testing::Test {
@@ -63,11 +63,11 @@ protected:
         ui::AnimationEngine::shared().reset();
     }
 
-    std::shared_ptr<CRVNVideoPlayerController> make(long type, std::shared_ptr<FakeScreen> delegate = nullptr)
+    std::shared_ptr<CRVNVideoPlayerController> make(long type, std::shared_ptr<FakePlayerScreen> delegate = nullptr)
     {
         auto controller = type == CRVNVideoPlayerTypeLive ? CRVNVideoPlayerController::initWithType(type)
                                                           : CRVNVideoPlayerController::initWithTypeResumeTime(type, 0);
-        screen = delegate ? std::move(delegate) : std::make_shared<FakeScreen>();
+        screen = delegate ? std::move(delegate) : std::make_shared<FakePlayerScreen>();
         controller->setDelegate(screen);
         return controller;
     }
@@ -79,7 +79,7 @@ protected:
     static std::shared_ptr<ui::AlertView> alert() { return ui::AlertView::visibleAlertView(); }
 
     fnd::testing::ManualRunLoop loop;
-    std::shared_ptr<FakeScreen> screen;
+    std::shared_ptr<FakePlayerScreen> screen;
 };
 
 TEST_F(CRVNVideoPlayerControllerTest, ConstructionSetsTheTypeStartTypesKeysAndView)
@@ -128,18 +128,18 @@ TEST_F(CRVNVideoPlayerControllerTest, OnDemandLossPausesAndLocksAndTheReturnUnlo
     auto controller = make(CRVNVideoPlayerTypeVideoOnDemand);
     const auto& controls = controller->videoView()->playerControls();
     // Before the load nothing happens.
-    controller->reachabilityStatusDidChange(Status::NotReachable);
+    controller->reachabilityStatusDidChange(ReachStatus::NotReachable);
     EXPECT_FALSE(controller->withoutConnection());
     EXPECT_FALSE(controls->lockUI());
 
     postLoaded(*controller);
-    controller->reachabilityStatusDidChange(Status::NotReachable);
+    controller->reachabilityStatusDidChange(ReachStatus::NotReachable);
     EXPECT_TRUE(controller->withoutConnection());
     EXPECT_TRUE(controls->lockUI());
     EXPECT_TRUE(controls->videoIsPaused());
     EXPECT_FALSE(alert());
 
-    controller->reachabilityStatusDidChange(Status::ReachableViaWiFi);
+    controller->reachabilityStatusDidChange(ReachStatus::ReachableViaWiFi);
     loop.runUntilIdle();
     EXPECT_FALSE(controller->withoutConnection());
     EXPECT_FALSE(controls->lockUI());
@@ -155,7 +155,7 @@ TEST_F(CRVNVideoPlayerControllerTest, ConnectedStatusesWithoutAnEarlierLossShowN
 {
     auto controller = make(CRVNVideoPlayerTypeVideoOnDemand);
     postLoaded(*controller);
-    for (auto status : { Status::ReachableViaWiFi, Status::ReachableViaWWAN, Status::Unknown })
+    for (auto status : { ReachStatus::ReachableViaWiFi, ReachStatus::ReachableViaWWAN, ReachStatus::Unknown })
         controller->reachabilityStatusDidChange(status);
     loop.runUntilIdle();
     EXPECT_FALSE(alert());
@@ -167,7 +167,7 @@ TEST_F(CRVNVideoPlayerControllerTest, NothingHappensInTheBackground)
     auto controller = make(CRVNVideoPlayerTypeVideoOnDemand);
     postLoaded(*controller);
     controller->setIsOnBackground(true);
-    controller->reachabilityStatusDidChange(Status::NotReachable);
+    controller->reachabilityStatusDidChange(ReachStatus::NotReachable);
     EXPECT_FALSE(controller->withoutConnection());
     EXPECT_FALSE(controller->videoView()->playerControls()->lockUI());
 }
@@ -175,26 +175,26 @@ TEST_F(CRVNVideoPlayerControllerTest, NothingHappensInTheBackground)
 TEST_F(CRVNVideoPlayerControllerTest, LiveLossThroughTheReachabilityManagerPausesOnlyAfterTheLoad)
 {
     av::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo({ { std::string(av::MPNowPlayingInfoPropertyPlaybackRate), 1 } });
-    net::ReachabilityMonitor::setStatusOverride(Status::ReachableViaWiFi);
+    net::ReachabilityMonitor::setStatusOverride(ReachStatus::ReachableViaWiFi);
     loop.runUntilIdle();
     auto controller = make(CRVNVideoPlayerTypeLive);
 
-    net::ReachabilityMonitor::setStatusOverride(Status::NotReachable);
+    net::ReachabilityMonitor::setStatusOverride(ReachStatus::NotReachable);
     loop.runUntilIdle();
     EXPECT_FALSE(controller->withoutConnection());
     EXPECT_EQ(av::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()[std::string(av::MPNowPlayingInfoPropertyPlaybackRate)], 1);
 
-    net::ReachabilityMonitor::setStatusOverride(Status::ReachableViaWiFi);
+    net::ReachabilityMonitor::setStatusOverride(ReachStatus::ReachableViaWiFi);
     loop.runUntilIdle();
     postLoaded(*controller);
-    net::ReachabilityMonitor::setStatusOverride(Status::NotReachable);
+    net::ReachabilityMonitor::setStatusOverride(ReachStatus::NotReachable);
     loop.runUntilIdle();
     EXPECT_TRUE(controller->withoutConnection());
     EXPECT_FALSE(controller->videoView()->isPlaying());
     EXPECT_EQ(av::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()[std::string(av::MPNowPlayingInfoPropertyPlaybackRate)], 0);
 
     // The return plays live again without an alert.
-    net::ReachabilityMonitor::setStatusOverride(Status::ReachableViaWiFi);
+    net::ReachabilityMonitor::setStatusOverride(ReachStatus::ReachableViaWiFi);
     loop.runUntilIdle();
     EXPECT_FALSE(controller->withoutConnection());
     EXPECT_FALSE(alert());
@@ -210,7 +210,7 @@ TEST_F(CRVNVideoPlayerControllerTest, AnInterruptionWithoutAnAdBreakReportsNothi
     };
     auto controller = std::make_shared<Recording>();
     controller->start();
-    controller->setDelegate(screen = std::make_shared<FakeScreen>());
+    controller->setDelegate(screen = std::make_shared<FakePlayerScreen>());
     av::AudioSession::sharedInstance().simulateInterruption(av::AudioSessionInterruptionType::Began);
     loop.runUntilIdle();
     EXPECT_EQ(controller->pauses, 0);
@@ -219,7 +219,7 @@ TEST_F(CRVNVideoPlayerControllerTest, AnInterruptionWithoutAnAdBreakReportsNothi
 
 TEST_F(CRVNVideoPlayerControllerTest, OnlyOperationsTheDelegateAnswersAreSent)
 {
-    auto controller = make(CRVNVideoPlayerTypeVideoOnDemand, std::make_shared<FakeScreen>(std::set { Operation::didBackButtonClicked }));
+    auto controller = make(CRVNVideoPlayerTypeVideoOnDemand, std::make_shared<FakePlayerScreen>(std::set { ControllerOperation::didBackButtonClicked }));
     controller->didClickFullScreenButton();
     controller->didClickExploreButton();
     controller->videoWillEnd();
@@ -245,7 +245,7 @@ TEST_F(CRVNVideoPlayerControllerTest, AReleasedControllerLeavesTheReachabilityMa
     controller.reset();
     EXPECT_TRUE(weak.expired());
     EXPECT_FALSE(CRVNReachabilityManager::sharedManager().onStatusChangeBlocks().contains(key));
-    net::ReachabilityMonitor::setStatusOverride(Status::NotReachable);
+    net::ReachabilityMonitor::setStatusOverride(ReachStatus::NotReachable);
     loop.runUntilIdle();
 }
 
@@ -290,7 +290,7 @@ TEST_F(CRVNVideoPlayerControllerTest, CastSessionEventsLeadToTheHandOverStepsWhi
 
 TEST_F(CRVNVideoPlayerControllerTest, SignInStepsGoToTheServiceAndOnlyToADelegateThatAnswers)
 {
-    auto controller = make(CRVNVideoPlayerTypeVideoOnDemand, std::make_shared<FakeScreen>(std::set { Operation::navigateToURL }));
+    auto controller = make(CRVNVideoPlayerTypeVideoOnDemand, std::make_shared<FakePlayerScreen>(std::set { ControllerOperation::navigateToURL }));
     controller->displayProviders({ nlohmann::json::object(), nlohmann::json::object() });
     controller->navigateToURL("http://127.0.0.1/signin");
     EXPECT_EQ(screen->log, std::vector<std::string> { "navigateToURL http://127.0.0.1/signin" });
@@ -300,12 +300,13 @@ TEST_F(CRVNVideoPlayerControllerTest, SignInStepsGoToTheServiceAndOnlyToADelegat
     EXPECT_EQ(screen->log, std::vector<std::string> { "displayProviders 2" });
 
     auto& auth = CRVNAuth::sharedAuth();
+    const auto statusBefore = auth.userAuthStatus();
     controller->setCableProvider("Comcast_SSO");
     EXPECT_EQ(auth.cableProviderId(), "Comcast_SSO");
     controller->setAuthenticationFailed();
     EXPECT_EQ(auth.userAuthStatus(), CRVNAuthStatus::AuthenticationFailed);
     EXPECT_FALSE(auth.cableProviderId());
-    auth.setUserAuthStatus(CRVNAuthStatus::Initial);
+    auth.setUserAuthStatus(statusBefore);
 }
 
 } // namespace

@@ -122,9 +122,9 @@ TEST_F(OnDemandScreenTest, AFailedRequestShowsTheCannotGetMessageAndPlaysNothing
 TEST_F(OnDemandScreenTest, TheShowValueIsResetOnlyWhenAskedOrUnavailable)
 {
     auto& ads = CRVNFreeWheelAdManager::sharedManager();
-    // A screen that keeps the show value and gets a reply without one: the old value stays until reset.
+    // A screen not asked to change the show value keeps it, unless the value was marked unavailable.
     ads.setFreeWheelCShow("kept");
-    auto reply = json::parse(contentFixtureText("video-info.json"));
+    ads.setFreeWheelCShowUnavailable(false);
     server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::json(json::object(), 500); });
     auto keep = std::make_shared<CRVNVideoOnDemandPlayerViewController>("VDKA123", 0);
     keep->view();
@@ -142,6 +142,7 @@ TEST_F(OnDemandScreenTest, TheSignInOutcomeReachesTheSignInServiceAndTheFeedback
     auto screen = play(json::parse(contentFixtureText("video-info.json")));
     auto& recorder = sdk::SdkCallRecorder::shared();
     recorder.clear();
+    const auto statusBefore = CRVNAuth::sharedAuth().userAuthStatus();
     screen->setCableProvider("Comcast_SSO");
     EXPECT_EQ(CRVNAuth::sharedAuth().cableProviderId(), "Comcast_SSO");
     screen->setAuthenticationFailed();
@@ -153,7 +154,7 @@ TEST_F(OnDemandScreenTest, TheSignInOutcomeReachesTheSignInServiceAndTheFeedback
             events.push_back(call.arguments["event"]);
     EXPECT_EQ(events, (std::vector<std::string> { "Failed to authenticate", "Authenticated" }));
     recorder.clear();
-    CRVNAuth::sharedAuth().setUserAuthStatus(CRVNAuthStatus::Initial);
+    CRVNAuth::sharedAuth().setUserAuthStatus(statusBefore);
 }
 
 } // namespace
