@@ -5,6 +5,8 @@
 #include "content/QMEpisode.h"
 #include "content/QMShow.h"
 #include "content/QMVideo.h"
+#include "platform/foundation/Device.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "playback/CRVNFreeWheelAdManager.h"
 
 CRVNShowViewController::CRVNShowViewController()
@@ -21,7 +23,23 @@ void CRVNShowViewController::viewDidLoad()
 {
     CRVNAnimatableViewController::viewDidLoad();
     CRVNFreeWheelAdManager::sharedManager().resetFreeWheelSection();
+    // Made after the reset, so that its ad waits for this page's show value.
+    if (!fnd::Device::currentDevice().isPad()) {
+        m_showSponsorView = CRVNShowSponsorView::create();
+        m_showSponsorView->setTranslatesAutoresizingMaskIntoConstraints(false);
+        view()->addSubview(m_showSponsorView);
+        const ui::LayoutConstraint::ViewMap views { { "strip", m_showSponsorView } };
+        for (const char* format : { "H:|[strip]|", "V:|[strip]" })
+            view()->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views));
+    }
     updateFreeWheelCShowForContent(m_content);
+}
+
+void CRVNShowViewController::viewDidAppear(bool animated)
+{
+    CRVNAnimatableViewController::viewDidAppear(animated);
+    if (m_showSponsorView)
+        m_showSponsorView->startAnimating();
 }
 
 void CRVNShowViewController::updateFreeWheelCShowForContent(const std::shared_ptr<QMContent>& content)

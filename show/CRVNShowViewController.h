@@ -8,6 +8,7 @@
 #include "content/QMForward.h"
 #include "home/CRVNAnimatableViewController.h"
 #include "platform/ui/ViewControllerTransitioning.h"
+#include "playback/CRVNShowSponsorView.h"
 #include "show/CRVNShowViewControllerDelegate.h"
 
 #include <memory>
@@ -24,6 +25,8 @@ public:
     const std::shared_ptr<QMContent>& content() const { return m_content; }
 
     void viewDidLoad() override;
+    // Opens the sponsor strip (at once when its ad has loaded, else when it does).
+    void viewDidAppear(bool animated) override;
 
     // The ad service's show value for the page's content: a show asks for its first episode's (else,
     // without episodes, its first short-form video's); any other content has none to give.
@@ -36,7 +39,11 @@ public:
     std::shared_ptr<CRVNShowViewControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<CRVNShowViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
 
+    // The phone page's "Sponsored by" strip along its top; none on tablets.
+    const std::shared_ptr<CRVNShowSponsorView>& showSponsorView() const { return m_showSponsorView; }
+
 private:
     std::shared_ptr<QMContent> m_content;
+    std::shared_ptr<CRVNShowSponsorView> m_showSponsorView;
     std::weak_ptr<CRVNShowViewControllerDelegate> m_delegate;
 };
