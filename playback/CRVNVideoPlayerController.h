@@ -1,47 +1,479 @@
-// The playback session controller of a player screen, as far as the application shell needs it:
-// leaving playback (the back button) and whether leaving asks the screen to go back. Main thread
-// only.
+// The playback session controller: one per playback. A player screen makes one (type 0 on demand
+// with a resume position, type 1 live), lays out its composite view (`videoView`), becomes its
+// delegate and asks it to authenticate and play; the controller is the delegate of its composite
+// view and carries the playback through its steps.
 //
-// Leaving stops the session: the stop goes to the trackers, the resume point is saved and the video
-// view stops (each where the session has one: this build plays nothing yet), and, unless
-// shouldAutoDismiss is set, the delegate (the player screen) is told to go back.
+// Construction runs the common set-up: fresh session flags, the shared sign-in service, the
+// composite view with the same type (the controller its delegate), the engine view's "videoLoaded"
+// and "videoError", the application, audio route, audio interruption and access-log notifications,
+// the two connection-listener keys, and for on demand the connection listener and full-screen
+// layout. An on-demand controller prepares its ad state first (`setupFreeWheel`). The cast manager
+// forgets its previous player controller, and the controller listens to the casting service's
+// sessions (held weakly there, so a released controller hears none).
+//
+// Connection listener: nothing before the asset has loaded, in the background, or while an ad break
+// plays. A loss pauses live playback (now-playing rate 0) or pauses and locks the on-demand
+// controls; the return after a loss plays live again, or unlocks the on-demand controls and shows
+// "Internet connection available". The listener holds the controller weakly: a released controller
+// gets no status, and its key leaves the reachability manager.
+//
+// Every delegate operation goes only to a delegate that answers it. Leaving playback stops the
+// session and, unless shouldAutoDismiss is set, asks the delegate to go back. The sign-in screens'
+// outcome, relayed by the player screen, goes to the sign-in service. Main thread only.
 #pragma once
 
-#include <memory>
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
+#include "platform/sdk/CastContext.h"
+#include "playback/CRVNVideoPlayer.h"
+#include "signin/CRVNAuthControllerDelegate.h"
+#include "tracking/CRVNAdTrackData.h"
+#include "util/CRVNReachabilityManager.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CRVNAuth;
+class CRVNGeoTrackData;
+class CRVNVideoOnDemandResumeData;
+class CRVNVideoPlayerAssetItem;
+class CRVNVideoTrackData;
+class QMVideo;
+
+namespace fnd {
+class Error;
+}
+namespace sdk {
+class AdContext;
+class AdSlot;
+class CastMediaMetadata;
+class CastGenericChannel;
+} // namespace sdk
+
+namespace ui {
+class Button;
+}
+
+// All operations are optional to answer; the controller sends one only to a delegate that answers it.
 class CRVNVideoPlayerControllerDelegate {
 public:
+    // In declared order.
+    enum class Operation {
+        displayProviders,
+        navigateToURL,
+        didBackButtonClicked,
+        setAsCurrentCastPlayer,
+        videoEnded,
+        videoWillEnd,
+        errorDidOccur,
+        authorizationError,
+        didClickFullScreenButton,
+        didClickReduceScreenButton,
+        didClickExploreButton,
+        didClickShareButton,
+        videoIsReady,
+        newShowDidStart,
+        userDidRequestPause,
+        videoWillResume,
+        reloadVideoErrorDidOccurWithError,
+        userLoggedIn,
+    };
+
     virtual ~CRVNVideoPlayerControllerDelegate() = default;
-    // Leaving playback asks the screen to go back.
-    virtual void videoPlayerControllerDidRequestGoBack() = 0;
+    virtual bool answers(Operation) const { return true; }
+
+    virtual void displayProviders(const std::vector<nlohmann::json>& /*providers*/) {}
+    virtual void navigateToURL(const std::string& /*url*/) {}
+    virtual void didBackButtonClicked() {}
+    virtual void setAsCurrentCastPlayer() {}
+    virtual void videoEnded() {}
+    virtual void videoWillEnd() {}
+    virtual void errorDidOccur() {}
+    virtual void authorizationError() {}
+    virtual void didClickFullScreenButton() {}
+    virtual void didClickReduceScreenButton() {}
+    virtual void didClickExploreButton() {}
+    virtual void didClickShareButton(ui::Button& /*button*/) {}
+    virtual void videoIsReady() {}
+    virtual void newShowDidStart() {}
+    virtual void userDidRequestPause() {}
+    virtual void videoWillResume() {}
+    virtual void reloadVideoErrorDidOccurWithError(const fnd::Error& /*error*/) {}
+    virtual void userLoggedIn() {}
 };
 
-class CRVNVideoPlayerController {
+class CRVNVideoPlayerController : public CRVNVideoPlayerDelegate,
+                                  public CRVNAuthControllerDelegate,
+                                  public sdk::CastSessionManagerListener,
+                                  public std::enable_shared_from_this<CRVNVideoPlayerController> {
 public:
-    CRVNVideoPlayerController() = default;
-    virtual ~CRVNVideoPlayerController() = default;
+    static constexpr std::string_view kDeallocLogText = "Video player dealloc called";
+    static constexpr std::string_view kCastStartedLogText = "[CAST] Cast sesstion started";
+    static constexpr std::string_view kCastResumedLogText = "[CAST]Cast sesstion resumed";
+    static constexpr std::string_view kCastEndedLogText = "[CAST] Cast sesstion ended";
+    static constexpr std::string_view kCastFailedLogText = "[CAST] Cast sesstion failed";
+    static constexpr std::string_view kConnectionAvailableTitle = "Internet connection available";
+    static constexpr std::string_view kConnectionAvailableMessage = "Hit play button to continue watching";
+    static constexpr std::string_view kConnectionAvailableButton = "OK";
+    static constexpr std::string_view kDefaultAmplitudeStartType = "user-initiated";
+    static constexpr std::string_view kDefaultTelemetryStartType = "general click";
+
+    // The initialisers: each answers a controller whose common set-up has run.
+    static std::shared_ptr<CRVNVideoPlayerController> init() { return initWithType(CRVNVideoPlayerTypeVideoOnDemand); }
+    static std::shared_ptr<CRVNVideoPlayerController> initWithType(long playerType);
+    static std::shared_ptr<CRVNVideoPlayerController> initWithTypeResumeTime(long playerType, long resumeTime);
+    static std::shared_ptr<CRVNVideoPlayerController> initWithTypeAndVideo(long playerType, std::shared_ptr<QMVideo> video);
+
+    ~CRVNVideoPlayerController() override;
     CRVNVideoPlayerController(const CRVNVideoPlayerController&) = delete;
     CRVNVideoPlayerController& operator=(const CRVNVideoPlayerController&) = delete;
 
-    // Held weakly.
+    // --- Operations of the player screens ---
+    // Keeps the asset, its ad id and duration and looks the catalogue entry up by the asset's id.
+    void authenticateAndPlayVideoAsset(std::shared_ptr<CRVNVideoPlayerAssetItem> asset, const std::string& freewheelAdId, int videoDuration);
+    void authenticateAndPlayLive();
+    void updateContentWithTitle(const std::string& title);
+    void updateContentWithSeries(const std::string& series, const std::string& episodeName, int episode, int season);
+    // 1 for a live controller, else 0, whatever type is passed.
+    long videoTrackContextForVideoPlayerType(long playerType) const;
+    void setToFullScreenMode();
+    void setToReduceScreenMode();
+    // The viewer leaves playback: the session stops (once) and, unless shouldAutoDismiss is set,
+    // the delegate is asked to go back.
+    void didBackButtonClicked() override;
+    bool isStopped() const { return m_stopped; }
+
+    // --- Sign-in outcome, relayed by the player screen (CRVNAuthControllerDelegate) ---
+    // The provider's web sign-in reached its end: the sign-in service, then the composite view.
+    void setUserIsAuthenticated() override;
+    void setAuthenticationFailed() override;
+    // The provider the viewer picked.
+    void setCableProvider(const std::string& providerId) override;
+    // The sign-in flow's two steps that the screen shows: sent on to a delegate that answers them.
+    void displayProviders(const std::vector<nlohmann::json>& providers);
+    void navigateToURL(const std::string& url);
+
+    // --- The casting service's session events (sdk::CastSessionManagerListener) ---
+    void willStartSession(sdk::CastSession& session) override;
+    void didStartSession(sdk::CastSession& session) override;
+    void didResumeSession(sdk::CastSession& session) override;
+    void didEndSession(sdk::CastSession& session, const std::string& error) override;
+    void didFailToStartSession(sdk::CastSession& session, const std::string& error) override;
+
+    // Registers the connection listener under its key, replacing an earlier one.
+    void addReachabilityListener();
+    // One status of the connection listener.
+    void reachabilityStatusDidChange(CRVNReachabilityStatus status);
+    // An audio-session interruption: an ad break paused by one that began is reported as paused.
+    void handleInterruption(const fnd::Notification& notification);
+
+    // --- The delegate, held weakly ---
+    std::shared_ptr<CRVNVideoPlayerControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<CRVNVideoPlayerControllerDelegate> delegate) { m_delegate = std::move(delegate); }
 
-    // When set, leaving playback does not ask the screen to go back: the caller dismisses it.
+    // --- Collaborators ---
+    const std::shared_ptr<CRVNVideoPlayer>& videoView() const { return m_videoView; }
+    void setVideoView(std::shared_ptr<CRVNVideoPlayer> view) { m_videoView = std::move(view); }
+    CRVNAuth* auth() const { return m_auth; }
+    const std::shared_ptr<CRVNVideoPlayerAssetItem>& resource() const { return m_resource; }
+    void setResource(std::shared_ptr<CRVNVideoPlayerAssetItem> resource) { m_resource = std::move(resource); }
+    const std::shared_ptr<QMVideo>& video() const { return m_video; }
+    void setVideo(std::shared_ptr<QMVideo> video) { m_video = std::move(video); }
+    const std::shared_ptr<CRVNVideoTrackData>& videoTrackData() const { return m_videoTrackData; }
+    void setVideoTrackData(std::shared_ptr<CRVNVideoTrackData> data) { m_videoTrackData = std::move(data); }
+    const std::shared_ptr<CRVNGeoTrackData>& geoTrackData() const { return m_geoTrackData; }
+    void setGeoTrackData(std::shared_ptr<CRVNGeoTrackData> data) { m_geoTrackData = std::move(data); }
+    const std::shared_ptr<CRVNVideoOnDemandResumeData>& resumeData() const { return m_resumeData; }
+    void setResumeData(std::shared_ptr<CRVNVideoOnDemandResumeData> data) { m_resumeData = std::move(data); }
+
+    // --- Asset ---
+    long playerType() const { return m_playerType; }
+    const std::string& freewheelAdId() const { return m_freewheelAdId; }
+    void setFreewheelAdId(std::string value) { m_freewheelAdId = std::move(value); }
+    int videoDuration() const { return m_videoDuration; }
+    void setVideoDuration(int value) { m_videoDuration = value; }
+    const std::string& accessLevel() const { return m_accessLevel; }
+    void setAccessLevel(std::string value) { m_accessLevel = std::move(value); }
+    const std::string& videoAssetId() const { return m_videoAssetId; }
+    void setVideoAssetId(std::string value) { m_videoAssetId = std::move(value); }
+
+    // --- Start context ---
+    bool userInitiated() const { return m_userInitiated; }
+    void setUserInitiated(bool value) { m_userInitiated = value; }
+    int videoBingeCount() const { return m_videoBingeCount; }
+    void setVideoBingeCount(int value) { m_videoBingeCount = value; }
+    const std::string& source() const { return m_source; }
+    void setSource(std::string value) { m_source = std::move(value); }
+    const std::string& startType() const { return m_startType; }
+    void setStartType(std::string value) { m_startType = std::move(value); }
+    const std::string& amplitudeStartType() const { return m_amplitudeStartType; }
+    void setAmplitudeStartType(std::string value) { m_amplitudeStartType = std::move(value); }
+    const std::string& telemetryStartType() const { return m_telemetryStartType; }
+    void setTelemetryStartType(std::string value) { m_telemetryStartType = std::move(value); }
+    long resumeTime() const { return m_resumeTime; }
+    void setResumeTime(long value) { m_resumeTime = value; }
     bool shouldAutoDismiss() const { return m_shouldAutoDismiss; }
     void setShouldAutoDismiss(bool value) { m_shouldAutoDismiss = value; }
 
-    // The viewer leaves playback.
-    void didBackButtonClicked();
-    // Whether the session has been stopped by leaving.
-    bool isStopped() const { return m_stopped; }
+    // --- Session flags ---
+    bool shouldStopVideo() const { return m_shouldStopVideo; }
+    void setShouldStopVideo(bool value) { m_shouldStopVideo = value; }
+    bool backButtonClicked() const { return m_backButtonClicked; }
+    void setBackButtonClicked(bool value) { m_backButtonClicked = value; }
+    bool isVideoLoaded() const { return m_isVideoLoaded; }
+    void setIsVideoLoaded(bool value) { m_isVideoLoaded = value; }
+    bool isOnBackground() const { return m_isOnBackground; }
+    void setIsOnBackground(bool value) { m_isOnBackground = value; }
+    bool withoutConnection() const { return m_withoutConnection; }
+    void setWithoutConnection(bool value) { m_withoutConnection = value; }
+    bool errorIsBeingDisplayed() const { return m_errorIsBeingDisplayed; }
+    void setErrorIsBeingDisplayed(bool value) { m_errorIsBeingDisplayed = value; }
+    bool isPlayerControllerActive() const { return m_isPlayerControllerActive; }
+    void setIsPlayerControllerActive(bool value) { m_isPlayerControllerActive = value; }
+    bool showedRating() const { return m_showedRating; }
+    void setShowedRating(bool value) { m_showedRating = value; }
+    bool videoShouldPlayWhenComingToForeground() const { return m_videoShouldPlayWhenComingToForeground; }
+    void setVideoShouldPlayWhenComingToForeground(bool value) { m_videoShouldPlayWhenComingToForeground = value; }
+    bool videoDidStartPlaying() const { return m_videoDidStartPlaying; }
+    void setVideoDidStartPlaying(bool value) { m_videoDidStartPlaying = value; }
+    bool isFirstPlay() const { return m_isFirstPlay; }
+    void setIsFirstPlay(bool value) { m_isFirstPlay = value; }
+
+    // --- Connection keys: a new UUID text each, per controller ---
+    const std::string& videoPlayerReachabilityPlayerUniqueIdentifier() const { return m_reachabilityKey; }
+    const std::string& videoPlayerReachabilityPlayerOnAppActiveUniqueIdentifier() const { return m_onAppActiveReachabilityKey; }
+
+    // --- Ads ---
+    const std::shared_ptr<sdk::AdContext>& adContext() const { return m_adContext; }
+    void setAdContext(std::shared_ptr<sdk::AdContext> context) { m_adContext = std::move(context); }
+    std::vector<std::shared_ptr<sdk::AdSlot>>& temporalSlots() { return m_temporalSlots; }
+    std::vector<double>& middleSlots() { return m_middleSlots; }
+    std::vector<std::string>& names() { return m_names; }
+    // The ad break playing now; held weakly.
+    std::shared_ptr<sdk::AdSlot> currentSlot() const { return m_currentSlot.lock(); }
+    void setCurrentSlot(std::weak_ptr<sdk::AdSlot> slot) { m_currentSlot = std::move(slot); }
+    bool hasCurrentSlot() const { return !m_currentSlot.expired(); }
+    CRVNAdContextType currentAdContextType() const { return m_currentAdContextType; }
+    void setCurrentAdContextType(CRVNAdContextType value) { m_currentAdContextType = value; }
+    long currentAdBreakIndex() const { return m_currentAdBreakIndex; }
+    void setCurrentAdBreakIndex(long value) { m_currentAdBreakIndex = value; }
+    long currentAdInstanceIndex() const { return m_currentAdInstanceIndex; }
+    void setCurrentAdInstanceIndex(long value) { m_currentAdInstanceIndex = value; }
+    const std::shared_ptr<fnd::Timer>& adTimer() const { return m_adTimer; }
+    void setAdTimer(std::shared_ptr<fnd::Timer> timer) { m_adTimer = std::move(timer); }
+    bool adsDidFreeze() const { return m_adsDidFreeze; }
+    void setAdsDidFreeze(bool value) { m_adsDidFreeze = value; }
+    bool adIsPlaying() const { return m_adIsPlaying; }
+    void setAdIsPlaying(bool value) { m_adIsPlaying = value; }
+    bool adIsStalling() const { return m_adIsStalling; }
+    void setAdIsStalling(bool value) { m_adIsStalling = value; }
+    bool addErrorFired() const { return m_addErrorFired; }
+    void setAddErrorFired(bool value) { m_addErrorFired = value; }
+    double adBufferStart() const { return m_adBufferStart; }
+    void setAdBufferStart(double value) { m_adBufferStart = value; }
+    double adRequestStartTime() const { return m_adRequestStartTime; }
+    void setAdRequestStartTime(double value) { m_adRequestStartTime = value; }
+
+    // --- Tracking ---
+    const std::shared_ptr<fnd::Timer>& nielsenTimer() const { return m_nielsenTimer; }
+    void setNielsenTimer(std::shared_ptr<fnd::Timer> timer) { m_nielsenTimer = std::move(timer); }
+    // Token of the engine's periodic time observer; dropping it removes the observer.
+    const std::shared_ptr<void>& playerTimer() const { return m_playerTimer; }
+    void setPlayerTimer(std::shared_ptr<void> token) { m_playerTimer = std::move(token); }
+    bool sentQuartile25() const { return m_sentQuartile25; }
+    void setSentQuartile25(bool value) { m_sentQuartile25 = value; }
+    bool sentQuartile50() const { return m_sentQuartile50; }
+    void setSentQuartile50(bool value) { m_sentQuartile50 = value; }
+    bool sentQuartile75() const { return m_sentQuartile75; }
+    void setSentQuartile75(bool value) { m_sentQuartile75 = value; }
+    bool sentQuartile100() const { return m_sentQuartile100; }
+    void setSentQuartile100(bool value) { m_sentQuartile100 = value; }
+    bool sentContentCompleted() const { return m_sentContentCompleted; }
+    void setSentContentCompleted(bool value) { m_sentContentCompleted = value; }
+    bool videoIsStalling() const { return m_videoIsStalling; }
+    void setVideoIsStalling(bool value) { m_videoIsStalling = value; }
+    float lastBitRate() const { return m_lastBitRate; }
+    void setLastBitRate(float value) { m_lastBitRate = value; }
+    long wallClockTimeInSeconds() const { return m_wallClockTimeInSeconds; }
+    void setWallClockTimeInSeconds(long value) { m_wallClockTimeInSeconds = value; }
+    long currentTime() const { return m_currentTime; }
+    void setCurrentTime(long value) { m_currentTime = value; }
+    bool needsToSendPlaybackResumeEvent() const { return m_needsToSendPlaybackResumeEvent; }
+    void setNeedsToSendPlaybackResumeEvent(bool value) { m_needsToSendPlaybackResumeEvent = value; }
+    bool playbackStartedEventSent() const { return m_playbackStartedEventSent; }
+    void setPlaybackStartedEventSent(bool value) { m_playbackStartedEventSent = value; }
+    double lastPlayheadTime() const { return m_lastPlayheadTime; }
+    void setLastPlayheadTime(double value) { m_lastPlayheadTime = value; }
+    // Seconds on the run loop's clock; nothing before the first save.
+    std::optional<double> lastResumeDataManagerUpdate() const { return m_lastResumeDataManagerUpdate; }
+    void setLastResumeDataManagerUpdate(std::optional<double> value) { m_lastResumeDataManagerUpdate = value; }
+
+    // --- Live ---
+    const std::string& currentUplynkAssetId() const { return m_currentUplynkAssetId; }
+    void setCurrentUplynkAssetId(std::string value) { m_currentUplynkAssetId = std::move(value); }
+    const std::string& lastNonAdUplynkAssetId() const { return m_lastNonAdUplynkAssetId; }
+    void setLastNonAdUplynkAssetId(std::string value) { m_lastNonAdUplynkAssetId = std::move(value); }
+    bool lastUplynkAssetIdIsAd() const { return m_lastUplynkAssetIdIsAd; }
+    void setLastUplynkAssetIdIsAd(bool value) { m_lastUplynkAssetIdIsAd = value; }
+    const std::string& uplynkSessionId() const { return m_uplynkSessionId; }
+    void setUplynkSessionId(std::string value) { m_uplynkSessionId = std::move(value); }
+
+    // --- Cast ---
+    const std::shared_ptr<fnd::Timer>& chromecastTimer() const { return m_chromecastTimer; }
+    void setChromecastTimer(std::shared_ptr<fnd::Timer> timer) { m_chromecastTimer = std::move(timer); }
+    bool wasPausedBeforeCasting() const { return m_wasPausedBeforeCasting; }
+    void setWasPausedBeforeCasting(bool value) { m_wasPausedBeforeCasting = value; }
+    bool waitingForCastToLoad() const { return m_waitingForCastToLoad; }
+    void setWaitingForCastToLoad(bool value) { m_waitingForCastToLoad = value; }
+    bool castFinishedPlaying() const { return m_castFinishedPlaying; }
+    void setCastFinishedPlaying(bool value) { m_castFinishedPlaying = value; }
+    bool startingCastFromTheBeginning() const { return m_startingCastFromTheBeginning; }
+    void setStartingCastFromTheBeginning(bool value) { m_startingCastFromTheBeginning = value; }
+    bool stoppedAdsBecauseOfCast() const { return m_stoppedAdsBecauseOfCast; }
+    void setStoppedAdsBecauseOfCast(bool value) { m_stoppedAdsBecauseOfCast = value; }
+    bool checkingAdStatus() const { return m_checkingAdStatus; }
+    void setCheckingAdStatus(bool value) { m_checkingAdStatus = value; }
+    const std::shared_ptr<sdk::CastMediaMetadata>& googleCastMetadata() const { return m_googleCastMetadata; }
+    void setGoogleCastMetadata(std::shared_ptr<sdk::CastMediaMetadata> metadata) { m_googleCastMetadata = std::move(metadata); }
+    const std::shared_ptr<sdk::CastGenericChannel>& googleCastChannel() const { return m_googleCastChannel; }
+    void setGoogleCastChannel(std::shared_ptr<sdk::CastGenericChannel> channel) { m_googleCastChannel = std::move(channel); }
+    long adsInCastSlot() const { return m_adsInCastSlot; }
+    void setAdsInCastSlot(long value) { m_adsInCastSlot = value; }
+
+    // --- The composite view's reports (CRVNVideoPlayerDelegate) ---
+    void didClickFullScreenButton() override;
+    void didClickReduceScreenButton() override;
+    void didClickExploreButton() override;
+    void didClickShareButton(ui::Button& button) override;
+    void videoWillEnd() override;
 
 protected:
-    // Reports the stop, saves the resume point and stops the video view; the playing session
-    // overrides it.
-    virtual void stopPlayback() {}
+    explicit CRVNVideoPlayerController(long playerType);
+    // The common set-up, run by every initialiser once the type and start fields are set.
+    void initialize();
+    void setupController();
+    // The ad state of an on-demand playback before its first request: no mid-roll cue points, no
+    // slot names, the first ad break next.
+    void setupFreeWheel();
+
+    // Sends the operation when a delegate is set and answers it.
+    template<typename Send>
+    void tellDelegate(CRVNVideoPlayerControllerDelegate::Operation operation, Send&& send)
+    {
+        if (auto delegate = m_delegate.lock(); delegate && delegate->answers(operation))
+            send(*delegate);
+    }
+
+    // Handlers of the observed notifications; the later playback steps fill them in.
+    virtual void applicationDidBecomeActive() {}
+    virtual void applicationWillResignActive() {}
+    virtual void audioRouteChangeListenerCallback(const fnd::Notification&) {}
+    virtual void changeBitrate(const fnd::Notification&) {}
+    virtual void onVideoLoaded(const fnd::Notification&);
+    virtual void onVideoError(const fnd::Notification&) {}
+    // The ad break paused (an audio interruption).
+    virtual void trackAdPause() {}
+    // Reports the stop, saves the resume point and stops the video view.
+    virtual void stopPlayback();
+    // The cast hand-over steps the session events lead to; the cast playback fills them in.
+    virtual void beganConnectionWithCast() {}
+    virtual void switchToRemotePlayback() {}
+    virtual void resumedCastSession() {}
+    virtual void switchToLocalPlaybackWithSession(sdk::CastSession&) {}
+    virtual void failedConnectionWithCast() {}
 
 private:
     std::weak_ptr<CRVNVideoPlayerControllerDelegate> m_delegate;
+    std::shared_ptr<CRVNVideoPlayer> m_videoView;
+    CRVNAuth* m_auth = nullptr;
+    std::shared_ptr<CRVNVideoPlayerAssetItem> m_resource;
+    std::shared_ptr<QMVideo> m_video;
+    std::shared_ptr<CRVNVideoTrackData> m_videoTrackData;
+    std::shared_ptr<CRVNGeoTrackData> m_geoTrackData;
+    std::shared_ptr<CRVNVideoOnDemandResumeData> m_resumeData;
+
+    long m_playerType = CRVNVideoPlayerTypeVideoOnDemand;
+    std::string m_freewheelAdId;
+    int m_videoDuration = 0;
+    std::string m_accessLevel;
+    std::string m_videoAssetId;
+
+    bool m_userInitiated = true;
+    int m_videoBingeCount = 0;
+    std::string m_source;
+    std::string m_startType;
+    std::string m_amplitudeStartType;
+    std::string m_telemetryStartType;
+    long m_resumeTime = 0;
     bool m_shouldAutoDismiss = false;
+
+    bool m_shouldStopVideo = false;
+    bool m_backButtonClicked = false;
+    bool m_isVideoLoaded = false;
+    bool m_isOnBackground = false;
+    bool m_withoutConnection = false;
+    bool m_errorIsBeingDisplayed = false;
+    bool m_isPlayerControllerActive = true;
+    bool m_showedRating = false;
+    bool m_videoShouldPlayWhenComingToForeground = false;
+    bool m_videoDidStartPlaying = false;
+    bool m_isFirstPlay = false;
     bool m_stopped = false;
+
+    std::string m_reachabilityKey;
+    std::string m_onAppActiveReachabilityKey;
+
+    std::shared_ptr<sdk::AdContext> m_adContext;
+    std::vector<std::shared_ptr<sdk::AdSlot>> m_temporalSlots;
+    std::vector<double> m_middleSlots;
+    std::vector<std::string> m_names;
+    std::weak_ptr<sdk::AdSlot> m_currentSlot;
+    CRVNAdContextType m_currentAdContextType = CRVNAdContextType::PreRoll;
+    long m_currentAdBreakIndex = 0;
+    long m_currentAdInstanceIndex = -1;
+    std::shared_ptr<fnd::Timer> m_adTimer;
+    bool m_adsDidFreeze = false;
+    bool m_adIsPlaying = false;
+    bool m_adIsStalling = false;
+    bool m_addErrorFired = false;
+    double m_adBufferStart = 0;
+    double m_adRequestStartTime = 0;
+
+    std::shared_ptr<fnd::Timer> m_nielsenTimer;
+    std::shared_ptr<void> m_playerTimer;
+    bool m_sentQuartile25 = false;
+    bool m_sentQuartile50 = false;
+    bool m_sentQuartile75 = false;
+    bool m_sentQuartile100 = false;
+    bool m_sentContentCompleted = false;
+    bool m_videoIsStalling = false;
+    float m_lastBitRate = 0;
+    long m_wallClockTimeInSeconds = 0;
+    long m_currentTime = 0;
+    bool m_needsToSendPlaybackResumeEvent = false;
+    bool m_playbackStartedEventSent = false;
+    double m_lastPlayheadTime = 0;
+    std::optional<double> m_lastResumeDataManagerUpdate;
+
+    std::string m_currentUplynkAssetId;
+    std::string m_lastNonAdUplynkAssetId;
+    bool m_lastUplynkAssetIdIsAd = false;
+    std::string m_uplynkSessionId;
+
+    std::shared_ptr<fnd::Timer> m_chromecastTimer;
+    bool m_wasPausedBeforeCasting = false;
+    bool m_waitingForCastToLoad = false;
+    bool m_castFinishedPlaying = false;
+    bool m_startingCastFromTheBeginning = false;
+    bool m_stoppedAdsBecauseOfCast = false;
+    bool m_checkingAdStatus = false;
+    std::shared_ptr<sdk::CastMediaMetadata> m_googleCastMetadata;
+    std::shared_ptr<sdk::CastGenericChannel> m_googleCastChannel;
+    long m_adsInCastSlot = 0;
+
+    std::vector<fnd::NotificationToken> m_observations;
+    std::vector<fnd::NotificationToken> m_viewObservations;
 };

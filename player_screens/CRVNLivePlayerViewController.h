@@ -1,7 +1,7 @@
 // The live player screen, as far as the screens that open the live stream need it: created
 // plainly, with the presenting screen as its delegate, whether the stream starts as soon as the
-// screen is shown, and the start types for the trackers. The stream itself arrives with the
-// playback core, which keeps the product-analytics start type in its live record. Main thread only.
+// screen is shown, and the start types for the trackers. The screen hands its start types
+// to its live playback session controller. Main thread only.
 #pragma once
 
 #include "player_screens/CRVNPlayerViewController.h"
@@ -25,6 +25,26 @@ public:
     void setAmplitudeStartType(std::string type) { m_amplitudeStartType = std::move(type); }
     const std::string& telemetryStartType() const { return m_telemetryStartType; }
     void setTelemetryStartType(std::string type) { m_telemetryStartType = std::move(type); }
+
+protected:
+    // Live, started at once when playAutomatically is set.
+    std::shared_ptr<CRVNVideoPlayerController> makeVideoController() override
+    {
+        return CRVNVideoPlayerController::initWithType(CRVNVideoPlayerTypeLive);
+    }
+    void configureVideoController(CRVNVideoPlayerController& controller) override
+    {
+        CRVNPlayerViewController::configureVideoController(controller);
+        if (!m_amplitudeStartType.empty())
+            controller.setAmplitudeStartType(m_amplitudeStartType);
+        if (!m_telemetryStartType.empty())
+            controller.setTelemetryStartType(m_telemetryStartType);
+    }
+    void startPlayback() override
+    {
+        if (m_playAutomatically)
+            videoController()->authenticateAndPlayLive();
+    }
 
 private:
     std::weak_ptr<ui::ViewController> m_delegate;

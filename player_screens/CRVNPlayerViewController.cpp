@@ -2,12 +2,14 @@
 
 #include "app/CRVNAppRefreshHandler.h"
 #include "platform/ui/Application.h"
+#include "platform/sdk/InAppFeedbackClient.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "util/CRVNDeviceUtil.h"
 
 const std::shared_ptr<CRVNVideoPlayerController>& CRVNPlayerViewController::videoController()
 {
     if (!m_videoController)
-        setVideoController(std::make_shared<CRVNVideoPlayerController>());
+        setVideoController(makeVideoController());
     return m_videoController;
 }
 
@@ -19,6 +21,32 @@ void CRVNPlayerViewController::setVideoController(std::shared_ptr<CRVNVideoPlaye
     // Weak: the screen owns its controller.
     if (auto self = std::static_pointer_cast<CRVNPlayerViewController>(weak_from_this().lock()))
         m_videoController->setDelegate(std::static_pointer_cast<CRVNVideoPlayerControllerDelegate>(self));
+}
+
+std::shared_ptr<CRVNVideoPlayerController> CRVNPlayerViewController::makeVideoController()
+{
+    return CRVNVideoPlayerController::init();
+}
+
+void CRVNPlayerViewController::configureVideoController(CRVNVideoPlayerController& controller)
+{
+    controller.setUserInitiated(m_userInitiated);
+    controller.setVideoBingeCount(m_videoBingeCount);
+}
+
+void CRVNPlayerViewController::viewDidLoad()
+{
+    CRVNAnimatableViewController::viewDidLoad();
+    auto controller = videoController();
+    configureVideoController(*controller);
+    const auto& playerView = controller->videoView();
+    auto root = view();
+    root->addSubview(playerView);
+    playerView->setFrame(root->bounds());
+    ui::LayoutConstraint::ViewMap views { { "videoView", playerView } };
+    root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[videoView]|", 0, {}, views));
+    root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|[videoView]|", 0, {}, views));
+    startPlayback();
 }
 
 void CRVNPlayerViewController::stopPlaybackForUnwinding()
@@ -46,4 +74,21 @@ void CRVNPlayerViewController::dismissViewControllerToRootHomeViewControllerRecu
         application.attemptRotationToDeviceOrientation();
     }
     dismissViewControllerToRootHomeViewControllerStep(shared_from_this(), std::move(completion));
+}
+
+void CRVNPlayerViewController::setCableProvider(const std::string& providerId)
+{
+    videoController()->setCableProvider(providerId);
+}
+
+void CRVNPlayerViewController::setUserIsAuthenticated()
+{
+    videoController()->setUserIsAuthenticated();
+    sdk::InAppFeedbackClient::shared().engage(kAuthenticatedEvent);
+}
+
+void CRVNPlayerViewController::setAuthenticationFailed()
+{
+    videoController()->setAuthenticationFailed();
+    sdk::InAppFeedbackClient::shared().engage(kAuthenticationFailedEvent);
 }

@@ -1,7 +1,7 @@
 // The on-demand player screen, as far as the screens that open a video need it: the video id and
 // resume position it is made with, where the start came from (source, start types for the
 // trackers), whether the ad service's show id changes for this video, and the presenting screen as
-// its delegate. Playback itself arrives with the playback core; it starts when the screen is shown.
+// its delegate. Playback starts when the screen loads: the video's information, then its asset.
 // Main thread only.
 #pragma once
 
@@ -38,6 +38,18 @@ public:
     // The presenting screen.
     std::shared_ptr<ui::ViewController> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<ui::ViewController> delegate) { m_delegate = std::move(delegate); }
+
+protected:
+    // On demand, from the screen's resume position.
+    std::shared_ptr<CRVNVideoPlayerController> makeVideoController() override;
+    void configureVideoController(CRVNVideoPlayerController& controller) override;
+    // Resets the ad service's show value when asked to or when it was marked unavailable, asks for
+    // the video's information, hands the reply's show value to the ad service, then plays the
+    // asset with its titles (a movie by its name, an episode by series, name, episode and season,
+    // anything else by its show's title); a failed request shows the "cannot get" message in the
+    // player.
+    void startPlayback() override;
+    void changeFreeWheelCShowIfNeeded();
 
 private:
     std::string m_videoId;

@@ -19,6 +19,7 @@ public:
             arguments["appID"] = *configuration.appID;
         SdkCallRecorder::shared().record(kService, "register", std::move(arguments));
     }
+    void engage(std::string_view event) override { SdkCallRecorder::shared().record(kService, "engage", { { "event", event } }); }
 };
 
 } // namespace
