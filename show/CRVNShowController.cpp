@@ -11,6 +11,7 @@
 #include "content/QMVideo.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WorkQueue.h"
+#include "platform/graphics/Image.h"
 #include "platform/sdk/CastButton.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstraint.h"

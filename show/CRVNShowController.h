@@ -76,6 +76,9 @@ public:
     void asynchronouslyLoadFeedsForContent(const std::shared_ptr<QMContent>& content);
     // The full-content request and everything that follows it; also the failure alert's Retry.
     void loadFeedsWithContent(const std::shared_ptr<QMContent>& content);
+    // The steps of a successful full-content request sent at `start`: the lists, the tabs, the ad
+    // show value, the hero and the page view.
+    void contentDidLoad(const std::shared_ptr<QMContent>& result, fnd::TimePoint start);
 
     // The ad show value for the loaded content: a show asks about its first visible video (else,
     // without any, a show proper asks about its first short-form video); anything else has none.
@@ -124,6 +127,7 @@ public:
     void scrollViewDidScroll(ui::ScrollView& scrollView) override { didScroll(scrollView); }
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override { willBeginDragging(scrollView); }
 
+    using ui::TableViewDataSource::answers;
     // CRVNShowTabViewDelegate: the page switches to the tapped tab.
     bool answers(Operation operation) const override { return operation == Operation::DidClickOnTabItem; }
     void didClickOnTabItem(CRVNShowTabItemView& item) override;
@@ -174,7 +178,6 @@ private:
     std::weak_ptr<CRVNShowController> weakSelf();
     void buildTabView();
     void buildViews();
-    void contentDidLoad(const std::shared_ptr<QMContent>& result, fnd::TimePoint start);
     void contentDidFail(const fnd::Error& error, const std::shared_ptr<QMContent>& content);
     void settleTabs(const QMContent& result, bool hasVisibleVideos);
     void askResumeStore(const QMShow& show);

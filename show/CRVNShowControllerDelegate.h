@@ -28,7 +28,7 @@ public:
     virtual void didClickOnSettings() {}
     virtual void didClickOnProviderWatermarkWithProviderId(const std::string& /*providerId*/) {}
     virtual void didSelectContent(const std::shared_ptr<QMContent>& /*content*/) {}
-    virtual void presentViewController(const std::shared_ptr<ui::ViewController>& /*viewController*/, bool /*asModal*/) {}
+    virtual void presentViewControllerAsModal(const std::shared_ptr<ui::ViewController>& /*viewController*/, bool /*asModal*/) {}
     virtual void addViewController(const std::shared_ptr<ui::ViewController>& /*viewController*/) {}
     virtual void displayProviders(const std::vector<sdk::ProviderRecord>& /*providers*/) {}
     virtual void navigateToURL(const std::string& /*url*/) {}

@@ -15,10 +15,15 @@
 #include "content/QMTweet.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/sdk/CastButton.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TestDriver.h"
 #include "playback/CRVNFreeWheelAdManager.h"
+#include "show/CRVNShowHeroFrameScrollContainerView.h"
+#include "show/CRVNShowHeroView.h"
 #include "tests/support/TestHttpServer.h"
 #include "tracking/CRVNErrorTrackData.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
@@ -154,7 +159,8 @@ protected:
         const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
         for (size_t i = firstEvent; i < queue.size(); ++i) {
             auto wrapped = queue[i]->toMutableDictionary();
-            views.push_back(wrapped.begin().value());
+            if (wrapped.begin().value().value("event_type", "") == "page_view")
+                views.push_back(wrapped.begin().value());
         }
         return views;
     }
@@ -167,6 +173,7 @@ protected:
     }
 
     fnd::testing::ManualRunLoop loop;
+    ui::TestDriver driver;
     qmtest::TestHttpServer server;
     std::unique_ptr<QMDataMediator> store;
     std::shared_ptr<ui::View> contentView = std::make_shared<ui::View>();
@@ -282,8 +289,9 @@ TEST_F(ShowControllerTest, TheFeedListsOfLatestAndExtras)
         EXPECT_EQ(page->shouldShowBrowseMoreExtrasButton(), test.extrasButton);
         // The new source item carries a copy of the original's settings.
         for (const auto& item : page->latestExtraItems()) {
-            if (auto source = std::dynamic_pointer_cast<QMGleamwort>(item))
+            if (auto source = std::dynamic_pointer_cast<QMGleamwort>(item)) {
                 EXPECT_EQ(source->settings(), std::dynamic_pointer_cast<QMGleamwort>(originals.back())->settings());
+            }
         }
     }
 }
@@ -323,8 +331,10 @@ TEST_F(ShowControllerTest, AFailedLoadIsReportedOnceAndRetryLoadsThePage)
     EXPECT_EQ(omnitureErrors, 1u);
 
     serve("/api/shows/lantern-bay", lanternBay());
-    alert->dismissWithClickedButtonIndex(1, false); // Retry
+    loop.runFor(1.0); // the alert is up
+    ASSERT_TRUE(driver.chooseAlertButton("Retry"));
     ASSERT_TRUE(loop.runUntil([&] { return page->updatedContent(); }, std::chrono::seconds(5)));
+    loop.runFor(1.0);
     EXPECT_FALSE(ui::AlertView::visibleAlertView());
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(host->goBacks, 0);
@@ -362,10 +372,10 @@ TEST_F(ShowControllerTest, TheTabsSettleByWhatTheContentHolds)
 TEST_F(ShowControllerTest, TheAdShowValueComesFromTheFirstVideosInformation)
 {
     server.setFallback([](const qmtest::TestHttpRequest& request) {
-        if (request.path.find("/QM101/") == std::string::npos && request.path.find("/QM191/") == std::string::npos)
+        if (request.path.find("/QM1101/") == std::string::npos && request.path.find("/QM191/") == std::string::npos)
             return qmtest::TestHttpReply::text("not found", "text/plain", 404);
         return qmtest::TestHttpReply::json({ { "videos",
-            { { "@count", 1 }, { "video", { { "@id", "QM101" }, { "adtarget", { { "freewheel", { { "cid", "QM101" }, { "cshow", "QMS100" } } } } } } } } } });
+            { { "@count", 1 }, { "video", { { "@id", "QM1101" }, { "adtarget", { { "freewheel", { { "cid", "QM1101" }, { "cshow", "QMS100" } } } } } } } } } });
     });
     auto& ads = CRVNFreeWheelAdManager::sharedManager();
     struct Case {
