@@ -84,6 +84,8 @@ TEST(HlsPlaylistTest, MalformedOrOversizedPlaylistsAreErrors)
         { "EXTINF without its URI", media + "#EXTINF:6,\n", av::kHlsErrorMalformed },
         { "two EXTINFs in a row", media + "#EXTINF:6,\n#EXTINF:6,\n0.ts\n", av::kHlsErrorMalformed },
         { "a URI without EXTINF", media + "0.ts\n", av::kHlsErrorMalformed },
+        // Resolves to "htt://:x.test/06.ts", which reads back as no URL.
+        { "a URI that resolves to unreadable text", media + "#EXTINF:6,\nhtt:/..//:x.test/06.ts\n", av::kHlsErrorBadURI },
         { "a bad media sequence", media + "#EXT-X-MEDIA-SEQUENCE:x\n", av::kHlsErrorMalformed },
         { "a variant without BANDWIDTH", "#EXTM3U\n#EXT-X-STREAM-INF:RESOLUTION=1x1\na.m3u8\n", av::kHlsErrorMalformed },
         { "a bad resolution", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=wide\na.m3u8\n", av::kHlsErrorMalformed },
