@@ -36,11 +36,17 @@ void BM_ShowPageContentDidLoad(benchmark::State& state)
 {
     const auto seasons = static_cast<int>(state.range(0));
     auto content = showOf(seasons);
-    for (auto _ : state) {
-        state.PauseTiming();
+    auto newPage = [] {
         auto page = std::make_shared<CRVNShowController>();
         page->setContentView(std::make_shared<ui::View>());
         page->loadContent();
+        return page;
+    };
+    // The shared services (content store, telemetry, ad client) start up outside the measurement.
+    newPage()->contentDidLoad(content, fnd::RunLoop::main().now());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto page = newPage();
         state.ResumeTiming();
         page->contentDidLoad(content, fnd::RunLoop::main().now());
         benchmark::DoNotOptimize(page->extraItems().data());
