@@ -1,6 +1,7 @@
 #include "show/CRVNShowViewController.h"
 
 #include "content/QMDataMediator.h"
+#include "platform/foundation/Device.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "show/CRVNShowController.h"
 
@@ -22,6 +23,7 @@ std::shared_ptr<CRVNShowController> CRVNShowViewController::showController() con
 void CRVNShowViewController::viewDidLoad()
 {
     CRVNAnimatableViewController::viewDidLoad();
+    // The page resets the ad section as it loads.
     auto page = std::make_shared<CRVNShowController>(m_store ? *m_store : QMDataMediator::sharedMediator());
     page->setDelegate(std::dynamic_pointer_cast<CRVNShowViewController>(shared_from_this()));
     auto root = view();
@@ -39,6 +41,23 @@ void CRVNShowViewController::viewDidLoad()
     }
     root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[table]|", 0, {}, views));
     root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|-tabBarHeight-[table]|", 0, metrics, views));
+
+    // Made after the reset, so that its ad waits for this page's show value.
+    if (!fnd::Device::currentDevice().isPad()) {
+        m_showSponsorView = CRVNShowSponsorView::create();
+        m_showSponsorView->setTranslatesAutoresizingMaskIntoConstraints(false);
+        root->addSubview(m_showSponsorView);
+        const ui::LayoutConstraint::ViewMap strip { { "strip", m_showSponsorView } };
+        for (const char* format : { "H:|[strip]|", "V:|[strip]" })
+            root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, strip));
+    }
+}
+
+void CRVNShowViewController::viewDidAppear(bool animated)
+{
+    CRVNAnimatableViewController::viewDidAppear(animated);
+    if (m_showSponsorView)
+        m_showSponsorView->startAnimating();
 }
 
 void CRVNShowViewController::shouldGoBack()

@@ -9,6 +9,7 @@
 #include "content/QMForward.h"
 #include "home/CRVNAnimatableViewController.h"
 #include "platform/ui/ViewControllerTransitioning.h"
+#include "playback/CRVNShowSponsorView.h"
 #include "show/CRVNShowControllerDelegate.h"
 #include "show/CRVNShowViewControllerDelegate.h"
 
@@ -38,9 +39,14 @@ public:
     std::shared_ptr<CRVNShowController> showController() const;
 
     void viewDidLoad() override;
+    // Opens the sponsor strip (at once when its ad has loaded, else when it does).
+    void viewDidAppear(bool animated) override;
 
     std::shared_ptr<CRVNShowViewControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<CRVNShowViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+
+    // The phone page's "Sponsored by" strip along its top; none on tablets.
+    const std::shared_ptr<CRVNShowSponsorView>& showSponsorView() const { return m_showSponsorView; }
 
     // CRVNShowControllerDelegate
     void shouldGoBack() override;
@@ -48,5 +54,6 @@ public:
 private:
     std::shared_ptr<QMContent> m_content;
     QMDataMediator* m_store = nullptr;
+    std::shared_ptr<CRVNShowSponsorView> m_showSponsorView;
     std::weak_ptr<CRVNShowViewControllerDelegate> m_delegate;
 };

@@ -2,7 +2,9 @@
 // splash's night-sky background of the phone and the tablet and its "Quillmere" logo (a quill in a
 // ring over the wordmark), and the 16 frames of the lens flare a show page's hero plays over its
 // poster as the page opens ("flare_00000" to "flare_00015", transparent); the sign-in screens' bar
-// icons ("ui-icon-back-color", "ui_icon_search-color") and the provider grid's built-in logos
+// icons ("ui-icon-back-color", "ui_icon_search-color"), the in-app browser's ("ui-icon-back-grey",
+// "ui-icon-forward-color"/"-grey", "ui_icon_webview_refresh-color"), the TV-provider page's check
+// mark ("ui-icon-check") and the provider grid's built-in logos
 // ("logo-...-color": plain badges, each an emblem and the provider's id in a colour of its own);
 // the home hero's title underline ("HomeHero-underline": a white brush stroke, full at its left end
 // and tapering to the right, drawn mirrored under each line of a title).
@@ -181,16 +183,62 @@ void drawFlare(gfx::Context& context, gfx::Size size, int frame)
 // The sign-in screens' teal, on the white navigation bar.
 const gfx::Color kBarIconTeal = gfx::Color::rgb255(9, 183, 194);
 
-// A chevron pointing left.
-void drawBackIcon(gfx::Context& context, gfx::Size size)
+// The same bar icons greyed out, for a button that cannot be used.
+const gfx::Color kBarIconGrey = gfx::Color::rgb255(190, 190, 190);
+
+// A chevron pointing left (back) or right (forward).
+void drawChevron(gfx::Context& context, gfx::Size size, gfx::Color color, bool pointsLeft)
 {
+    const double tip = pointsLeft ? 0.32 : 0.68;
+    const double ends = pointsLeft ? 0.62 : 0.38;
     gfx::Path chevron;
-    chevron.moveTo({ size.width * 0.62, size.height * 0.2 });
-    chevron.lineTo({ size.width * 0.32, size.height * 0.5 });
-    chevron.lineTo({ size.width * 0.62, size.height * 0.8 });
-    context.setStrokeColor(kBarIconTeal);
+    chevron.moveTo({ size.width * ends, size.height * 0.2 });
+    chevron.lineTo({ size.width * tip, size.height * 0.5 });
+    chevron.lineTo({ size.width * ends, size.height * 0.8 });
+    context.setStrokeColor(color);
     context.setLineWidth(2.5);
     context.strokePath(chevron);
+}
+
+void drawBackIcon(gfx::Context& context, gfx::Size size)
+{
+    drawChevron(context, size, kBarIconTeal, true);
+}
+
+// The browser's reload look: a circular arrow, open at the top right, its head at the gap.
+void drawReloadIcon(gfx::Context& context, gfx::Size size)
+{
+    const double pi = 3.14159265358979323846;
+    const gfx::Point centre { size.width / 2, size.height / 2 };
+    const double radius = size.width * 0.36;
+    gfx::Path arc;
+    arc.addArc(centre, radius, -pi * 0.3, pi * 1.45, true);
+    context.setStrokeColor(kBarIconTeal);
+    context.setLineWidth(2);
+    context.strokePath(arc);
+    // The arrowhead at the arc's start, pointing along it.
+    const gfx::Point end { centre.x + radius * std::cos(-pi * 0.3), centre.y + radius * std::sin(-pi * 0.3) };
+    gfx::Path head;
+    head.moveTo({ end.x - size.width * 0.26, end.y - size.height * 0.04 });
+    head.lineTo({ end.x + size.width * 0.02, end.y + size.height * 0.02 });
+    head.lineTo({ end.x + size.width * 0.06, end.y - size.height * 0.26 });
+    head.closePath();
+    context.setFillColor(kBarIconTeal);
+    context.fillPath(head);
+}
+
+// A check mark in a teal disc: the TV-provider page's sign that the viewer is verified.
+void drawCheckIcon(gfx::Context& context, gfx::Size size)
+{
+    context.setFillColor(kBarIconTeal);
+    context.fillEllipseInRect({ 1, 1, size.width - 2, size.height - 2 });
+    gfx::Path tick;
+    tick.moveTo({ size.width * 0.28, size.height * 0.52 });
+    tick.lineTo({ size.width * 0.44, size.height * 0.68 });
+    tick.lineTo({ size.width * 0.73, size.height * 0.36 });
+    context.setStrokeColor(gfx::Color::whiteColor());
+    context.setLineWidth(size.width * 0.1);
+    context.strokePath(tick);
 }
 
 // A brush stroke along the image: full height at the left, a slight rise in the middle, and a
@@ -331,6 +379,11 @@ int main(int argc, char** argv)
     }
     written = written && writeArtwork(folder, "ui-icon-back-color", { 22, 22 }, false, drawBackIcon)
         && writeArtwork(folder, "ui_icon_search-color", { 22, 22 }, false, drawSearchIcon)
+        && writeArtwork(folder, "ui-icon-back-grey", { 22, 22 }, false, [](auto& c, gfx::Size s) { drawChevron(c, s, kBarIconGrey, true); })
+        && writeArtwork(folder, "ui-icon-forward-color", { 22, 22 }, false, [](auto& c, gfx::Size s) { drawChevron(c, s, kBarIconTeal, false); })
+        && writeArtwork(folder, "ui-icon-forward-grey", { 22, 22 }, false, [](auto& c, gfx::Size s) { drawChevron(c, s, kBarIconGrey, false); })
+        && writeArtwork(folder, "ui_icon_webview_refresh-color", { 18, 18 }, false, drawReloadIcon)
+        && writeArtwork(folder, "ui-icon-check", { 30, 30 }, false, drawCheckIcon)
         && writeArtwork(folder, "HomeHero-underline", { 240, 6 }, false, drawUnderline);
     for (const auto& badge : kProviderBadges) {
         if (!written)
