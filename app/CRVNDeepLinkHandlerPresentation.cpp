@@ -141,6 +141,7 @@ void CRVNDeepLinkHandler::presentShowPage(const std::shared_ptr<CRVNHomeViewCont
     ShowPageCompletion completion) const
 {
     auto showPage = std::make_shared<CRVNShowViewController>(m_store->currentSelectedContent());
+    showPage->setContentStore(*m_store);
     showPage->setDelegate(home);
     showPage->setTransitioningDelegate(home);
     showPage->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr const char* kNewRelicErrorCustomMessage = "NewRelicErrorCustomMessage";
-
 std::weak_ptr<CRVNLoadingViewController> weakScreen(CRVNLoadingViewController& screen)
 {
     return std::static_pointer_cast<CRVNLoadingViewController>(screen.shared_from_this());
@@ -133,12 +131,8 @@ void CRVNLoadingViewController::onLoadFailure(const fnd::Error& error)
 {
     if (m_homeViewController || m_timer)
         return; // a feed is in hand: the hand-over goes on
-    std::optional<std::string> customMessage;
-    if (auto found = error.userInfo.find(kNewRelicErrorCustomMessage); found != error.userInfo.end() && found->is_string())
-        customMessage = found->get<std::string>();
     CRVNTrackableEventDispatcher::sharedDispatcher().dispatchNonPlayerErrorEventWithTrackData(
-        std::make_shared<const CRVNErrorTrackData>(error.localizedDescription(), static_cast<int64_t>(error.code),
-            CRVNAppScreen::Loading, customMessage));
+        CRVNErrorTrackData::forScreenError(error, CRVNAppScreen::Loading));
     QMOmnitureTracker::trackOtherError();
     // A failed load is over: clear its state and its time-out so Retry can load again at once.
     m_loading = false;

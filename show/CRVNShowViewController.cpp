@@ -1,13 +1,9 @@
 #include "show/CRVNShowViewController.h"
 
-#include "content/CRVNWatchService.h"
 #include "content/QMDataMediator.h"
-#include "content/QMEpisode.h"
-#include "content/QMShow.h"
-#include "content/QMVideo.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/LayoutConstraint.h"
-#include "playback/CRVNFreeWheelAdManager.h"
+#include "show/CRVNShowController.h"
 
 CRVNShowViewController::CRVNShowViewController()
     : CRVNShowViewController(QMDataMediator::sharedMediator().currentSelectedContent())
@@ -19,20 +15,42 @@ CRVNShowViewController::CRVNShowViewController(std::shared_ptr<QMContent> conten
 {
 }
 
+std::shared_ptr<CRVNShowController> CRVNShowViewController::showController() const
+{
+    return std::dynamic_pointer_cast<CRVNShowController>(controller());
+}
+
 void CRVNShowViewController::viewDidLoad()
 {
     CRVNAnimatableViewController::viewDidLoad();
-    CRVNFreeWheelAdManager::sharedManager().resetFreeWheelSection();
+    // The page resets the ad section as it loads.
+    auto page = std::make_shared<CRVNShowController>(m_store ? *m_store : QMDataMediator::sharedMediator());
+    page->setDelegate(std::dynamic_pointer_cast<CRVNShowViewController>(shared_from_this()));
+    auto root = view();
+    page->setContentView(root);
+    page->loadContent();
+    setController(page);
+
+    // Until the phone and tablet layouts place the page: the tab bar across the top, the table under it.
+    ui::LayoutConstraint::ViewMap views { { "table", page->tableView() } };
+    ui::LayoutConstraint::MetricMap metrics { { "tabBarHeight", page->tabView() ? kTabBarHeight : 0 } };
+    if (auto tabs = page->tabView()) {
+        views["tabs"] = tabs;
+        root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[tabs]|", 0, {}, views));
+        root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|[tabs(==tabBarHeight)]", 0, metrics, views));
+    }
+    root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[table]|", 0, {}, views));
+    root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|-tabBarHeight-[table]|", 0, metrics, views));
+
     // Made after the reset, so that its ad waits for this page's show value.
     if (!fnd::Device::currentDevice().isPad()) {
         m_showSponsorView = CRVNShowSponsorView::create();
         m_showSponsorView->setTranslatesAutoresizingMaskIntoConstraints(false);
-        view()->addSubview(m_showSponsorView);
-        const ui::LayoutConstraint::ViewMap views { { "strip", m_showSponsorView } };
+        root->addSubview(m_showSponsorView);
+        const ui::LayoutConstraint::ViewMap strip { { "strip", m_showSponsorView } };
         for (const char* format : { "H:|[strip]|", "V:|[strip]" })
-            view()->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views));
+            root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, strip));
     }
-    updateFreeWheelCShowForContent(m_content);
 }
 
 void CRVNShowViewController::viewDidAppear(bool animated)
@@ -42,47 +60,9 @@ void CRVNShowViewController::viewDidAppear(bool animated)
         m_showSponsorView->startAnimating();
 }
 
-void CRVNShowViewController::updateFreeWheelCShowForContent(const std::shared_ptr<QMContent>& content)
+void CRVNShowViewController::shouldGoBack()
 {
-    auto show = std::dynamic_pointer_cast<QMShow>(content);
-    if (!show) {
-        CRVNFreeWheelAdManager::sharedManager().setFreeWheelCShowUnavailable(true);
-        return;
-    }
-    const auto episodes = show->filteredEpisodesArray();
-    if (!episodes.empty()) {
-        requestFreewheelCShowForContent(episodes.front());
-        return;
-    }
-    if (show->contentType() == QMContentType::Show) {
-        if (show->shortformVideos() && !show->shortformVideos()->empty())
-            requestFreewheelCShowForContent(show->shortformVideos()->front());
-        return;
-    }
-    CRVNFreeWheelAdManager::sharedManager().setFreeWheelCShowUnavailable(true);
-}
-
-void CRVNShowViewController::requestFreewheelCShowForContent(const std::shared_ptr<QMContent>& content)
-{
-    std::optional<std::string> videoId;
-    if (auto episode = std::dynamic_pointer_cast<QMEpisode>(content); episode && episode->video())
-        videoId = episode->video()->partner_api_id();
-    else if (auto video = std::dynamic_pointer_cast<QMVideo>(content))
-        videoId = video->partner_api_id();
-    auto& adManager = CRVNFreeWheelAdManager::sharedManager();
-    adManager.resetFreeWheelSection();
-    if (!videoId || videoId->empty()) {
-        adManager.setFreeWheelCShowUnavailable(true);
-        return;
-    }
-    std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    CRVNWatchService::sharedService().requestVideoInfoForVideoId(videoId,
-        [weak](const nlohmann::json& info) {
-            if (!weak.expired())
-                CRVNFreeWheelAdManager::sharedManager().setFreeWheelCShowFromVideoInfo(info);
-        },
-        [weak](const fnd::Error&) {
-            if (!weak.expired())
-                CRVNFreeWheelAdManager::sharedManager().setFreeWheelCShowUnavailable(true);
-        });
+    if (auto page = showController())
+        page->setBackButtonClicked(true);
+    dismissViewControllerAnimated(true);
 }

@@ -36,3 +36,12 @@ CRVNErrorTrackData::CRVNErrorTrackData(std::optional<std::string> errorDescripti
 {
     m_customMessage = std::move(customMessage);
 }
+
+std::shared_ptr<const CRVNErrorTrackData> CRVNErrorTrackData::forScreenError(const fnd::Error& error, CRVNAppScreen appScreen)
+{
+    std::optional<std::string> customMessage;
+    if (auto found = error.userInfo.find(kNewRelicErrorCustomMessage); found != error.userInfo.end() && found->is_string())
+        customMessage = found->get<std::string>();
+    return std::make_shared<const CRVNErrorTrackData>(error.localizedDescription(), static_cast<int64_t>(error.code), appScreen,
+        std::move(customMessage));
+}

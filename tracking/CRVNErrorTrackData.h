@@ -14,6 +14,9 @@
 #include <optional>
 #include <string>
 
+// The user-info key under which a request's error carries the custom message of its error record.
+inline constexpr const char* kNewRelicErrorCustomMessage = "NewRelicErrorCustomMessage";
+
 class CRVNErrorTrackData : public CRVNTrackData {
 public:
     explicit CRVNErrorTrackData(std::optional<std::string> errorDescription);
@@ -27,6 +30,9 @@ public:
     CRVNErrorTrackData(std::optional<std::string> errorDescription, int64_t errorCode, CRVNAppScreen appScreen);
     CRVNErrorTrackData(std::optional<std::string> errorDescription, int64_t errorCode, CRVNAppScreen appScreen,
         std::optional<std::string> customMessage);
+    // A screen's failed request: the error's description and code, and as custom message its
+    // user-info text under kNewRelicErrorCustomMessage when it has one.
+    static std::shared_ptr<const CRVNErrorTrackData> forScreenError(const fnd::Error& error, CRVNAppScreen appScreen);
 
     const std::optional<std::string>& errorDescription() const { return m_errorDescription; }
     void setErrorDescription(std::optional<std::string> value) { m_errorDescription = std::move(value); }

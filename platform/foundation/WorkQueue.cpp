@@ -8,6 +8,12 @@ WorkQueue& WorkQueue::background()
     return *queue;
 }
 
+WorkQueue& WorkQueue::defaultPriority()
+{
+    static auto* queue = new WorkQueue("default-priority");
+    return *queue;
+}
+
 WorkQueue& WorkQueue::highPriority()
 {
     static auto* queue = new WorkQueue("high-priority");
@@ -41,6 +47,13 @@ void WorkQueue::async(Task job)
         m_jobs.push_back(Job { std::move(job), std::move(pending) });
     }
     m_wake.notify_one();
+}
+
+std::shared_ptr<DelayedCall> WorkQueue::asyncAfter(Duration delay, Task job)
+{
+    if (!job)
+        return {};
+    return RunLoop::main().postAfter(delay, [this, job = std::move(job)]() mutable { async(std::move(job)); });
 }
 
 void WorkQueue::loop()

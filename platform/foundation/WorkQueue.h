@@ -19,6 +19,7 @@ namespace fnd {
 class WorkQueue {
 public:
     static WorkQueue& background();
+    static WorkQueue& defaultPriority();
     static WorkQueue& highPriority();
 
     explicit WorkQueue(std::string name);
@@ -27,6 +28,10 @@ public:
     WorkQueue& operator=(const WorkQueue&) = delete;
 
     void async(Task job);
+    // Runs `job` on the queue once `delay` has passed on the main run loop's clock: a timer of the
+    // main loop hands it over, so that the wait follows a manual clock in tests. Cancelling the
+    // returned call before it is due drops the job.
+    std::shared_ptr<DelayedCall> asyncAfter(Duration delay, Task job);
     // Runs `job` on the queue, then `completion` on the main queue with the job's result.
     template<typename Job, typename Completion>
     void asyncThenMain(Job job, Completion completion)

@@ -21,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "player_screens/CRVNLivePlayerViewController.h"
 #include "player_screens/CRVNVideoOnDemandPlayerViewController.h"
+#include "show/CRVNShowController.h"
 #include "show/CRVNShowViewController.h"
 #include "signin/CRVNAuth.h"
 #include "tests/support/TestHttpServer.h"
@@ -114,6 +115,12 @@ protected:
     void settle()
     {
         EXPECT_TRUE(loop.runUntil([this] { return !store->handlingDeeplink(); }, std::chrono::seconds(60)));
+        // The routes are under test, not the show pages' own loads: the viewer leaves each page
+        // before its content is asked for (the test contents have no endpoint to load from).
+        for (auto screen = window->rootViewController()->presentedViewController(); screen; screen = screen->presentedViewController()) {
+            if (auto page = std::dynamic_pointer_cast<CRVNShowViewController>(screen); page && page->showController())
+                page->showController()->setBackButtonClicked(true);
+        }
         loop.runFor(2.0);
     }
 

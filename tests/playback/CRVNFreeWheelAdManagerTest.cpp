@@ -10,7 +10,7 @@
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/SdkCallRecorder.h"
-#include "show/CRVNShowViewController.h"
+#include "show/CRVNShowController.h"
 #include "signin/CRVNAuth.h"
 #include "signin/CRVNDistributorsDistributorItem.h"
 #include "support/TestHttpServer.h"
@@ -165,8 +165,8 @@ TEST(CRVNFreeWheelAdManagerTest, RenderersAreRegisteredLinearFirstEachWithItsLog
     EXPECT_EQ(registrations, 2);
 }
 
-// The show page asks for its first episode's information and sets the show value from it, or marks
-// it unavailable when the request fails.
+// The show page asks for its first episode's information once its content has loaded and sets the
+// show value from it, or marks it unavailable when the request fails.
 TEST(CRVNFreeWheelAdManagerTest, ShowPageSetsTheShowValueFromItsFirstEpisodesInformation)
 {
     fnd::testing::ManualRunLoop loop;
@@ -196,8 +196,9 @@ TEST(CRVNFreeWheelAdManagerTest, ShowPageSetsTheShowValueFromItsFirstEpisodesInf
         auto show = std::make_shared<QMShow>(nlohmann::json { { "partner_api_id", "QMS100" }, { "name", "Lantern Bay" },
             { "seasons", { { { "num", 1 }, { "episodes", { { { "partner_api_id", test.episode }, { "name", "One" } } } } } } } });
         ShowValueNotifications seen(&wrapper);
-        auto page = std::make_shared<CRVNShowViewController>(show);
-        page->loadViewIfNeeded();
+        auto page = std::make_shared<CRVNShowController>();
+        wrapper.resetFreeWheelSection(); // as the page does when it is built
+        page->updateFreeWheelCShowForContent(show, CRVNShowController::visibleVideos(show));
         ASSERT_TRUE(loop.runUntil([&] { return seen.names.size() == test.expected.size(); }));
         EXPECT_EQ(seen.names, test.expected);
         EXPECT_EQ(wrapper.freeWheelCShow(), test.show);
@@ -206,8 +207,9 @@ TEST(CRVNFreeWheelAdManagerTest, ShowPageSetsTheShowValueFromItsFirstEpisodesInf
 
     // A page of something that is not a show has no show value to give.
     ShowValueNotifications seen(&wrapper);
-    auto page = std::make_shared<CRVNShowViewController>(std::shared_ptr<QMContent>());
-    page->loadViewIfNeeded();
+    auto page = std::make_shared<CRVNShowController>();
+    wrapper.resetFreeWheelSection();
+    page->updateFreeWheelCShowForContent(nullptr, {});
     EXPECT_EQ(seen.names, (Names { kUnavailable, kUnavailable }));
     EXPECT_TRUE(wrapper.freeWheelCShowUnavailable());
 }

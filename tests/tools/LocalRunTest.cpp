@@ -213,6 +213,55 @@ TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
     EXPECT_GE(find(run.trace, "http", content + "/api/movies/nothing-here"), 0);
 }
 
+// A show page opened by a link asks for the show's full content only 0.7 s after it is presented,
+// settles on its tabs and reports its page view; a show without extras keeps two tabs.
+TEST(LocalRunTest, TheShowPageLoadsItsContentAfterTheDelaySettlesItsTabsAndReportsItsPageView)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("show-page",
+        "open-url rivozodorovud://show/QMS100\n"
+        "wait 2\n"
+        "dump lantern\n"
+        "wait 11\n"
+        "open-url rivozodorovud://show/QMS200\n"
+        "wait 2\n"
+        "dump copper\n",
+        run));
+    const long present = find(run.trace, "present", "CRVNShowViewController");
+    ASSERT_GE(present, 0);
+    const auto content = run.services->origin(qmlocal::Service::Content);
+    const long request = find(run.trace, "http", content + "/api/shows/lantern-bay", present);
+    ASSERT_GT(request, present);
+    const auto sent = run.trace[request].t - run.trace[request].fields.value("duration", int64_t(0));
+    // The page is built as its presentation begins; the trace's `present` comes when the 0.3 s
+    // transition has ended, so the request goes 0.4 s after it.
+    EXPECT_GE(sent - run.trace[present].t, 400);
+    EXPECT_LT(sent - run.trace[present].t, 1000);
+
+    auto dumped = [](const std::string& name) {
+        std::ifstream in(qmtest::dataDirectory() / "show-page" / "shots" / (name + ".json"));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto lantern = dumped("lantern");
+    for (const char* title : { "\"LATEST\"", "\"EPISODES\"", "\"EXTRAS\"" })
+        EXPECT_NE(lantern.find(title), std::string::npos) << title;
+    const auto copper = dumped("copper");
+    EXPECT_NE(copper.find("\"EPISODES\""), std::string::npos);
+    EXPECT_EQ(copper.find("\"EXTRAS\""), std::string::npos);
+
+    std::vector<json> pageViews;
+    for (const auto& event : run.services->telemetryEvents()) {
+        for (const auto& [wrapper, inner] : event.items()) {
+            if (inner.is_object() && inner.value("page_name", "") == "crv:show:lantern-bay")
+                pageViews.push_back(inner);
+        }
+    }
+    ASSERT_EQ(pageViews.size(), 1u);
+    EXPECT_EQ(pageViews[0].value("show_id", ""), "QMS100");
+    EXPECT_EQ(pageViews[0].value("site_section_level4", ""), "crv:show:lantern-bay:latest");
+    EXPECT_TRUE(pageViews[0].contains("data_load_time"));
+}
+
 // The viewer turns the device: on a phone the player screen stays upright while the rotation holder
 // allows portrait only; a tablet stays in landscape.
 TEST(LocalRunTest, TurningTheDeviceFollowsTheRotationHolderOnPhonesAndStaysLandscapeOnTablets)

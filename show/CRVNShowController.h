@@ -1,0 +1,229 @@
+// The logic of the page of one show, movie or movie collection. loadContent builds the page's views
+// and its one table into the screen's content view and picks the tabs from the kind of content;
+// 0.7 s later (unless the viewer has left) it asks the content store for the full content and
+// derives from it the visible videos, the seasons, the feed lists of the LATEST and EXTRAS tabs, the
+// lock state and the ad show value for the player, settles the tabs, and reports the page view.
+// A failed load is reported and offers Retry. The layouts (phone, tablet) derive from it and fill
+// the layout hooks, which do nothing here. Main thread only; the content store's and the video
+// platform's replies arrive on the main queue.
+#pragma once
+
+#include "content/QMForward.h"
+#include "home/CRVNAnimatableController.h"
+#include "home/CRVNModalController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/TableView.h"
+#include "show/CRVNShowControllerDelegate.h"
+#include "show/CRVNShowTab.h"
+#include "show/CRVNShowTabView.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CRVNShowHeroController;
+class CRVNShowHeroFrameScrollContainerView;
+class CRVNShowHeroView;
+class QMDataMediator;
+namespace sdk {
+class CastButton;
+}
+namespace ui {
+class Button;
+class LayoutConstraint;
+}
+
+class CRVNShowController : public CRVNAnimatableController,
+                           public ui::TableViewDataSource,
+                           public ui::TableViewDelegate,
+                           public CRVNShowTabViewDelegate,
+                           public CRVNModalControllerDelegate {
+public:
+    // Seconds between building the page and asking for its full content.
+    static constexpr double kFeedLoadDelay = 0.7;
+    static constexpr double kTabResetAnimationDuration = 0.5;
+    static constexpr double kCastControllerAnimationDuration = 0.15;
+    static constexpr double kEstimatedRowHeight = 200;
+    static constexpr std::string_view kLatestTitle = "LATEST";
+    static constexpr std::string_view kExtrasTitle = "EXTRAS";
+    // The reuse identifiers of the table's cells.
+    static constexpr std::array<std::string_view, 14> kReuseIdentifiers { "kVideoCell", "kPromoCell", "kButtonCell",
+        "kGalleryCell", "kInstagramCell", "kTwitterCell", "kAboutCell", "kShortformCell", "kGleamwortCell", "kSignInCell",
+        "kloadingCell", "kNotSupported", "episodeEpisodeVideoCellID", "sagaMovieVideoCellID" };
+
+    // A page that loads its content from the shared content store.
+    CRVNShowController();
+    // A page that loads its content from `store` (which outlives the page).
+    explicit CRVNShowController(QMDataMediator& store);
+    ~CRVNShowController() override;
+
+    // The layouts answer their own class name; the tablet layout is recognised by it.
+    virtual std::string className() const { return "CRVNShowController"; }
+
+    std::shared_ptr<CRVNShowControllerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<CRVNShowControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+    const std::shared_ptr<ui::View>& contentView() const { return m_contentView; }
+    void setContentView(std::shared_ptr<ui::View> view) { m_contentView = std::move(view); }
+
+    // Builds the page from the content store's current selection and starts the delayed load.
+    virtual void loadContent();
+    // Waits kFeedLoadDelay on a worker, then loads on the main queue unless the viewer has left or
+    // there is no content.
+    void asynchronouslyLoadFeedsForContent(const std::shared_ptr<QMContent>& content);
+    // The full-content request and everything that follows it; also the failure alert's Retry.
+    void loadFeedsWithContent(const std::shared_ptr<QMContent>& content);
+    // The steps of a successful full-content request sent at `start`: the lists, the tabs, the ad
+    // show value, the hero and the page view.
+    void contentDidLoad(const std::shared_ptr<QMContent>& result, fnd::TimePoint start);
+
+    // The ad show value for the loaded content: a show asks about its first visible video (else,
+    // without any, a show proper asks about its first short-form video); anything else has none.
+    void updateFreeWheelCShowForContent(const std::shared_ptr<QMContent>& content,
+        const std::vector<std::shared_ptr<QMContent>>& visibleVideos);
+    // Resets the ad section and sets the show value from the video information of a movie, a video
+    // or an episode's video; unavailable when there is no id or the request fails.
+    void requestFreewheelCShowForContent(const std::shared_ptr<QMContent>& content);
+
+    // The items of a collection, the movie itself, a show's episodes; nothing for other kinds.
+    static std::vector<std::shared_ptr<QMContent>> visibleVideos(const std::shared_ptr<QMContent>& content);
+    bool shouldShowBrowseButtonForContent(const std::shared_ptr<QMContent>& content) const;
+    void prepareSeriesDataWithContent(const std::shared_ptr<QMContent>& content);
+    void prepareLatestExtraItemsWithContent(const std::shared_ptr<QMContent>& content);
+    void prepareExtrasItemsWithContent(const std::shared_ptr<QMContent>& content);
+    // The list tab's title for the content: "EPISODES", "MOVIES" or "TITLES"; nothing for kinds
+    // without a tab bar.
+    static std::optional<std::string> listTabTitleForContent(const QMContent& content);
+
+    // The movie collection list and the curated news requests: they arrive with those lists.
+    virtual void updateMoviesList() {}
+    virtual void initLatestRequestWithGleamwort(const std::shared_ptr<QMContent>& /*gleamwort*/) {}
+    virtual void initExtrasRequestWithGleamwort(const std::shared_ptr<QMContent>& /*gleamwort*/) {}
+
+    // The cast mini-controller's slot.
+    void addSubviewToCastControllerContainer(const std::shared_ptr<ui::View>& view);
+    void updateCastControllerShouldAppear(bool shouldAppear, double minimumHeight);
+
+    // Layout hooks, filled by the phone and tablet layouts.
+    virtual void loadWhenSizeAvailable() {}
+    virtual void hideTabView() {}
+    virtual void didScroll(ui::ScrollView& /*scrollView*/) {}
+    virtual void willBeginDragging(ui::ScrollView& /*scrollView*/) {}
+    virtual void setBrushBarTuneInText(const std::string& /*tuneIn*/) {}
+
+    // Sign-in changes (the sign-in row follows them).
+    virtual void userIsAuthenticated() {}
+    virtual void userIsNotAuthenticated() {}
+
+    // The share button's action: nothing.
+    void onShareButtonClicked() {}
+
+    // ui::TableViewDataSource / ui::TableViewDelegate
+    int tableViewNumberOfRowsInSection(ui::TableView& tableView, int section) override;
+    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override { didScroll(scrollView); }
+    void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override { willBeginDragging(scrollView); }
+
+    using ui::TableViewDataSource::answers;
+    // CRVNShowTabViewDelegate: the page switches to the tapped tab.
+    bool answers(Operation operation) const override { return operation == Operation::DidClickOnTabItem; }
+    void didClickOnTabItem(CRVNShowTabItemView& item) override;
+
+    // MARK: - State
+    bool backButtonClicked() const { return m_backButtonClicked; }
+    void setBackButtonClicked(bool clicked) { m_backButtonClicked = clicked; }
+    const std::shared_ptr<QMContent>& content() const { return m_content; }
+    const std::shared_ptr<ui::TableView>& tableView() const { return m_tableView; }
+    const std::shared_ptr<CRVNShowTabView>& tabView() const { return m_tabView; }
+    const std::shared_ptr<CRVNShowHeroView>& heroView() const { return m_heroView; }
+    const std::shared_ptr<CRVNShowHeroFrameScrollContainerView>& transparentScrollContainerView() const { return m_transparentScrollContainerView; }
+    const std::shared_ptr<CRVNShowHeroController>& showHeroController() const { return m_showHeroController; }
+    const std::shared_ptr<ui::View>& tableViewBackgroundView() const { return m_tableViewBackgroundView; }
+    const std::shared_ptr<ui::View>& miniCastControllerContainer() const { return m_miniCastControllerContainer; }
+    const std::shared_ptr<ui::LayoutConstraint>& miniCastControllerHeightConstraint() const { return m_miniCastControllerHeightConstraint; }
+    void setMiniCastControllerHeightConstraint(std::shared_ptr<ui::LayoutConstraint> constraint) { m_miniCastControllerHeightConstraint = std::move(constraint); }
+    const std::shared_ptr<sdk::CastButton>& castButton() const { return m_castButton; }
+    const std::shared_ptr<ui::Button>& sharingButton() const { return m_sharingButton; }
+    const std::shared_ptr<CRVNModalController>& modalController() const { return m_modalController; }
+    int brushBarType() const { return m_brushBarType; }
+    const std::optional<std::string>& mainButtonText() const { return m_mainButtonText; }
+    const std::string& extrasButtonText() const { return m_extrasButtonText; }
+    bool isAMovie() const { return m_isAMovie; }
+    bool isUserAuthenticated() const { return m_isUserAuthenticated; }
+    bool hasLockedContent() const { return m_hasLockedContent; }
+    bool updatedContent() const { return m_updatedContent; }
+    bool updatedMoviesList() const { return m_updatedMoviesList; }
+    const std::vector<std::shared_ptr<QMContent>>& videoItems() const { return m_videoItems; }
+    const std::vector<std::shared_ptr<QMSeason>>& seriesData() const { return m_seriesData; }
+    const std::vector<std::shared_ptr<QMContent>>& moviesCollectionList() const { return m_moviesCollectionList; }
+    const std::vector<std::shared_ptr<QMContent>>& latestExtraItems() const { return m_latestExtraItems; }
+    const std::vector<std::shared_ptr<QMContent>>& extraItems() const { return m_extraItems; }
+    bool shouldShowBrowseMoreButton() const { return m_shouldShowBrowseMoreButton; }
+    bool shouldShowBrowseMoreExtrasButton() const { return m_shouldShowBrowseMoreExtrasButton; }
+    int32_t currentGleamwortIndex() const { return m_currentGleamwortIndex; }
+    int32_t maxSeasonWatched() const { return m_maxSeasonWatched; }
+    int32_t maxEpisodeWatched() const { return m_maxEpisodeWatched; }
+    CRVNShowTab currentSelectedTabIndex() const { return m_currentSelectedTabIndex; }
+    const std::string& currentSelectedTabTitle() const { return m_currentSelectedTabTitle; }
+    // Seconds from sending the full-content request to its success.
+    double dataLoadTime() const { return m_dataLoadTime; }
+
+protected:
+    QMDataMediator& store() const { return m_store; }
+
+private:
+    std::weak_ptr<CRVNShowController> weakSelf();
+    void buildTabView();
+    void buildViews();
+    void contentDidFail(const fnd::Error& error, const std::shared_ptr<QMContent>& content);
+    void settleTabs(const QMContent& result, bool hasVisibleVideos);
+    void askResumeStore(const QMShow& show);
+    void trackPageView(const QMContent& result) const;
+    void showTab(CRVNShowTab tab, std::string title);
+
+    QMDataMediator& m_store;
+    std::weak_ptr<CRVNShowControllerDelegate> m_delegate;
+    std::shared_ptr<ui::View> m_contentView;
+    bool m_backButtonClicked = false;
+    std::shared_ptr<QMContent> m_content;
+
+    std::shared_ptr<ui::TableView> m_tableView;
+    std::shared_ptr<CRVNShowTabView> m_tabView;
+    std::shared_ptr<CRVNShowHeroView> m_heroView;
+    std::shared_ptr<CRVNShowHeroFrameScrollContainerView> m_transparentScrollContainerView;
+    std::shared_ptr<CRVNShowHeroController> m_showHeroController;
+    std::shared_ptr<ui::View> m_tableViewBackgroundView;
+    std::shared_ptr<ui::View> m_miniCastControllerContainer;
+    std::shared_ptr<ui::LayoutConstraint> m_miniCastControllerHeightConstraint;
+    std::shared_ptr<sdk::CastButton> m_castButton;
+    std::shared_ptr<ui::Button> m_sharingButton;
+    std::shared_ptr<CRVNModalController> m_modalController;
+
+    int m_brushBarType = 0;
+    std::optional<std::string> m_mainButtonText;
+    std::string m_extrasButtonText;
+    bool m_isAMovie = false;
+    bool m_isUserAuthenticated = false;
+    bool m_hasLockedContent = false;
+    bool m_updatedContent = false;
+    bool m_updatedMoviesList = false;
+    std::vector<std::shared_ptr<QMContent>> m_videoItems;
+    std::vector<std::shared_ptr<QMSeason>> m_seriesData;
+    std::vector<std::shared_ptr<QMContent>> m_moviesCollectionList;
+    std::vector<std::shared_ptr<QMContent>> m_latestExtraItems;
+    std::vector<std::shared_ptr<QMContent>> m_extraItems;
+    bool m_shouldShowBrowseMoreButton = false;
+    bool m_shouldShowBrowseMoreExtrasButton = false;
+    int32_t m_currentGleamwortIndex = 1;
+    int32_t m_maxSeasonWatched = 0;
+    int32_t m_maxEpisodeWatched = 0;
+    CRVNShowTab m_currentSelectedTabIndex = CRVNShowTab::Latest;
+    std::string m_currentSelectedTabTitle { kLatestTitle };
+    double m_dataLoadTime = 0;
+
+    std::shared_ptr<fnd::DelayedCall> m_delayedLoad;
+    std::vector<fnd::NotificationToken> m_signInObservers;
+};

@@ -1,0 +1,43 @@
+// What the show page controller asks of the screen that hosts it: every navigation that leaves the
+// page goes through here. Each operation has an empty default body, so a host answers only what it
+// handles; an operation the host leaves alone does nothing.
+#pragma once
+
+#include "content/QMForward.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sdk {
+struct ProviderRecord;
+}
+namespace ui {
+class ViewController;
+}
+
+class CRVNShowControllerDelegate {
+public:
+    virtual ~CRVNShowControllerDelegate() = default;
+
+    // Leave the page (back button, or the cancel choice of the load-failure alert).
+    virtual void shouldGoBack() {}
+    virtual void didClickOnSchedule() {}
+    virtual void didClickOnTvLive() {}
+    virtual void didClickOnSearch() {}
+    virtual void didClickOnSettings() {}
+    virtual void didClickOnProviderWatermarkWithProviderId(const std::string& /*providerId*/) {}
+    virtual void didSelectContent(const std::shared_ptr<QMContent>& /*content*/) {}
+    virtual void presentViewControllerAsModal(const std::shared_ptr<ui::ViewController>& /*viewController*/, bool /*asModal*/) {}
+    virtual void addViewController(const std::shared_ptr<ui::ViewController>& /*viewController*/) {}
+    virtual void displayProviders(const std::vector<sdk::ProviderRecord>& /*providers*/) {}
+    virtual void navigateToURL(const std::string& /*url*/) {}
+    virtual void openModalViewController(const std::shared_ptr<ui::ViewController>& /*viewController*/) {}
+    virtual void playVideoWithId(const std::string& /*videoId*/) {}
+    virtual void handleDeepLinking(const std::string& /*url*/) {}
+    virtual void didClickOnResumeWatching() {}
+    virtual void didOpenMenu() {}
+    virtual void didCloseMenu() {}
+    virtual void didLogOut() {}
+    virtual void didLogOutFromSSO() {}
+};
