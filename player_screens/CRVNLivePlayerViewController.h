@@ -13,10 +13,6 @@ class CRVNLivePlayerViewController : public CRVNPlayerViewController {
 public:
     std::string className() const override { return "CRVNLivePlayerViewController"; }
 
-    // The presenting screen.
-    std::shared_ptr<ui::ViewController> delegate() const { return m_delegate.lock(); }
-    void setDelegate(std::weak_ptr<ui::ViewController> delegate) { m_delegate = std::move(delegate); }
-
     // The live stream starts as soon as the screen is shown.
     bool playAutomatically() const { return m_playAutomatically; }
     void setPlayAutomatically(bool play) { m_playAutomatically = play; }
@@ -47,7 +43,6 @@ protected:
     }
 
 private:
-    std::weak_ptr<ui::ViewController> m_delegate;
     bool m_playAutomatically = false;
     std::string m_amplitudeStartType;
     std::string m_telemetryStartType;
