@@ -22,6 +22,15 @@ public:
     const std::string& telemetryStartType() const { return m_telemetryStartType; }
     void setTelemetryStartType(std::string type) { m_telemetryStartType = std::move(type); }
 
+    // In a navigation controller of its own, presented over the player.
+    void presentPreferencesViewController() override { presentPreferencesInNavigationController(); }
+    // Another screen took over the cast: the controller stops and cleans its session.
+    void cleanCastLogic() override
+    {
+        if (auto player = playerController())
+            player->cleanCastLogic();
+    }
+
 protected:
     // Live, started at once when playAutomatically is set.
     std::shared_ptr<CRVNVideoPlayerController> makeVideoController() override

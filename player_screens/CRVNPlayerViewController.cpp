@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/sdk/InAppFeedbackClient.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "player_screens/CRVNRotationHandler.h"
 #include "player_screens/ChromecastManager.h"
 #include "signin/CRVNLoginViewController.h"
@@ -240,6 +241,12 @@ void CRVNPlayerViewController::displayPreferences()
     m_preferencesViewController = std::make_shared<CRVNSettingsPreferencesViewController>();
     m_preferencesViewController->setDelegate(std::dynamic_pointer_cast<CRVNSettingsPreferencesViewControllerDelegate>(shared_from_this()));
     presentPreferencesViewController();
+}
+
+void CRVNPlayerViewController::presentPreferencesInNavigationController()
+{
+    if (m_preferencesViewController)
+        presentViewController(ui::NavigationController::create(m_preferencesViewController), true);
 }
 
 void CRVNPlayerViewController::settingsPreferencesDidClose()

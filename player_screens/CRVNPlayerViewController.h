@@ -136,6 +136,9 @@ protected:
     virtual void configureVideoController(CRVNVideoPlayerController& controller);
     // Starts playback once the Wi-Fi-only check let it.
     virtual void startPlayback() {}
+    // The concrete screens' way of showing the preferences screen: the root of a navigation
+    // controller of its own, presented modally and animated (it dismisses itself).
+    void presentPreferencesInNavigationController();
 
 private:
     // On phones: portrait only, and the device turned to portrait.

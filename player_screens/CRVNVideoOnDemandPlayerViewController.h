@@ -36,6 +36,15 @@ public:
     bool shouldChangeFreeWheelCShow() const { return m_shouldChangeFreeWheelCShow; }
     void setShouldChangeFreeWheelCShow(bool change) { m_shouldChangeFreeWheelCShow = change; }
 
+    // In a navigation controller of its own, presented over the player.
+    void presentPreferencesViewController() override { presentPreferencesInNavigationController(); }
+    // Another screen took over the cast: the controller stops and cleans its session.
+    void cleanCastLogic() override
+    {
+        if (auto player = playerController())
+            player->cleanCastLogic();
+    }
+
 protected:
     // On demand, from the screen's resume position.
     std::shared_ptr<CRVNVideoPlayerController> makeVideoController() override;

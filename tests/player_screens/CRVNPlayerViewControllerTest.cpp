@@ -122,10 +122,7 @@ public:
 // do on phones, in a navigation controller of their own.
 class TestPlayer : public CRVNPlayerViewController {
 public:
-    void presentPreferencesViewController() override
-    {
-        presentViewController(ui::NavigationController::create(preferencesViewController()), true);
-    }
+    void presentPreferencesViewController() override { presentPreferencesInNavigationController(); }
     void dismissPreferencesViewController() override { ++preferencesDismissals; }
     std::shared_ptr<RecordingPlayerController> recorder() const { return std::dynamic_pointer_cast<RecordingPlayerController>(controller()); }
     int starts = 0;
