@@ -139,10 +139,6 @@ void CRVNPlayerViewController::displayProviders(const std::vector<nlohmann::json
     // No provider to choose from: nothing to show.
     if (providers.empty())
         return;
-    if (isIPadDevice()) {
-        presentLoginViewControllerWithMVPDs(providers);
-        return;
-    }
     forcePortraitOnPhones();
     auto self = weakScreen(*this);
     fnd::RunLoop::main().postAfter(fnd::fromSeconds(kProviderPickerDelay), [self, providers] {
@@ -207,7 +203,6 @@ void CRVNPlayerViewController::checkAllowedConnectionAvailableWithSuccess(std::f
     auto self = weakScreen(*this);
     reachability.addReachabilityStatusChangeBlock(
         [self, success = std::move(success)](CRVNReachabilityStatus) {
-            // Keeps what it needs: removing itself ends this closure's storage.
             auto screen = self.lock();
             auto block = success;
             auto& manager = CRVNReachabilityManager::sharedManager();

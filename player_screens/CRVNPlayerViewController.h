@@ -4,8 +4,8 @@
 //
 // - the audio category: playback while the screen is shown, ambient (the rest of the
 //   application's) once it disappears;
-// - the TV-provider sign-in screens when the session asks for them: the provider grid (on phones
-//   0.4 s after portrait was forced) or the provider's page;
+// - the TV-provider sign-in screens when the session asks for them: the provider grid (0.4 s later,
+//   on phones once portrait was forced) or the provider's page;
 // - the Wi-Fi-only check before any playback: on a cellular network while cellular streaming is
 //   off, a prompt offers the preferences screen or leaving;
 // - leaving (back): a pending application reset instead, else the dismissal; the presenter hears
@@ -52,7 +52,7 @@ public:
     static constexpr std::string_view kWifiOnlyYesButton = "Yes";
     // PREFERENCE_QUALITY_STREAM_CELLULAR when streaming over cellular networks is off.
     static constexpr int64_t kCellularStreamingOff = 4;
-    // From the forced portrait to the provider grid on phones.
+    // From the request to the provider grid (on phones, from the forced portrait).
     static constexpr double kProviderPickerDelay = 0.4;
 
     std::string className() const override { return "CRVNPlayerViewController"; }

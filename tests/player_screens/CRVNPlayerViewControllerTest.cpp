@@ -2,19 +2,22 @@
 #include "config/CRVNPreferences.h"
 #include "home/CRVNHomeViewController.h"
 #include "platform/av/AudioSession.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
-#include "settings/CRVNSettingsPreferencesViewController.h"
-#include "signin/CRVNLoginViewController.h"
-#include "util/CRVNReachabilityManager.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/sdk/InAppFeedbackClient.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "player_screens/CRVNPlayerViewController.h"
 #include "player_screens/CRVNRotationHandler.h"
+#include "player_screens/ChromecastManager.h"
+#include "settings/CRVNSettingsPreferencesViewController.h"
+#include "signin/CRVNLoginViewController.h"
+#include "util/CRVNReachabilityManager.h"
 
 #include <gtest/gtest.h>
 
@@ -392,4 +395,25 @@ TEST_F(PlayerScreenBaseTest, RotationHooksFollowTheTargetSizeAndKeepTheLastLands
     fnd::setLogSink({});
     EXPECT_NE(std::find(logged.begin(), logged.end(), "Right"), logged.end());
     EXPECT_NE(std::find(logged.begin(), logged.end(), "Left"), logged.end());
+}
+
+TEST_F(PlayerScreenBaseTest, ErrorsReachTheFeedbackServiceAndTheScreenBecomesTheCastOwner)
+{
+    auto player = present(Network::ReachableViaWiFi, 0);
+    auto& recorder = sdk::SdkCallRecorder::shared();
+    recorder.clear();
+    auto controller = player->playerController();
+    ASSERT_TRUE(controller);
+    controller->errorDidOccur();
+    controller->authorizationError();
+    std::vector<std::string> events;
+    for (const auto& call : recorder.callsTo(sdk::InAppFeedbackClient::kService))
+        if (call.call == "engage")
+            events.push_back(call.arguments["event"]);
+    EXPECT_EQ(events, (std::vector<std::string> { "Playback Error", "Authorization Error" }));
+
+    controller->setAsCurrentCastPlayer();
+    EXPECT_EQ(ChromecastManager::sharedManager().currentPlayerController(), player);
+    ChromecastManager::sharedManager().dismissCurrentPlayerController();
+    recorder.clear();
 }
