@@ -576,15 +576,3 @@ void CRVNShowController::updateCastControllerShouldAppear(bool shouldAppear, dou
             container->setAlpha(shouldAppear ? 1 : 0);
     });
 }
-
-// MARK: - Table (its rows arrive with the page's sections)
-
-int CRVNShowController::tableViewNumberOfRowsInSection(ui::TableView&, int)
-{
-    return 0;
-}
-
-std::shared_ptr<ui::TableViewCell> CRVNShowController::tableViewCellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath&)
-{
-    return tableView.dequeueReusableCellWithIdentifier("kNotSupported");
-}
