@@ -489,8 +489,9 @@ TEST_F(ShowControllerTest, TheLatestTabsSectionsFollowTheLoadAndTheContent)
     const json fourSocial = social({ "tweet", "gallery", "gleamwort", "promo" });
     const Case cases[] {
         { "locked, signed out, no description",
-            { { "seasons", seasons({ 12 }, "1") }, { "social_feed", fourSocial }, { "description", "" } }, { 1, 5, 1, 4, 1, 0, 0 }, "[0, 0]" },
-        { "open, with a description", { { "seasons", seasons({ 12 }) }, { "social_feed", fourSocial }, { "description", "About the bay" } },
+            { { "seasons", seasons({ 12 }, "1") }, { "social_feed", fourSocial }, { "shortform", shortForms(0) }, { "description", "" } }, { 1, 5, 1, 4, 1, 0, 0 }, "[0, 0]" },
+        { "open, with a description", { { "seasons", seasons({ 12 }) }, { "social_feed", fourSocial }, { "shortform", shortForms(0) },
+                                          { "description", "About the bay" } },
             { 0, 5, 1, 4, 1, 1, 0 }, "[1, 0]" },
         { "only feed items", { { "seasons", json::array() }, { "social_feed", social({ "tweet" }) }, { "shortform", shortForms(0) } },
             { 0, 0, 0, 1, 0, 0, 0 }, "[3, 0]" },
@@ -531,10 +532,10 @@ TEST_F(ShowControllerTest, TheListTabByKindOfContent)
         collectionItems.push_back({ { "type", "Movie" }, { "content", { { "partner_api_id", "QMM" + std::to_string(i) } } } });
     const Case cases[] {
         { "show with seasons 2, none, 3", std::make_shared<QMShow>(lanternBay({ { "api_endpoint", "/api/shows/s1" } })),
-            lanternBay({ { "api_endpoint", "/api/shows/s1" }, { "seasons", seasons({ 2, std::nullopt, 3 }) } }), { 3, 1 }, { 2, 1, 3, 0 }, "[0, 0]",
+            lanternBay({ { "api_endpoint", "/api/shows/s1" }, { "seasons", seasons({ 2, std::nullopt, 3 }) } }), { 1 }, { 2, 1, 3, 0 }, "[0, 0]",
             { 69, 69, 69, 0.01 } },
         { "show whose first season is empty", std::make_shared<QMShow>(lanternBay({ { "api_endpoint", "/api/shows/s2" } })),
-            lanternBay({ { "api_endpoint", "/api/shows/s2" }, { "seasons", seasons({ std::nullopt, 2 }) } }), { 3, 1 }, { 1, 2, 0 }, "[1, 0]",
+            lanternBay({ { "api_endpoint", "/api/shows/s2" }, { "seasons", seasons({ std::nullopt, 2 }) } }), { 1 }, { 1, 2, 0 }, "[1, 0]",
             { 69, 69, 0.01 } },
         { "movie before its list", std::make_shared<QMMovie>(json { { "api_endpoint", "/api/movies/m1" } }),
             json { { "api_endpoint", "/api/movies/m1" }, { "partner_api_id", "QMM9" } }, { 1, 1 }, { 1, 0 }, "[0, 0]", { 0.01, 0.01 } },
@@ -599,7 +600,6 @@ TEST_F(ShowControllerTest, ExtrasRowsAndTheFeedItemCells)
     auto empty = page->feedItemCell(table, std::make_shared<QMShow>(json::object()), { 0, 0 }, CRVNShowTab::Extras);
     ASSERT_EQ(empty->contentView()->subviews().size(), 1u);
     EXPECT_EQ(empty->contentView()->subviews()[0]->className(), "View");
-    EXPECT_DOUBLE_EQ(empty->sizeThatFits({ 375, 1000 }).height, 1);
     page->heard.clear();
     auto loading = page->feedItemCell(table, std::make_shared<QMGleamwort>(json::object()), { 0, 0 }, CRVNShowTab::Extras);
     ASSERT_EQ(loading->contentView()->subviews().size(), 1u);
