@@ -9,6 +9,7 @@
 #pragma once
 
 #include "content/QMForward.h"
+#include "feed/CRVNFeedTableViewCellDelegate.h"
 #include "home/CRVNAnimatableController.h"
 #include "home/CRVNModalController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -41,7 +42,8 @@ class CRVNShowController : public CRVNAnimatableController,
                            public ui::TableViewDataSource,
                            public ui::TableViewDelegate,
                            public CRVNShowTabViewDelegate,
-                           public CRVNModalControllerDelegate {
+                           public CRVNModalControllerDelegate,
+                           public CRVNFeedTableViewCellDelegate {
 public:
     // Seconds between building the page and asking for its full content.
     static constexpr double kFeedLoadDelay = 0.7;
@@ -172,7 +174,9 @@ public:
 
     using ui::TableViewDataSource::answers;
     // CRVNShowTabViewDelegate: the page switches to the tapped tab.
-    bool answers(Operation operation) const override { return operation == Operation::DidClickOnTabItem; }
+    bool answers(CRVNShowTabViewDelegate::Operation operation) const override { return operation == CRVNShowTabViewDelegate::Operation::DidClickOnTabItem; }
+    // CRVNFeedTableViewCellDelegate: the cards' requests are answered with the page's selections.
+    bool answers(CRVNFeedTableViewCellDelegate::Operation) const override { return false; }
     void didClickOnTabItem(CRVNShowTabItemView& item) override;
 
     // MARK: - State

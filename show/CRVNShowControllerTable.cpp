@@ -7,6 +7,7 @@
 #include "content/QMMovie.h"
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
+#include "feed/QMFeedItemTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/LayoutConstraint.h"
 
@@ -150,7 +151,17 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::feedItemCell(ui::TableVie
     }
     if (identifier == "kNotSupported")
         return setupEmptyCell(cell);
-    // The cards are given their content by their own classes as those arrive.
+    if (auto card = std::dynamic_pointer_cast<QMFeedItemTableViewCell>(cell)) {
+        // The cards' own content is given by their classes; every card gets its delegate and row,
+        // the alternating ones their side and the feed they open their modal pages over.
+        const bool alternating = identifier == "kGalleryCell" || identifier == "kInstagramCell" || identifier == "kTwitterCell";
+        if (alternating)
+            card->setFeedItemType(alignmentTypeForRow(indexPath.row));
+        card->setDelegate(weakSelf());
+        card->setIndexPath(indexPath);
+        if (alternating)
+            card->setFeedContainer(m_tableView);
+    }
     return cell;
 }
 

@@ -14,6 +14,7 @@
 #include "content/QMShow.h"
 #include "content/QMTweet.h"
 #include "content/QMVideo.h"
+#include "feed/QMFeedItemTableViewCell.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/CastButton.h"
@@ -565,7 +566,7 @@ TEST_F(ShowControllerTest, TheListTabByKindOfContent)
 
 TEST_F(ShowControllerTest, ExtrasRowsAndTheFeedItemCells)
 {
-    serve("/api/shows/x1", lanternBay({ { "api_endpoint", "/api/shows/x1" }, { "social_feed", social({ "gallery", "gallery", "tweet", "promo" }) } }));
+    serve("/api/shows/x1", lanternBay({ { "api_endpoint", "/api/shows/x1" }, { "shortform", shortForms(0) }, { "social_feed", social({ "gallery", "gallery", "tweet", "promo" }) } }));
     auto page = open(std::make_shared<QMShow>(lanternBay({ { "api_endpoint", "/api/shows/x1" } })));
     page->tabView()->selectItemAtIndex(2);
     EXPECT_EQ(rowsPerSection(*page), (std::vector<int> { 0, 1 }));
@@ -574,8 +575,17 @@ TEST_F(ShowControllerTest, ExtrasRowsAndTheFeedItemCells)
     const int items = static_cast<int>(page->extraItems().size());
     EXPECT_EQ(rowsPerSection(*page), (std::vector<int> { items, 0 }));
     EXPECT_EQ(topRow(*page), "[0, 0]");
-    EXPECT_EQ(CRVNShowController::alignmentTypeForRow(0), 1);
-    EXPECT_EQ(CRVNShowController::alignmentTypeForRow(1), 0);
+    // The galleries at rows 0 and 1: photo at the right, then at the left; each card knows its row,
+    // its page and the feed it opens over.
+    for (int row : { 0, 1 }) {
+        auto card = std::dynamic_pointer_cast<QMFeedItemTableViewCell>(page->tableViewCellForRowAtIndexPath(*page->tableView(), { 0, row }));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->reuseIdentifier(), "kGalleryCell");
+        EXPECT_EQ(card->feedItemType(), row == 0 ? QMFeedItemAlignmentTypePhotoRight : QMFeedItemAlignmentTypePhotoLeft);
+        EXPECT_EQ(card->indexPath(), (ui::IndexPath { 0, row }));
+        EXPECT_EQ(card->delegate().get(), static_cast<CRVNFeedTableViewCellDelegate*>(page.get()));
+        EXPECT_EQ(card->feedContainer(), page->tableView());
+    }
 
     struct Case {
         std::shared_ptr<QMContent> item;
