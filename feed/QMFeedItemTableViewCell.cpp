@@ -61,13 +61,6 @@ void QMFeedItemTableViewCell::addConstraints()
     }
 }
 
-gfx::Size QMFeedItemTableViewCell::sizeThatFits(gfx::Size size) const
-{
-    if (m_heightMultiplier == 0)
-        return ui::TableViewCell::sizeThatFits(size);
-    return { size.width, kCardTopInset + size.width * m_heightMultiplier + kCardBottomInset };
-}
-
 std::shared_ptr<CRVNFeedTableViewCellDelegate> QMFeedItemTableViewCell::delegateAnswering(CRVNFeedTableViewCellDelegate::Operation operation) const
 {
     auto delegate = m_delegate.lock();

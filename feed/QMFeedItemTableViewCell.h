@@ -75,9 +75,6 @@ public:
     // A reused cell forgets a selection still waiting: it would report its new row.
     void prepareForReuse() override;
     void didMoveToSuperview() override;
-    // The card's rules decide the row: the card's height plus its insets when there is a height
-    // rule, else the platform cell's measure.
-    gfx::Size sizeThatFits(gfx::Size size) const override;
 
 protected:
     // Sends `operation` to the delegate when it is set and answers it.

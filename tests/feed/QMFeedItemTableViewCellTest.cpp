@@ -72,10 +72,16 @@ TEST_F(FeedCellTest, ANewCellHoldsAWhiteCardInsetInTheRow)
     ASSERT_TRUE(cell->heightConstraint());
     EXPECT_EQ(cell->heightConstraint()->priority(), 999);
 
-    // A multiplier of 0 gives no height rule: the card's contents decide.
+    // A multiplier of 0 gives no height rule: the card's contents decide the row.
     auto free = makeCell(0);
-    free->cellContainer();
+    const auto& freeCard = free->cellContainer();
     EXPECT_FALSE(free->heightConstraint());
+    auto contents = std::make_shared<ui::View>();
+    contents->setTranslatesAutoresizingMaskIntoConstraints(false);
+    freeCard->addSubview(contents);
+    const ui::LayoutConstraint::ViewMap views { { "contents", contents } };
+    freeCard->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|[contents(==40)]|", 0, {}, views));
+    EXPECT_DOUBLE_EQ(free->sizeThatFits({ 375, 1000 }).height, 7 + 40 + 8);
 }
 
 TEST_F(FeedCellTest, ASelectionFollowsEachReleaseAfterATenthOfASecond)
