@@ -116,9 +116,13 @@ public:
     virtual void willBeginDragging(ui::ScrollView& /*scrollView*/) {}
     virtual void setBrushBarTuneInText(const std::string& /*tuneIn*/) {}
 
-    // Sign-in changes (the sign-in row follows them).
-    virtual void userIsAuthenticated() {}
-    virtual void userIsNotAuthenticated() {}
+    // Sign-in changes: the page's own sign-in state follows, then the rows that show it.
+    virtual void userIsAuthenticated();
+    virtual void userIsNotAuthenticated();
+    // Refreshes the rows that show the lock state, on the main queue after the current work: the
+    // sign-in row, the videos and the feed items on LATEST (the whole table when the tab has changed
+    // meanwhile), the whole table on the list tab, nothing on EXTRAS.
+    virtual void updateAuthenticationDependentUIWithUserAuthenticated(bool authenticated);
 
     // The share button's action: nothing.
     void onShareButtonClicked() {}

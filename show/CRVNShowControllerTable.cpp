@@ -70,7 +70,8 @@ int CRVNShowController::numberOfRowsInLatestSection(int section) const
     case ExtrasButton:
         return m_shouldShowBrowseMoreExtrasButton ? 1 : 0;
     case About:
-        return m_updatedContent && m_content && !m_content->_description().empty() ? 1 : 0;
+        // A missing description does not count as empty.
+        return m_updatedContent && m_content && (!m_content->hasDescription() || !m_content->_description().empty()) ? 1 : 0;
     case Loading:
         return m_updatedContent ? 0 : 1;
     default:
@@ -325,6 +326,41 @@ void CRVNShowController::updateVideoProgressForVideos()
     case CRVNShowTab::Extras:
         break;
     }
+}
+
+void CRVNShowController::userIsAuthenticated()
+{
+    m_isUserAuthenticated = true;
+    updateAuthenticationDependentUIWithUserAuthenticated(true);
+}
+
+void CRVNShowController::userIsNotAuthenticated()
+{
+    m_isUserAuthenticated = false;
+    updateAuthenticationDependentUIWithUserAuthenticated(false);
+}
+
+void CRVNShowController::updateAuthenticationDependentUIWithUserAuthenticated(bool /*authenticated*/)
+{
+    const CRVNShowTab tab = m_currentSelectedTabIndex;
+    fnd::RunLoop::main().post([weak = weakSelf(), tab] {
+        auto self = weak.lock();
+        if (!self || !self->m_tableView)
+            return;
+        switch (self->m_currentSelectedTabIndex) {
+        case CRVNShowTab::Latest:
+            if (tab == CRVNShowTab::Latest)
+                self->reloadSectionsKeepingCounts({ SignIn, Videos, FeedItems }, ui::TableViewRowAnimation::Automatic);
+            else
+                self->m_tableView->reloadData();
+            break;
+        case CRVNShowTab::List:
+            self->m_tableView->reloadData();
+            break;
+        case CRVNShowTab::Extras:
+            break;
+        }
+    });
 }
 
 void CRVNShowController::reloadSectionsKeepingCounts(const std::vector<int>& sections, ui::TableViewRowAnimation animation)

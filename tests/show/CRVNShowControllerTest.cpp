@@ -27,6 +27,7 @@
 #include "playback/CRVNFreeWheelAdManager.h"
 #include "show/CRVNShowHeroFrameScrollContainerView.h"
 #include "show/CRVNShowHeroView.h"
+#include "signin/CRVNAuth.h"
 #include "tests/support/TestHttpServer.h"
 #include "tracking/CRVNErrorTrackData.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
@@ -484,18 +485,22 @@ TEST_F(ShowControllerTest, TheLatestTabsSectionsFollowTheLoadAndTheContent)
     struct Case {
         const char* name;
         json extra;
+        bool signedIn;
         std::vector<int> rows;
         std::optional<std::string> top;
     };
     const json fourSocial = social({ "tweet", "gallery", "gleamwort", "promo" });
+    const json lockedTwelve { { "seasons", seasons({ 12 }, "1") }, { "social_feed", fourSocial }, { "shortform", shortForms(0) } };
+    json lockedEmptyDescription = lockedTwelve;
+    lockedEmptyDescription["description"] = "";
     const Case cases[] {
-        { "locked, signed out, no description",
-            { { "seasons", seasons({ 12 }, "1") }, { "social_feed", fourSocial }, { "shortform", shortForms(0) }, { "description", "" } }, { 1, 5, 1, 4, 1, 0, 0 }, "[0, 0]" },
+        { "locked, signed out, description empty", lockedEmptyDescription, false, { 1, 5, 1, 4, 1, 0, 0 }, "[0, 0]" },
+        { "locked, signed in, description missing", lockedTwelve, true, { 0, 5, 1, 4, 1, 1, 0 }, "[1, 0]" },
         { "open, with a description", { { "seasons", seasons({ 12 }) }, { "social_feed", fourSocial }, { "shortform", shortForms(0) },
                                           { "description", "About the bay" } },
-            { 0, 5, 1, 4, 1, 1, 0 }, "[1, 0]" },
-        { "only feed items", { { "seasons", json::array() }, { "social_feed", social({ "tweet" }) }, { "shortform", shortForms(0) } },
-            { 0, 0, 0, 1, 0, 0, 0 }, "[3, 0]" },
+            false, { 0, 5, 1, 4, 1, 1, 0 }, "[1, 0]" },
+        { "only feed items", { { "seasons", json::array() }, { "social_feed", social({ "tweet" }) }, { "shortform", shortForms(0) }, { "description", "" } },
+            false, { 0, 0, 0, 1, 0, 0, 0 }, "[3, 0]" },
     };
     int n = 0;
     for (const auto& test : cases) {
@@ -510,10 +515,50 @@ TEST_F(ShowControllerTest, TheLatestTabsSectionsFollowTheLoadAndTheContent)
         EXPECT_EQ(topRow(*page), std::nullopt);
         ASSERT_TRUE(loop.runUntil([&] { return page->updatedContent(); }, std::chrono::seconds(5)));
         page->tabView()->selectItemAtIndex(0);
+        if (test.signedIn) {
+            fnd::NotificationCenter::defaultCenter().postNotificationName(kAuthIsAuthenticatedNotification);
+            loop.runFor(0.01);
+        }
         EXPECT_EQ(rowsPerSection(*page), test.rows);
         EXPECT_EQ(topRow(*page), test.top);
-        // Every row gets a cell, and the table agrees with the counts.
-        EXPECT_EQ(page->tableView()->numberOfSections(), 7);
+        // The table itself agrees with the counts.
+        auto& table = *page->tableView();
+        ASSERT_EQ(table.numberOfSections(), 7);
+        for (int section = 0; section < 7; ++section)
+            EXPECT_EQ(table.numberOfRowsInSection(section), test.rows[static_cast<size_t>(section)]) << section;
+    }
+}
+
+TEST_F(ShowControllerTest, TheSignInRowFollowsTheSignInStateOnEveryTab)
+{
+    serve("/api/shows/a1", lanternBay({ { "api_endpoint", "/api/shows/a1" }, { "seasons", seasons({ 3 }, "1") } }));
+    auto page = open(std::make_shared<QMShow>(lanternBay({ { "api_endpoint", "/api/shows/a1" } })));
+    ASSERT_TRUE(loop.runUntil([&] { return page->updatedContent(); }, std::chrono::seconds(5)));
+    page->tabView()->selectItemAtIndex(0);
+    auto& table = *page->tableView();
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    ASSERT_EQ(table.numberOfRowsInSection(CRVNShowController::SignIn), 1);
+
+    // The rows follow after the current work, not inside the notification.
+    center.postNotificationName(kAuthIsAuthenticatedNotification);
+    EXPECT_TRUE(page->isUserAuthenticated());
+    EXPECT_EQ(table.numberOfRowsInSection(CRVNShowController::SignIn), 1);
+    loop.runFor(0.01);
+    EXPECT_EQ(table.numberOfRowsInSection(CRVNShowController::SignIn), 0);
+
+    // Signed out on another tab, back on LATEST before the refresh runs: the table is reloaded
+    // whole, its counts adding up.
+    for (auto name : { kAuthLoggedOut, kAuthAuthenticationFailed }) {
+        SCOPED_TRACE(std::string(name));
+        center.postNotificationName(kAuthIsAuthenticatedNotification);
+        loop.runFor(0.01);
+        page->tabView()->selectItemAtIndex(1);
+        center.postNotificationName(name);
+        EXPECT_FALSE(page->isUserAuthenticated());
+        page->tabView()->selectItemAtIndex(0);
+        EXPECT_NO_THROW(loop.runFor(0.01));
+        EXPECT_EQ(table.numberOfRowsInSection(CRVNShowController::SignIn), 1);
+        EXPECT_EQ(topRow(*page), "[0, 0]");
     }
 }
 
