@@ -201,5 +201,7 @@ double CRVNScheduleDescriptionBody::fittingHeightForWidth(double width) const
 void CRVNScheduleDescriptionBody::layoutSubviews()
 {
     ui::View::layoutSubviews();
-    m_desc->setPreferredMaxLayoutWidth(m_desc->frame().width());
+    // Only a new width: the same one would ask for another layout pass, and so on for ever.
+    if (m_desc->preferredMaxLayoutWidth() != m_desc->frame().width())
+        m_desc->setPreferredMaxLayoutWidth(m_desc->frame().width());
 }
