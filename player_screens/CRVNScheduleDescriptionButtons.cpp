@@ -77,6 +77,10 @@ void CRVNScheduleDescriptionButtons::addButtonswithWatchNowButton(bool watchNow,
         m_buttons.push_back(m_pageButton);
     }
     addButtons();
+    // The label changed while out of the bar's tree, where its layout did not hear of it: told
+    // again now that it is back, so that its new width counts.
+    if (pageText)
+        m_pageButton->buttonLabel()->invalidateIntrinsicContentSize();
 }
 
 void CRVNScheduleDescriptionButtons::addButtons()
