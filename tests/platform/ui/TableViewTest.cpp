@@ -1,4 +1,5 @@
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/ui/AnimationTransaction.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -280,6 +281,42 @@ TEST_F(TableViewTest, AnimatedDeletionFadesTheRowOutAndSlidesTheRowsBelowUp)
     EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 2 }), below);
     EXPECT_EQ(leaving->superview(), nullptr);
     expectCellsMatchRows(*table);
+}
+
+TEST_F(TableViewTest, AnAnimationTransactionCompletesWhenTheRowAnimationsBegunInsideItHaveEnded)
+{
+    auto table = makeTable({ Rows::titles(20) });
+    std::vector<std::string> completed;
+    const auto transaction = [&](const std::string& name, const std::function<void()>& body) {
+        AnimationTransaction::begin();
+        AnimationTransaction::setCompletionBlock([&completed, name] { completed.push_back(name); });
+        body();
+        AnimationTransaction::commit();
+    };
+    const auto deleteRow = [&](int row) {
+        rows->sections[0].erase(rows->sections[0].begin() + row);
+        table->deleteRowsAtIndexPaths({ { 0, row } }, TableViewRowAnimation::Fade);
+    };
+    transaction("delete", [&] { deleteRow(1); });
+    transaction("nothing", [] {});
+    EXPECT_FALSE(AnimationTransaction::isOpen());
+    EXPECT_TRUE(completed.empty()); // not inside commit()
+    loop.runFor(0.01);
+    EXPECT_EQ(completed, (std::vector<std::string> { "nothing" }));
+    loop.runFor(0.3);
+    EXPECT_EQ(completed, (std::vector<std::string> { "nothing", "delete" }));
+
+    // An outer transaction does not wait for an inner one's rows.
+    completed.clear();
+    AnimationTransaction::begin();
+    AnimationTransaction::setCompletionBlock([&] { completed.push_back("outer"); });
+    transaction("inner", [&] { deleteRow(2); });
+    AnimationTransaction::commit();
+    loop.runFor(0.01);
+    EXPECT_EQ(completed, (std::vector<std::string> { "outer" }));
+    loop.runFor(0.3);
+    EXPECT_EQ(completed, (std::vector<std::string> { "outer", "inner" }));
+    EXPECT_THROW(AnimationTransaction::commit(), std::logic_error);
 }
 
 TEST_F(TableViewTest, AutomaticHeightsComeFromTheCellsAndRowsInSightDoNotJump)
