@@ -93,10 +93,13 @@ void CRVNVideoOnDemandPlayerController::loadContent()
         root->setBackgroundColor(gfx::Color::rgb255(42, 42, 42));
 
     auto session = CRVNVideoPlayerController::initWithTypeResumeTime(CRVNVideoPlayerTypeVideoOnDemand, static_cast<long>(m_resumeTime));
+    m_sessionTelemetryStartType.reset();
     if (m_amplitudeStartType) {
         session->setAmplitudeStartType(*m_amplitudeStartType);
         m_amplitudeStartType.reset();
-        session->setTelemetryStartType(m_telemetryStartType.value_or(""));
+        if (m_telemetryStartType)
+            session->setTelemetryStartType(*m_telemetryStartType);
+        m_sessionTelemetryStartType = std::move(m_telemetryStartType);
         m_telemetryStartType.reset();
     }
     setVideoController(session);
@@ -346,8 +349,8 @@ void CRVNVideoOnDemandPlayerController::trackVideoInitForVideoId(const std::stri
     };
     const auto resume = CRVNVideoOnDemandResumeDataManager::sharedManager().resumeDataForVideoOnDemandResumeDataWithVideoId(videoId);
     event["video_position"] = resume && resume->resumeTime() ? static_cast<int64_t>(*resume->resumeTime()) : 0;
-    // A start type never set leaves its key out.
-    if (session && !session->telemetryStartType().empty())
+    // Only a start type this controller handed over is reported; none leaves the key out.
+    if (session && m_sessionTelemetryStartType)
         event["initiation_type"] = session->telemetryStartType();
     QMTelemetryTracker::sharedManager().trackVideoEventWithCode(kOnDemandVideoInitEvent, event);
 }

@@ -155,6 +155,8 @@ private:
     std::string m_source;
     std::optional<std::string> m_amplitudeStartType;
     std::optional<std::string> m_telemetryStartType;
+    // The telemetry start type handed to the current session controller, none when none was.
+    std::optional<std::string> m_sessionTelemetryStartType;
 
     std::shared_ptr<QMContent> m_selectedContent;
     std::shared_ptr<CRVNVideoPlayerAssetItem> m_currentPlayerAsset;
