@@ -273,4 +273,28 @@ TEST_F(OnDemandScreenTest, AShowChosenOnTheEndSlateIsOpenedByThePresenterOrOverT
     QMDataMediator::sharedMediator().setCurrentSelectedContent(nullptr);
 }
 
+TEST_F(OnDemandScreenTest, ScreensPresentedAsModalUseTheCustomStyleAndTheDefaultAnimation)
+{
+    server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::json(json::object(), 500); });
+    auto window = ui::Window::create({ 0, 0, 667, 375 });
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto screen = std::make_shared<CRVNVideoOnDemandPlayerViewController>("QM1001");
+    root->presentViewController(screen, false);
+    loop.runFor(1);
+    for (bool asModal : { false, true }) {
+        SCOPED_TRACE(asModal);
+        auto presented = std::make_shared<ui::ViewController>();
+        screen->presentViewControllerAsModal(presented, asModal);
+        loop.runFor(1);
+        EXPECT_EQ(screen->presentedViewController(), presented);
+        EXPECT_EQ(presented->modalPresentationStyle() == ui::ModalPresentationStyle::Custom, asModal);
+        EXPECT_EQ(presented->transitioningDelegate() != nullptr, asModal);
+        EXPECT_FALSE(screen->animationControllerForPresentedController(*presented, *screen, *screen));
+        screen->dismissViewControllerAnimated(false);
+        loop.runFor(1);
+    }
+}
+
 } // namespace

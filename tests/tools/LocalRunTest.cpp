@@ -276,7 +276,8 @@ TEST(LocalRunTest, TurningTheDeviceFollowsTheRotationHolderOnPhonesAndStaysLands
     ASSERT_GE(turned, 0);
     EXPECT_GT(turned, find(phone.trace, "present", "CRVNVideoOnDemandPlayerViewController"));
     EXPECT_EQ(phone.trace[turned].fields["device"], "landscape-left");
-    EXPECT_EQ(phone.trace[turned].fields["interface"], "portrait");
+    // While the video loads the on-demand player allows any orientation: the interface follows.
+    EXPECT_EQ(phone.trace[turned].fields["interface"], "landscape-right");
 
     LocalRun tablet;
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("turn-tablet",
