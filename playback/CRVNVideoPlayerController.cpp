@@ -276,7 +276,7 @@ void CRVNVideoPlayerController::authenticateAndPlayLive()
     m_shouldStopVideo = false;
     m_isVideoLoaded = false;
     std::weak_ptr<CRVNVideoPlayerController> weak = weak_from_this();
-    CRVNWatchService::sharedService().requestChannelOnSuccess(
+    requestChannel(
         [weak](const nlohmann::json& channel) {
             auto self = weak.lock();
             if (!self)
@@ -319,7 +319,7 @@ void CRVNVideoPlayerController::checkUserLocationAndAuthenticateIfNeededForResou
     std::weak_ptr<CRVNVideoPlayerController> weak = weak_from_this();
     // The success path holds the controller until the sign-in status has answered.
     auto strong = shared_from_this();
-    CRVNWatchService::sharedService().requestGeoLocationAuthorizationOnSuccess(
+    requestGeoLocation(
         [strong, asset](const nlohmann::json& geoInfo) {
             auto text = [&geoInfo](std::string_view key) -> std::optional<std::string> {
                 const auto found = geoInfo.is_object() ? geoInfo.find(std::string(key)) : geoInfo.end();
@@ -332,7 +332,7 @@ void CRVNVideoPlayerController::checkUserLocationAndAuthenticateIfNeededForResou
             geo->setUserId(text("geouserid"));
             geo->setIpAddress(text("geouseripaddress"));
             strong->m_geoTrackData = std::move(geo);
-            strong->m_auth->getAuthenticationStatus([strong, asset, geoInfo](CRVNAuthStatus status) {
+            strong->requestAuthenticationStatus([strong, asset, geoInfo](CRVNAuthStatus status) {
                 strong->applySignInRule(status, asset, geoInfo);
             });
         },
@@ -365,9 +365,8 @@ void CRVNVideoPlayerController::applySignInRule(CRVNAuthStatus status, const std
 
     // An access level that is absent, empty or not a number is locked, as is any nonzero one.
     if (asset && isFreeAccessLevel(asset->accessLevel())) {
-        const auto provider = m_auth->cableProviderDistributor();
-        const auto& parental = CRVNConfiguration::sharedConfiguration().parentalControlEnabledProviderIDs();
-        if (signedIn && provider && provider->_id() && parental.contains(*provider->_id()))
+        const auto provider = signedIn ? signedInProviderId() : std::nullopt;
+        if (provider && CRVNConfiguration::sharedConfiguration().parentalControlEnabledProviderIDs().contains(*provider))
             authorizeResource(asset, geoInfo);
         else
             onResourceIsAuthorized(std::nullopt, std::nullopt, geoInfo);
@@ -382,7 +381,7 @@ void CRVNVideoPlayerController::applySignInRule(CRVNAuthStatus status, const std
     if (!live && m_videoTrackData && !m_videoTrackData->showTitle().empty())
         m_auth->setAuthenticationTriggerShowDetail(m_videoTrackData->showTitle());
     auto strong = shared_from_this();
-    m_auth->authenticateUsingBlock([strong, asset, geoInfo](CRVNAuthStatus flowStatus, const std::optional<nlohmann::json>& info) {
+    startSignInFlow([strong, asset, geoInfo](CRVNAuthStatus flowStatus, const std::optional<nlohmann::json>& info) {
         strong->onSignInFlowStatus(flowStatus, info, asset, geoInfo);
     });
 }
@@ -428,7 +427,7 @@ void CRVNVideoPlayerController::authorizeResource(std::shared_ptr<CRVNVideoPlaye
         m_videoTrackData->setUserIsAuthenticated(true);
     std::weak_ptr<CRVNVideoPlayerController> weak = weak_from_this();
     std::optional<std::string> videoId = asset ? asset->item_id() : std::nullopt;
-    m_auth->authorizeResource(
+    requestAuthorization(
         asset,
         [weak, videoId, geoInfo](const std::string& resource, const std::string& token) {
             auto self = weak.lock();
@@ -461,6 +460,38 @@ void CRVNVideoPlayerController::onResourceRefused(const std::string& code, const
     telemetry.trackErrorEventWithCode(QMTErrorEventCodeMvpdError,
         { { "message", description }, { "error_code", std::string(kUnauthorizedResourceErrorCode) }, { "stacktrace", stack } });
     tellDelegate(DelegateOperation::authorizationError, [](auto& delegate) { delegate.authorizationError(); });
+}
+
+void CRVNVideoPlayerController::requestChannel(JsonReply onSuccess, ErrorReply onFailure)
+{
+    CRVNWatchService::sharedService().requestChannelOnSuccess(std::move(onSuccess), std::move(onFailure));
+}
+
+void CRVNVideoPlayerController::requestGeoLocation(JsonReply onSuccess, ErrorReply onFailure)
+{
+    CRVNWatchService::sharedService().requestGeoLocationAuthorizationOnSuccess(std::move(onSuccess), std::move(onFailure));
+}
+
+void CRVNVideoPlayerController::requestAuthenticationStatus(CRVNAuth::StatusCallback callback)
+{
+    m_auth->getAuthenticationStatus(std::move(callback));
+}
+
+void CRVNVideoPlayerController::startSignInFlow(CRVNAuth::AuthCallback callback)
+{
+    m_auth->authenticateUsingBlock(std::move(callback));
+}
+
+void CRVNVideoPlayerController::requestAuthorization(const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset,
+    CRVNAuth::AuthorizedCallback onAuthorized, CRVNAuth::UnauthorizedCallback onUnauthorized)
+{
+    m_auth->authorizeResource(asset, std::move(onAuthorized), std::move(onUnauthorized));
+}
+
+std::optional<std::string> CRVNVideoPlayerController::signedInProviderId() const
+{
+    const auto provider = m_auth->cableProviderDistributor();
+    return provider ? provider->_id() : std::nullopt;
 }
 
 void CRVNVideoPlayerController::onResourceIsAuthorized(const std::optional<std::string>& resource, const std::optional<std::string>& token,

@@ -390,6 +390,19 @@ protected:
     // slot names, the first ad break next.
     void setupFreeWheel();
 
+    // The outside services of the start (the video platform client and the sign-in service); a test
+    // double answers them itself.
+    using JsonReply = std::function<void(const nlohmann::json&)>;
+    using ErrorReply = std::function<void(const fnd::Error&)>;
+    virtual void requestChannel(JsonReply onSuccess, ErrorReply onFailure);
+    virtual void requestGeoLocation(JsonReply onSuccess, ErrorReply onFailure);
+    virtual void requestAuthenticationStatus(CRVNAuth::StatusCallback callback);
+    virtual void startSignInFlow(CRVNAuth::AuthCallback callback);
+    virtual void requestAuthorization(const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, CRVNAuth::AuthorizedCallback onAuthorized,
+        CRVNAuth::UnauthorizedCallback onUnauthorized);
+    // The signed-in provider's id; nothing without a provider record.
+    virtual std::optional<std::string> signedInProviderId() const;
+
     // Sends the operation when a delegate is set and answers it.
     template<typename Send>
     void tellDelegate(CRVNVideoPlayerControllerDelegate::Operation operation, Send&& send)
