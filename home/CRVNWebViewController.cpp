@@ -128,11 +128,7 @@ void CRVNWebViewController::viewDidLayoutSubviews()
     if (!m_webView)
         return;
     const auto area = view()->bounds();
-    double top = 0;
-    if (auto navigation = navigationController(); navigation && !navigation->isNavigationBarHidden()) {
-        const auto bar = navigation->navigationBar();
-        top = std::max(0.0, bar->convertRectToView(bar->bounds(), view().get()).maxY());
-    }
+    const double top = topBelowNavigationBar();
     m_webView->setFrame({ 0, top, area.width(), std::max(0.0, area.height() - top) });
     m_progressBar->setFrame({ 0, top, area.width(), m_progressBar->bounds().height() });
 }

@@ -66,11 +66,7 @@ void CRVNLoginProviderSelectorListViewController::viewDidLayoutSubviews()
     if (!list)
         return;
     const auto area = view()->bounds();
-    double top = 0;
-    if (auto navigation = navigationController(); navigation && !navigation->isNavigationBarHidden()) {
-        const auto bar = navigation->navigationBar();
-        top = std::max(0.0, bar->convertRectToView(bar->bounds(), view().get()).maxY());
-    }
+    const double top = topBelowNavigationBar();
     list->setFrame({ 0, top, area.width(), std::max(0.0, area.height() - top) });
 }
 

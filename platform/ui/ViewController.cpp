@@ -286,6 +286,15 @@ std::shared_ptr<NavigationController> ViewController::navigationController() con
     return nullptr;
 }
 
+double ViewController::topBelowNavigationBar() const
+{
+    auto navigation = navigationController();
+    if (!navigation || navigation->isNavigationBarHidden() || !isViewLoaded())
+        return 0;
+    const auto bar = navigation->navigationBar();
+    return std::max(0.0, bar->convertRectToView(bar->bounds(), m_view.get()).maxY());
+}
+
 void ViewController::addChildViewController(std::shared_ptr<ViewController> child)
 {
     if (!child || child.get() == this)

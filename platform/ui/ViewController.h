@@ -129,6 +129,9 @@ public:
 
     // The nearest navigation controller among this controller and its parents.
     std::shared_ptr<NavigationController> navigationController() const;
+    // Where this controller's view stops being covered by its navigation controller's bar (in the
+    // view's coordinates): the bar's bottom edge while the bar shows, else 0.
+    double topBelowNavigationBar() const;
     NavigationItem& navigationItem();
 
     Responder* nextResponder() const override;

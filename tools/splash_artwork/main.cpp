@@ -373,7 +373,7 @@ int main(int argc, char** argv)
         && writeArtwork(folder, "splash-lg-phone", logo, false, drawLogo)
         && writeArtwork(folder, "splash-lg-tablet", logo, false, drawLogo);
     for (int frame = 0; written && frame < kFlareFrames; ++frame) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "flare_%05d", frame);
         written = writeArtwork(folder, name, { 320, 180 }, false, [frame](gfx::Context& context, gfx::Size size) { drawFlare(context, size, frame); });
     }
