@@ -4,6 +4,7 @@
 
 #include "config/CRVNConfiguration.h"
 #include "content/CRVNVideoOnDemandResumeData.h"
+#include "content/CRVNVideoOnDemandResumeDataManager.h"
 #include "content/CRVNWatchService.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/ui/AlertView.h"
@@ -23,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,6 +35,12 @@ using Status = CRVNAuthStatus;
 
 struct Refusal {
     std::string code, description;
+};
+
+// Replies the test holds back and answers later, outside the controller.
+struct HeldReplies {
+    std::function<void(const nlohmann::json&)> geolocation;
+    CRVNAuth::StatusCallback status;
 };
 
 // A controller whose outside services answer what the test sets, logging each request.
@@ -56,6 +65,7 @@ public:
     std::shared_ptr<CRVNVideoPlayerAssetItem> liveItem;
     std::string shownMessage;
     std::optional<fnd::Error> shownError;
+    std::shared_ptr<HeldReplies> held; // set: the geolocation and status replies wait for the test
 
 protected:
     using CRVNVideoPlayerController::CRVNVideoPlayerController;
@@ -71,6 +81,10 @@ protected:
     void requestGeoLocation(JsonReply onSuccess, ErrorReply onFailure) override
     {
         log.push_back("geolocation");
+        if (held) {
+            held->geolocation = std::move(onSuccess);
+            return;
+        }
         if (const auto* info = std::get_if<nlohmann::json>(&geo))
             onSuccess(*info);
         else
@@ -79,7 +93,10 @@ protected:
     void requestAuthenticationStatus(CRVNAuth::StatusCallback callback) override
     {
         log.push_back("status");
-        callback(status);
+        if (held)
+            held->status = std::move(callback);
+        else
+            callback(status);
     }
     void startSignInFlow(CRVNAuth::AuthCallback callback) override
     {
@@ -336,12 +353,21 @@ TEST_F(CRVNVideoPlayerStartTest, GeolocationFailuresShowTheRefusalOrOfferTheConn
 TEST_F(CRVNVideoPlayerStartTest, TheResumePositionComesFromTheScreenOrTheStore)
 {
     struct Case {
+        double stored; // the store's record for the video; 0: none
         long screenResume;
         double expectedStart;
     };
-    // The store holds nothing for the test's video: only a valid screen position starts later.
-    for (const auto& c : std::vector<Case> { { 0, 0 }, { 300, 300 }, { 1200, 0 }, { 5000, 0 }, { -5, 0 } }) {
-        SCOPED_TRACE(c.screenResume);
+    auto& store = CRVNVideoOnDemandResumeDataManager::sharedManager();
+    const std::vector<Case> cases {
+        { 0, 0, 0 }, { 0, 300, 300 }, { 0, 1200, 0 }, { 0, 5000, 0 }, { 0, -5, 0 },
+        // A stored position is used unless the screen gives a valid one.
+        { 500, 0, 500 }, { 500, 300, 300 }, { 500, 1200, 500 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + " / " + std::to_string(c.screenResume));
+        store.removeVideoResumeforVideoId("QM-START-1");
+        if (c.stored > 0)
+            store.updateVideoOnDemandResumeData(std::make_shared<CRVNVideoOnDemandResumeData>("QM-START-1", c.stored, 1200));
         auto controller = make(CRVNVideoPlayerTypeVideoOnDemand, c.screenResume);
         controller->authenticateAndPlayVideoAsset(episode("0"), "", 1200);
         const auto& record = *controller->videoTrackData();
@@ -357,7 +383,43 @@ TEST_F(CRVNVideoPlayerStartTest, TheResumePositionComesFromTheScreenOrTheStore)
         EXPECT_EQ(record.showTitle(), "Harbour Lights");
         EXPECT_EQ(record.videoTrackContext(), 0);
         EXPECT_FALSE(record.isMovie());
+        // The screen's position lives in memory only.
+        const auto kept = store.resumeDataForVideoOnDemandResumeDataWithVideoId("QM-START-1");
+        EXPECT_EQ(kept->resumeTime().value_or(0), c.stored);
     }
+    store.removeVideoResumeforVideoId("QM-START-1");
+}
+
+TEST_F(CRVNVideoPlayerStartTest, APendingGeolocationCheckKeepsTheControllerUntilTheStatusAnswers)
+{
+    auto held = std::make_shared<HeldReplies>();
+    std::weak_ptr<StartController> weak;
+    {
+        auto controller = make();
+        controller->held = held;
+        controller->authenticateAndPlayVideoAsset(episode("0"), "", 1200);
+        weak = controller;
+    }
+    // The screen let go of the controller while the check was in flight.
+    ASSERT_TRUE(held->geolocation);
+    auto geolocation = std::exchange(held->geolocation, nullptr);
+    geolocation(nlohmann::json { { "geozipcode", "12207" }, { "geouserid", "u-7" } });
+    geolocation = nullptr;
+    ASSERT_FALSE(weak.expired());
+    ASSERT_TRUE(held->status);
+    EXPECT_EQ(weak.lock()->geoTrackData()->zipcode(), "12207");
+
+    auto status = std::exchange(held->status, nullptr);
+    status(Status::NotLoggedIn);
+    {
+        auto controller = weak.lock();
+        ASSERT_TRUE(controller);
+        EXPECT_EQ(controller->log, (std::vector<std::string> { "geolocation", "status", "hand-over token=none" }));
+        EXPECT_EQ(controller->geoInfo().value("geouserid", ""), "u-7");
+        controller->held = nullptr;
+    }
+    status = nullptr;
+    EXPECT_TRUE(weak.expired());
 }
 
 } // namespace
