@@ -380,8 +380,9 @@ void Context::drawShadow(cairo_pattern_t* group, const Shadow& shadow, double al
 namespace {
 
 // Copies the pixels of `source` (an image surface) that lie in the device-space box at `origin` into
-// `into`, over what it holds; no pixels for other kinds of surfaces.
-bool paintSurfaceRegion(cairo_surface_t* source, cairo_surface_t* into, int originX, int originY)
+// `into`, over what it holds; no pixels for other kinds of surfaces. With `padEdges` the box's parts
+// beyond the surface repeat its edge pixels (a picture's border is not a fade to nothing).
+bool paintSurfaceRegion(cairo_surface_t* source, cairo_surface_t* into, int originX, int originY, bool padEdges)
 {
     if (!source || cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE)
         return false;
@@ -391,6 +392,8 @@ bool paintSurfaceRegion(cairo_surface_t* source, cairo_surface_t* into, int orig
     // Device coordinates plus the source's device offset give its pixels.
     cairo_set_source_surface(cr, source, -(originX + offsetX), -(originY + offsetY));
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    if (padEdges)
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_paint(cr);
     cairo_destroy(cr);
     return true;
@@ -421,9 +424,9 @@ void Context::blurBackdropInRect(const Rect& rect, double blur)
     cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pictureWidth, pictureHeight);
     cairo_surface_t* base = cairo_get_target(m_cr);
     cairo_surface_t* group = cairo_get_group_target(m_cr);
-    bool any = paintSurfaceRegion(base, picture, left - margin, top - margin);
+    bool any = paintSurfaceRegion(base, picture, left - margin, top - margin, true);
     if (group != base)
-        any = paintSurfaceRegion(group, picture, left - margin, top - margin) || any;
+        any = paintSurfaceRegion(group, picture, left - margin, top - margin, false) || any;
     if (!any) {
         cairo_surface_destroy(picture);
         return;

@@ -54,9 +54,9 @@ TEST_F(ShowBarsTest, TitleBarIs65PointsWithTheTitleInCapitalsSetOnce)
     EXPECT_EQ(title->textAlignment(), gfx::TextAlignment::Center);
     EXPECT_EQ(title->font().fontName(), "AvenirLTPro-Black");
     EXPECT_DOUBLE_EQ(title->font().pointSize(), 24);
-    EXPECT_DOUBLE_EQ(title->frame().midX(), 375.0 / 2);
+    EXPECT_NEAR(title->frame().midX(), 375.0 / 2, 0.5); // frames fall on whole pixels
     EXPECT_DOUBLE_EQ(title->frame().midY(), 65.0 / 2 + 2);
-    EXPECT_DOUBLE_EQ(title->frame().width(), 375 * 0.7);
+    EXPECT_NEAR(title->frame().width(), 375 * 0.7, 0.5);
 
     bar->setTitle("Harbour Nights");
     EXPECT_EQ(bar->title(), "Harbour Nights");

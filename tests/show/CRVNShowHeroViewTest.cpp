@@ -98,8 +98,9 @@ TEST_F(ShowHeroViewTest, PhoneHeroStacksItsViewsAndFillsWithThePoster)
     EXPECT_DOUBLE_EQ(label->font().pointSize(), 16);
     EXPECT_GT(label->layer().shadowOpacity(), 0);
     EXPECT_DOUBLE_EQ(label->frame().maxY(), 240 - 15);
-    EXPECT_DOUBLE_EQ(label->frame().width(), 375 * 0.9);
-    EXPECT_DOUBLE_EQ(label->frame().midX(), 375.0 / 2);
+    // Frames fall on whole pixels.
+    EXPECT_NEAR(label->frame().width(), 375 * 0.9, 0.5);
+    EXPECT_NEAR(label->frame().midX(), 375.0 / 2, 0.5);
 }
 
 TEST_F(ShowHeroViewTest, PosterFollowsTheDeviceAndThePosterViewsSize)

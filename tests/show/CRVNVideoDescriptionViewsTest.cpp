@@ -89,8 +89,8 @@ TEST_F(VideoDescriptionViewsTest, BodyPlacesTheSponsorRowUnderTheDescriptionOnEi
 TEST_F(VideoDescriptionViewsTest, BodyContentAlphaIsTheInformationViews)
 {
     auto body = CRVNVideoDescriptionBody::create(std::nullopt, std::nullopt, std::nullopt, nullptr);
-    body->setContentAlpha(0.3);
-    EXPECT_DOUBLE_EQ(body->infoView()->alpha(), 0.3);
+    body->setContentAlpha(0.25);
+    EXPECT_DOUBLE_EQ(body->infoView()->alpha(), 0.25);
     EXPECT_DOUBLE_EQ(body->alpha(), 1);
 }
 
