@@ -403,7 +403,7 @@ bool paintSurfaceRegion(cairo_surface_t* source, cairo_surface_t* into, int orig
 
 void Context::blurBackdropInRect(const Rect& rect, double blur)
 {
-    // The rectangle's box in device space, whole pixels, within the clip.
+    // The rectangle's box in device space, in whole pixels.
     double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
     double cx[4] = { x0, x1, x0, x1 }, cy[4] = { y0, y0, y1, y1 };
     double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
@@ -411,9 +411,12 @@ void Context::blurBackdropInRect(const Rect& rect, double blur)
         cairo_user_to_device(m_cr, &cx[i], &cy[i]);
         minX = std::min(minX, cx[i]), minY = std::min(minY, cy[i]), maxX = std::max(maxX, cx[i]), maxY = std::max(maxY, cy[i]);
     }
+    if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY) || maxX - minX > 16384 || maxY - minY > 16384
+        || std::abs(minX) > 1e9 || std::abs(minY) > 1e9)
+        return; // nothing sensible to blur, and no whole pixel numbers for it
     int left = static_cast<int>(std::floor(minX)), top = static_cast<int>(std::floor(minY));
     int width = static_cast<int>(std::ceil(maxX)) - left, height = static_cast<int>(std::ceil(maxY)) - top;
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+    if (width <= 0 || height <= 0)
         return;
 
     // Blurring near the edges reads beyond them: the picture is taken with a margin.
