@@ -25,7 +25,10 @@ QMContent::QMContent(const nlohmann::json& dictionary)
     m_migration = text("migration");
     m_name = text("name");
     m_api_endpoint = text("api_endpoint");
-    m_description = text("description");
+    // Text, a number or a truth value reads as a description; anything else counts as none.
+    const auto& description = QMParser::valueForKey(dictionary, "description");
+    m_hasDescription = description.is_string() || description.is_number() || description.is_boolean();
+    m_description = QMParser::NSStringConsistencyCheck(description);
     m_tuneIn = text("tunein");
     m_deeplinkUrl = text("deep_link");
     m_poster_phone = QMParser::visualAssetFromValue(QMParser::valueForKey(dictionary, "poster_phone_image"));

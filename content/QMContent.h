@@ -61,8 +61,15 @@ public:
     // Path of the item's own content-server reply.
     const std::string& api_endpoint() const { return m_api_endpoint; }
     void setApi_endpoint(std::string value) { m_api_endpoint = std::move(value); }
+    // The description ("" when the reply had none, or none that reads as text).
     const std::string& _description() const { return m_description; }
-    void set_description(std::string value) { m_description = std::move(value); }
+    void set_description(std::string value)
+    {
+        m_description = std::move(value);
+        m_hasDescription = true;
+    }
+    // Whether a description was given at all: an empty one was, a missing one was not.
+    bool hasDescription() const { return m_hasDescription; }
     // The tune-in text shown on show pages.
     const std::string& tuneIn() const { return m_tuneIn; }
     void setTuneIn(std::string value) { m_tuneIn = std::move(value); }
@@ -93,6 +100,7 @@ private:
     std::string m_name;
     std::string m_api_endpoint;
     std::string m_description;
+    bool m_hasDescription = false;
     std::string m_tuneIn;
     std::string m_deeplinkUrl;
     std::shared_ptr<QMVisualAsset> m_poster_phone;

@@ -11,7 +11,6 @@ QMGallery::QMGallery(const nlohmann::json& dictionary)
     if (!dictionary.is_object())
         return;
     m_title = QMParser::NSStringConsistencyCheck(QMParser::valueForKey(dictionary, "title"));
-    set_description(QMParser::NSStringConsistencyCheck(QMParser::valueForKey(dictionary, "description")));
     m_photos_count = QMParser::NSIntegerConsistencyCheck(QMParser::valueForKey(dictionary, "photos_count"));
     m_photos = QMParser::parseGalleryItemsFromArray(QMParser::valueForKey(dictionary, "photos"));
 }

@@ -13,7 +13,6 @@ QMPromo::QMPromo(const nlohmann::json& dictionary)
     auto text = [&](std::string_view key) { return QMParser::NSStringConsistencyCheck(value(key)); };
     auto url = [&](std::string_view key) { return QMParser::NSURLConsistencyCheck(value(key)); };
     m_title = text("title");
-    set_description(text("description"));
     m_action_text = text("action_text");
     m_image_url = url("image_url");
     m_logo_url = url("logo_url");

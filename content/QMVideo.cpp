@@ -16,7 +16,6 @@ QMVideo::QMVideo(const nlohmann::json& dictionary)
     auto text = [&](std::string_view key) { return QMParser::NSStringConsistencyCheck(value(key)); };
     m_num = QMParser::NSIntegerConsistencyCheck(value("num"));
     m_season_num = QMParser::NSIntegerConsistencyCheck(value("season_num"));
-    set_description(text("description"));
     m_url = QMParser::NSURLConsistencyCheck(value("url"));
     m_duration = QMParser::floatConsistencyCheck(value("duration"));
     m_tags = text("tags");

@@ -1,11 +1,13 @@
 // The home screen, as far as the launch, the screen reset and the deep links need it: created
 // plainly, it runs its presentation block once, with itself, the first time it has been shown. It is
-// the delegate and the transitioning delegate of the show pages and player screens it presents; its
+// the delegate and the transitioning delegate of the show pages and player screens it presents (it
+// hears the player screens' back as their CRVNPlayerViewControllerDelegate, acting on none yet); its
 // own animators arrive with the home screens, so these use the platform's default transitions.
 #pragma once
 
 #include "home/CRVNAnimatableViewController.h"
 #include "platform/ui/ViewControllerTransitioning.h"
+#include "player_screens/CRVNPlayerViewControllerDelegate.h"
 #include "show/CRVNShowViewControllerDelegate.h"
 
 #include <functional>
@@ -13,6 +15,7 @@
 
 class CRVNHomeViewController : public CRVNAnimatableViewController,
                                public CRVNShowViewControllerDelegate,
+                               public CRVNPlayerViewControllerDelegate,
                                public ui::ViewControllerTransitioningDelegate {
 public:
     using PresentationBlock = std::function<void(const std::shared_ptr<CRVNHomeViewController>&)>;

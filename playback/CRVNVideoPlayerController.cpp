@@ -264,6 +264,40 @@ void CRVNVideoPlayerController::stopPlayback()
         m_videoView->stop();
 }
 
+void CRVNVideoPlayerController::stopVideo()
+{
+    CRVNReachabilityManager::sharedManager().removeReachabilityStatusChangeBlockWithKey(m_reachabilityKey);
+    m_lastNonAdUplynkAssetId.clear();
+    m_currentUplynkAssetId.clear();
+    m_lastUplynkAssetIdIsAd = false;
+    if (m_videoView)
+        m_videoView->stop();
+    cleanVideoPlayerController();
+    m_shouldStopVideo = true;
+}
+
+void CRVNVideoPlayerController::cleanVideoPlayerController()
+{
+    for (auto* timer : { &m_adTimer, &m_nielsenTimer }) {
+        if (*timer)
+            (*timer)->invalidate();
+        timer->reset();
+    }
+    m_playerTimer.reset();
+    m_showedRating = false;
+    m_waitingForCastToLoad = false;
+    m_isOnBackground = true;
+    m_castFinishedPlaying = false;
+    m_addErrorFired = false;
+    m_playbackStartedEventSent = false;
+    m_videoDidStartPlaying = false;
+}
+
+void CRVNVideoPlayerController::removeCastListeners()
+{
+    sdk::CastContext::shared().sessionManager().removeListener(this);
+}
+
 void CRVNVideoPlayerController::didBackButtonClicked()
 {
     m_backButtonClicked = true;

@@ -145,6 +145,15 @@ public:
     // the delegate is asked to go back.
     void didBackButtonClicked() override;
     bool isStopped() const { return m_stopped; }
+    // Stops playback for good while the controller stays with its screen (a reload after an error,
+    // the cast taken over): the connection listener goes, the live asset ids are cleared, the
+    // composite view stops, the session is cleaned up and shouldStopVideo is set.
+    virtual void stopVideo();
+    // Stops what the session runs: the ad progress, measurement and playhead timers; the session's
+    // playing flags are reset and it counts as in the background.
+    virtual void cleanVideoPlayerController();
+    // The controller no longer follows the casting service's sessions.
+    virtual void removeCastListeners();
 
     // --- Sign-in outcome, relayed by the player screen (CRVNAuthControllerDelegate) ---
     // The provider's web sign-in reached its end: the sign-in service, then the composite view.

@@ -13,10 +13,6 @@ class CRVNLivePlayerViewController : public CRVNPlayerViewController {
 public:
     std::string className() const override { return "CRVNLivePlayerViewController"; }
 
-    // The presenting screen.
-    std::shared_ptr<ui::ViewController> delegate() const { return m_delegate.lock(); }
-    void setDelegate(std::weak_ptr<ui::ViewController> delegate) { m_delegate = std::move(delegate); }
-
     // The live stream starts as soon as the screen is shown.
     bool playAutomatically() const { return m_playAutomatically; }
     void setPlayAutomatically(bool play) { m_playAutomatically = play; }
@@ -25,6 +21,15 @@ public:
     void setAmplitudeStartType(std::string type) { m_amplitudeStartType = std::move(type); }
     const std::string& telemetryStartType() const { return m_telemetryStartType; }
     void setTelemetryStartType(std::string type) { m_telemetryStartType = std::move(type); }
+
+    // In a navigation controller of its own, presented over the player.
+    void presentPreferencesViewController() override { presentPreferencesInNavigationController(); }
+    // Another screen took over the cast: the controller stops and cleans its session.
+    void cleanCastLogic() override
+    {
+        if (auto player = playerController())
+            player->cleanCastLogic();
+    }
 
 protected:
     // Live, started at once when playAutomatically is set.
@@ -47,7 +52,6 @@ protected:
     }
 
 private:
-    std::weak_ptr<ui::ViewController> m_delegate;
     bool m_playAutomatically = false;
     std::string m_amplitudeStartType;
     std::string m_telemetryStartType;

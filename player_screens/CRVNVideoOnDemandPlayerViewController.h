@@ -1,7 +1,8 @@
 // The on-demand player screen, as far as the screens that open a video need it: the video id and
 // resume position it is made with, where the start came from (source, start types for the
 // trackers), whether the ad service's show id changes for this video, and the presenting screen as
-// its delegate. Playback starts when the screen loads: the video's information, then its asset.
+// its delegate. Playback starts when the screen loads and the Wi-Fi-only check lets it: the video's
+// information, then its asset.
 // Main thread only.
 #pragma once
 
@@ -35,9 +36,14 @@ public:
     bool shouldChangeFreeWheelCShow() const { return m_shouldChangeFreeWheelCShow; }
     void setShouldChangeFreeWheelCShow(bool change) { m_shouldChangeFreeWheelCShow = change; }
 
-    // The presenting screen.
-    std::shared_ptr<ui::ViewController> delegate() const { return m_delegate.lock(); }
-    void setDelegate(std::weak_ptr<ui::ViewController> delegate) { m_delegate = std::move(delegate); }
+    // In a navigation controller of its own, presented over the player.
+    void presentPreferencesViewController() override { presentPreferencesInNavigationController(); }
+    // Another screen took over the cast: the controller stops and cleans its session.
+    void cleanCastLogic() override
+    {
+        if (auto player = playerController())
+            player->cleanCastLogic();
+    }
 
 protected:
     // On demand, from the screen's resume position.
@@ -59,5 +65,4 @@ private:
     std::string m_amplitudeStartType;
     std::string m_telemetryStartType;
     bool m_shouldChangeFreeWheelCShow = false;
-    std::weak_ptr<ui::ViewController> m_delegate;
 };

@@ -9,6 +9,7 @@
 #include "content/QMMovie.h"
 #include "content/QMShow.h"
 #include "content/QMVideo.h"
+#include "feed/QMFeedItemTableViewCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/Image.h"
@@ -41,6 +42,20 @@ constexpr int kLatestSocialCount = 3;
 constexpr int kBrowseButtonMinimumCount = 6;
 constexpr double kCastControllerHiddenHeight = 0.1;
 constexpr const char* kSharingImageName = "Show-HeroSharing";
+
+// The height multiplier of the feed card under a reuse identifier; nothing for rows that are not cards.
+std::optional<double> feedCardHeightMultiplier(std::string_view identifier)
+{
+    if (identifier == "kGalleryCell")
+        return QMFeedItemTableViewCell::kDefaultHeightMultiplier;
+    if (identifier == "kInstagramCell" || identifier == "kTwitterCell")
+        return 0.46;
+    for (std::string_view card : { "kVideoCell", "kPromoCell", "kButtonCell", "kAboutCell", "kShortformCell", "kGleamwortCell", "kSignInCell" }) {
+        if (identifier == card)
+            return 0.0;
+    }
+    return std::nullopt;
+}
 
 // The page's content kinds, with what each gives the page.
 struct ShowPageKind {
@@ -207,8 +222,17 @@ void CRVNShowController::buildViews()
     m_tableView->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     m_tableView->setContentInset({ 8, 0, 7, 0 });
     // Each identifier gets the plain cell until its cell class registers itself.
-    for (auto identifier : kReuseIdentifiers)
-        m_tableView->registerCellClass<ui::TableViewCell>(std::string(identifier));
+    for (auto identifier : kReuseIdentifiers) {
+        // The feed cards stand as the card base, shaped as their own classes will be, until those
+        // classes register themselves here.
+        if (auto multiplier = feedCardHeightMultiplier(identifier)) {
+            m_tableView->registerCellFactory(std::string(identifier), [multiplier](const std::string& reuseIdentifier) {
+                return std::make_shared<QMFeedItemTableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier, *multiplier);
+            });
+        } else {
+            m_tableView->registerCellClass<ui::TableViewCell>(std::string(identifier));
+        }
+    }
 
     m_tableViewBackgroundView = std::make_shared<ui::View>();
     m_tableViewBackgroundView->setBackgroundColor(gfx::Color::rgb255(237, 237, 239));
@@ -575,16 +599,4 @@ void CRVNShowController::updateCastControllerShouldAppear(bool shouldAppear, dou
         if (container)
             container->setAlpha(shouldAppear ? 1 : 0);
     });
-}
-
-// MARK: - Table (its rows arrive with the page's sections)
-
-int CRVNShowController::tableViewNumberOfRowsInSection(ui::TableView&, int)
-{
-    return 0;
-}
-
-std::shared_ptr<ui::TableViewCell> CRVNShowController::tableViewCellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath&)
-{
-    return tableView.dequeueReusableCellWithIdentifier("kNotSupported");
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "content/QMForward.h"
+#include "feed/CRVNFeedTableViewCellDelegate.h"
 #include "home/CRVNAnimatableController.h"
 #include "home/CRVNModalController.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -41,7 +42,8 @@ class CRVNShowController : public CRVNAnimatableController,
                            public ui::TableViewDataSource,
                            public ui::TableViewDelegate,
                            public CRVNShowTabViewDelegate,
-                           public CRVNModalControllerDelegate {
+                           public CRVNModalControllerDelegate,
+                           public CRVNFeedTableViewCellDelegate {
 public:
     // Seconds between building the page and asking for its full content.
     static constexpr double kFeedLoadDelay = 0.7;
@@ -114,22 +116,71 @@ public:
     virtual void willBeginDragging(ui::ScrollView& /*scrollView*/) {}
     virtual void setBrushBarTuneInText(const std::string& /*tuneIn*/) {}
 
-    // Sign-in changes (the sign-in row follows them).
-    virtual void userIsAuthenticated() {}
-    virtual void userIsNotAuthenticated() {}
+    // Sign-in changes: the page's own sign-in state follows, then the rows that show it.
+    virtual void userIsAuthenticated();
+    virtual void userIsNotAuthenticated();
+    // Refreshes the rows that show the lock state, on the main queue after the current work: the
+    // sign-in row, the videos and the feed items on LATEST (the whole table when the tab has changed
+    // meanwhile), the whole table on the list tab, nothing on EXTRAS.
+    virtual void updateAuthenticationDependentUIWithUserAuthenticated(bool authenticated);
 
     // The share button's action: nothing.
     void onShareButtonClicked() {}
 
+    // MARK: - Table
+    // Header and footer height of every section without a header of its own, and the season headers.
+    static constexpr double kPlainHeaderHeight = 0.01;
+    static constexpr double kSeasonHeaderHeight = 69;
+    // The feed rows the page cannot show are this high.
+    static constexpr double kEmptyRowHeight = 1;
+    // The LATEST tab shows at most this many videos.
+    static constexpr int kLatestVideoRows = 5;
+    // The LATEST tab's sections, in order.
+    enum LatestSection : int { SignIn = 0, Videos = 1, BrowseButton = 2, FeedItems = 3, ExtrasButton = 4, About = 5, Loading = 6 };
+    static constexpr int kLatestSectionCount = 7;
+
+    // The table of each tab: its sections, rows, cells and headers.
+    int numberOfSectionsForTabIndex(CRVNShowTab tab, const std::string& title) const;
+    int numberOfRowsInSection(int section, CRVNShowTab tab, const std::string& title) const;
+    int numberOfRowsInLatestSection(int section) const;
+    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath,
+        CRVNShowTab tab, const std::string& title);
+    std::shared_ptr<ui::TableViewCell> tableViewLatestSectionCellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath);
+    double tableViewHeightForHeaderInSection(ui::TableView& tableView, int section, CRVNShowTab tab, const std::string& title) const;
+    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& tableView, int section, CRVNShowTab tab, const std::string& title) const;
+    // The cell of a feed item (LATEST's feed section, EXTRAS' first section), by its content type.
+    std::shared_ptr<ui::TableViewCell> feedItemCell(ui::TableView& tableView, const std::shared_ptr<QMContent>& item,
+        const ui::IndexPath& indexPath, CRVNShowTab tab);
+    // The reuse identifier of a feed item's row.
+    static std::string_view feedItemReuseIdentifier(const QMContent* item);
+    // The card layout of the alternating feed cards: photo at the right on even rows, left on odd.
+    static int alignmentTypeForRow(int row) { return row % 2 == 0 ? 1 : 0; }
+
+    // `cell` made a loading row (a centred grey spinner) or an empty row 1 pt high.
+    static std::shared_ptr<ui::TableViewCell> setupCellWithActivityIndicator(const std::shared_ptr<ui::TableViewCell>& cell);
+    static std::shared_ptr<ui::TableViewCell> setupEmptyCell(const std::shared_ptr<ui::TableViewCell>& cell);
+
+    // The row to scroll to after a tab change, or nothing.
+    std::optional<ui::IndexPath> getTopIndexPath() const;
+    // Refreshes the rows that show resume progress (after a player screen of the page closed).
+    void updateVideoProgressForVideos();
+
     // ui::TableViewDataSource / ui::TableViewDelegate
+    int numberOfSectionsInTableView(ui::TableView& tableView) override;
     int tableViewNumberOfRowsInSection(ui::TableView& tableView, int section) override;
     std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    std::optional<double> tableViewHeightForHeaderInSection(ui::TableView& tableView, int section) override;
+    std::shared_ptr<ui::View> tableViewViewForHeaderInSection(ui::TableView& tableView, int section) override;
+    std::optional<double> tableViewHeightForFooterInSection(ui::TableView&, int) override { return kPlainHeaderHeight; }
+    std::shared_ptr<ui::View> tableViewViewForFooterInSection(ui::TableView&, int) override { return nullptr; }
     void scrollViewDidScroll(ui::ScrollView& scrollView) override { didScroll(scrollView); }
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override { willBeginDragging(scrollView); }
 
     using ui::TableViewDataSource::answers;
     // CRVNShowTabViewDelegate: the page switches to the tapped tab.
-    bool answers(Operation operation) const override { return operation == Operation::DidClickOnTabItem; }
+    bool answers(CRVNShowTabViewDelegate::Operation operation) const override { return operation == CRVNShowTabViewDelegate::Operation::DidClickOnTabItem; }
+    // CRVNFeedTableViewCellDelegate: the cards' requests are answered with the page's selections.
+    bool answers(CRVNFeedTableViewCellDelegate::Operation) const override { return false; }
     void didClickOnTabItem(CRVNShowTabItemView& item) override;
 
     // MARK: - State
@@ -173,6 +224,10 @@ public:
 
 protected:
     QMDataMediator& store() const { return m_store; }
+    // Reloads `sections` of the table, or the whole table when any other section's row count (or
+    // the number of sections) has changed since the table last counted: the table refuses partial
+    // updates whose counts do not add up.
+    void reloadSectionsKeepingCounts(const std::vector<int>& sections, ui::TableViewRowAnimation animation);
 
 private:
     std::weak_ptr<CRVNShowController> weakSelf();

@@ -39,8 +39,13 @@ void CRVNShowViewController::viewDidLoad()
         root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[tabs]|", 0, {}, views));
         root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|[tabs(==tabBarHeight)]", 0, metrics, views));
     }
-    root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[table]|", 0, {}, views));
-    root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|-tabBarHeight-[table]|", 0, metrics, views));
+    // The grey backdrop lies under the table, which the cards are drawn on.
+    views["backdrop"] = page->tableViewBackgroundView();
+    for (const char* name : { "table", "backdrop" }) {
+        const std::string item(name);
+        root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[" + item + "]|", 0, {}, views));
+        root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|-tabBarHeight-[" + item + "]|", 0, metrics, views));
+    }
 
     // Made after the reset, so that its ad waits for this page's show value.
     if (!fnd::Device::currentDevice().isPad()) {

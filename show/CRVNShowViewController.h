@@ -10,6 +10,7 @@
 #include "home/CRVNAnimatableViewController.h"
 #include "platform/ui/ViewControllerTransitioning.h"
 #include "playback/CRVNShowSponsorView.h"
+#include "player_screens/CRVNPlayerViewControllerDelegate.h"
 #include "show/CRVNShowControllerDelegate.h"
 #include "show/CRVNShowViewControllerDelegate.h"
 
@@ -20,6 +21,7 @@ class QMDataMediator;
 
 class CRVNShowViewController : public CRVNAnimatableViewController,
                                public ui::ViewControllerTransitioningDelegate,
+                               public CRVNPlayerViewControllerDelegate,
                                public CRVNShowControllerDelegate {
 public:
     // The height the page's tab bar gets until the layouts place it.

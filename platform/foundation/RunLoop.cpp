@@ -305,6 +305,9 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration clockBudget, 
         if (!next || *next > clockDeadline)
             return done();
         manual->advanceTo(*next);
+        // Moving the clock is progress: the real budget bounds a wait for outside work that never
+        // answers, not how long a slow machine takes to play through the clock budget.
+        realDeadline = std::chrono::steady_clock::now() + realBudget;
     }
 }
 

@@ -104,10 +104,26 @@ void LayoutEngine::intrinsicContentSizeDidChange(View& view)
         entry->second.intrinsicDirty = true;
 }
 
+std::optional<double> LayoutEngine::compressedFittingHeight(View& root, double width, const View* excluded)
+{
+    if (root.weak_from_this().expired())
+        return std::nullopt;
+    // An engine of its own, linked to no constraint: the tree's engine and frames stay as they are.
+    LayoutEngine engine(root.shared_from_this());
+    engine.m_fitting = Fitting { width, excluded };
+    engine.m_solver.setLogsConflicts(false);
+    if (!engine.sync() || engine.m_installed.empty())
+        return std::nullopt;
+    engine.m_solver.updateVariables();
+    return engine.m_views.at(&root).height.value();
+}
+
 LayoutEngine::LayoutEngine(const std::shared_ptr<View>& root) : m_root(root) { }
 
 LayoutEngine::~LayoutEngine()
 {
+    if (m_fitting)
+        return; // a measuring engine never linked the constraints
     for (auto& [pointer, installed] : m_installed) {
         if (auto constraint = installed.constraint.lock())
             constraint->m_engine.reset();
@@ -171,6 +187,19 @@ void LayoutEngine::removeFrameConstraints(ViewEntry& entry)
 void LayoutEngine::installFrameConstraints(ViewEntry& entry, View& view)
 {
     gfx::Rect frame;
+    if (entry.isRoot && m_fitting) {
+        // The width is held; the height gives way to any constraint above the fitting level.
+        entry.frame = { 0, 0, m_fitting->width, 0 };
+        entry.frameConstraints = {
+            LayoutSolver::Constraint(Expression(entry.left), Relation::Equal),
+            LayoutSolver::Constraint(Expression(entry.top), Relation::Equal),
+            LayoutSolver::Constraint(Expression(entry.width) - m_fitting->width, Relation::Equal),
+            LayoutSolver::Constraint(Expression(entry.height), Relation::Equal, kLayoutPriorityFittingSizeLevel),
+        };
+        for (const auto& c : entry.frameConstraints)
+            (void)m_solver.addConstraint(c);
+        return;
+    }
     if (entry.isRoot) {
         frame = { 0, 0, view.bounds().size.width, view.bounds().size.height };
     } else {
@@ -374,6 +403,8 @@ bool LayoutEngine::sync()
     while (!stack.empty()) {
         View* v = stack.back();
         stack.pop_back();
+        if (m_fitting && v == m_fitting->excluded)
+            continue;
         order.push_back(v);
         inTree.insert(v);
         const auto& subviews = v->subviews();
@@ -401,7 +432,7 @@ bool LayoutEngine::sync()
     for (auto& [pointer, entry] : m_views)
         entry.seen = false;
     auto need = [&](const std::shared_ptr<View>& view) {
-        for (auto v = view; v; v = v->superview()) {
+        for (auto v = view; v; v = v == root ? nullptr : v->superview()) {
             auto& entry = entryFor(*v);
             if (entry.seen)
                 break;
@@ -468,6 +499,11 @@ bool LayoutEngine::sync()
             installFrameConstraints(entry, *v);
         else if (entry.intrinsicDirty)
             updateIntrinsic(entry, *v);
+        if (m_fitting && !translates) {
+            // Pressed short, a view that nothing holds up would shrink below nothing.
+            for (const auto& size : { entry.width, entry.height })
+                (void)m_solver.addConstraint(LayoutSolver::Constraint(Expression(size), Relation::GreaterThanOrEqual));
+        }
     }
 
     // The baselines that constraints name, at the offsets their views report now.
@@ -492,10 +528,11 @@ bool LayoutEngine::sync()
         auto made = makeSolverConstraint(*c);
         if (!made)
             continue;
-        if (m_solver.addConstraint(*made) == LayoutSolver::AddResult::Unsatisfiable)
+        if (m_solver.addConstraint(*made) == LayoutSolver::AddResult::Unsatisfiable && !m_fitting)
             fnd::logMessage("Will attempt to recover by breaking constraint " + c->description());
         m_installed.emplace(c.get(), Installed { c, *made, true });
-        c->m_engine = weak_from_this();
+        if (!m_fitting)
+            c->m_engine = weak_from_this();
     }
     return true;
 }

@@ -42,6 +42,11 @@ public:
     static void updateLayout(View& view);
     // The view's intrinsic content size or its hugging or compression priorities changed.
     static void intrinsicContentSizeDidChange(View& view);
+    // The height that the constraints of the tree under `root` give it at `width` when it is as
+    // short as they let it be (the compressed fitting size): the root's width is held, its height
+    // only pulled towards 0 at the fitting-size priority, and no frame is moved. `excluded` (a view
+    // of the tree) and the views under it are left out. Nothing when no constraint is in force.
+    static std::optional<double> compressedFittingHeight(View& root, double width, const View* excluded = nullptr);
     // Something the engines mirror has changed in some view tree: a view joined or left a tree, a
     // view gained or lost a constraint, or a frame-laid-out view (or a root) moved or changed size.
     // Until then an update skips re-reading the tree: a changed constant alone costs the solver's
@@ -106,6 +111,13 @@ private:
     LayoutSolver::Expression attributeExpression(const ViewEntry& entry, LayoutAttribute attribute, const View& view) const;
 
     static inline uint64_t s_treeGeneration = 1;
+
+    // Set while the engine measures a fitting size: the root's width, and the subtree left out.
+    struct Fitting {
+        double width = 0;
+        const View* excluded = nullptr;
+    };
+    std::optional<Fitting> m_fitting;
 
     std::weak_ptr<View> m_root;
     uint64_t m_syncedGeneration = 0; // s_treeGeneration when sync() last read the tree

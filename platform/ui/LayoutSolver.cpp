@@ -251,7 +251,8 @@ bool LayoutSolver::hasConstraint(const Constraint& constraint) const
 
 void LayoutSolver::logUnsatisfiable(const Constraint& constraint) const
 {
-    fnd::logMessage("Unable to simultaneously satisfy constraints: dropping " + constraint.description());
+    if (m_logsConflicts)
+        fnd::logMessage("Unable to simultaneously satisfy constraints: dropping " + constraint.description());
 }
 
 LayoutSolver::AddResult LayoutSolver::addConstraint(const Constraint& constraint)

@@ -110,6 +110,9 @@ public:
     LayoutSolver& operator=(const LayoutSolver&) = delete;
 
     AddResult addConstraint(const Constraint& constraint);
+    // Whether a dropped constraint is logged (on unless a caller measures a tree that its own
+    // engine already reports on).
+    void setLogsConflicts(bool logs) { m_logsConflicts = logs; }
     // Removing a constraint that is not present does nothing. Returns whether it was present.
     bool removeConstraint(const Constraint& constraint);
     bool hasConstraint(const Constraint& constraint) const;
@@ -220,6 +223,7 @@ private:
     Row m_objective;
     std::unique_ptr<Row> m_artificial;
     uint32_t m_nextSymbolId = 0;
+    bool m_logsConflicts = true;
 };
 
 // Building expressions: `x * 2 + 10 - y`.

@@ -1,6 +1,7 @@
 #include "platform/ui/TableView.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/AnimationTransaction.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -915,6 +916,10 @@ void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& indexPaths,
 void TableView::applyUpdates(PendingUpdates u)
 {
     auto completions = std::exchange(m_updateCompletions, {});
+    // An open animation transaction waits for these row animations: the hold goes with the
+    // completions, once they have run (or with the table).
+    if (auto hold = AnimationTransaction::holdCurrent())
+        completions.push_back([hold](bool) {});
     auto runCompletions = [&](bool finished) {
         for (auto& completion : completions)
             completion(finished);

@@ -3,6 +3,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutEngine.h"
 
 #include <algorithm>
 
@@ -265,7 +266,24 @@ gfx::Size TableViewCell::sizeThatFits(gfx::Size size) const
         height += m_textLabel->sizeThatFits({ width, 1e6 }).height;
     if (m_detailTextLabel && !m_detailTextLabel->text().empty() && m_style == TableViewCellStyle::Subtitle)
         height += m_detailTextLabel->sizeThatFits({ width, 1e6 }).height;
-    return { size.width, std::max(kDefaultHeight, height + 2 * kVerticalMargin) };
+    const double labelsHeight = std::max(kDefaultHeight, height + 2 * kVerticalMargin);
+
+    // Rows laid out by constraints are as high as their constraints make them at the row's width
+    // when pressed as short as possible: the content view's tree (at the width it gets) and the
+    // views the cell holds beside it.
+    double fitted = 0;
+    if (!weak_from_this().expired()) {
+        auto& cell = const_cast<TableViewCell&>(*this);
+        if (m_contentView) {
+            if (auto h = LayoutEngine::compressedFittingHeight(*m_contentView, std::max(0.0, size.width - trailingWidth())))
+                fitted = std::max(fitted, *h);
+        }
+        if (auto h = LayoutEngine::compressedFittingHeight(cell, size.width, m_contentView.get()))
+            fitted = std::max(fitted, *h);
+    }
+    // Constraints that leave the row no height at all are taken as an oversight: the standard
+    // measure then holds, as for a row without constraints.
+    return { size.width, fitted > 0 ? fitted : labelsHeight };
 }
 
 std::optional<std::string> TableViewCell::displayedText() const

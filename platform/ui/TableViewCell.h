@@ -81,8 +81,10 @@ public:
     // Resets the cell for its next row: not selected, not highlighted, no actions shown.
     virtual void prepareForReuse();
 
-    // The height for automatic row heights: the labels' text (within the width) with margins, at
-    // least the default row height. Cells with their own content override this.
+    // The height for automatic row heights. A row laid out by constraints (in its content view or
+    // on the cell beside it) is as high as they make it at the given width when pressed as short as
+    // they allow; any other row (or one whose constraints leave it no height) is its labels' text
+    // within the width with margins, at least the default row height.
     gfx::Size sizeThatFits(gfx::Size size) const override;
     void layoutSubviews() override;
     void didMoveToSuperview() override;

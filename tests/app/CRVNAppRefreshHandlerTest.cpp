@@ -30,6 +30,19 @@ protected:
 
 } // namespace
 
+namespace {
+
+// Counts whatever a player screen tells its presenter.
+class HeardBackCounter : public CRVNPlayerViewControllerDelegate {
+public:
+    void checkIfUserIsStillLoggedIn() override { ++heard; }
+    void didSelectBackFromLivePlayer() override { ++heard; }
+    void didSelectBackFromVODPlayer() override { ++heard; }
+    int heard = 0;
+};
+
+} // namespace
+
 TEST_F(ScreenResetTest, ResetsOnlyAfterMoreThanTheTimeoutAway)
 {
     struct Case {
@@ -94,8 +107,11 @@ TEST_F(ScreenResetTest, APlayerOnTopKeepsTheResetPendingUntilItsBackButton)
     EXPECT_TRUE(CRVNAppRefreshHandler::sharedHandler().shouldReset());
     EXPECT_TRUE(launchScreensMade.empty());
 
+    auto presenter = std::make_shared<HeardBackCounter>();
+    player->setDelegate(presenter);
     player->didBackButtonClicked();
     EXPECT_FALSE(CRVNAppRefreshHandler::sharedHandler().shouldReset());
+    EXPECT_FALSE(player->needsGoBack()); // the reset instead of the dismissal
     EXPECT_TRUE(splashInWindow());
     runLoop.runFor(3);
     ASSERT_EQ(launchScreensMade.size(), 1u);
@@ -103,6 +119,7 @@ TEST_F(ScreenResetTest, APlayerOnTopKeepsTheResetPendingUntilItsBackButton)
     EXPECT_FALSE(player->presentingViewController());
     EXPECT_FALSE(show->presentingViewController());
     EXPECT_FALSE(home->presentingViewController());
+    EXPECT_EQ(presenter->heard, 0); // the reset tells the presenter nothing
 }
 
 TEST_F(ScreenResetTest, WithoutAPendingResetTheBackButtonDismissesOnlyThePlayer)

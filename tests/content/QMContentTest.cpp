@@ -31,6 +31,34 @@ TEST(QMContentTest, EmptyObjectGivesEmptyFieldsAndNoImages)
     EXPECT_EQ(content.contentType(), QMContentType::Other);
 }
 
+TEST(QMContentTest, AnEmptyDescriptionIsGivenAMissingOneIsNot)
+{
+    struct Case {
+        const char* json;
+        bool given;
+        const char* text;
+    };
+    const Case cases[] {
+        { R"({})", false, "" },
+        { R"({"description": null})", false, "" },
+        { R"({"description": ["not", "text"]})", false, "" },
+        { R"({"description": ""})", true, "" },
+        { R"({"description": "About the bay"})", true, "About the bay" },
+        { R"({"description": 17})", true, "17" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        // The kinds that read more of the reply keep the base's reading.
+        for (const auto& content : { std::make_shared<QMContent>(json::parse(c.json)), std::static_pointer_cast<QMContent>(std::make_shared<QMVideo>(json::parse(c.json))) }) {
+            EXPECT_EQ(content->hasDescription(), c.given);
+            EXPECT_EQ(content->_description(), c.text);
+        }
+    }
+    QMContent set;
+    set.set_description("");
+    EXPECT_TRUE(set.hasDescription());
+}
+
 TEST(QMContentTest, BaseFieldsAreReadThroughTheValueChecks)
 {
     QMContent content(json::parse(R"({

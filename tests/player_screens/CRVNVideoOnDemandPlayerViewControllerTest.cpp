@@ -46,7 +46,7 @@ TEST_F(OnDemandScreenTest, TheReplyStartsTheControllerThatTheScreenHosts)
     auto screen = play(json::parse(contentFixtureText("video-info.json")));
     const auto& controller = screen->videoController();
 
-    // The controller: on demand from the screen's resume time, its start context, the screen its delegate.
+    // The controller: on demand from the screen's resume time, its start context, the screen's controller its delegate.
     EXPECT_EQ(controller->playerType(), CRVNVideoPlayerTypeVideoOnDemand);
     EXPECT_EQ(controller->resumeTime(), 30);
     EXPECT_FALSE(controller->userInitiated());
@@ -54,7 +54,8 @@ TEST_F(OnDemandScreenTest, TheReplyStartsTheControllerThatTheScreenHosts)
     EXPECT_EQ(controller->source(), "manual");
     EXPECT_EQ(controller->startType(), "deeplink");
     EXPECT_EQ(controller->amplitudeStartType(), "user-initiated");
-    EXPECT_EQ(controller->delegate(), std::static_pointer_cast<CRVNVideoPlayerControllerDelegate>(screen));
+    EXPECT_EQ(controller->delegate(), std::static_pointer_cast<CRVNVideoPlayerControllerDelegate>(screen->playerController()));
+    EXPECT_EQ(screen->playerController()->delegate(), std::static_pointer_cast<CRVNPlayerControllerDelegate>(screen));
     // Its composite view fills the screen.
     EXPECT_EQ(controller->videoView()->superview(), screen->view());
     screen->view()->layoutIfNeeded();
@@ -128,10 +129,12 @@ TEST_F(OnDemandScreenTest, TheShowValueIsResetOnlyWhenAskedOrUnavailable)
     server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::json(json::object(), 500); });
     auto keep = std::make_shared<CRVNVideoOnDemandPlayerViewController>("VDKA123", 0);
     keep->view();
+    loop.runUntilIdle(); // playback starts once the Wi-Fi-only check let it
     EXPECT_EQ(ads.freeWheelCShow(), "kept");
     ads.setFreeWheelCShowUnavailable(true);
     auto unavailable = std::make_shared<CRVNVideoOnDemandPlayerViewController>("VDKA123", 0);
     unavailable->view();
+    loop.runUntilIdle();
     EXPECT_FALSE(ads.freeWheelCShow());
     EXPECT_FALSE(ads.freeWheelCShowUnavailable());
     loop.runUntil([&] { return server.requests().size() == 2; });

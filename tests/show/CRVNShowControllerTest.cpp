@@ -13,10 +13,13 @@
 #include "content/QMPromo.h"
 #include "content/QMShow.h"
 #include "content/QMTweet.h"
+#include "content/QMVideo.h"
+#include "feed/QMFeedItemTableViewCell.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/CastButton.h"
 #include "platform/sdk/SdkCallRecorder.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -24,6 +27,7 @@
 #include "playback/CRVNFreeWheelAdManager.h"
 #include "show/CRVNShowHeroFrameScrollContainerView.h"
 #include "show/CRVNShowHeroView.h"
+#include "signin/CRVNAuth.h"
 #include "tests/support/TestHttpServer.h"
 #include "tracking/CRVNErrorTrackData.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
@@ -437,3 +441,242 @@ TEST_F(ShowControllerTest, TheLoadedPageReportsItsPageView)
 }
 
 } // namespace
+
+// MARK: - The table
+
+namespace {
+
+std::vector<int> rowsPerSection(CRVNShowController& page)
+{
+    auto& table = *page.tableView();
+    std::vector<int> rows;
+    for (int section = 0; section < page.numberOfSectionsInTableView(table); ++section)
+        rows.push_back(page.tableViewNumberOfRowsInSection(table, section));
+    return rows;
+}
+
+json seasons(const std::vector<std::optional<int>>& counts, const std::string& accessLevel = "0")
+{
+    json list = json::array();
+    int num = 0;
+    for (const auto& count : counts) {
+        json season { { "num", ++num } };
+        if (count) {
+            json episodesList = json::array();
+            for (int i = 1; i <= *count; ++i)
+                episodesList.push_back({ { "partner_api_id", "QM" + std::to_string(num * 100 + i) }, { "num", i }, { "accesslevel", accessLevel } });
+            season["episodes"] = episodesList;
+        }
+        list.push_back(season);
+    }
+    return list;
+}
+
+std::optional<std::string> topRow(const CRVNShowController& page)
+{
+    auto top = page.getTopIndexPath();
+    return top ? std::optional(top->description()) : std::nullopt;
+}
+
+} // namespace
+
+TEST_F(ShowControllerTest, TheLatestTabsSectionsFollowTheLoadAndTheContent)
+{
+    struct Case {
+        const char* name;
+        json extra;
+        bool signedIn;
+        std::vector<int> rows;
+        std::optional<std::string> top;
+    };
+    const json fourSocial = social({ "tweet", "gallery", "gleamwort", "promo" });
+    const json lockedTwelve { { "seasons", seasons({ 12 }, "1") }, { "social_feed", fourSocial }, { "shortform", shortForms(0) } };
+    json lockedEmptyDescription = lockedTwelve;
+    lockedEmptyDescription["description"] = "";
+    const Case cases[] {
+        { "locked, signed out, description empty", lockedEmptyDescription, false, { 1, 5, 1, 4, 1, 0, 0 }, "[0, 0]" },
+        { "locked, signed in, description missing", lockedTwelve, true, { 0, 5, 1, 4, 1, 1, 0 }, "[1, 0]" },
+        { "open, with a description", { { "seasons", seasons({ 12 }) }, { "social_feed", fourSocial }, { "shortform", shortForms(0) },
+                                          { "description", "About the bay" } },
+            false, { 0, 5, 1, 4, 1, 1, 0 }, "[1, 0]" },
+        { "only feed items", { { "seasons", json::array() }, { "social_feed", social({ "tweet" }) }, { "shortform", shortForms(0) }, { "description", "" } },
+            false, { 0, 0, 0, 1, 0, 0, 0 }, "[3, 0]" },
+    };
+    int n = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string path = "/api/shows/latest" + std::to_string(++n);
+        json full = lanternBay({ { "api_endpoint", path } });
+        full.update(test.extra);
+        serve(path, full);
+        auto page = open(std::make_shared<QMShow>(lanternBay({ { "api_endpoint", path } })));
+        // Before the content only the loading row shows, and there is nowhere to scroll.
+        EXPECT_EQ(rowsPerSection(*page), (std::vector<int> { 0, 0, 0, 0, 0, 0, 1 }));
+        EXPECT_EQ(topRow(*page), std::nullopt);
+        ASSERT_TRUE(loop.runUntil([&] { return page->updatedContent(); }, std::chrono::seconds(5)));
+        page->tabView()->selectItemAtIndex(0);
+        if (test.signedIn) {
+            fnd::NotificationCenter::defaultCenter().postNotificationName(kAuthIsAuthenticatedNotification);
+            loop.runFor(0.01);
+        }
+        EXPECT_EQ(rowsPerSection(*page), test.rows);
+        EXPECT_EQ(topRow(*page), test.top);
+        // The table itself agrees with the counts.
+        auto& table = *page->tableView();
+        ASSERT_EQ(table.numberOfSections(), 7);
+        for (int section = 0; section < 7; ++section)
+            EXPECT_EQ(table.numberOfRowsInSection(section), test.rows[static_cast<size_t>(section)]) << section;
+    }
+}
+
+TEST_F(ShowControllerTest, TheSignInRowFollowsTheSignInStateOnEveryTab)
+{
+    serve("/api/shows/a1", lanternBay({ { "api_endpoint", "/api/shows/a1" }, { "seasons", seasons({ 3 }, "1") } }));
+    auto page = open(std::make_shared<QMShow>(lanternBay({ { "api_endpoint", "/api/shows/a1" } })));
+    ASSERT_TRUE(loop.runUntil([&] { return page->updatedContent(); }, std::chrono::seconds(5)));
+    page->tabView()->selectItemAtIndex(0);
+    auto& table = *page->tableView();
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    ASSERT_EQ(table.numberOfRowsInSection(CRVNShowController::SignIn), 1);
+
+    // The rows follow after the current work, not inside the notification.
+    center.postNotificationName(kAuthIsAuthenticatedNotification);
+    EXPECT_TRUE(page->isUserAuthenticated());
+    EXPECT_EQ(table.numberOfRowsInSection(CRVNShowController::SignIn), 1);
+    loop.runFor(0.01);
+    EXPECT_EQ(table.numberOfRowsInSection(CRVNShowController::SignIn), 0);
+
+    // Signed out on another tab, back on LATEST before the refresh runs: the table is reloaded
+    // whole, its counts adding up.
+    for (auto name : { kAuthLoggedOut, kAuthAuthenticationFailed }) {
+        SCOPED_TRACE(std::string(name));
+        center.postNotificationName(kAuthIsAuthenticatedNotification);
+        loop.runFor(0.01);
+        page->tabView()->selectItemAtIndex(1);
+        center.postNotificationName(name);
+        EXPECT_FALSE(page->isUserAuthenticated());
+        page->tabView()->selectItemAtIndex(0);
+        EXPECT_NO_THROW(loop.runFor(0.01));
+        EXPECT_EQ(table.numberOfRowsInSection(CRVNShowController::SignIn), 1);
+        EXPECT_EQ(topRow(*page), "[0, 0]");
+    }
+}
+
+TEST_F(ShowControllerTest, TheListTabByKindOfContent)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<QMContent> selection;
+        json full;
+        std::vector<int> before;
+        std::vector<int> after;
+        std::optional<std::string> top;
+        std::vector<double> headers;
+    };
+    json collectionItems = json::array();
+    for (int i = 0; i < 4; ++i)
+        collectionItems.push_back({ { "type", "Movie" }, { "content", { { "partner_api_id", "QMM" + std::to_string(i) } } } });
+    const Case cases[] {
+        { "show with seasons 2, none, 3", std::make_shared<QMShow>(lanternBay({ { "api_endpoint", "/api/shows/s1" } })),
+            lanternBay({ { "api_endpoint", "/api/shows/s1" }, { "seasons", seasons({ 2, std::nullopt, 3 }) } }), { 1 }, { 2, 1, 3, 0 }, "[0, 0]",
+            { 69, 69, 69, 0.01 } },
+        { "show whose first season is empty", std::make_shared<QMShow>(lanternBay({ { "api_endpoint", "/api/shows/s2" } })),
+            lanternBay({ { "api_endpoint", "/api/shows/s2" }, { "seasons", seasons({ std::nullopt, 2 }) } }), { 1 }, { 1, 2, 0 }, "[1, 0]",
+            { 69, 69, 0.01 } },
+        { "movie before its list", std::make_shared<QMMovie>(json { { "api_endpoint", "/api/movies/m1" } }),
+            json { { "api_endpoint", "/api/movies/m1" }, { "partner_api_id", "QMM9" } }, { 1, 1 }, { 1, 0 }, "[0, 0]", { 0.01, 0.01 } },
+        { "collection of 4", std::make_shared<QMCollection>(json { { "api_endpoint", "/api/collections/c1" } }),
+            json { { "api_endpoint", "/api/collections/c1" }, { "items", collectionItems } }, { 0, 1 }, { 4, 0 }, "[0, 0]", { 0.01, 0.01 } },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        serve(test.full["api_endpoint"].get<std::string>(), test.full);
+        auto page = open(test.selection);
+        page->tabView()->selectItemAtIndex(1);
+        ASSERT_EQ(page->currentSelectedTabIndex(), CRVNShowTab::List);
+        EXPECT_EQ(rowsPerSection(*page), test.before);
+        ASSERT_TRUE(loop.runUntil([&] { return page->updatedContent(); }, std::chrono::seconds(5)));
+        page->tabView()->selectItemAtIndex(1);
+        EXPECT_EQ(rowsPerSection(*page), test.after);
+        EXPECT_EQ(topRow(*page), test.top);
+        std::vector<double> headers;
+        for (int section = 0; section < page->numberOfSectionsInTableView(*page->tableView()); ++section) {
+            headers.push_back(*page->tableViewHeightForHeaderInSection(*page->tableView(), section));
+            EXPECT_EQ(*page->tableViewHeightForFooterInSection(*page->tableView(), section), 0.01);
+            EXPECT_EQ(page->tableViewViewForHeaderInSection(*page->tableView(), section) != nullptr, headers.back() == 69);
+        }
+        EXPECT_EQ(headers, test.headers);
+    }
+}
+
+TEST_F(ShowControllerTest, ExtrasRowsAndTheFeedItemCells)
+{
+    serve("/api/shows/x1", lanternBay({ { "api_endpoint", "/api/shows/x1" }, { "shortform", shortForms(0) }, { "social_feed", social({ "gallery", "gallery", "tweet", "promo" }) } }));
+    auto page = open(std::make_shared<QMShow>(lanternBay({ { "api_endpoint", "/api/shows/x1" } })));
+    page->tabView()->selectItemAtIndex(2);
+    EXPECT_EQ(rowsPerSection(*page), (std::vector<int> { 0, 1 }));
+    ASSERT_TRUE(loop.runUntil([&] { return page->updatedContent(); }, std::chrono::seconds(5)));
+    page->tabView()->selectItemAtIndex(2);
+    const int items = static_cast<int>(page->extraItems().size());
+    EXPECT_EQ(rowsPerSection(*page), (std::vector<int> { items, 0 }));
+    EXPECT_EQ(topRow(*page), "[0, 0]");
+    // The galleries at rows 0 and 1: photo at the right, then at the left; each card knows its row,
+    // its page and the feed it opens over.
+    for (int row : { 0, 1 }) {
+        auto card = std::dynamic_pointer_cast<QMFeedItemTableViewCell>(page->tableViewCellForRowAtIndexPath(*page->tableView(), { 0, row }));
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->reuseIdentifier(), "kGalleryCell");
+        EXPECT_EQ(card->feedItemType(), row == 0 ? QMFeedItemAlignmentTypePhotoRight : QMFeedItemAlignmentTypePhotoLeft);
+        EXPECT_EQ(card->indexPath(), (ui::IndexPath { 0, row }));
+        EXPECT_EQ(card->delegate().get(), static_cast<CRVNFeedTableViewCellDelegate*>(page.get()));
+        EXPECT_EQ(card->feedContainer(), page->tableView());
+    }
+
+    struct Case {
+        std::shared_ptr<QMContent> item;
+        std::string_view identifier;
+    };
+    const Case cases[] {
+        { std::make_shared<QMPromo>(json::object()), "kPromoCell" },
+        { std::make_shared<QMShow>(json::object()), "kNotSupported" },
+        { std::make_shared<QMMovie>(json::object()), "kNotSupported" },
+        { std::make_shared<QMContent>(json::object()), "kNotSupported" },
+        { std::make_shared<QMTweet>(json::object()), "kTwitterCell" },
+        { std::make_shared<QMVideo>(json::object()), "kShortformCell" },
+        { std::make_shared<QMGleamwort>(json::object()), "kloadingCell" },
+        { nullptr, "kNotSupported" },
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(CRVNShowController::feedItemReuseIdentifier(test.item.get()), test.identifier);
+
+    // A row the page cannot show is an empty row 1 pt high; a news source is a loading row that
+    // asks for its list.
+    auto& table = *page->tableView();
+    auto empty = page->feedItemCell(table, std::make_shared<QMShow>(json::object()), { 0, 0 }, CRVNShowTab::Extras);
+    ASSERT_EQ(empty->contentView()->subviews().size(), 1u);
+    EXPECT_EQ(empty->contentView()->subviews()[0]->className(), "View");
+    page->heard.clear();
+    auto loading = page->feedItemCell(table, std::make_shared<QMGleamwort>(json::object()), { 0, 0 }, CRVNShowTab::Extras);
+    ASSERT_EQ(loading->contentView()->subviews().size(), 1u);
+    auto indicator = std::dynamic_pointer_cast<ui::ActivityIndicatorView>(loading->contentView()->subviews()[0]);
+    ASSERT_TRUE(indicator);
+    EXPECT_TRUE(indicator->isAnimating());
+    EXPECT_EQ(indicator->activityIndicatorViewStyle(), ui::ActivityIndicatorViewStyle::Gray);
+    EXPECT_EQ(page->heard, (std::vector<std::string> { "extrasNews" }));
+}
+
+TEST_F(ShowControllerTest, TheProgressRefreshReloadsTheVideosOnLatestOnly)
+{
+    serve("/api/shows/p1", lanternBay({ { "api_endpoint", "/api/shows/p1" } }));
+    auto page = open(std::make_shared<QMShow>(lanternBay({ { "api_endpoint", "/api/shows/p1" } })));
+    ASSERT_TRUE(loop.runUntil([&] { return page->updatedContent(); }, std::chrono::seconds(5)));
+    page->tabView()->selectItemAtIndex(0);
+    auto& table = *page->tableView();
+    EXPECT_NO_THROW(page->updateVideoProgressForVideos());
+    EXPECT_EQ(table.numberOfRowsInSection(CRVNShowController::Videos), 3);
+    for (int tab : { 1, 2 }) {
+        page->tabView()->selectItemAtIndex(tab);
+        EXPECT_NO_THROW(page->updateVideoProgressForVideos());
+        EXPECT_EQ(table.numberOfSections(), page->numberOfSectionsInTableView(table));
+    }
+}

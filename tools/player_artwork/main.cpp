@@ -20,6 +20,11 @@
 //   "ShowFeed-Underline"                     the short teal bar under the modal overlay's title,
 //                                            stretched to the title's width
 //   "Episode-PlayButton"                     a play triangle in a ring (the end slate's items)
+//   "ui-icon-play-ondemand"                  a teal play triangle in a teal ring (schedule headers)
+//   "ui_icon_play_medium_circle-color"       a white play triangle on a teal disc ("Watch Now")
+//   "ui-icon-info-small"                     a teal "i" in a teal ring (the page button)
+//   "ui-icon-arrow-up", "ui-icon-arrow-down" a dark chevron (a schedule row's open / closed state)
+//   "live-player-separator"                  a light grey hair line, stretched to any width
 //
 //     build/quillmere-player-artwork resources/images
 //
@@ -277,6 +282,37 @@ void drawButtonBackground(gfx::Context& context, double u, gfx::Color color)
     context.fillPath(gfx::Path::roundedRect({ 0, 0, 60 * u * 24 / 35, 24 * u }, 3 * u));
 }
 
+void drawDisc(gfx::Context& context, double u, gfx::Color color)
+{
+    context.setFillColor(color);
+    context.fillEllipseInRect({ 1 * u, 1 * u, 22 * u, 22 * u });
+    gfx::Path triangle;
+    triangle.moveTo({ 9.5 * u, 7 * u });
+    triangle.lineTo({ 17 * u, 12 * u });
+    triangle.lineTo({ 9.5 * u, 17 * u });
+    triangle.closePath();
+    context.setFillColor(kIcon);
+    context.fillPath(triangle);
+}
+
+void drawInfo(gfx::Context& context, double u, gfx::Color color)
+{
+    context.setStrokeColor(color);
+    context.setLineWidth(2 * u);
+    context.strokePath(gfx::Path::ellipseInRect({ 2 * u, 2 * u, 20 * u, 20 * u }));
+    context.setFillColor(color);
+    context.fillEllipseInRect({ 10.5 * u, 5.5 * u, 3 * u, 3 * u });
+    strokeLines(context, { { { 12, 11 }, { 12, 18 } } }, u, 2.6, color);
+}
+
+void drawChevron(gfx::Context& context, double u, gfx::Color color, bool up)
+{
+    if (up)
+        strokeLines(context, { { { 6, 15 }, { 12, 9 }, { 18, 15 } } }, u, 2, color);
+    else
+        strokeLines(context, { { { 6, 9 }, { 12, 15 }, { 18, 9 } } }, u, 2, color);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -318,5 +354,14 @@ int main(int argc, char** argv)
         written = writeIcon(folder, "cast_icon_connecting" + std::to_string(frame), kPhone,
             [frame](auto& c, double u, auto color) { drawCast(c, u, color, false, frame); });
     }
+    // The schedule's icons sit on white and light grey: flat colours, no dark edge.
+    const gfx::Color teal = gfx::Color::rgb255(9, 183, 194);
+    const gfx::Color dark = gfx::Color::rgb255(37, 37, 37);
+    written = written && writeImage(folder, "ui-icon-play-ondemand", { kPhone, kPhone }, drawRingedPlay, teal, false)
+        && writeImage(folder, "ui_icon_play_medium_circle-color", { 15, 15 }, drawDisc, teal, false)
+        && writeImage(folder, "ui-icon-info-small", { 15, 15 }, drawInfo, teal, false)
+        && writeImage(folder, "ui-icon-arrow-up", { 20, 20 }, [](auto& c, double u, auto color) { drawChevron(c, u, color, true); }, dark, false)
+        && writeImage(folder, "ui-icon-arrow-down", { 20, 20 }, [](auto& c, double u, auto color) { drawChevron(c, u, color, false); }, dark, false)
+        && writeImage(folder, "live-player-separator", { 40, 1 }, drawUnderline, gfx::Color::rgb255(225, 225, 225), false);
     return written ? 0 : 1;
 }

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -95,4 +98,32 @@ TEST(RunLoopTest, RunUntilJumpsToTheNextTimerWhenNothingElseCanHappen)
     bool done = false;
     loop.loop().postAfter(3600s, [&] { done = true; });
     EXPECT_TRUE(loop.runUntil([&] { return done; }, 2h));
+}
+
+// Outside work that is slow at each step of the clock does not run the loop out of its real budget:
+// the budget bounds one wait, counted again after each move of the clock.
+TEST(RunLoopTest, TheRealBudgetBoundsEachWaitForOutsideWorkNotTheWholeRun)
+{
+    fnd::testing::ManualRunLoop loop;
+    int answered = 0;
+    std::function<void()> step = [&] {
+        fnd::WorkQueue::background().asyncThenMain([] {
+            std::this_thread::sleep_for(40ms); // a slow decoder or server
+            return 1;
+        }, [&](int value) {
+            answered += value;
+            if (answered < 8)
+                loop.loop().postAfter(1s, step);
+        });
+    };
+    loop.loop().postAfter(1s, step);
+    EXPECT_TRUE(loop.loop().runUntil([&] { return answered == 8; }, 1h, 150ms));
+
+    // Work that never answers still ends the run once one budget has gone by.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    fnd::WorkQueue::background().asyncThenMain([released] { released.wait(); return 0; }, [](int) {});
+    EXPECT_FALSE(loop.loop().runUntil([] { return false; }, 1h, 50ms));
+    release.set_value();
+    loop.runUntilIdle();
 }

@@ -1,6 +1,8 @@
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/ui/AnimationTransaction.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ListTestDriver.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -281,6 +283,42 @@ TEST_F(TableViewTest, AnimatedDeletionFadesTheRowOutAndSlidesTheRowsBelowUp)
     expectCellsMatchRows(*table);
 }
 
+TEST_F(TableViewTest, AnAnimationTransactionCompletesWhenTheRowAnimationsBegunInsideItHaveEnded)
+{
+    auto table = makeTable({ Rows::titles(20) });
+    std::vector<std::string> completed;
+    const auto transaction = [&](const std::string& name, const std::function<void()>& body) {
+        AnimationTransaction::begin();
+        AnimationTransaction::setCompletionBlock([&completed, name] { completed.push_back(name); });
+        body();
+        AnimationTransaction::commit();
+    };
+    const auto deleteRow = [&](int row) {
+        rows->sections[0].erase(rows->sections[0].begin() + row);
+        table->deleteRowsAtIndexPaths({ { 0, row } }, TableViewRowAnimation::Fade);
+    };
+    transaction("delete", [&] { deleteRow(1); });
+    transaction("nothing", [] {});
+    EXPECT_FALSE(AnimationTransaction::isOpen());
+    EXPECT_TRUE(completed.empty()); // not inside commit()
+    loop.runFor(0.01);
+    EXPECT_EQ(completed, (std::vector<std::string> { "nothing" }));
+    loop.runFor(0.3);
+    EXPECT_EQ(completed, (std::vector<std::string> { "nothing", "delete" }));
+
+    // An outer transaction does not wait for an inner one's rows.
+    completed.clear();
+    AnimationTransaction::begin();
+    AnimationTransaction::setCompletionBlock([&] { completed.push_back("outer"); });
+    transaction("inner", [&] { deleteRow(2); });
+    AnimationTransaction::commit();
+    loop.runFor(0.01);
+    EXPECT_EQ(completed, (std::vector<std::string> { "outer" }));
+    loop.runFor(0.3);
+    EXPECT_EQ(completed, (std::vector<std::string> { "outer", "inner" }));
+    EXPECT_THROW(AnimationTransaction::commit(), std::logic_error);
+}
+
 TEST_F(TableViewTest, AutomaticHeightsComeFromTheCellsAndRowsInSightDoNotJump)
 {
     rows->naturalHeights = { 30, 60, 90 };
@@ -313,6 +351,88 @@ TEST_F(TableViewTest, AutomaticHeightsComeFromTheCellsAndRowsInSightDoNotJump)
     for (double y = 0; y < table->contentSize().height; y += 200)
         table->setContentOffset({ 0, y });
     EXPECT_EQ(table->contentSize().height, 100 * (30 + 60 + 90));
+}
+
+TEST_F(TableViewTest, RowsLaidOutByConstraintsAreAsHighAsTheirConstraintsMakeThem)
+{
+    // Each case lays one view out by constraints, in the content view or on the cell beside it.
+    struct Case {
+        const char* name;
+        bool onCell;
+        std::vector<const char*> formats;
+        double heightOverWidth; // a height rule tied to the cell's width at 999, when not 0
+        double expected;        // at 300 points wide
+    };
+    const Case cases[] {
+        { "pinned top and bottom, 1 high", false, { "V:|[view(==1)]|", "H:|[view]|" }, 0, 1 },
+        { "at least 25 with margins", false, { "V:|-10-[view(>=25)]-5-|" }, 0, 40 },
+        { "no edge pinned: the standard height", false, { "V:[view(==50)]" }, 0, TableViewCell::kDefaultHeight },
+        { "a card on the cell tied to the width", true, { "V:|-7-[view]-8-|", "H:|-15-[view]-15-|" }, 0.5, 7 + 150 + 8 },
+        { "a card on the cell without a height", true, { "V:|-7-[view]-8-|" }, 0, 15 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "row");
+        auto host = test.onCell ? std::static_pointer_cast<View>(cell) : cell->contentView();
+        auto view = std::make_shared<View>();
+        view->setTranslatesAutoresizingMaskIntoConstraints(false);
+        host->addSubview(view);
+        for (const char* format : test.formats)
+            host->addConstraints(LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, { { "view", view } }));
+        if (test.heightOverWidth != 0) {
+            auto rule = LayoutConstraint::constraintWithItem(view, LayoutAttribute::Height, LayoutRelation::Equal, cell, LayoutAttribute::Width,
+                test.heightOverWidth, 0);
+            rule->setPriority(999);
+            cell->addConstraint(rule);
+        }
+        EXPECT_DOUBLE_EQ(cell->sizeThatFits({ 300, 10000 }).height, test.expected);
+    }
+
+    // In a table with automatic heights; measuring moves no frame and leaves the live layout
+    // following its constraints.
+    class SpacerRows : public TableViewDataSource {
+    public:
+        int tableViewNumberOfRowsInSection(TableView&, int) override { return 2; }
+        std::shared_ptr<TableViewCell> tableViewCellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) override
+        {
+            auto cell = table.dequeueReusableCellWithIdentifier("spacer", indexPath);
+            if (cell->contentView()->subviews().empty()) {
+                auto spacer = std::make_shared<View>();
+                spacer->setTranslatesAutoresizingMaskIntoConstraints(false);
+                cell->contentView()->addSubview(spacer);
+                auto height = LayoutConstraint::constraintWithItem(spacer, LayoutAttribute::Height, LayoutRelation::Equal, nullptr,
+                    LayoutAttribute::NotAnAttribute, 1, 20 + 40.0 * indexPath.row);
+                height->setPriority(999); // the row is made before the table gives it its height
+                spacer->addConstraint(height);
+                heights.push_back(height);
+                cell->contentView()->addConstraints(
+                    LayoutConstraint::constraintsWithVisualFormat("V:|-5-[spacer]-(>=5)-|", 0, {}, { { "spacer", spacer } }));
+            }
+            return cell;
+        }
+        std::vector<std::shared_ptr<LayoutConstraint>> heights;
+    };
+    auto spacers = std::make_shared<SpacerRows>();
+    auto table = TableView::create({ 0, 0, 320, 440 });
+    table->registerCellClass<TableViewCell>("spacer");
+    table->setRowHeight(TableViewAutomaticDimension);
+    table->setEstimatedRowHeight(100);
+    table->setDataSource(spacers);
+    window->addSubview(table);
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 0 }), (gfx::Rect { 0, 0, 320, 30 }));
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 1 }), (gfx::Rect { 0, 30, 320, 70 }));
+    auto cell = table->cellForRowAtIndexPath({ 0, 1 });
+    ASSERT_TRUE(cell);
+    cell->layoutIfNeeded();
+    const auto& spacer = cell->contentView()->subviews().at(0);
+    EXPECT_DOUBLE_EQ(spacer->frame().size.height, 60);
+    EXPECT_DOUBLE_EQ(cell->sizeThatFits({ 320, 10000 }).height, 70);
+    EXPECT_DOUBLE_EQ(spacer->frame().size.height, 60);
+    ASSERT_EQ(spacers->heights.size(), 2u);
+    spacers->heights[1]->setConstant(30);
+    cell->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(spacer->frame().size.height, 30);
 }
 
 TEST_F(TableViewTest, TappingARowSelectsItThroughTheDelegate)
