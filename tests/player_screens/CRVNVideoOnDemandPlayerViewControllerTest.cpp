@@ -23,6 +23,7 @@ protected:
     {
         // Replies still on their way (the geolocation check) are answered while the screen is
         // alive, and whatever they present finishes its transition.
+        loop.runUntilIdle();
         loop.runFor(1);
         CRVNFreeWheelAdManager::sharedManager().resetFreeWheelSection();
     }
