@@ -314,6 +314,10 @@ TEST_F(OnDemandControllerTest, OnTabletsThePreferencesToggleTheSidePanel)
     controller->presentPreferencesViewController(preferences);
     loop.runFor(1);
     EXPECT_TRUE(controller->menuController()->isMenuOn());
+    content->layoutIfNeeded();
+    // The panel slides in over the player, the width of the menu.
+    EXPECT_EQ(controller->menuController()->menuView()->frame().origin.x, 0);
+    EXPECT_EQ(preferences->view()->frame().origin.x, 0);
     controller->presentPreferencesViewController(preferences);
     loop.runFor(1);
     EXPECT_FALSE(controller->menuController()->isMenuOn());
