@@ -4,7 +4,12 @@
 #include "content/CRVNVideoOnDemandResumeDataManager.h"
 #include "content/QMDataMediator.h"
 #include "content/QMShow.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/InAppFeedbackClient.h"
+#include "platform/sdk/ProductAnalyticsClient.h"
+#include "platform/sdk/WebAnalyticsClient.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
+#include "tracking/QMOmnitureTracker.h"
 #include "platform/ui/Window.h"
 #include "show/CRVNShowViewController.h"
 #include "tracking/QMTelemetryTracker.h"
@@ -234,6 +239,52 @@ TEST_F(OnDemandScreenTest, TheVideoIsPublishedAsTheCurrentActivityWhileTheScreen
     screen->viewWillDisappear(false);
     EXPECT_FALSE(activity->isValid());
     EXPECT_FALSE(ui::PublishedUserActivity::currentActivity());
+}
+
+// The screen's appearance reports the page to the navigation dispatcher, web analytics (under the
+// page name of the loaded video) and product analytics; the close of the sign-in screens reports it
+// again without a product-analytics page view.
+TEST_F(OnDemandScreenTest, AppearingAndTheSignInClosingReportTheScreenUnderTheVideosPageName)
+{
+    auto screen = play(json::parse(contentFixtureText("video-info.json")));
+    const std::string pageName = screen->getPageNameForCurrentVOD();
+    EXPECT_EQ(pageName, "video:" + QMOmnitureTracker::stringForContent("Night Shift") + ":vdka123:3:7-" + QMOmnitureTracker::stringForContent("The Long Night"));
+    int dispatched = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(kAPP_NAVIGATION_TRACKABLE_EVENT_NOTIFICATION, [&](const fnd::Notification&) { ++dispatched; });
+    struct Case {
+        const char* name;
+        std::function<void()> report;
+        int pageViews;
+    };
+    const std::vector<Case> cases {
+        { "appearing", [&] { screen->viewDidAppear(false); }, 1 },
+        { "the sign-in closing", [&] { screen->loginDidClose(); }, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dispatched = 0;
+        sdk::SdkCallRecorder::shared().clear();
+        c.report();
+        EXPECT_EQ(dispatched, 1);
+        int states = 0;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::WebAnalyticsClient::kService))
+            states += call.call == "trackState" && call.arguments.dump().find(pageName) != std::string::npos;
+        EXPECT_EQ(states, 1);
+        int pageViews = 0;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::ProductAnalyticsClient::kService))
+            pageViews += call.call == "logEvent" && call.arguments.value("properties", json::object()).value("Page Name", "") == "VODPlayer";
+        EXPECT_EQ(pageViews, c.pageViews);
+    }
+}
+
+TEST_F(OnDemandScreenTest, CleaningUpAfterCastingStopsTheSessionController)
+{
+    auto screen = play(json::parse(contentFixtureText("video-info.json")));
+    const auto& controller = screen->videoController();
+    ASSERT_FALSE(controller->shouldStopVideo());
+    screen->cleanCastLogic();
+    EXPECT_TRUE(controller->shouldStopVideo());
+    EXPECT_TRUE(controller->isOnBackground());
 }
 
 // A presenter that answers only some of the player's reports.
