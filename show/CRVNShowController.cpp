@@ -10,6 +10,8 @@
 #include "content/QMShow.h"
 #include "content/QMVideo.h"
 #include "feed/QMFeedItemTableViewCell.h"
+#include "feed/QMFeedItemSignInTableViewCell.h"
+#include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/Image.h"
@@ -225,7 +227,11 @@ void CRVNShowController::buildViews()
     for (auto identifier : kReuseIdentifiers) {
         // The feed cards stand as the card base, shaped as their own classes will be, until those
         // classes register themselves here.
-        if (auto multiplier = feedCardHeightMultiplier(identifier)) {
+        if (identifier == QMFeedItemVideoTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemVideoTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemSignInTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemSignInTableViewCell>(std::string(identifier));
+        } else if (auto multiplier = feedCardHeightMultiplier(identifier)) {
             m_tableView->registerCellFactory(std::string(identifier), [multiplier](const std::string& reuseIdentifier) {
                 return std::make_shared<QMFeedItemTableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier, *multiplier);
             });

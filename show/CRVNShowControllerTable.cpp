@@ -8,6 +8,8 @@
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
 #include "feed/QMFeedItemTableViewCell.h"
+#include "feed/QMFeedItemSignInTableViewCell.h"
+#include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/LayoutConstraint.h"
 
@@ -170,10 +172,26 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::tableViewLatestSectionCel
     const ui::IndexPath& indexPath)
 {
     switch (indexPath.section) {
-    case SignIn:
-        return tableView.dequeueReusableCellWithIdentifier("kSignInCell", indexPath);
-    case Videos:
-        return tableView.dequeueReusableCellWithIdentifier("kVideoCell", indexPath);
+    case SignIn: {
+        auto cell = tableView.dequeueReusableCellWithIdentifier("kSignInCell", indexPath);
+        if (auto row = std::dynamic_pointer_cast<QMFeedItemSignInTableViewCell>(cell)) {
+            row->loadContentWithContent(m_content);
+            row->setIndexPath(indexPath);
+            row->setDelegate(weakSelf());
+            row->shouldHideBorder(true);
+        }
+        return cell;
+    }
+    case Videos: {
+        auto cell = tableView.dequeueReusableCellWithIdentifier("kVideoCell", indexPath);
+        if (auto card = std::dynamic_pointer_cast<QMFeedItemVideoTableViewCell>(cell)) {
+            card->loadContentWithContent(m_videoItems.at(static_cast<size_t>(indexPath.row)));
+            card->setDelegate(weakSelf());
+            card->setIndexPath(indexPath);
+            card->setIsUserAuthenticated(m_isUserAuthenticated);
+        }
+        return cell;
+    }
     case BrowseButton:
     case ExtrasButton:
         return tableView.dequeueReusableCellWithIdentifier("kButtonCell", indexPath);
