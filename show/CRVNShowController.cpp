@@ -10,6 +10,8 @@
 #include "content/QMShow.h"
 #include "content/QMVideo.h"
 #include "feed/QMFeedItemTableViewCell.h"
+#include "feed/QMFeedItemAboutTableViewCell.h"
+#include "feed/QMFeedItemButtonTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/foundation/Log.h"
@@ -229,6 +231,10 @@ void CRVNShowController::buildViews()
         // classes register themselves here.
         if (identifier == QMFeedItemVideoTableViewCell::kReuseIdentifier) {
             m_tableView->registerCellClass<QMFeedItemVideoTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemAboutTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemAboutTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemButtonTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemButtonTableViewCell>(std::string(identifier));
         } else if (identifier == QMFeedItemSignInTableViewCell::kReuseIdentifier) {
             m_tableView->registerCellClass<QMFeedItemSignInTableViewCell>(std::string(identifier));
         } else if (auto multiplier = feedCardHeightMultiplier(identifier)) {

@@ -8,6 +8,8 @@
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
 #include "feed/QMFeedItemTableViewCell.h"
+#include "feed/QMFeedItemAboutTableViewCell.h"
+#include "feed/QMFeedItemButtonTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -193,12 +195,25 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::tableViewLatestSectionCel
         return cell;
     }
     case BrowseButton:
-    case ExtrasButton:
-        return tableView.dequeueReusableCellWithIdentifier("kButtonCell", indexPath);
+    case ExtrasButton: {
+        auto cell = tableView.dequeueReusableCellWithIdentifier("kButtonCell", indexPath);
+        if (auto row = std::dynamic_pointer_cast<QMFeedItemButtonTableViewCell>(cell)) {
+            row->loadContentWithTitle(indexPath.section == BrowseButton ? m_mainButtonText.value_or(std::string()) : m_extrasButtonText);
+            row->setDelegate(weakSelf());
+            row->setIndexPath(indexPath);
+        }
+        return cell;
+    }
     case FeedItems:
         return feedItemCell(tableView, m_latestExtraItems.at(static_cast<size_t>(indexPath.row)), indexPath, CRVNShowTab::Latest);
-    case About:
-        return tableView.dequeueReusableCellWithIdentifier("kAboutCell", indexPath);
+    case About: {
+        auto cell = tableView.dequeueReusableCellWithIdentifier("kAboutCell", indexPath);
+        if (auto row = std::dynamic_pointer_cast<QMFeedItemAboutTableViewCell>(cell)) {
+            row->loadContentWithContent(m_content);
+            row->setIndexPath(indexPath);
+        }
+        return cell;
+    }
     default:
         return setupCellWithActivityIndicator(tableView.dequeueReusableCellWithIdentifier("kloadingCell", indexPath));
     }
