@@ -12,6 +12,7 @@
 #include "feed/QMFeedItemTableViewCell.h"
 #include "feed/QMFeedItemAboutTableViewCell.h"
 #include "feed/QMFeedItemButtonTableViewCell.h"
+#include "feed/QMFeedItemShortFormTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/foundation/Log.h"
@@ -231,6 +232,8 @@ void CRVNShowController::buildViews()
         // classes register themselves here.
         if (identifier == QMFeedItemVideoTableViewCell::kReuseIdentifier) {
             m_tableView->registerCellClass<QMFeedItemVideoTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemShortFormTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemShortFormTableViewCell>(std::string(identifier));
         } else if (identifier == QMFeedItemAboutTableViewCell::kReuseIdentifier) {
             m_tableView->registerCellClass<QMFeedItemAboutTableViewCell>(std::string(identifier));
         } else if (identifier == QMFeedItemButtonTableViewCell::kReuseIdentifier) {

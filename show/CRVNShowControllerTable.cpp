@@ -7,9 +7,11 @@
 #include "content/QMMovie.h"
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
+#include "content/QMVideo.h"
 #include "feed/QMFeedItemTableViewCell.h"
 #include "feed/QMFeedItemAboutTableViewCell.h"
 #include "feed/QMFeedItemButtonTableViewCell.h"
+#include "feed/QMFeedItemShortFormTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -162,6 +164,8 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::feedItemCell(ui::TableVie
         const bool alternating = identifier == "kGalleryCell" || identifier == "kInstagramCell" || identifier == "kTwitterCell";
         if (alternating)
             card->setFeedItemType(alignmentTypeForRow(indexPath.row));
+        if (auto clip = std::dynamic_pointer_cast<QMFeedItemShortFormTableViewCell>(card))
+            clip->loadContentWithSFVideo(std::dynamic_pointer_cast<QMVideo>(item));
         card->setDelegate(weakSelf());
         card->setIndexPath(indexPath);
         if (alternating)
