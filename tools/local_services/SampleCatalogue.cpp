@@ -191,7 +191,7 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
             setDefault(video, "type_for_feed", "movie");
         } else {
             setDefault(video, "deep_link", std::string(kScheme) + "show/" + text(show, "partner_api_id") + "/video/" + videoId);
-            setDefault(video, "type_for_feed", kind == VideoKind::Episode ? "episode" : "shortform");
+            setDefault(video, "type_for_feed", kind == VideoKind::Episode ? "Episode" : "shortform");
         }
         if (kind == VideoKind::Episode)
             setDefault(video, "season_num", season);
