@@ -14,6 +14,19 @@
 #include "playback/CRVNVideoPlayerControls.h"
 #include "playback/CRVNVideoPlayerView.h"
 #include "signin/CRVNAuth.h"
+#include "config/CRVNConfiguration.h"
+#include "content/CRVNVideoOnDemandResumeData.h"
+#include "content/CRVNVideoOnDemandResumeDataManager.h"
+#include "content/CRVNWatchService.h"
+#include "platform/foundation/UncaughtFailure.h"
+#include "signin/CRVNDistributorsDistributorItem.h"
+#include "tracking/CRVNGeoTrackData.h"
+#include "tracking/CRVNVideoTrackData.h"
+#include "tracking/QMTErrorEvent.h"
+#include "tracking/QMTMVPDAuthEvent.h"
+#include "tracking/QMTelemetryTracker.h"
+#include "util/CRVNAlertViewManager.h"
+#include "util/CRVNErrorHandling.h"
 
 using DelegateOperation = CRVNVideoPlayerControllerDelegate::Operation;
 
@@ -216,19 +229,284 @@ void CRVNVideoPlayerController::authenticateAndPlayVideoAsset(std::shared_ptr<CR
     m_resource = std::move(asset);
     m_freewheelAdId = freewheelAdId;
     m_videoDuration = videoDuration;
-    m_isVideoLoaded = false;
-    m_shouldStopVideo = false;
     if (!m_resource)
         return;
-    m_accessLevel = m_resource->accessLevel().value_or("");
-    if (!m_video)
-        m_video = QMDataMediator::sharedMediator().searchVideoWithId(m_resource->item_id());
+    const auto& item = *m_resource;
+    m_accessLevel = item.accessLevel().value_or("");
+    const std::string itemId = item.item_id().value_or("");
+
+    m_video = QMDataMediator::sharedMediator().searchVideoWithId(itemId);
+    if (!m_video || !m_video->url())
+        m_videoView->hideShareButton();
+
+    m_resumeData = CRVNVideoOnDemandResumeDataManager::sharedManager().resumeDataForVideoOnDemandResumeDataWithVideoId(itemId);
+    if (m_resumeData && m_resumeTime > 0 && m_resumeTime < videoDuration)
+        m_resumeData->setResumeTime(static_cast<double>(m_resumeTime));
+
+    double startPosition = 0;
+    auto startType = CRVNVideoTrackStartType::FromBeginning;
+    if (m_resumeData) {
+        m_resumeData->setFinishedWatching(false);
+        if (const double time = m_resumeData->resumeTime().value_or(0); time > 0) {
+            startPosition = time;
+            m_lastPlayheadTime = time;
+            m_videoView->videoPlayer()->setMuted(true);
+            m_videoView->videoPlayer()->hide();
+            startType = CRVNVideoTrackStartType::FromResumePoint;
+        }
+    }
+
+    m_videoTrackData = std::make_shared<CRVNVideoTrackData>(item.title(), item.showTitle(), item.showId(), item.assetURL(),
+        item.item_id(), item.type(), item.dayPart(), item.duration(), item.airDate(), item.availdate(), item.expirationDate(),
+        item.cshow(), item.cvideo(), item.comscoreCShow(), item.comscoreCGenre(), startPosition,
+        videoTrackContextForVideoPlayerType(m_playerType), item.crossId(), item.seasonNumber(), item.episodeNumber(),
+        item.showPrefix(), item.showTrackCodeGenre(), item.showLanguage(), item.videoTrackCodeCVideo(), item.accessLevel(),
+        static_cast<int64_t>(startType));
+    m_videoTrackData->setBeginPosition(startPosition);
+    m_videoTrackData->setUserInitiated(m_userInitiated);
+    m_videoTrackData->setIsMovie(m_video && m_video->contentType() == QMContentType::Movie);
+    if (!m_amplitudeStartType.empty() && m_playerType == CRVNVideoPlayerTypeLive)
+        m_videoTrackData->setStartType(m_amplitudeStartType);
+
+    checkUserLocationAndAuthenticateIfNeededForResource(m_resource);
 }
 
 void CRVNVideoPlayerController::authenticateAndPlayLive()
 {
-    m_isVideoLoaded = false;
     m_shouldStopVideo = false;
+    m_isVideoLoaded = false;
+    std::weak_ptr<CRVNVideoPlayerController> weak = weak_from_this();
+    requestChannel(
+        [weak](const nlohmann::json& channel) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            auto text = [&channel](std::string_view key) -> std::optional<std::string> {
+                const auto found = channel.is_object() ? channel.find(std::string(key)) : channel.end();
+                if (found == channel.end() || found->is_null())
+                    return std::nullopt;
+                return found->is_string() ? found->get<std::string>() : found->dump();
+            };
+            auto live = std::make_shared<CRVNVideoPlayerAssetItem>(text(CRVNWatchService::kChannelAssetIdKey),
+                std::string(kLiveAssetTitle), text(CRVNWatchService::kChannelAssetUrlKey), std::string(kLiveAssetType),
+                std::string(kLiveAssetUrn), text(CRVNWatchService::kChannelAssetRatingKey),
+                text(CRVNWatchService::kChannelAccessLevelKey));
+            self->authenticateAndPlayVideoAsset(std::move(live), {}, 0);
+        },
+        [weak](const fnd::Error& error) {
+            if (auto self = weak.lock())
+                self->offerConnectionRetry(error, [](CRVNVideoPlayerController& controller) { controller.authenticateAndPlayLive(); });
+        });
+}
+
+void CRVNVideoPlayerController::offerConnectionRetry(const fnd::Error& error, std::function<void(CRVNVideoPlayerController&)> retry)
+{
+    std::weak_ptr<CRVNVideoPlayerController> weak = weak_from_this();
+    CRVNAlertViewManager::sharedManager().displayErrorOnCancel(
+        [weak, error] {
+            if (auto self = weak.lock())
+                self->presentErrorMessage(
+                    CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeCannotGet).value_or(""), error);
+        },
+        [weak, retry = std::move(retry)] {
+            if (auto self = weak.lock())
+                retry(*self);
+        });
+}
+
+void CRVNVideoPlayerController::checkUserLocationAndAuthenticateIfNeededForResource(std::shared_ptr<CRVNVideoPlayerAssetItem> asset)
+{
+    std::weak_ptr<CRVNVideoPlayerController> weak = weak_from_this();
+    // The success path holds the controller until the sign-in status has answered.
+    auto strong = shared_from_this();
+    requestGeoLocation(
+        [strong, asset](const nlohmann::json& geoInfo) {
+            auto text = [&geoInfo](std::string_view key) -> std::optional<std::string> {
+                const auto found = geoInfo.is_object() ? geoInfo.find(std::string(key)) : geoInfo.end();
+                if (found == geoInfo.end() || found->is_null())
+                    return std::nullopt;
+                return found->is_string() ? found->get<std::string>() : found->dump();
+            };
+            auto geo = std::make_shared<CRVNGeoTrackData>(text("geousercountry"), text("geouserstate"), text("geousercity"),
+                text("geozipcode"));
+            geo->setUserId(text("geouserid"));
+            geo->setIpAddress(text("geouseripaddress"));
+            strong->m_geoTrackData = std::move(geo);
+            strong->requestAuthenticationStatus([strong, asset, geoInfo](CRVNAuthStatus status) {
+                strong->applySignInRule(status, asset, geoInfo);
+            });
+        },
+        [weak, asset](const fnd::Error& error) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (error.domain == CRVNWatchService::kGeoLocationErrorDomain) {
+                const auto message = error.userInfo.is_object() ? error.userInfo.find("message") : error.userInfo.end();
+                self->presentErrorMessage(
+                    message != error.userInfo.end() && message->is_string() ? message->get<std::string>() : std::string(), error);
+                return;
+            }
+            self->offerConnectionRetry(error, [asset](CRVNVideoPlayerController& controller) {
+                controller.checkUserLocationAndAuthenticateIfNeededForResource(asset);
+            });
+        });
+}
+
+void CRVNVideoPlayerController::applySignInRule(CRVNAuthStatus status, const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset,
+    const nlohmann::json& geoInfo)
+{
+    const bool signedIn = status == CRVNAuthStatus::Authenticated;
+    if (signedIn)
+        m_videoView->setUserIsAuthenticated();
+    else
+        m_videoView->setUserIsNotAuthenticated();
+    if (m_videoTrackData)
+        m_videoTrackData->setUserIsAuthenticated(signedIn);
+
+    // An access level that is absent, empty or not a number is locked, as is any nonzero one.
+    if (asset && isFreeAccessLevel(asset->accessLevel())) {
+        const auto provider = signedIn ? signedInProviderId() : std::nullopt;
+        if (provider && CRVNConfiguration::sharedConfiguration().parentalControlEnabledProviderIDs().contains(*provider))
+            authorizeResource(asset, geoInfo);
+        else
+            onResourceIsAuthorized(std::nullopt, std::nullopt, geoInfo);
+        return;
+    }
+    if (signedIn) {
+        authorizeResource(asset, geoInfo);
+        return;
+    }
+    const bool live = m_playerType == CRVNVideoPlayerTypeLive;
+    m_auth->setAuthenticationAttemptSource(std::string(live ? kAttemptSourceLive : kAttemptSourceOnDemand));
+    if (!live && m_videoTrackData && !m_videoTrackData->showTitle().empty())
+        m_auth->setAuthenticationTriggerShowDetail(m_videoTrackData->showTitle());
+    auto strong = shared_from_this();
+    startSignInFlow([strong, asset, geoInfo](CRVNAuthStatus flowStatus, const std::optional<nlohmann::json>& info) {
+        strong->onSignInFlowStatus(flowStatus, info, asset, geoInfo);
+    });
+}
+
+void CRVNVideoPlayerController::onSignInFlowStatus(CRVNAuthStatus status, const std::optional<nlohmann::json>& info,
+    const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, const nlohmann::json& geoInfo)
+{
+    auto entry = [&info](const char* key) -> const nlohmann::json* {
+        if (!info || !info->is_object())
+            return nullptr;
+        const auto found = info->find(key);
+        return found == info->end() ? nullptr : &*found;
+    };
+    switch (status) {
+    case CRVNAuthStatus::DisplayProvidersNeeded:
+        if (const auto* providers = entry("providers"); providers && providers->is_array())
+            displayProviders(providers->get<std::vector<nlohmann::json>>());
+        else
+            displayProviders({});
+        break;
+    case CRVNAuthStatus::NavigateToURLNeeded:
+        if (const auto* url = entry("url"); url && url->is_string())
+            navigateToURL(url->get<std::string>());
+        break;
+    case CRVNAuthStatus::Authenticated:
+        if (m_videoTrackData)
+            m_videoTrackData->setUserIsAuthenticated(true);
+        m_videoView->setUserIsAuthenticated();
+        authorizeResource(asset, geoInfo);
+        break;
+    case CRVNAuthStatus::AuthenticationFailed:
+        m_videoView->setUserIsNotAuthenticated();
+        didBackButtonClicked();
+        break;
+    default:
+        break;
+    }
+}
+
+void CRVNVideoPlayerController::authorizeResource(std::shared_ptr<CRVNVideoPlayerAssetItem> asset, const nlohmann::json& geoInfo)
+{
+    if (m_videoTrackData)
+        m_videoTrackData->setUserIsAuthenticated(true);
+    std::weak_ptr<CRVNVideoPlayerController> weak = weak_from_this();
+    std::optional<std::string> videoId = asset ? asset->item_id() : std::nullopt;
+    requestAuthorization(
+        asset,
+        [weak, videoId, geoInfo](const std::string& resource, const std::string& token) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            auto details = nlohmann::json::object();
+            if (videoId)
+                details["video_id"] = *videoId;
+            QMTelemetryTracker::sharedManager().trackMVPDAUthEventWithCode(QMTMVPDAuthEventCodeAuthZSuccess, details);
+            self->onResourceIsAuthorized(resource, token, geoInfo);
+        },
+        [weak](const std::string& code, const std::string& description) {
+            if (auto self = weak.lock())
+                self->onResourceRefused(code, description);
+        });
+}
+
+void CRVNVideoPlayerController::onResourceRefused(const std::string& code, const std::string& description)
+{
+    auto& telemetry = QMTelemetryTracker::sharedManager();
+    telemetry.trackMVPDAUthEventWithCode(QMTMVPDAuthEventCodeAuthZFailure, { { "error_message", description } });
+    presentErrorMessage(description, fnd::Error(std::string(kUnauthorizedResourceDomainPrefix) + code, 1));
+    std::string stack;
+    for (const auto& line : fnd::callStackSymbols()) {
+        if (!stack.empty())
+            stack += ' ';
+        stack += line;
+    }
+    // The event carries the provider's own description so that the report says why it refused.
+    telemetry.trackErrorEventWithCode(QMTErrorEventCodeMvpdError,
+        { { "message", description }, { "error_code", std::string(kUnauthorizedResourceErrorCode) }, { "stacktrace", stack } });
+    tellDelegate(DelegateOperation::authorizationError, [](auto& delegate) { delegate.authorizationError(); });
+}
+
+void CRVNVideoPlayerController::requestChannel(JsonReply onSuccess, ErrorReply onFailure)
+{
+    CRVNWatchService::sharedService().requestChannelOnSuccess(std::move(onSuccess), std::move(onFailure));
+}
+
+void CRVNVideoPlayerController::requestGeoLocation(JsonReply onSuccess, ErrorReply onFailure)
+{
+    CRVNWatchService::sharedService().requestGeoLocationAuthorizationOnSuccess(std::move(onSuccess), std::move(onFailure));
+}
+
+void CRVNVideoPlayerController::requestAuthenticationStatus(CRVNAuth::StatusCallback callback)
+{
+    m_auth->getAuthenticationStatus(std::move(callback));
+}
+
+void CRVNVideoPlayerController::startSignInFlow(CRVNAuth::AuthCallback callback)
+{
+    m_auth->authenticateUsingBlock(std::move(callback));
+}
+
+void CRVNVideoPlayerController::requestAuthorization(const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset,
+    CRVNAuth::AuthorizedCallback onAuthorized, CRVNAuth::UnauthorizedCallback onUnauthorized)
+{
+    m_auth->authorizeResource(asset, std::move(onAuthorized), std::move(onUnauthorized));
+}
+
+std::optional<std::string> CRVNVideoPlayerController::signedInProviderId() const
+{
+    const auto provider = m_auth->cableProviderDistributor();
+    return provider ? provider->_id() : std::nullopt;
+}
+
+void CRVNVideoPlayerController::onResourceIsAuthorized(const std::optional<std::string>& resource, const std::optional<std::string>& token,
+    const nlohmann::json& geoInfo)
+{
+    m_resourceIsAuthorized = true;
+    m_authorizedResource = resource;
+    m_authorizationToken = token;
+    m_geoInfo = geoInfo;
+}
+
+void CRVNVideoPlayerController::presentErrorMessage(const std::string& message, const fnd::Error&)
+{
+    m_errorIsBeingDisplayed = true;
+    m_videoView->showErrorWithDescription(message);
 }
 
 void CRVNVideoPlayerController::updateContentWithTitle(const std::string& title)

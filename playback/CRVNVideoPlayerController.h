@@ -26,10 +26,13 @@
 #include "platform/foundation/Timer.h"
 #include "platform/sdk/CastContext.h"
 #include "playback/CRVNVideoPlayer.h"
+#include "platform/foundation/Error.h"
+#include "signin/CRVNAuth.h"
 #include "signin/CRVNAuthControllerDelegate.h"
 #include "tracking/CRVNAdTrackData.h"
 #include "util/CRVNReachabilityManager.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,6 +123,13 @@ public:
     static constexpr std::string_view kConnectionAvailableButton = "OK";
     static constexpr std::string_view kDefaultAmplitudeStartType = "user-initiated";
     static constexpr std::string_view kDefaultTelemetryStartType = "general click";
+    static constexpr std::string_view kLiveAssetTitle = "LiveTV";
+    static constexpr std::string_view kLiveAssetType = "lv";
+    static constexpr std::string_view kLiveAssetUrn = "v-chip";
+    static constexpr std::string_view kAttemptSourceLive = "live";
+    static constexpr std::string_view kAttemptSourceOnDemand = "on-demand";
+    static constexpr std::string_view kUnauthorizedResourceDomainPrefix = "UnauthorizedResource: ";
+    static constexpr std::string_view kUnauthorizedResourceErrorCode = "000-1201-403";
 
     // The initialisers: each answers a controller whose common set-up has run.
     static std::shared_ptr<CRVNVideoPlayerController> init() { return initWithType(CRVNVideoPlayerTypeVideoOnDemand); }
@@ -132,9 +142,30 @@ public:
     CRVNVideoPlayerController& operator=(const CRVNVideoPlayerController&) = delete;
 
     // --- Operations of the player screens ---
-    // Keeps the asset, its ad id and duration and looks the catalogue entry up by the asset's id.
+    // The start of every playback: keeps the asset, its ad id and duration, looks the catalogue entry
+    // and the resume record up, builds the video tracking record and runs the geolocation check.
+    // A resume time from the screen counts only when 0 < t < duration; a record time above 0 starts
+    // there with the AV view muted and hidden until the first seek.
     void authenticateAndPlayVideoAsset(std::shared_ptr<CRVNVideoPlayerAssetItem> asset, const std::string& freewheelAdId, int videoDuration);
+    // Fetches the live channel and starts its live asset item; a failed request offers the
+    // connection alert (Cancel: the connection text in the error overlay; Retry: this again).
     void authenticateAndPlayLive();
+    // The geolocation check, then the sign-in status and the sign-in rule. A refusal by the
+    // geolocation service shows its own message; any other failure offers the connection alert.
+    void checkUserLocationAndAuthenticateIfNeededForResource(std::shared_ptr<CRVNVideoPlayerAssetItem> asset);
+    // Asks the sign-in service to authorize the asset with the viewer's TV provider.
+    void authorizeResource(std::shared_ptr<CRVNVideoPlayerAssetItem> asset, const nlohmann::json& geoInfo);
+    // The hand-over to the entitlement step: stores what it is given.
+    virtual void onResourceIsAuthorized(const std::optional<std::string>& resource, const std::optional<std::string>& token,
+        const nlohmann::json& geoInfo);
+    // Shows the message in the player's error overlay.
+    virtual void presentErrorMessage(const std::string& message, const fnd::Error& error);
+
+    // What the start handed over (nothing before the hand-over).
+    bool resourceIsAuthorized() const { return m_resourceIsAuthorized; }
+    const std::optional<std::string>& authorizedResource() const { return m_authorizedResource; }
+    const std::optional<std::string>& authorizationToken() const { return m_authorizationToken; }
+    const nlohmann::json& geoInfo() const { return m_geoInfo; }
     void updateContentWithTitle(const std::string& title);
     void updateContentWithSeries(const std::string& series, const std::string& episodeName, int episode, int season);
     // 1 for a live controller, else 0, whatever type is passed.
@@ -368,6 +399,19 @@ protected:
     // slot names, the first ad break next.
     void setupFreeWheel();
 
+    // The outside services of the start (the video platform client and the sign-in service); a test
+    // double answers them itself.
+    using JsonReply = std::function<void(const nlohmann::json&)>;
+    using ErrorReply = std::function<void(const fnd::Error&)>;
+    virtual void requestChannel(JsonReply onSuccess, ErrorReply onFailure);
+    virtual void requestGeoLocation(JsonReply onSuccess, ErrorReply onFailure);
+    virtual void requestAuthenticationStatus(CRVNAuth::StatusCallback callback);
+    virtual void startSignInFlow(CRVNAuth::AuthCallback callback);
+    virtual void requestAuthorization(const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, CRVNAuth::AuthorizedCallback onAuthorized,
+        CRVNAuth::UnauthorizedCallback onUnauthorized);
+    // The signed-in provider's id; nothing without a provider record.
+    virtual std::optional<std::string> signedInProviderId() const;
+
     // Sends the operation when a delegate is set and answers it.
     template<typename Send>
     void tellDelegate(CRVNVideoPlayerControllerDelegate::Operation operation, Send&& send)
@@ -395,6 +439,15 @@ protected:
     virtual void failedConnectionWithCast() {}
 
 private:
+    // The sign-in rule with the status S: authorize, hand over without a token, or sign in first.
+    void applySignInRule(CRVNAuthStatus status, const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, const nlohmann::json& geoInfo);
+    void onSignInFlowStatus(CRVNAuthStatus status, const std::optional<nlohmann::json>& info,
+        const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, const nlohmann::json& geoInfo);
+    void onResourceRefused(const std::string& code, const std::string& description);
+    // The connection alert whose Cancel shows the connection text with the error and whose Retry
+    // runs `retry`; both do nothing once the controller is gone.
+    void offerConnectionRetry(const fnd::Error& error, std::function<void(CRVNVideoPlayerController&)> retry);
+
     std::weak_ptr<CRVNVideoPlayerControllerDelegate> m_delegate;
     std::shared_ptr<CRVNVideoPlayer> m_videoView;
     CRVNAuth* m_auth = nullptr;
@@ -485,4 +538,9 @@ private:
 
     std::vector<fnd::NotificationToken> m_observations;
     std::vector<fnd::NotificationToken> m_viewObservations;
+
+    bool m_resourceIsAuthorized = false;
+    std::optional<std::string> m_authorizedResource;
+    std::optional<std::string> m_authorizationToken;
+    nlohmann::json m_geoInfo;
 };

@@ -1,4 +1,4 @@
-// The transparent frame that follows the show page's hero. For now an empty view that knows its hero.
+// The transparent frame that follows the show page's hero: it draws nothing (the page gives it a clear
 #pragma once
 
 #include "show/CRVNShowHeroView.h"

@@ -377,6 +377,100 @@ void Context::drawShadow(cairo_pattern_t* group, const Shadow& shadow, double al
     cairo_surface_destroy(mask);
 }
 
+namespace {
+
+// Copies the pixels of `source` (an image surface) that lie in the device-space box at `origin` into
+// `into`, over what it holds; no pixels for other kinds of surfaces. With `padEdges` the box's parts
+// beyond the surface repeat its edge pixels (a picture's border is not a fade to nothing).
+bool paintSurfaceRegion(cairo_surface_t* source, cairo_surface_t* into, int originX, int originY, bool padEdges)
+{
+    if (!source || cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    double offsetX, offsetY;
+    cairo_surface_get_device_offset(source, &offsetX, &offsetY);
+    cairo_t* cr = cairo_create(into);
+    // Device coordinates plus the source's device offset give its pixels.
+    cairo_set_source_surface(cr, source, -(originX + offsetX), -(originY + offsetY));
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    if (padEdges)
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return true;
+}
+
+} // namespace
+
+void Context::blurBackdropInRect(const Rect& rect, double blur)
+{
+    // The rectangle's box in device space, in whole pixels.
+    double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
+    double cx[4] = { x0, x1, x0, x1 }, cy[4] = { y0, y0, y1, y1 };
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(m_cr, &cx[i], &cy[i]);
+        minX = std::min(minX, cx[i]), minY = std::min(minY, cy[i]), maxX = std::max(maxX, cx[i]), maxY = std::max(maxY, cy[i]);
+    }
+    if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY) || maxX - minX > 16384 || maxY - minY > 16384
+        || std::abs(minX) > 1e9 || std::abs(minY) > 1e9)
+        return; // nothing sensible to blur, and no whole pixel numbers for it
+    int left = static_cast<int>(std::floor(minX)), top = static_cast<int>(std::floor(minY));
+    int width = static_cast<int>(std::ceil(maxX)) - left, height = static_cast<int>(std::ceil(maxY)) - top;
+    if (width <= 0 || height <= 0)
+        return;
+
+    // Blurring near the edges reads beyond them: the picture is taken with a margin.
+    double sigma = std::max(0.0, blur * m_baseScale);
+    int radius = sigma > 0 ? std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2))) : 0;
+    int margin = 3 * radius;
+    int pictureWidth = width + 2 * margin, pictureHeight = height + 2 * margin;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pictureWidth, pictureHeight);
+    cairo_surface_t* base = cairo_get_target(m_cr);
+    cairo_surface_t* group = cairo_get_group_target(m_cr);
+    bool any = paintSurfaceRegion(base, picture, left - margin, top - margin, true);
+    if (group != base)
+        any = paintSurfaceRegion(group, picture, left - margin, top - margin, false) || any;
+    if (!any) {
+        cairo_surface_destroy(picture);
+        return;
+    }
+
+    if (radius > 0) {
+        cairo_surface_flush(picture);
+        unsigned char* data = cairo_image_surface_get_data(picture);
+        int stride = cairo_image_surface_get_stride(picture);
+        size_t count = static_cast<size_t>(pictureWidth) * static_cast<size_t>(pictureHeight);
+        std::vector<unsigned char> channel(count);
+        // Premultiplied channels blur each on its own, as one picture.
+        for (int c = 0; c < 4; ++c) {
+            for (int y = 0; y < pictureHeight; ++y) {
+                for (int x = 0; x < pictureWidth; ++x)
+                    channel[static_cast<size_t>(y) * static_cast<size_t>(pictureWidth) + static_cast<size_t>(x)] = data[static_cast<ptrdiff_t>(y) * stride + x * 4 + c];
+            }
+            for (int pass = 0; pass < 3; ++pass) {
+                boxBlurRows(channel, pictureWidth, pictureHeight, radius);
+                boxBlurColumns(channel, pictureWidth, pictureHeight, radius);
+            }
+            for (int y = 0; y < pictureHeight; ++y) {
+                for (int x = 0; x < pictureWidth; ++x)
+                    data[static_cast<ptrdiff_t>(y) * stride + x * 4 + c] = channel[static_cast<size_t>(y) * static_cast<size_t>(pictureWidth) + static_cast<size_t>(x)];
+            }
+        }
+        cairo_surface_mark_dirty(picture);
+    }
+
+    cairo_save(m_cr);
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(m_cr);
+    cairo_identity_matrix(m_cr);
+    cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(m_cr, picture, left - margin, top - margin);
+    cairo_paint(m_cr);
+    cairo_restore(m_cr);
+    cairo_surface_destroy(picture);
+}
+
 void Context::fillRect(const Rect& rect)
 {
     Color color = state().fill;

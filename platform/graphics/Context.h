@@ -125,6 +125,12 @@ public:
     // One line of plain text with its top left corner at a point.
     void drawString(std::string_view text, Point origin, const Font& font, Color color);
 
+    // Replaces what lies under a rectangle (user space) by a blurred copy of it: a gaussian of
+    // standard deviation `blur` points, approximated by three box passes. Inside a transparency
+    // layer the picture under the layer counts too. Targets without pixels (not image surfaces) keep
+    // what they hold.
+    void blurBackdropInRect(const Rect& rect, double blur);
+
     // Everything drawn until the matching end is composited as one picture, with the alpha and
     // shadow in force at the beginning (they start afresh inside the layer).
     void beginTransparencyLayer();

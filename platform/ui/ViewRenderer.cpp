@@ -19,6 +19,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/VisualEffectView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/WebPageView.h"
 #include "platform/ui/WebView.h"
@@ -515,7 +516,11 @@ void drawTableViewCellDecorations(const TableViewCell& cell, gfx::Context& conte
 
 void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
 {
-    if (auto* label = dynamic_cast<const Label*>(&view))
+    if (auto* effect = dynamic_cast<const VisualEffectView*>(&view)) {
+        context.blurBackdropInRect(effect->bounds(), VisualEffectView::kBlurRadius);
+        context.setFillColor(effect->effectTintColor());
+        context.fillRect(effect->bounds());
+    } else if (auto* label = dynamic_cast<const Label*>(&view))
         label->drawTextInRect(context, label->bounds());
     else if (auto* imageView = dynamic_cast<const ImageView*>(&view))
         drawImageView(*imageView, context);

@@ -73,7 +73,13 @@ TEST_F(DeepLinkRoutesTest, EachLinkTakesTheRouteOfItsHostOrType)
         settle();
         EXPECT_EQ(screens(), c.screens);
         EXPECT_EQ(requestTargets(), c.requests);
-        EXPECT_EQ(alertTitle(), c.alert ? "Unable to deep link" : "");
+        // The live screen starts its stream at once; with no video platform here its channel
+        // request fails and the player's own connection alert may come up: only the link's counts.
+        const auto alert = alertTitle();
+        EXPECT_EQ(alert == "Unable to deep link", c.alert) << alert;
+        if (!c.alert && screens().find("live") == std::string::npos) {
+            EXPECT_EQ(alert, "");
+        }
         EXPECT_FALSE(store->handlingDeeplink());
         cleanUp();
     }

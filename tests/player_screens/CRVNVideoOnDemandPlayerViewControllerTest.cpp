@@ -61,10 +61,12 @@ TEST_F(OnDemandScreenTest, TheReplyStartsTheControllerThatTheScreenHosts)
     screen->view()->layoutIfNeeded();
     EXPECT_EQ(controller->videoView()->frame(), screen->view()->bounds());
 
-    // The request named the video; the reply became the asset, ad id, integer duration and show value.
+    // The request named the video; the reply became the asset, ad id, integer duration and show value,
+    // and the controller's start went on to the geolocation check.
     const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[0].path.find("/VDKA123/"), std::string::npos) << requests[0].path;
+    EXPECT_NE(requests[1].path.find("geolocation"), std::string::npos) << requests[1].path;
     ASSERT_TRUE(controller->resource());
     EXPECT_EQ(controller->resource()->item_id(), "VDKA123");
     EXPECT_EQ(controller->freewheelAdId(), "fw-cid");

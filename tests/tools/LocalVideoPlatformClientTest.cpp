@@ -15,9 +15,11 @@ namespace {
 
 class LocalVideoPlatformClientTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { startServices({}); }
+    void startServices(qmlocal::LocalServicesOptions options)
     {
-        auto started = qmlocal::LocalServices::start({});
+        services.reset();
+        auto started = qmlocal::LocalServices::start(std::move(options));
         ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
         services = std::move(started).value();
         // The base URLs the configuration makes from the deployment settings' origins.
@@ -97,6 +99,22 @@ TEST_F(LocalVideoPlatformClientTest, GeolocationEntitlementAndInformationReplies
     ASSERT_TRUE(providers);
     EXPECT_EQ(providers->distributor().size(), 4u);
     EXPECT_EQ(providers->tier0Distributors().size(), 2u);
+}
+
+TEST_F(LocalVideoPlatformClientTest, AViewerOutsideThePermittedAreaIsRefusedWithTheOutOfCountryText)
+{
+    qmlocal::LocalServicesOptions options;
+    options.viewerOutside = true;
+    startServices(std::move(options));
+    ASSERT_TRUE(services);
+    bool done = false;
+    std::optional<fnd::Error> failure;
+    client().requestGeoLocationAuthorizationOnSuccess([&](const nlohmann::json&) { done = true; },
+        [&](const fnd::Error& error) { failure = error, done = true; });
+    await(done);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->domain, CRVNWatchService::kGeoLocationErrorDomain);
+    EXPECT_FALSE(failure->userInfo.value("message", "").empty()) << failure->userInfo.dump();
 }
 
 } // namespace

@@ -234,7 +234,10 @@ void LocalServices::State::addVideoPlatformRoutes(httplib::Server& server)
         if (!userId || !isPlainId(*userId))
             userId = randomId("qmviewer-");
         response.set_header("Set-Cookie", "ZOLT=" + *userId + "; Path=/; Max-Age=31536000");
-        replyJSON(response, geolocationReply(catalogue, *userId, request.get_header_value("User-Agent"), fnd::Date::now()));
+        auto reply = geolocationReply(catalogue, *userId, request.get_header_value("User-Agent"), fnd::Date::now());
+        if (options.viewerOutside)
+            reply["user"]["allowed"] = 0;
+        replyJSON(response, reply);
     });
     server.Post("/vp2/ws-secure/entitlement/2020/playmanifest", [this, &catalogue](const httplib::Request&, httplib::Response& response) {
         replyJSON(response, playManifestReply(catalogue, randomId("qmsession-")));

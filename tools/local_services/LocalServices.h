@@ -63,6 +63,8 @@ struct LocalServicesOptions {
     size_t segmentCacheBytes = kDefaultSegmentCacheBytes;
     // Every device counts as signed in with this TV provider (an id of the catalogue's providers).
     std::optional<std::string> tvProviderSignedIn;
+    // The geolocation check finds every viewer outside the permitted area.
+    bool viewerOutside = false;
 };
 
 class LocalServices {

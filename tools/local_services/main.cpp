@@ -25,6 +25,7 @@ constexpr const char* kUsage
       "                          into DIR, pointing at these services (before the ports file)\n"
       "  --telemetry-log FILE    append every telemetry post to FILE, one JSON line each\n"
       "  --print-telemetry       print one line per telemetry post on the standard error\n"
+      "  --viewer-outside        the geolocation check refuses every viewer\n"
       "  --tv-provider-signed-in ID\n"
       "                          every device counts as signed in with the TV provider ID\n"
       "  --help                  this text\n";
@@ -51,6 +52,10 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
         const std::string& option = arguments[i];
         if (option == "--help") {
             options.help = true;
+            continue;
+        }
+        if (option == "--viewer-outside") {
+            options.services.viewerOutside = true;
             continue;
         }
         if (option == "--print-telemetry") {

@@ -17,6 +17,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Window.h"
 #include "support/SnapshotTesting.h"
 #include "support/TestEnvironment.h"
@@ -532,4 +533,35 @@ TEST_F(ViewRendererTest, TheCircularProgressRingAnimatesOnTheClockAndFillsClockw
     EXPECT_DOUBLE_EQ(ring->presentedFraction(), 0);
     ring->setMaximumValue(0);
     EXPECT_DOUBLE_EQ(ring->presentedFraction(), 0);
+}
+
+TEST_F(ViewRendererTest, VisualEffectViewBlursAndTintsWhatLiesUnderIt)
+{
+    // A sharp red stripe across the window; effect views over its left and right halves, the right
+    // one half transparent (drawn through a transparency layer of its own).
+    addView({ 0, 38, 100, 4 }, kRed);
+    auto dark = std::make_shared<VisualEffectView>(BlurEffectStyle::Dark);
+    dark->setFrame({ 0, 20, 50, 40 });
+    window->addSubview(dark);
+    auto faded = std::make_shared<VisualEffectView>(BlurEffectStyle::Light);
+    faded->setFrame({ 50, 20, 50, 40 });
+    faded->setAlpha(0.5);
+    window->addSubview(faded);
+    auto image = render(1);
+
+    // Outside the effects nothing changes.
+    expectColor(image->pixelAt(25, 5), kWhite);
+    // Under the dark effect the white is darkened; the stripe is spread over its neighbours: less
+    // red on it, some red beside it, and its own redness still the strongest.
+    auto redness = [](gfx::Color c) { return c.red - c.green; };
+    const auto onStripe = image->pixelAt(25, 39), beside = image->pixelAt(25, 33), far = image->pixelAt(25, 24);
+    EXPECT_LT(far.red, 0.5);
+    EXPECT_GT(redness(onStripe), redness(beside));
+    EXPECT_GT(redness(beside), redness(far) + 0.01);
+    EXPECT_LT(redness(onStripe), 0.5);
+    // The half-transparent effect blurs the same backdrop: the stripe is spread there too.
+    const auto fadedOn = image->pixelAt(75, 39), fadedBeside = image->pixelAt(75, 33);
+    EXPECT_LT(redness(fadedOn), 0.9);
+    EXPECT_GT(redness(fadedBeside), 0.02);
+    expectColor(image->pixelAt(75, 5), kWhite);
 }
