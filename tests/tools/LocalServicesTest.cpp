@@ -165,6 +165,9 @@ TEST_F(LocalServicesTest, ContentItemsAreFoundByTheirEndpointsAndLinks)
     QMMovie movie(getJSON(Service::Content, "/api/movies/QM5001"));
     EXPECT_EQ(movie.name(), "Harbour of Small Hours");
     EXPECT_EQ(movie.accessLevel(), "1");
+    // The type the link router and the cards read: a movie and an episode's video, exactly so.
+    EXPECT_EQ(movie.type_for_feed(), "Movie");
+    EXPECT_EQ(QMVideo(getJSON(Service::Content, "/api/episodes/QM1001")).type_for_feed(), "Episode");
 
     for (const char* missing : { "/api/shows/no-such-show", "/api/movies/nothing", "/api/collections/nothing", "/api/episodes/QM9999" })
         getJSON(Service::Content, missing, 404);
