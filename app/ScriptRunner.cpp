@@ -15,8 +15,11 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewRenderer.h"
+#include "platform/ui/WebPage.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -43,6 +46,7 @@ const std::map<std::string, Arity, std::less<>>& commandArities()
         { "wait", { 1, 1 } },
         { "wait-for", { 1, kRest } },
         { "tap", { 1, 1 } },
+        { "tap-link", { 1, 1 } },
         { "swipe", { 2, 2 } },
         { "pan", { 4, 4 } },
         { "type", { 2, kRest } },
@@ -61,6 +65,42 @@ const std::map<std::string, Arity, std::less<>>& commandArities()
         { "quit", { 0, 0 } },
     };
     return arities;
+}
+
+// The web views shown in the view tree under `view`, front-most last.
+void collectShownWebViews(const std::shared_ptr<ui::View>& view, std::vector<std::shared_ptr<ui::WebView>>& found)
+{
+    if (!view || view->isHidden() || view->alpha() <= 0)
+        return;
+    if (auto web = std::dynamic_pointer_cast<ui::WebView>(view))
+        found.push_back(web);
+    for (const auto& subview : view->subviews())
+        collectShownWebViews(subview, found);
+}
+
+// A person's tap on the link whose text or href is `text`, in the front-most shown web view that
+// has one; the tap goes through the page's should-start like any other.
+std::optional<std::string> tapShownWebLink(const std::string& text)
+{
+    std::vector<std::shared_ptr<ui::WebView>> webViews;
+    collectShownWebViews(ui::Application::sharedApplication().keyWindow(), webViews);
+    for (auto it = webViews.rbegin(); it != webViews.rend(); ++it) {
+        const auto& web = *it;
+        std::optional<std::string> href;
+        if (web->page()) {
+            for (const auto& element : web->page()->elements()) {
+                if (element.kind == ui::WebPageElement::Kind::Link && (element.text == text || element.href == text)) {
+                    href = element.href;
+                    break;
+                }
+            }
+        }
+        if (!href && std::find(web->links().begin(), web->links().end(), text) != web->links().end())
+            href = text;
+        if (href && web->tapLink(*href))
+            return std::nullopt;
+    }
+    return "no shown web page has a link \"" + text + "\"";
 }
 
 std::optional<double> number(std::string_view text)
@@ -493,6 +533,9 @@ std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
         m_quit = true;
         return std::nullopt;
     }
+
+    if (name == "tap-link")
+        return tapShownWebLink(a[0].text);
 
     // The commands on a target.
     auto view = findTarget(a[0]);

@@ -3,6 +3,8 @@
 //   wait-for EVENT [TIMEOUT] [TEXT]     run until a trace event of that kind whose line contains
 //                                       TEXT arrives (TIMEOUT seconds, 10 unless given)
 //   tap TARGET                          a tap in the middle of the target
+//   tap-link TEXT                       taps the link of the shown web page whose text or href is
+//                                       TEXT, as a person would
 //   swipe TARGET left|right|up|down     a quick swipe across the target
 //   pan TARGET DX DY SECONDS            a drag from the target's middle by (DX, DY) points
 //   type TARGET TEXT                    taps a text field or view and types the text

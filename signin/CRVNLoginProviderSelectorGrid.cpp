@@ -80,10 +80,13 @@ std::shared_ptr<ui::CollectionViewCell> CRVNLoginProviderSelectorGrid::collectio
     auto cell = std::static_pointer_cast<CRVNLoginProviderSelectorCell>(collectionView.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, indexPath));
     const auto item = static_cast<size_t>(indexPath.row);
     if (item >= m_dynamicProvidersArray.size()) {
+        cell->setAccessibilityIdentifier({}); // a reused cell may have held a provider
         cell->loadContentWithTitle(kMoreProvidersTitle);
         return cell;
     }
     const auto& provider = m_dynamicProvidersArray[item];
+    // Scripts and tests pick a provider by its id.
+    cell->setAccessibilityIdentifier(std::string(kProviderCellIdentifierPrefix) + provider->_id().value_or(std::string()));
     if (provider->thumbnails()) {
         if (auto url = provider->thumbnails()->thumbnailURLWithType(CRVNDistributorThumbnailTypeSelector)) {
             cell->loadContentWithImageURL(url);

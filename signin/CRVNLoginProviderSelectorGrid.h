@@ -27,6 +27,8 @@ class CRVNLoginProviderSelectorGrid : public ui::View, public ui::CollectionView
 public:
     static constexpr const char* kCellIdentifier = "gridCell";
     static constexpr const char* kMoreProvidersTitle = "MORE PROVIDERS";
+    // A provider cell's accessibility identifier: this prefix and the provider id.
+    static constexpr const char* kProviderCellIdentifierPrefix = "provider-";
     static constexpr double kSideMargin = 28;
     static constexpr double kTabletHeight = 2 * 112 + 15;
     static constexpr double kPhoneHeight = 5 * 80 + 4 * 10;

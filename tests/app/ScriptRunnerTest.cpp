@@ -343,31 +343,46 @@ public:
 
 } // namespace
 
-TEST_F(ScriptRunnerTest, TapsALinkOfAWebPageByItsVisibleText)
+TEST_F(ScriptRunnerTest, TapsALinkOfAWebPageByItsVisibleTextOrHref)
 {
     qmtest::TestHttpServer server;
     server.reply("GET", "/legal", qmtest::TestHttpReply::text(
         "<h1>Legal</h1><p>Read the <a href=\"/privacy\">Privacy Policy</a> before you sign in.</p>", "text/html"));
     server.reply("GET", "/privacy", qmtest::TestHttpReply::text("<title>Privacy</title>", "text/html"));
-    fnd::testing::ManualRunLoop loop;
-    auto window = ui::Window::create({ 0, 0, 375, 667 });
-    window->setRootViewController(std::make_shared<ui::ViewController>());
-    window->makeKeyAndVisible();
-    auto web = ui::WebView::create({ 0, 0, 375, 667 });
-    auto recorder = std::make_shared<NavigationRecorder>();
-    web->setDelegate(recorder);
-    window->rootViewController()->view()->addSubview(web);
-    web->loadURL(server.url("/legal"));
-    ASSERT_TRUE(loop.runUntil([&] { return !web->isLoading(); }));
+    struct Case {
+        const char* line;
+        int status;
+    };
+    // A plain tap on the link's view, and tap-link by the link's text or its href, are all a
+    // person's tap; a link the page lacks stops the run.
+    for (const auto& c : { Case { "tap \"Privacy Policy\"", 0 }, Case { "tap-link \"Privacy Policy\"", 0 }, Case { "tap-link /privacy", 0 },
+             Case { "tap-link \"Terms of Use\"", quillmere::kScriptFailureStatus } }) {
+        SCOPED_TRACE(c.line);
+        fnd::testing::ManualRunLoop loop;
+        auto window = ui::Window::create({ 0, 0, 375, 667 });
+        window->setRootViewController(std::make_shared<ui::ViewController>());
+        window->makeKeyAndVisible();
+        auto web = ui::WebView::create({ 0, 0, 375, 667 });
+        auto recorder = std::make_shared<NavigationRecorder>();
+        web->setDelegate(recorder);
+        window->rootViewController()->view()->addSubview(web);
+        web->loadURL(server.url("/legal"));
+        ASSERT_TRUE(loop.runUntil([&] { return !web->isLoading(); }));
 
-    quillmere::RunTrace trace;
-    ScriptRunner runner(trace, qmtest::dataDirectory() / "shots", "web.script");
-    auto commands = ScriptRunner::parse("tap \"Privacy Policy\"\n", "web.script");
-    ASSERT_TRUE(commands.ok());
-    auto outcome = runner.run(commands.value());
-    EXPECT_EQ(outcome.status, 0) << outcome.message;
-    EXPECT_EQ(recorder->navigations, (std::vector<std::string> { server.url("/legal") + " 5", server.url("/privacy") + " 0" }));
-    EXPECT_EQ(web->pageTitle(), "Privacy");
+        quillmere::RunTrace trace;
+        ScriptRunner runner(trace, qmtest::dataDirectory() / "shots", "web.script");
+        auto commands = ScriptRunner::parse(std::string(c.line) + "\n", "web.script");
+        ASSERT_TRUE(commands.ok());
+        auto outcome = runner.run(commands.value());
+        EXPECT_EQ(outcome.status, c.status) << outcome.message;
+        if (c.status != 0) {
+            EXPECT_EQ(recorder->navigations, std::vector<std::string> { server.url("/legal") + " 5" });
+            continue;
+        }
+        ASSERT_TRUE(loop.runUntil([&] { return !web->isLoading(); }));
+        EXPECT_EQ(recorder->navigations, (std::vector<std::string> { server.url("/legal") + " 5", server.url("/privacy") + " 0" }));
+        EXPECT_EQ(web->pageTitle(), "Privacy");
+    }
 }
 
 TEST_F(ScriptRunnerTest, PageCallCallsTheRunningOverlaysExportsAsItsPageWould)

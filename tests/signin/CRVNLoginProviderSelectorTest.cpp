@@ -136,7 +136,10 @@ TEST_F(ProviderGridTest, ATapSetsThePositionBeforeTheIdGoesUpAndMoreProvidersLea
     const auto& grid = gridOf(*screen);
     ASSERT_EQ(grid->collectionView()->numberOfItemsInSection(0), 3);
     ui::TestDriver driver;
-    ASSERT_TRUE(driver.tapView(*cell(*grid, 1))) << driver.lastError();
+    // Provider cells are named by the provider id.
+    EXPECT_EQ(cell(*grid, 0)->accessibilityIdentifier(), "provider-ATT");
+    EXPECT_EQ(cell(*grid, 2)->accessibilityIdentifier(), "");
+    ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier("provider-Cox")) << driver.lastError();
     ASSERT_TRUE(driver.tapView(*cell(*grid, 2))) << driver.lastError();
     EXPECT_EQ(delegate->calls, (std::vector<std::string> { "provider Cox at 1", "more" }));
     EXPECT_EQ(CRVNAuth::sharedAuth().cableProviderPosition(), 1);
