@@ -523,8 +523,15 @@ bool LayoutEngine::sync()
 
     // Constraints that came.
     for (const auto& c : active) {
-        if (m_installed.count(c.get()))
+        if (m_installed.count(c.get())) {
+            // Laid out meanwhile by the engine of a part of the tree that was detached for a while:
+            // changes reach this engine again, and the constant is the one the constraint has now.
+            if (!m_fitting && c->m_engine.lock().get() != this) {
+                c->m_engine = weak_from_this();
+                constantDidChange(*c);
+            }
             continue;
+        }
         auto made = makeSolverConstraint(*c);
         if (!made)
             continue;

@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationBar.h"
 
 #include "platform/ui/Appearance.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
 #include <algorithm>
@@ -20,11 +21,18 @@ void NavigationBar::didMoveToWindow()
 void NavigationBar::layoutSubviews()
 {
     gfx::Rect b = bounds();
+    // The bar's own buttons take its height; an item's custom view keeps the height it was given,
+    // centred on the bar (one of no height takes the bar's).
+    const auto itemFrame = [&](const View& view, double x, double width) -> gfx::Rect {
+        const bool made = std::any_of(m_buttons.begin(), m_buttons.end(), [&](const auto& button) { return button.get() == &view; });
+        const double height = made || view.bounds().height() <= 0 ? b.height() : view.bounds().height();
+        return { x, (b.height() - height) / 2, width, height };
+    };
     double x = kBarItemSpacing;
     for (auto& view : m_leftViews) {
         gfx::Size size = view->intrinsicContentSize();
         double width = size.width > 0 ? size.width : view->bounds().width();
-        view->setFrame({ x, 0, width, b.height() });
+        view->setFrame(itemFrame(*view, x, width));
         x += width + kBarItemSpacing;
     }
     double right = b.width() - kBarItemSpacing;
@@ -32,7 +40,7 @@ void NavigationBar::layoutSubviews()
         gfx::Size size = view->intrinsicContentSize();
         double width = size.width > 0 ? size.width : view->bounds().width();
         right -= width;
-        view->setFrame({ right, 0, width, b.height() });
+        view->setFrame(itemFrame(*view, right, width));
         right -= kBarItemSpacing;
     }
     // The title is centred on the bar, within the room the items leave.

@@ -1,6 +1,18 @@
 #include "player_screens/CRVNVideoOnDemandPlayerViewController.h"
 
+#include "content/CRVNVideoOnDemandResumeData.h"
+#include "content/CRVNVideoOnDemandResumeDataManager.h"
+#include "content/QMDataMediator.h"
+#include "content/QMShow.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/InAppFeedbackClient.h"
+#include "platform/sdk/ProductAnalyticsClient.h"
+#include "platform/sdk/WebAnalyticsClient.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
+#include "tracking/QMOmnitureTracker.h"
+#include "platform/ui/Window.h"
+#include "show/CRVNShowViewController.h"
+#include "tracking/QMTelemetryTracker.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/ui/TextView.h"
 #include "playback/CRVNFreeWheelAdManager.h"
@@ -53,11 +65,12 @@ TEST_F(OnDemandScreenTest, TheReplyStartsTheControllerThatTheScreenHosts)
     auto screen = play(json::parse(contentFixtureText("video-info.json")));
     const auto& controller = screen->videoController();
 
-    // The controller: on demand from the screen's resume time, its start context, the screen's controller its delegate.
+    // The controller: on demand from the screen's resume time, its start context (the first video,
+    // which the viewer chose), the screen's controller its delegate.
     EXPECT_EQ(controller->playerType(), CRVNVideoPlayerTypeVideoOnDemand);
     EXPECT_EQ(controller->resumeTime(), 30);
-    EXPECT_FALSE(controller->userInitiated());
-    EXPECT_EQ(controller->videoBingeCount(), 2);
+    EXPECT_TRUE(controller->userInitiated());
+    EXPECT_EQ(controller->videoBingeCount(), 1);
     EXPECT_EQ(controller->source(), "manual");
     EXPECT_EQ(controller->startType(), "deeplink");
     EXPECT_EQ(controller->amplitudeStartType(), "user-initiated");
@@ -167,6 +180,181 @@ TEST_F(OnDemandScreenTest, TheSignInOutcomeReachesTheSignInServiceAndTheFeedback
     EXPECT_EQ(events, (std::vector<std::string> { "Failed to authenticate", "Authenticated" }));
     recorder.clear();
     CRVNAuth::sharedAuth().setUserAuthStatus(statusBefore);
+}
+
+// Engaged feedback-service events since the recorder was cleared.
+std::vector<std::string> engagedEvents()
+{
+    std::vector<std::string> events;
+    for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::InAppFeedbackClient::kService))
+        if (call.call == "engage")
+            events.push_back(call.arguments["event"]);
+    return events;
+}
+
+TEST_F(OnDemandScreenTest, PlaybackStartIsReportedFromTheCurrentRecordAndTheResumeStore)
+{
+    server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::json(json::object(), 500); });
+    auto screen = std::make_shared<CRVNVideoOnDemandPlayerViewController>("QM1001");
+    screen->view();
+    // Before the video's information: empty record values.
+    EXPECT_EQ(screen->getVideoIdForCurrentVOD(), "");
+    EXPECT_EQ(screen->getAccessLevelForCurrentVOD(), "0");
+    EXPECT_EQ(screen->getPageNameForCurrentVOD(), "video::::-");
+
+    auto& resume = CRVNVideoOnDemandResumeDataManager::sharedManager();
+    resume.updateVideoOnDemandResumeData(std::make_shared<CRVNVideoOnDemandResumeData>("QM1001", 125, 600));
+    sdk::SdkCallRecorder::shared().clear();
+    const auto first = QMTelemetryTracker::sharedManager().appEventsQueue().size();
+    screen->videoWillStartPlaying(std::string("Lantern Bay"));
+    screen->videoWillEndPlaying();
+    const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
+    ASSERT_EQ(queue.size(), first + 2);
+    for (size_t i = first; i < queue.size(); ++i) {
+        const auto event = queue[i]->toMutableDictionary()["video_event"];
+        SCOPED_TRACE(event.dump());
+        EXPECT_EQ(event.value("event_type", ""), i == first ? "player_loaded" : "full_screen_on");
+        EXPECT_EQ(event.value("video_id", "?"), "");
+        EXPECT_EQ(event.value("access_level", -1), 0); // sent as a number
+        EXPECT_EQ(event.value("video_position", -1), 125);
+        EXPECT_EQ(event.value("live", -1), 0);
+    }
+    EXPECT_EQ(engagedEvents(), (std::vector<std::string> { "Video started", "Video started - Lantern Bay", "Video Completed" }));
+    sdk::SdkCallRecorder::shared().clear();
+    screen->videoWillStartPlaying(std::nullopt);
+    EXPECT_EQ(engagedEvents(), (std::vector<std::string> { "Video started" }));
+    resume.removeVideoResumeforVideoId("QM1001");
+}
+
+TEST_F(OnDemandScreenTest, TheVideoIsPublishedAsTheCurrentActivityWhileTheScreenIsShown)
+{
+    server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::json(json::object(), 500); });
+    auto screen = std::make_shared<CRVNVideoOnDemandPlayerViewController>("QM1001");
+    screen->view();
+    const auto& activity = screen->userActivity();
+    ASSERT_TRUE(activity);
+    EXPECT_EQ(activity->activityType(), "com.quillmere.app.player");
+    EXPECT_EQ(activity->externalMediaContentIdentifier(), "qm1001");
+    EXPECT_EQ(ui::PublishedUserActivity::currentActivity(), activity);
+    screen->viewWillDisappear(false);
+    EXPECT_FALSE(activity->isValid());
+    EXPECT_FALSE(ui::PublishedUserActivity::currentActivity());
+}
+
+// The screen's appearance reports the page to the navigation dispatcher, web analytics (under the
+// page name of the loaded video) and product analytics; the close of the sign-in screens reports it
+// again without a product-analytics page view.
+TEST_F(OnDemandScreenTest, AppearingAndTheSignInClosingReportTheScreenUnderTheVideosPageName)
+{
+    auto screen = play(json::parse(contentFixtureText("video-info.json")));
+    const std::string pageName = screen->getPageNameForCurrentVOD();
+    EXPECT_EQ(pageName, "video:" + QMOmnitureTracker::stringForContent("Night Shift") + ":vdka123:3:7-" + QMOmnitureTracker::stringForContent("The Long Night"));
+    int dispatched = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(kAPP_NAVIGATION_TRACKABLE_EVENT_NOTIFICATION, [&](const fnd::Notification&) { ++dispatched; });
+    struct Case {
+        const char* name;
+        std::function<void()> report;
+        int pageViews;
+    };
+    const std::vector<Case> cases {
+        { "appearing", [&] { screen->viewDidAppear(false); }, 1 },
+        { "the sign-in closing", [&] { screen->loginDidClose(); }, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dispatched = 0;
+        sdk::SdkCallRecorder::shared().clear();
+        c.report();
+        EXPECT_EQ(dispatched, 1);
+        int states = 0;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::WebAnalyticsClient::kService))
+            states += call.call == "trackState" && call.arguments.dump().find(pageName) != std::string::npos;
+        EXPECT_EQ(states, 1);
+        int pageViews = 0;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::ProductAnalyticsClient::kService))
+            pageViews += call.call == "logEvent" && call.arguments.value("properties", json::object()).value("Page Name", "") == "VODPlayer";
+        EXPECT_EQ(pageViews, c.pageViews);
+    }
+}
+
+TEST_F(OnDemandScreenTest, CleaningUpAfterCastingStopsTheSessionController)
+{
+    auto screen = play(json::parse(contentFixtureText("video-info.json")));
+    const auto& controller = screen->videoController();
+    ASSERT_FALSE(controller->shouldStopVideo());
+    screen->cleanCastLogic();
+    EXPECT_TRUE(controller->shouldStopVideo());
+    EXPECT_TRUE(controller->isOnBackground());
+}
+
+// A presenter that answers only some of the player's reports.
+class Presenter : public CRVNPlayerViewControllerDelegate {
+public:
+    explicit Presenter(bool opensShows) : opensShows(opensShows) {}
+    bool answers(Operation operation) const override { return opensShows || operation != Operation::didSelectShowWithContent; }
+    void didSelectShowWithContent(const std::shared_ptr<QMContent>& content) override { shown.push_back(content); }
+    bool opensShows;
+    std::vector<std::shared_ptr<QMContent>> shown;
+};
+
+TEST_F(OnDemandScreenTest, AShowChosenOnTheEndSlateIsOpenedByThePresenterOrOverTheScreen)
+{
+    server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::json(json::object(), 500); });
+    auto window = ui::Window::create({ 0, 0, 667, 375 });
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto show = std::make_shared<QMShow>();
+    show->setName("Lantern Bay");
+    for (bool opensShows : { true, false }) {
+        SCOPED_TRACE(opensShows);
+        auto presenter = std::make_shared<Presenter>(opensShows);
+        auto screen = std::make_shared<CRVNVideoOnDemandPlayerViewController>("QM1001");
+        screen->setDelegate(presenter);
+        root->presentViewController(screen, false);
+        loop.runFor(1);
+        screen->didSelectContent(show);
+        loop.runFor(1);
+        if (opensShows) {
+            EXPECT_FALSE(screen->presentingViewController());
+            EXPECT_EQ(presenter->shown, (std::vector<std::shared_ptr<QMContent>> { show }));
+        } else {
+            // Nobody would open it once the screen is gone: the screen stays and shows the page.
+            EXPECT_EQ(screen->presentingViewController(), root);
+            auto page = std::dynamic_pointer_cast<CRVNShowViewController>(screen->presentedViewController());
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->delegate(), std::static_pointer_cast<CRVNShowViewControllerDelegate>(screen));
+            EXPECT_EQ(QMDataMediator::sharedMediator().currentSelectedContent(), show);
+            screen->dismissViewControllerAnimated(false);
+            root->dismissViewControllerAnimated(false);
+            loop.runFor(1);
+        }
+    }
+    QMDataMediator::sharedMediator().setCurrentSelectedContent(nullptr);
+}
+
+TEST_F(OnDemandScreenTest, ScreensPresentedAsModalUseTheCustomStyleAndTheDefaultAnimation)
+{
+    server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::json(json::object(), 500); });
+    auto window = ui::Window::create({ 0, 0, 667, 375 });
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto screen = std::make_shared<CRVNVideoOnDemandPlayerViewController>("QM1001");
+    root->presentViewController(screen, false);
+    loop.runFor(1);
+    for (bool asModal : { false, true }) {
+        SCOPED_TRACE(asModal);
+        auto presented = std::make_shared<ui::ViewController>();
+        screen->presentViewControllerAsModal(presented, asModal);
+        loop.runFor(1);
+        EXPECT_EQ(screen->presentedViewController(), presented);
+        EXPECT_EQ(presented->modalPresentationStyle() == ui::ModalPresentationStyle::Custom, asModal);
+        EXPECT_EQ(presented->transitioningDelegate() != nullptr, asModal);
+        EXPECT_FALSE(screen->animationControllerForPresentedController(*presented, *screen, *screen));
+        screen->dismissViewControllerAnimated(false);
+        loop.runFor(1);
+    }
 }
 
 } // namespace

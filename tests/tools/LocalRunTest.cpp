@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -278,7 +279,8 @@ TEST(LocalRunTest, TurningTheDeviceFollowsTheRotationHolderOnPhonesAndStaysLands
     ASSERT_GE(turned, 0);
     EXPECT_GT(turned, find(phone.trace, "present", "CRVNVideoOnDemandPlayerViewController"));
     EXPECT_EQ(phone.trace[turned].fields["device"], "landscape-left");
-    EXPECT_EQ(phone.trace[turned].fields["interface"], "portrait");
+    // While the video loads the on-demand player allows any orientation: the interface follows.
+    EXPECT_EQ(phone.trace[turned].fields["interface"], "landscape-right");
 
     LocalRun tablet;
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("turn-tablet",
@@ -293,6 +295,108 @@ TEST(LocalRunTest, TurningTheDeviceFollowsTheRotationHolderOnPhonesAndStaysLands
     long shot = find(tablet.trace, "snapshot", "turned");
     ASSERT_GE(shot, 0);
     EXPECT_EQ(tablet.trace[shot].fields["width"], 2048); // still 1024 x 768 points, landscape
+}
+
+
+// The on-demand player over a cellular network while cellular streaming is off (Wi-Fi only): the
+// viewer is asked first; "Yes" opens the preferences (on a tablet in the side panel), and choosing a
+// cellular quality and going back starts the video without a second question; "No" leaves the
+// player. The screen reports the video's start to telemetry either way.
+struct WifiOnlyRun {
+    const char* device;
+    const char* answer;
+};
+
+void runWifiOnly(const std::string& name, const WifiOnlyRun& how, LocalRun& run)
+{
+    const auto preferences = qmtest::dataDirectory() / name / "data" / "Preferences";
+    std::filesystem::create_directories(preferences);
+    std::ofstream(preferences / "standard.json")
+        << R"({"format": "QuillmereUserDefaults", "version": 1, "values": {"PREFERENCE_QUALITY_STREAM_CELLULAR": 4}})";
+    std::string script = "network cellular\n"
+                         "open-url rivozodorovud://show/QMS300/video/QM3001\n"
+                         "wait-for alert 30 \"Wi-Fi only\"\n"
+                         "snapshot prompt\n"
+                         "alert "
+        + std::string(how.answer) + "\nwait 2\n";
+    if (std::string_view(how.answer) == "Yes")
+        script += "snapshot preferences\n"
+                  "dump preferences\n"
+                  "tap cellular-medium\n"
+                  "tap preferences-back\n"
+                  "wait 2\n"
+                  "dump after\n";
+    script += "wait 12\n"; // the next telemetry delivery
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", how.device }));
+}
+
+// The left edge of the first view of `className` in a dump of the run `name`; nothing if none.
+std::optional<double> dumpedLeft(const std::string& name, const std::string& dump, const std::string& className)
+{
+    std::ifstream in(qmtest::dataDirectory() / name / "shots" / (dump + ".json"));
+    const auto tree = json::parse(in, nullptr, false);
+    std::vector<const json*> stack { &tree };
+    while (!stack.empty()) {
+        const json& view = *stack.back();
+        stack.pop_back();
+        if (!view.is_object())
+            continue;
+        if (view.value("class", "") == className)
+            return view["frame"][0].get<double>();
+        if (view.contains("subviews"))
+            for (const auto& child : view["subviews"])
+                stack.push_back(&child);
+    }
+    return std::nullopt;
+}
+
+TEST(LocalRunTest, OverACellularNetworkWithWifiOnlyStreamingThePlayerAsksFirst)
+{
+    for (const WifiOnlyRun how : { WifiOnlyRun { "phone", "Yes" }, WifiOnlyRun { "tablet", "Yes" }, WifiOnlyRun { "phone", "No" } }) {
+        const std::string name = std::string("wifi-") + how.device + "-" + how.answer;
+        SCOPED_TRACE(name);
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runWifiOnly(name, how, run));
+        const auto& trace = run.trace;
+        const long player = find(trace, "present", R"("controller":"CRVNVideoOnDemandPlayerViewController")");
+        ASSERT_GE(player, 0);
+        long alerts = 0;
+        for (const auto& line : trace)
+            alerts += line.event == "alert";
+        EXPECT_EQ(alerts, 1) << "asked once";
+        const long asked = find(trace, "alert", "Wi-Fi only");
+        const long answered = find(trace, "alert-dismissed", how.answer);
+        ASSERT_GE(asked, 0);
+        ASSERT_GT(answered, asked);
+        const long left = find(trace, "dismiss", R"("controller":"CRVNVideoOnDemandPlayerViewController")");
+        const long playing = find(trace, "http", "/geo/video/geolocation", answered);
+        if (std::string_view(how.answer) == "No") {
+            EXPECT_GE(left, asked);
+            EXPECT_EQ(playing, -1);
+        } else {
+            EXPECT_EQ(left, -1);
+            EXPECT_GT(playing, answered) << "the video starts once the preferences close";
+            const long shown = find(trace, "present", R"("controller":"NavigationController")");
+            const long closed = find(trace, "dismiss", R"("controller":"NavigationController")");
+            if (std::string_view(how.device) == "phone") {
+                EXPECT_GT(shown, asked);
+                EXPECT_GT(closed, shown);
+                EXPECT_LT(closed, playing);
+            } else {
+                // In the side panel, which slides in over the player and out again.
+                EXPECT_EQ(shown, -1);
+                EXPECT_EQ(dumpedLeft(name, "preferences", "CRVNMenuView"), 0.0);
+                EXPECT_LT(dumpedLeft(name, "after", "CRVNMenuView").value_or(0), 0);
+            }
+        }
+
+        bool reported = false;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto video = event.value("video_event", json::object());
+            reported = reported || (video.value("event_type", "") == "intiate" && video.value("video_id", "") == "QM3001");
+        }
+        EXPECT_TRUE(reported);
+    }
 }
 
 } // namespace

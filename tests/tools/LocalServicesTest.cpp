@@ -352,7 +352,8 @@ TEST(LocalServicesTelemetryTest, PostsOfEventArraysAreKeptLoggedAndTold)
     httplib::Client client("127.0.0.1", services.port(Service::Telemetry));
 
     const nlohmann::json first = nlohmann::json::array({ { { "event_name", "app_launched" } }, { { "event_name", "app_foreground" } } });
-    const nlohmann::json second = nlohmann::json::array({ { { "event_name", "session_started" }, { "session_id", "s1" } } });
+    const nlohmann::json second = nlohmann::json::array({ { { "event_name", "session_started" }, { "session_id", "s1" } },
+        { { "video_event", { { "event_type", "intiate" }, { "video_id", "QM3001" } } } }, { { "other", 1 } } });
     for (const auto& post : { first, second }) {
         auto reply = client.Post("/events", post.dump(), "application/json; charset=UTF-8");
         ASSERT_TRUE(reply);
@@ -364,7 +365,7 @@ TEST(LocalServicesTelemetryTest, PostsOfEventArraysAreKeptLoggedAndTold)
         EXPECT_EQ(reply->status, 400) << wrong;
     }
 
-    const nlohmann::json expected = nlohmann::json::array({ first[0], first[1], second[0] });
+    const nlohmann::json expected = nlohmann::json::array({ first[0], first[1], second[0], second[1], second[2] });
     EXPECT_EQ(services.telemetryEvents(), expected);
     auto listed = client.Get("/events");
     ASSERT_TRUE(listed);
@@ -377,7 +378,7 @@ TEST(LocalServicesTelemetryTest, PostsOfEventArraysAreKeptLoggedAndTold)
     while (std::getline(file, line))
         lines.push_back(nlohmann::json::parse(line));
     EXPECT_EQ(lines, (std::vector<nlohmann::json> { first, second }));
-    EXPECT_EQ(told.str(), "telemetry: 2 event(s): app_launched, app_foreground\ntelemetry: 1 event(s): session_started\n");
+    EXPECT_EQ(told.str(), "telemetry: 2 event(s): app_launched, app_foreground\ntelemetry: 3 event(s): session_started, intiate, ?\n");
 }
 
 TEST_F(LocalServicesTest, SupportServesItsDocumentAndTakesTickets)

@@ -282,10 +282,23 @@ void LocalServices::State::addTelemetryRoutes(httplib::Server& server)
             telemetryLog << events.dump() << std::endl;
         if (options.telemetryEcho) {
             std::string names;
-            for (const auto& event : events) {
-                const auto name = event.is_object() ? event.find("event_name") : event.end();
-                names += (names.empty() ? "" : ", ") + (event.is_object() && name != event.end() && name->is_string() ? name->get<std::string>() : std::string("?"));
-            }
+            // An event names itself ("event_name"), or is wrapped in an object of its kind that
+            // holds its "event_type" ({"video_event": {"event_type": ...}}), as the application sends them.
+            const auto nameOf = [](const nlohmann::json& event) -> std::string {
+                if (!event.is_object())
+                    return "?";
+                if (auto name = event.find("event_name"); name != event.end() && name->is_string())
+                    return name->get<std::string>();
+                for (const auto& [kind, inner] : event.items()) {
+                    if (!inner.is_object())
+                        continue;
+                    if (auto type = inner.find("event_type"); type != inner.end() && type->is_string())
+                        return type->get<std::string>();
+                }
+                return "?";
+            };
+            for (const auto& event : events)
+                names += (names.empty() ? "" : ", ") + nameOf(event);
             *options.telemetryEcho << "telemetry: " << events.size() << " event(s): " << names << std::endl;
         }
         replyJSON(response, { { "received", events.size() } });

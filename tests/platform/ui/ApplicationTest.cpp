@@ -2,6 +2,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,19 @@ TEST_F(ApplicationTest, NavigationPushAndPopRunAppearanceAndTheBackButton)
     auto& buttons = navigation->navigationBar()->buttons();
     ASSERT_EQ(buttons.size(), 1u);
     EXPECT_EQ(buttons.front()->currentTitle(), "Shows");
+    // The bar's own button takes its height; an item's custom view keeps its own, centred.
+    auto bar = navigation->navigationBar();
+    bar->layoutIfNeeded();
+    EXPECT_EQ(buttons.front()->frame().y(), 0);
+    EXPECT_EQ(buttons.front()->frame().height(), bar->bounds().height());
+    auto third = std::make_shared<Screen>("third", events);
+    auto custom = View::create({ 0, 0, 52, 22 });
+    third->navigationItem().setLeftBarButtonItem(std::make_shared<BarButtonItem>(custom));
+    navigation->pushViewController(third, false);
+    bar->layoutIfNeeded();
+    EXPECT_EQ(custom->frame().height(), 22);
+    EXPECT_EQ(custom->frame().y(), (bar->bounds().height() - 22) / 2);
+    navigation->popViewControllerAnimated(false);
     events.clear();
 
     auto popped = navigation->popToRootViewControllerAnimated(false);

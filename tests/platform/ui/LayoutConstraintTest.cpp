@@ -142,6 +142,36 @@ TEST_F(LayoutConstraintTest, ChangingAConstantOrDeactivatingReSolvesOnTheNextLay
     EXPECT_EQ(bar->frame().y(), -20.5);
 }
 
+// A page laid out on its own while it is out of the screen's tree (as a transition moves it) and
+// then put back: the screen's layout follows the constant it had meanwhile and every later change.
+TEST_F(LayoutConstraintTest, AConstantFollowsItsPageOutOfTheTreeAndBack)
+{
+    auto screen = makeRoot(1024, 768);
+    auto page = addChild(screen);
+    LayoutConstraint::activateConstraints({ make(page, A::Left, EQ, screen, A::Left), make(page, A::Top, EQ, screen, A::Top),
+        make(page, A::Width, EQ, screen, A::Width), make(page, A::Height, EQ, screen, A::Height) });
+    auto menu = addChild(page);
+    auto right = make(menu, A::Right, EQ, page, A::Left);
+    LayoutConstraint::activateConstraints({ right, make(menu, A::Top, EQ, page, A::Top), make(menu, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 348),
+        make(menu, A::Height, EQ, page, A::Height) });
+    screen->layoutIfNeeded();
+    EXPECT_EQ(menu->frame().x(), -348);
+
+    page->removeFromSuperview();
+    page->layoutIfNeeded();
+    right->setConstant(100);
+    page->layoutIfNeeded();
+    EXPECT_EQ(menu->frame().x(), -248);
+    screen->addSubview(page);
+    screen->layoutIfNeeded();
+    EXPECT_EQ(menu->frame().x(), -248);
+
+    right->setConstant(348);
+    screen->layoutIfNeeded();
+    EXPECT_EQ(menu->frame().x(), 0);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(LayoutConstraintTest, IntrinsicSizesHugAndResistByPriority)
 {
     auto row = makeRoot(200, 40);

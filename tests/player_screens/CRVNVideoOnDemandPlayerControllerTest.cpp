@@ -1,0 +1,326 @@
+#include "player_screens/CRVNVideoOnDemandPlayerControllerVariants.h"
+
+#include "content/CRVNVideoOnDemandResumeData.h"
+#include "content/CRVNVideoOnDemandResumeDataManager.h"
+#include "content/QMDataMediator.h"
+#include "content/QMEpisode.h"
+#include "content/QMMovie.h"
+#include "content/QMShow.h"
+#include "home/CRVNCustomActivityViewController.h"
+#include "home/CRVNMenuControllerTablet.h"
+#include "platform/foundation/Device.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/LayoutConstraint.h"
+#include "player_screens/CRVNRotationHandler.h"
+#include "player_screens/CRVNVideoOnDemandSlateHeader.h"
+#include "signin/CRVNAuth.h"
+#include "tests/content/WatchServiceTestSupport.h"
+#include "tracking/CRVNVideoTrackData.h"
+
+using nlohmann::json;
+
+namespace {
+
+// A small catalogue: an episode of "Lantern Bay" and a movie.
+void loadCatalogue()
+{
+    auto show = std::make_shared<QMShow>();
+    show->setName("Lantern Bay");
+    show->setPartner_api_id("QMS100");
+    auto video = std::make_shared<QMVideo>();
+    video->setName("The Keeper's Ledger");
+    video->setPartner_api_id("QM1001");
+    video->setSeason_num(1);
+    video->setNum(1);
+    video->setAccessLevel("0");
+    video->setGenre("drama");
+    auto episode = std::make_shared<QMEpisode>();
+    episode->setVideo(video);
+    episode->setShow(show);
+    auto movie = std::make_shared<QMMovie>();
+    movie->setName("Harbour Lights");
+    movie->setPartner_api_id("QMM200");
+    movie->setAccessLevel("1");
+    movie->setGenre("movies");
+    QMDataMediator::sharedMediator().setAllContentArray({ show, episode, movie });
+}
+
+// What the controller asks of its screen, recorded.
+class RecordingHost : public CRVNPlayerControllerDelegate, public CRVNVideoOnDemandPlayerControllerDelegate {
+public:
+    void displayProviders(const std::vector<json>&) override {}
+    void navigateToURL(const std::string&) override {}
+    void didBackButtonClicked() override {}
+    void checkAllowedConnectionAvailableWithSuccess(std::function<void()>) override { ++connectionChecks; }
+    void setAsCurrentViewController() override {}
+    bool answers(CRVNVideoOnDemandPlayerControllerDelegate::Operation) const override { return true; }
+    using CRVNPlayerControllerDelegate::answers;
+    void presentViewControllerAsModal(const std::shared_ptr<ui::ViewController>& controller, bool asModal) override
+    {
+        presented.push_back(controller);
+        modal.push_back(asModal);
+    }
+    void videoWillStartPlaying(const std::optional<std::string>& showTitle) override { started.push_back(showTitle); }
+
+    int connectionChecks = 0;
+    std::vector<std::shared_ptr<ui::ViewController>> presented;
+    std::vector<bool> modal;
+    std::vector<std::optional<std::string>> started;
+};
+
+class OnDemandControllerTest : public WatchServiceTest {
+protected:
+    void SetUp() override
+    {
+        WatchServiceTest::SetUp();
+        loadCatalogue();
+        fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
+    }
+    void TearDown() override
+    {
+        CRVNVideoOnDemandResumeDataManager::sharedManager().removeVideoResumeforVideoId("QM1001");
+        QMDataMediator::sharedMediator().setAllContentArray({});
+        QMDataMediator::sharedMediator().setCurrentSelectedContent(nullptr);
+        fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
+    }
+
+    // A loaded controller of the device's form in a content view of `size`.
+    template<typename Controller = CRVNVideoOnDemandPlayerControllerPhone>
+    std::shared_ptr<Controller> load(const std::string& videoId, std::optional<std::string> amplitude = "user-initiated",
+        std::optional<std::string> telemetry = "deeplink", gfx::Size size = { 667, 375 })
+    {
+        content = std::make_shared<ui::View>(gfx::Rect { 0, 0, size.width, size.height });
+        auto controller = std::make_shared<Controller>(videoId, 0);
+        controller->setContentView(content);
+        controller->setDelegate(std::static_pointer_cast<CRVNPlayerControllerDelegate>(host));
+        controller->setVideoOnDemandDelegate(std::static_pointer_cast<CRVNVideoOnDemandPlayerControllerDelegate>(host));
+        controller->setAmplitudeStartType(amplitude);
+        controller->setTelemetryStartType(telemetry);
+        controller->loadContent();
+        return controller;
+    }
+
+    // The telemetry video events queued since the test began.
+    std::vector<json> videoEvents() const
+    {
+        std::vector<json> result;
+        for (auto& [key, event] : events())
+            if (key == "video_event")
+                result.push_back(event);
+        return result;
+    }
+
+    std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
+    std::shared_ptr<ui::View> content;
+};
+
+TEST_F(OnDemandControllerTest, TheStartReportDescribesTheCatalogueItem)
+{
+    struct Case {
+        const char* videoId;
+        std::vector<std::string> record; // title, show title, show id, season, episode, access, genre; empty: no record
+    };
+    const std::vector<Case> cases {
+        { "QM1001", { "The Keeper's Ledger", "Lantern Bay", "QMS100", "1", "1", "0", "drama" } },
+        { "QMM200", { "Harbour Lights", "Harbour Lights", "QMM200", "1", "1", "1", "movies" } },
+        { "QM9999", {} },
+        { "", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.videoId);
+        const auto before = videoEvents().size();
+        auto controller = load(c.videoId);
+        const auto& record = controller->videoController()->videoTrackData();
+        const auto after = videoEvents();
+        if (c.record.empty()) {
+            EXPECT_FALSE(record);
+            EXPECT_EQ(after.size(), before);
+            continue;
+        }
+        ASSERT_TRUE(record);
+        EXPECT_EQ((std::vector<std::string> { record->title(), record->showTitle(), record->showId(), record->seasonNumber(),
+                      record->episodeNumber(), record->accessLevel(), record->showTrackCodeGenre() }),
+            c.record);
+        EXPECT_EQ(record->contentID(), c.videoId);
+        EXPECT_EQ(record->showLanguage(), "en");
+        EXPECT_TRUE(record->userInitiated());
+        EXPECT_EQ(record->startType(), "user-initiated");
+        ASSERT_EQ(after.size(), before + 1);
+        const auto& event = after.back();
+        EXPECT_EQ(event.value("event_type", ""), "intiate");
+        EXPECT_EQ(event.value("video_id", ""), c.videoId);
+        EXPECT_EQ(event.value("initiation_type", ""), "deeplink");
+        EXPECT_EQ(event.value("video_position", -1), 0);
+    }
+}
+
+TEST_F(OnDemandControllerTest, StartTypesReachOnlyTheFirstSessionAndAResumeRecordGivesThePosition)
+{
+    CRVNVideoOnDemandResumeDataManager::sharedManager().updateVideoOnDemandResumeData(
+        std::make_shared<CRVNVideoOnDemandResumeData>("QM1001", 125, 600));
+    // Without a product-analytics start type the telemetry one is kept back too.
+    auto plain = load("QM1001", std::nullopt, "deeplink");
+    EXPECT_EQ(plain->telemetryStartType(), "deeplink");
+    auto event = videoEvents().back();
+    EXPECT_FALSE(event.contains("initiation_type")) << event;
+    EXPECT_EQ(event.value("video_position", -1), 125);
+
+    auto typed = load("QM1001", "deeplink", "deeplink");
+    EXPECT_FALSE(typed->amplitudeStartType());
+    EXPECT_FALSE(typed->telemetryStartType());
+    EXPECT_EQ(typed->videoController()->amplitudeStartType(), "deeplink");
+    EXPECT_EQ(videoEvents().back().value("initiation_type", ""), "deeplink");
+}
+
+TEST_F(OnDemandControllerTest, TheMinimisedContainerAndTheRowsFollowTheDevice)
+{
+    struct Case {
+        fnd::UserInterfaceIdiom idiom;
+        gfx::Size screen;
+        double height;
+        double width;
+    };
+    for (const auto& c : { Case { fnd::UserInterfaceIdiom::Pad, { 1024, 768 }, 170, 302.2 },
+             Case { fnd::UserInterfaceIdiom::Phone, { 667, 375 }, 95, 168.9 } }) {
+        SCOPED_TRACE(c.height);
+        fnd::Device::currentDevice().setUserInterfaceIdiom(c.idiom);
+        auto controller = load<CRVNVideoOnDemandPlayerController>("QM1001", "user-initiated", "deeplink", c.screen);
+        content->layoutIfNeeded();
+        EXPECT_EQ(content->backgroundColor(), gfx::Color::rgb255(42, 42, 42));
+        const auto container = controller->minimizedVideoContainer()->frame();
+        EXPECT_EQ(container.origin, (gfx::Point { 0, 0 }));
+        EXPECT_DOUBLE_EQ(container.size.height, c.height);
+        // 16/9 of the height (the layout rounds frames to whole points).
+        EXPECT_NEAR(container.size.width, c.width, 0.5);
+        EXPECT_EQ(controller->collectionView()->frame(), (gfx::Rect { 0, c.height, c.screen.width, c.screen.height - c.height }));
+        EXPECT_EQ(controller->videoController()->videoView()->frame(), content->bounds());
+        // The header fills the strip right of the container; the button is centred and hidden.
+        EXPECT_EQ(controller->slateHeader()->frame(), (gfx::Rect { container.size.width, 0, c.screen.width - container.size.width, c.height }));
+        const auto& button = controller->videoContainerButton();
+        EXPECT_TRUE(button->isHidden());
+        EXPECT_EQ(button->layer().borderWidth(), 1);
+        EXPECT_EQ(button->frame().size, (gfx::Size { 100, 35 }));
+        // Topmost: the container, over the player view; the rows are empty.
+        EXPECT_EQ(content->subviews().back(), controller->minimizedVideoContainer());
+        EXPECT_EQ(controller->collectionView()->numberOfItemsInSection(0), 0);
+        // The minimised pair is made and left out.
+        EXPECT_FALSE(controller->playerViewMinimizedWidthConstraint()->owner());
+        EXPECT_TRUE(controller->playerViewMaximizedHeightConstraint()->owner());
+    }
+}
+
+TEST_F(OnDemandControllerTest, ShareNamesTheSelectedItemAndTheVideo)
+{
+    auto show = std::static_pointer_cast<QMContent>(QMDataMediator::sharedMediator().searchContentWithId("QMS100"));
+    auto movie = QMDataMediator::sharedMediator().searchContentWithId("QMM200");
+    auto other = std::make_shared<QMVideo>();
+    struct Case {
+        const char* name;
+        std::shared_ptr<QMContent> selected;
+        bool withURL;
+        std::vector<std::string> items; // empty: no sheet
+    };
+    const std::string url = "https://quillmere.example/video/QM1001";
+    const std::vector<Case> cases {
+        { "a show", show, true, { "Watch Lantern Bay The Keeper's Ledger, on Quillmere", url } },
+        { "a movie", movie, true, { "Watch Harbour Lights, on Quillmere", url } },
+        { "another kind", other, true, { "", url } },
+        { "no URL", show, false, {} },
+        { "nothing selected", nullptr, true, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->presented.clear();
+        auto controller = load("QM1001");
+        controller->setSelectedContent(c.selected);
+        auto video = std::make_shared<QMVideo>();
+        video->setName("The Keeper's Ledger");
+        if (c.withURL)
+            video->setUrl(fnd::URL::parse(url));
+        controller->videoController()->setVideo(video);
+        auto button = ui::Button::buttonWithType(ui::ButtonType::Custom);
+        controller->didClickShareButton(*button);
+        if (c.items.empty()) {
+            EXPECT_TRUE(host->presented.empty());
+            continue;
+        }
+        ASSERT_EQ(host->presented.size(), 1u);
+        EXPECT_FALSE(host->modal[0]);
+        auto sheet = std::dynamic_pointer_cast<CRVNCustomActivityViewController>(host->presented[0]);
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->activityItems(), c.items);
+    }
+}
+
+TEST_F(OnDemandControllerTest, TheSignInNotificationsSetTheLockState)
+{
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    load("QM1001"); // the shared services it starts keep their observers
+    const auto observers = center.observerCount();
+    auto controller = load("QM1001");
+    loop.runUntilIdle();
+    center.postNotificationName(kAuthIsAuthenticatedNotification);
+    EXPECT_TRUE(controller->isUserAuthenticated());
+    center.postNotificationName(kAuthLoggedOut);
+    EXPECT_FALSE(controller->isUserAuthenticated());
+    center.postNotificationName(kAuthIsAuthenticatedNotification);
+    center.postNotificationName(kAuthAuthenticationFailed);
+    EXPECT_FALSE(controller->isUserAuthenticated());
+    // A released controller stops observing.
+    controller.reset();
+    EXPECT_EQ(center.observerCount(), observers);
+}
+
+TEST_F(OnDemandControllerTest, ReadyReportsTheAssetShowTitleAndPhonesTurnToTheLastLandscapeSide)
+{
+    auto& application = ui::Application::sharedApplication();
+    struct Case {
+        ui::DeviceOrientation lastSide; // Unknown: no landscape rotation so far
+        ui::DeviceOrientation expected;
+    };
+    for (const auto& c : { Case { ui::DeviceOrientation::Unknown, ui::DeviceOrientation::LandscapeLeft },
+             Case { ui::DeviceOrientation::LandscapeRight, ui::DeviceOrientation::LandscapeRight },
+             Case { ui::DeviceOrientation::LandscapeLeft, ui::DeviceOrientation::LandscapeLeft } }) {
+        SCOPED_TRACE(static_cast<int>(c.lastSide));
+        host->started.clear();
+        application.setDeviceOrientation(ui::DeviceOrientation::Portrait);
+        auto controller = load("QM1001");
+        EXPECT_EQ(host->connectionChecks > 0, true);
+        EXPECT_EQ(CRVNRotationHandler::sharedHandler().allowedInterfaceOrientation(), 26u);
+        if (c.lastSide != ui::DeviceOrientation::Unknown) {
+            application.setDeviceOrientation(c.lastSide);
+            controller->didRotateToLandscape();
+            application.setDeviceOrientation(ui::DeviceOrientation::Portrait);
+        }
+        controller->videoIsReady();
+        ASSERT_EQ(host->started.size(), 1u);
+        EXPECT_FALSE(host->started[0]); // no asset yet
+        EXPECT_EQ(CRVNRotationHandler::sharedHandler().allowedInterfaceOrientation(), 24u);
+        EXPECT_EQ(application.deviceOrientation(), c.expected);
+    }
+    application.setDeviceOrientation(ui::DeviceOrientation::Portrait);
+    CRVNRotationHandler::sharedHandler().allowOnlyPortraitOrientation();
+}
+
+TEST_F(OnDemandControllerTest, OnTabletsThePreferencesToggleTheSidePanel)
+{
+    fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Pad);
+    auto controller = load<CRVNVideoOnDemandPlayerControllerTablet>("QM1001", "user-initiated", "deeplink", { 1024, 768 });
+    ASSERT_TRUE(controller->menuController());
+    EXPECT_EQ(host->connectionChecks, 1);
+    EXPECT_FALSE(controller->menuController()->isMenuOn());
+    auto preferences = std::make_shared<ui::ViewController>();
+    controller->presentPreferencesViewController(preferences);
+    loop.runFor(1);
+    EXPECT_TRUE(controller->menuController()->isMenuOn());
+    content->layoutIfNeeded();
+    // The panel slides in over the player, the width of the menu.
+    EXPECT_EQ(controller->menuController()->menuView()->frame().origin.x, 0);
+    EXPECT_EQ(preferences->view()->frame().origin.x, 0);
+    controller->presentPreferencesViewController(preferences);
+    loop.runFor(1);
+    EXPECT_FALSE(controller->menuController()->isMenuOn());
+}
+
+} // namespace
