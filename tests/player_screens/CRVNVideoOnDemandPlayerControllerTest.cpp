@@ -12,11 +12,17 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "playback/CRVNVideoPlayerAssetItem.h"
+#include "playback/CRVNVideoPlayerControls.h"
+#include "playback/CRVNVideoPlayerMessageOverlay.h"
 #include "player_screens/CRVNRotationHandler.h"
 #include "player_screens/CRVNVideoOnDemandSlateHeader.h"
 #include "signin/CRVNAuth.h"
 #include "tests/content/WatchServiceTestSupport.h"
 #include "tracking/CRVNVideoTrackData.h"
+#include "util/CRVNErrorHandling.h"
+
+#include <algorithm>
 
 using nlohmann::json;
 
@@ -324,3 +330,171 @@ TEST_F(OnDemandControllerTest, OnTabletsThePreferencesToggleTheSidePanel)
 }
 
 } // namespace
+
+TEST_F(OnDemandControllerTest, TheVideoInformationTitlesTheHeaderAndThePlayerAndHandsOverTheAsset)
+{
+    const json episode {
+        { "videoId", "QM1001" }, { "videoShowTitle", "Lantern Bay" }, { "videoShowEpisodeName", "The Keeper's Ledger" },
+        { "videoShowEpisode", 5 }, { "videoShowSeason", 2 }, { "videoDuration", "1320.4" }, { "freewheelId", "fw-1" },
+    };
+    json movie = episode;
+    movie["showTrackCodeGenre"] = "movies";
+    json noSeason = episode;
+    noSeason.erase("videoShowSeason");
+    const struct {
+        const char* name;
+        json info;
+        std::string mainTitle;
+        std::string secondaryTitle;
+    } cases[] = {
+        { "episode", episode, "S2 E5 The Keeper's Ledger", "LANTERN BAY" },
+        { "movie", movie, "The Keeper's Ledger", "MOVIE" },
+        { "no season", noSeason, "Lantern Bay", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = load("QM1001");
+        controller->didReceiveVideoInfo(c.info);
+        const auto& header = *controller->slateHeader();
+        EXPECT_EQ(header.mainTitleLabel()->attributedText().string(), c.mainTitle);
+        EXPECT_EQ(header.secondaryTitleLabel()->text(), c.secondaryTitle);
+        EXPECT_EQ(header.statusLabel()->text(), "WATCHING NOW");
+        const auto& asset = controller->currentPlayerAsset();
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(asset->urn(), "v-chip");
+        EXPECT_EQ(controller->videoController()->videoView()->playerControls()->assetItem(), asset);
+    }
+}
+
+TEST_F(OnDemandControllerTest, AFailedOrEmptyVideoInformationShowsTheCannotGetMessage)
+{
+    const auto cannotGet = CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeCannotGet).value_or("");
+    ASSERT_FALSE(cannotGet.empty());
+    for (const bool empty : { false, true }) {
+        SCOPED_TRACE(empty ? "empty reply" : "request failed");
+        if (empty)
+            server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::json(json::object()); });
+        auto controller = load("QM1001");
+        controller->authAndPlayVideo();
+        loop.runUntilIdle();
+        const auto& session = *controller->videoController();
+        EXPECT_TRUE(session.errorIsBeingDisplayed());
+        EXPECT_EQ(session.videoView()->messageOverlay()->desc()->text(), cannotGet);
+        EXPECT_FALSE(controller->currentPlayerAsset());
+    }
+}
+
+TEST_F(OnDemandControllerTest, ReloadsGoOnFromTheFailedPositionTenTimesThenPlaybackStops)
+{
+    auto controller = load("QM1001");
+    const auto videoInfoRequests = [this] {
+        size_t count = 0;
+        for (const auto& request : server.requests())
+            count += request.path.find("/videos/json/") != std::string::npos;
+        return count;
+    };
+    const fnd::Error failure("AVFoundationErrorDomain", -11819);
+    // Held, so that no new session controller can take an old one's address.
+    std::vector<std::shared_ptr<CRVNVideoPlayerController>> sessions { controller->videoController() };
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto failed = controller->videoController();
+        failed->setCurrentTime(40 + attempt);
+        controller->reloadVideoErrorDidOccurWithError(failure);
+        loop.runUntilIdle();
+        const auto& session = controller->videoController();
+        EXPECT_EQ(std::find(sessions.begin(), sessions.end(), session), sessions.end()) << "a new session controller";
+        sessions.push_back(session);
+        EXPECT_EQ(session->resumeTime(), 40 + attempt);
+        EXPECT_EQ(session->videoBingeCount(), 1);
+        EXPECT_EQ(session->amplitudeStartType(), "user-initiated");
+        EXPECT_EQ(videoInfoRequests(), static_cast<size_t>(attempt));
+        EXPECT_EQ(session->videoView()->superview(), content);
+    }
+    auto last = controller->videoController();
+    controller->reloadVideoErrorDidOccurWithError(failure);
+    loop.runUntilIdle();
+    EXPECT_EQ(controller->videoController(), last);
+    EXPECT_EQ(videoInfoRequests(), 10u);
+    EXPECT_EQ(last->videoView()->messageOverlay()->desc()->text(),
+        CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypePlaybackStopped).value_or("?"));
+}
+
+TEST_F(OnDemandControllerTest, AReloadWithoutAPositionStartsAtTheStoredResumePoint)
+{
+    auto controller = load("QM1001");
+    CRVNVideoOnDemandResumeDataManager::sharedManager().updateVideoOnDemandResumeData(
+        std::make_shared<CRVNVideoOnDemandResumeData>("QM1001", 300, 600));
+    controller->reloadVideoErrorDidOccurWithError(fnd::Error("AVFoundationErrorDomain", -11819));
+    EXPECT_EQ(controller->videoController()->resumeTime(), 300);
+}
+
+TEST(OnDemandCountdown, SecondsAreTheRemainderBetweenFiveAndThirty)
+{
+    const struct {
+        float remaining;
+        long seconds;
+    } cases[] = { { 29.6f, 29 }, { 3, 5 }, { std::numeric_limits<float>::quiet_NaN(), 5 }, { 120, 30 }, { -2, 5 }, { 12.9f, 12 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(CRVNVideoOnDemandPlayerController::countdownSecondsForRemainingTime(c.remaining), c.seconds) << c.remaining;
+}
+
+TEST_F(OnDemandControllerTest, TheRowsAreMoreOfThenFeaturedAndAReplacementStopsTheirCountdown)
+{
+    const auto& catalogue = QMDataMediator::sharedMediator().allContentArray();
+    const auto show = catalogue[0];
+    const auto episode = catalogue[1];
+    const auto movie = catalogue[2];
+    const auto endCards = [this] {
+        int count = 0;
+        for (const auto& event : videoEvents())
+            count += event.value("event_type", "") == "end_card_displayed";
+        return count;
+    };
+    const auto rowTitles = [](CRVNVideoOnDemandPlayerController& controller) {
+        std::vector<std::string> titles;
+        auto& rows = *controller.collectionView();
+        for (int item = 0; item < controller.collectionViewNumberOfItemsInSection(rows, 0); ++item) {
+            auto row = std::dynamic_pointer_cast<QMVideoOnDemandEndslateCell>(controller.collectionViewCellForItemAtIndexPath(rows, { 0, item }));
+            titles.push_back(row ? row->titleLabel()->text() : "?");
+        }
+        return titles;
+    };
+    const struct {
+        std::shared_ptr<QMContent> selected;
+        bool extra, featured;
+        std::vector<std::string> titles;
+    } cases[] = {
+        { show, true, true, { "MORE OF LANTERN BAY", "FEATURED" } },
+        { movie, true, false, { "MORE OF MOVIES" } },
+        { show, false, true, { "FEATURED" } },
+        { show, false, false, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.titles.empty() ? "no rows" : c.titles.front());
+        QMDataMediator::sharedMediator().setCurrentSelectedContent(c.selected);
+        auto controller = load("QM1001");
+        controller->setEndslateCollections(c.extra ? std::vector { episode } : std::vector<std::shared_ptr<QMContent>> {},
+            c.featured ? std::vector { movie } : std::vector<std::shared_ptr<QMContent>> {});
+        controller->collectionView()->reloadData();
+        content->layoutIfNeeded();
+        EXPECT_EQ(rowTitles(*controller), c.titles);
+        EXPECT_EQ(controller->collectionViewSizeForItemAtIndexPath(*controller->collectionView(), { 0, 0 }), (gfx::Size { 667, 176 }));
+
+        const int before = endCards();
+        controller->startNextVideoCountdown();
+        EXPECT_EQ(endCards(), before + (c.titles.empty() ? 0 : 1));
+        auto first = std::dynamic_pointer_cast<QMVideoOnDemandEndslateCell>(controller->collectionView()->cellForItemAtIndexPath({ 0, 0 }));
+        if (c.titles.empty()) {
+            EXPECT_FALSE(first);
+            continue;
+        }
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->isCountingDown());
+        controller->cleanVideoOnDemandAndReinstantiatePlayerController();
+        EXPECT_FALSE(first->isCountingDown());
+        EXPECT_EQ(controller->collectionViewNumberOfItemsInSection(*controller->collectionView(), 0), 0);
+        EXPECT_EQ(controller->videoBingeCount(), 2);
+        EXPECT_EQ(controller->videoController()->resumeTime(), 0);
+    }
+}
