@@ -17,6 +17,7 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimation.h"
 #include "playback/CRVNFreeWheelAdManager.h"
 #include "playback/CRVNVideoPlayerAssetItem.h"
 #include "playback/CRVNVideoPlayerView.h"
@@ -24,6 +25,8 @@
 #include "player_screens/QMVideoOnDemandEndslateCell.h"
 #include "signin/CRVNAuth.h"
 #include "tracking/CRVNAmplitudeTracker.h"
+#include "tracking/CRVNAppScreen.h"
+#include "tracking/QMOmnitureTracker.h"
 #include "tracking/CRVNVideoTrackData.h"
 #include "tracking/QMTelemetryTracker.h"
 #include "util/CRVNAppFonts.h"
@@ -89,7 +92,11 @@ CRVNVideoOnDemandPlayerController::CRVNVideoOnDemandPlayerController(std::string
 {
 }
 
-CRVNVideoOnDemandPlayerController::~CRVNVideoOnDemandPlayerController() = default;
+CRVNVideoOnDemandPlayerController::~CRVNVideoOnDemandPlayerController()
+{
+    // The rows may outlive the controller inside the screen's views: no countdown may go on.
+    cancelNextVideoCountdown();
+}
 
 // MARK: - Loading
 
@@ -144,7 +151,11 @@ void CRVNVideoOnDemandPlayerController::setupViews()
     m_minimizedVideoContainer->setBackgroundColor(gfx::Color::clear());
     m_minimizedVideoContainer->setAlpha(0);
     // The end slate answers the tap on the minimised video.
-    m_minimizedVideoContainer->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([](ui::GestureRecognizer&) {}));
+    std::weak_ptr<CRVNVideoOnDemandPlayerController> weakSelf = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerController>(shared_from_this());
+    m_minimizedVideoContainer->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weakSelf](ui::GestureRecognizer&) {
+        if (auto self = weakSelf.lock())
+            self->onMinimizedVideoContainerTap();
+    }));
 
     m_videoContainerButton = ui::Button::buttonWithType(ui::ButtonType::Custom);
     m_videoContainerButton->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -153,6 +164,10 @@ void CRVNVideoOnDemandPlayerController::setupViews()
     if (auto font = CRVNAppFonts::videoOnDemandPlayerSlateVideoContainerButton())
         m_videoContainerButton->titleLabel()->setFont(*font);
     m_videoContainerButton->setHidden(true);
+    m_videoContainerButton->addTarget([weakSelf](ui::Control&) {
+        if (auto self = weakSelf.lock())
+            self->didClickVideoContainerButton();
+    }, ui::ControlEventTouchUpInside);
     m_minimizedVideoContainer->addSubview(m_videoContainerButton);
 
     auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
@@ -778,6 +793,180 @@ std::optional<gfx::Size> CRVNVideoOnDemandPlayerController::collectionViewSizeFo
 
 void CRVNVideoOnDemandPlayerController::didRequestHandleContent(const std::shared_ptr<QMContent>&)
 {
+}
+
+// MARK: - End slate
+
+void CRVNVideoOnDemandPlayerController::videoWillEnd()
+{
+    if (!CRVNEnvironment::sharedEnvironment().featureManagement().isEndslateUnlocked())
+        return;
+    m_endslateAppearedAutomatically = true;
+    auto host = videoOnDemandDelegate();
+    if (host && host->answers(CRVNVideoOnDemandPlayerControllerDelegate::Operation::videoWillEndPlaying))
+        host->videoWillEndPlaying();
+    minimizeVideo();
+    startNextVideoCountdown();
+}
+
+void CRVNVideoOnDemandPlayerController::videoEnded()
+{
+    if (m_videoContainerButton) {
+        m_videoContainerButton->setTitle(std::string(kCloseTitle), ui::ControlStateNormal);
+        m_videoContainerButton->setHidden(false);
+    }
+    minimizeVideo();
+}
+
+void CRVNVideoOnDemandPlayerController::userDidRequestPause()
+{
+    if (!m_videoContainerButton)
+        return;
+    m_videoContainerButton->setTitle(std::string(kResumeTitle), ui::ControlStateNormal);
+    m_videoContainerButton->setHidden(false);
+}
+
+void CRVNVideoOnDemandPlayerController::videoWillResume()
+{
+    if (m_videoContainerButton)
+        m_videoContainerButton->setHidden(true);
+}
+
+void CRVNVideoOnDemandPlayerController::didClickExploreButton()
+{
+    minimizeVideo();
+}
+
+namespace {
+
+// The engine's duration and position in seconds; not a number without a current item.
+std::pair<float, float> slateEngineTimes(const CRVNVideoPlayerController* session)
+{
+    const auto* view = session ? session->videoView().get() : nullptr;
+    const auto* engine = view ? view->videoPlayer().get() : nullptr;
+    if (!engine || !engine->playerItem())
+        return { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
+    return { static_cast<float>(engine->duration()), static_cast<float>(engine->currentTime()) };
+}
+
+} // namespace
+
+std::string CRVNVideoOnDemandPlayerController::telemetryEndslateVideoData() const
+{
+    const auto& session = videoController();
+    std::optional<std::string> showTitle;
+    if (session && session->videoTrackData())
+        showTitle = session->videoTrackData()->showTitle();
+    return "end card:" + QMOmnitureTracker::stringForContent(showTitle);
+}
+
+void CRVNVideoOnDemandPlayerController::minimizeVideo()
+{
+    std::weak_ptr<CRVNVideoOnDemandPlayerController> weak = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerController>(shared_from_this());
+    minimizeVideoWithCompletion([weak](bool) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const auto& session = self->videoController();
+        const auto [duration, position] = slateEngineTimes(session.get());
+        QMOmnitureTracker::trackEndslateAppearedForContent(session ? session->video() : nullptr, duration, position, self->m_videoBingeCount);
+        const auto* record = session ? session->videoTrackData().get() : nullptr;
+        nlohmann::json page {
+            { "page_name", QMTelemetryTracker::pageNameForVideoPageWithVideoData(self->telemetryEndslateVideoData()) },
+            { "layout_type", "video" },
+            { "module_type", "end card" },
+            { "module_title", QMOmnitureTracker::stringForContent(record ? std::optional<std::string>(record->showTitle()) : std::nullopt) },
+            { "show_id", record ? record->showId() : std::string() },
+            { "content_id", record ? record->contentID() : std::string() },
+        };
+        QMTelemetryTracker::sharedManager().trackPageEventWithCode(0, page);
+        CRVNAmplitudeTracker::sharedManager().trackPageViewWithInfo({ { "Page Name", CRVNAmplitudeTracker::stringForAppScreen(CRVNAppScreen::EndSlate) } });
+    });
+}
+
+void CRVNVideoOnDemandPlayerController::minimizeVideoWithCompletion(std::function<void(bool)> completion)
+{
+    const auto& session = videoController();
+    auto root = contentView();
+    if (!session || !root || !m_playerViewMinimizedWidthConstraint)
+        return;
+    const auto& view = session->videoView();
+    if (m_slateHeader)
+        m_slateHeader->updateStatusText(std::string(view->isVideoEnding() ? kJustWatchedStatus : kWatchingNowStatus));
+    view->videoWillMinimze();
+    root->removeConstraints({ m_playerViewMaximizedWidthConstraint, m_playerViewMaximizedHeightConstraint });
+    root->addConstraints({ m_playerViewMinimizedWidthConstraint, m_playerViewMinimizedHeightConstraint });
+    std::weak_ptr<ui::View> weakRoot = root;
+    std::weak_ptr<ui::View> weakPlayer = std::static_pointer_cast<ui::View>(view);
+    auto container = m_minimizedVideoContainer;
+    auto header = m_slateHeader;
+    ui::ViewAnimation::animateWithDuration(kSlateAnimationDuration, [container, header, weakRoot, weakPlayer] {
+        if (container)
+            container->setAlpha(1);
+        if (header)
+            header->setAlpha(1);
+        if (auto player = weakPlayer.lock())
+            player->layoutIfNeeded();
+        if (auto content = weakRoot.lock())
+            content->layoutIfNeeded();
+    }, std::move(completion));
+}
+
+void CRVNVideoOnDemandPlayerController::maximizeVideoWithCompletion(std::function<void(bool)> completion)
+{
+    const auto& session = videoController();
+    auto root = contentView();
+    if (!session || !root || !m_playerViewMaximizedWidthConstraint)
+        return;
+    session->videoView()->videoWillMaximize();
+    root->removeConstraints({ m_playerViewMinimizedWidthConstraint, m_playerViewMinimizedHeightConstraint });
+    root->addConstraints({ m_playerViewMaximizedWidthConstraint, m_playerViewMaximizedHeightConstraint });
+    std::weak_ptr<ui::View> weakRoot = root;
+    auto container = m_minimizedVideoContainer;
+    auto header = m_slateHeader;
+    ui::ViewAnimation::animateWithDuration(kSlateAnimationDuration, [container, header, weakRoot] {
+        if (container)
+            container->setAlpha(0);
+        if (header)
+            header->setAlpha(0);
+        if (auto content = weakRoot.lock())
+            content->layoutIfNeeded();
+    }, std::move(completion));
+}
+
+void CRVNVideoOnDemandPlayerController::onMinimizedVideoContainerTap()
+{
+    // A running countdown goes on: when it ends, its choice replaces the video on screen.
+    if (!m_videoContainerButton || m_videoContainerButton->isHidden())
+        maximizeVideo();
+    else
+        didClickVideoContainerButton();
+    const auto [duration, position] = slateEngineTimes(videoController().get());
+    QMOmnitureTracker::trackEndslateClickedForAction("close end card", "manual", "", duration, position, m_videoBingeCount);
+}
+
+void CRVNVideoOnDemandPlayerController::didClickVideoContainerButton()
+{
+    const auto& session = videoController();
+    const auto* engine = session && session->videoView() ? session->videoView()->videoPlayer().get() : nullptr;
+    if (engine && engine->status() == CRVNVideoPlayerViewStatusPaused) {
+        resumeVideo();
+        maximizeVideo();
+    } else {
+        didBackButtonClicked();
+    }
+}
+
+void CRVNVideoOnDemandPlayerController::resumeVideo()
+{
+    if (const auto& session = videoController(); session && session->videoView())
+        session->videoView()->play();
+}
+
+void CRVNVideoOnDemandPlayerController::didBackButtonClicked()
+{
+    cancelNextVideoCountdown();
+    CRVNPlayerController::didBackButtonClicked();
 }
 
 // MARK: - Countdown

@@ -193,6 +193,30 @@ public:
     void videoIsReady() override;
     void didRotateToLandscape() override;
 
+    // --- End slate: near end, end, pause, explore, minimise and maximise ---
+    static constexpr double kSlateAnimationDuration = 0.4;
+    static constexpr std::string_view kJustWatchedStatus = "JUST WATCHED";
+    static constexpr std::string_view kCloseTitle = "CLOSE";
+    static constexpr std::string_view kResumeTitle = "RESUME";
+    void videoWillEnd() override;
+    void videoEnded() override;
+    void userDidRequestPause() override;
+    void videoWillResume() override;
+    void didClickExploreButton() override;
+    // Shrinks the player into the corner and fades the slate in; minimizeVideo reports the
+    // slate's appearance when the animation completes.
+    void minimizeVideo();
+    void minimizeVideoWithCompletion(std::function<void(bool)> completion);
+    void maximizeVideo() { maximizeVideoWithCompletion({}); }
+    void maximizeVideoWithCompletion(std::function<void(bool)> completion);
+    void onMinimizedVideoContainerTap();
+    void didClickVideoContainerButton();
+    void resumeVideo();
+    // Stops the countdown, then leaves the screen through the host.
+    void didBackButtonClicked() override;
+    // "end card:<show title>", the end slate's page in telemetry.
+    std::string telemetryEndslateVideoData() const;
+
     // --- Countdown to the next video ---
     // The seconds the countdown runs for `remaining` seconds of video: at least 5, at most 30,
     // truncated; 5 when the remainder is not a number.

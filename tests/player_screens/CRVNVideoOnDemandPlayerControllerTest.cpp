@@ -17,6 +17,7 @@
 #include "playback/CRVNVideoPlayerMessageOverlay.h"
 #include "player_screens/CRVNRotationHandler.h"
 #include "player_screens/CRVNVideoOnDemandSlateHeader.h"
+#include "config/CRVNEnvironment.h"
 #include "signin/CRVNAuth.h"
 #include "tests/content/WatchServiceTestSupport.h"
 #include "tracking/CRVNVideoTrackData.h"
@@ -57,7 +58,7 @@ class RecordingHost : public CRVNPlayerControllerDelegate, public CRVNVideoOnDem
 public:
     void displayProviders(const std::vector<json>&) override {}
     void navigateToURL(const std::string&) override {}
-    void didBackButtonClicked() override {}
+    void didBackButtonClicked() override { ++backs; }
     void checkAllowedConnectionAvailableWithSuccess(std::function<void()>) override { ++connectionChecks; }
     void setAsCurrentViewController() override {}
     bool answers(CRVNVideoOnDemandPlayerControllerDelegate::Operation) const override { return true; }
@@ -68,8 +69,11 @@ public:
         modal.push_back(asModal);
     }
     void videoWillStartPlaying(const std::optional<std::string>& showTitle) override { started.push_back(showTitle); }
+    void videoWillEndPlaying() override { ++willEnd; }
 
     int connectionChecks = 0;
+    int backs = 0;
+    int willEnd = 0;
     std::vector<std::shared_ptr<ui::ViewController>> presented;
     std::vector<bool> modal;
     std::vector<std::optional<std::string>> started;
@@ -497,4 +501,97 @@ TEST_F(OnDemandControllerTest, TheRowsAreMoreOfThenFeaturedAndAReplacementStopsT
         EXPECT_EQ(controller->videoBingeCount(), 2);
         EXPECT_EQ(controller->videoController()->resumeTime(), 0);
     }
+}
+
+// A loaded controller whose rows hold `extra` and `featured`, laid out, with the end-card count.
+class OnDemandSlateTest : public OnDemandControllerTest {
+protected:
+    std::shared_ptr<CRVNVideoOnDemandPlayerControllerPhone> loadWithRows(bool withRows)
+    {
+        const auto& catalogue = QMDataMediator::sharedMediator().allContentArray();
+        QMDataMediator::sharedMediator().setCurrentSelectedContent(catalogue[0]);
+        auto controller = load("QM1001");
+        if (withRows)
+            controller->setEndslateCollections({ catalogue[1] }, { catalogue[2] });
+        controller->collectionView()->reloadData();
+        content->layoutIfNeeded();
+        return controller;
+    }
+    int endCards() const
+    {
+        int count = 0;
+        for (const auto& event : videoEvents())
+            count += event.value("event_type", "") == "end_card_displayed";
+        return count;
+    }
+    static std::shared_ptr<QMVideoOnDemandEndslateCell> firstRow(CRVNVideoOnDemandPlayerController& controller)
+    {
+        return std::dynamic_pointer_cast<QMVideoOnDemandEndslateCell>(controller.collectionView()->cellForItemAtIndexPath({ 0, 0 }));
+    }
+};
+
+TEST_F(OnDemandSlateTest, NearTheEndTheVideoShrinksTheCardIsReportedAndTheFirstRowCountsDown)
+{
+    if (!CRVNEnvironment::sharedEnvironment().featureManagement().isEndslateUnlocked())
+        GTEST_SKIP() << "the environment keeps the end slate off";
+    for (const bool withRows : { true, false }) {
+        SCOPED_TRACE(withRows ? "rows" : "no rows");
+        auto controller = loadWithRows(withRows);
+        const int before = endCards(), willEnd = host->willEnd;
+        controller->videoWillEnd();
+        EXPECT_TRUE(controller->endslateAppearedAutomatically());
+        EXPECT_EQ(host->willEnd, willEnd + 1);
+        EXPECT_TRUE(controller->playerViewMinimizedWidthConstraint()->isActive());
+        EXPECT_FALSE(controller->playerViewMaximizedWidthConstraint()->isActive());
+        EXPECT_EQ(endCards(), before + (withRows ? 1 : 0));
+        if (!withRows)
+            continue;
+        auto row = firstRow(*controller);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->isCountingDown());
+        // Entering the window again reports again; the running countdown goes on.
+        controller->videoWillEnd();
+        EXPECT_EQ(endCards(), before + 2);
+        EXPECT_TRUE(row->isCountingDown());
+        loop.runFor(1);
+        EXPECT_EQ(controller->minimizedVideoContainer()->alpha(), 1);
+    }
+}
+
+TEST_F(OnDemandSlateTest, AtTheEndTheSmallVideoOffersCloseWhichLeavesThroughTheHost)
+{
+    auto controller = loadWithRows(true);
+    controller->userDidRequestPause();
+    EXPECT_EQ(controller->videoContainerButton()->titleForState(ui::ControlStateNormal), "RESUME");
+    EXPECT_FALSE(controller->videoContainerButton()->isHidden());
+    controller->videoWillResume();
+    EXPECT_TRUE(controller->videoContainerButton()->isHidden());
+
+    controller->startNextVideoCountdown();
+    controller->videoEnded();
+    EXPECT_EQ(controller->videoContainerButton()->titleForState(ui::ControlStateNormal), "CLOSE");
+    EXPECT_FALSE(controller->videoContainerButton()->isHidden());
+    EXPECT_TRUE(controller->playerViewMinimizedWidthConstraint()->isActive());
+    auto row = firstRow(*controller);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->isCountingDown());
+    controller->onMinimizedVideoContainerTap();
+    EXPECT_EQ(host->backs, 1);
+    EXPECT_FALSE(row->isCountingDown());
+}
+
+TEST_F(OnDemandSlateTest, ExploreOpensTheSlateWithoutACountdownAndATapGrowsTheVideoBack)
+{
+    auto controller = loadWithRows(true);
+    const int before = endCards();
+    controller->didClickExploreButton();
+    EXPECT_TRUE(controller->playerViewMinimizedWidthConstraint()->isActive());
+    EXPECT_EQ(controller->slateHeader()->statusLabel()->text(), "WATCHING NOW");
+    EXPECT_FALSE(controller->endslateAppearedAutomatically());
+    EXPECT_EQ(endCards(), before);
+    controller->onMinimizedVideoContainerTap();
+    EXPECT_TRUE(controller->playerViewMaximizedWidthConstraint()->isActive());
+    EXPECT_EQ(host->backs, 0);
+    loop.runFor(1);
+    EXPECT_EQ(controller->minimizedVideoContainer()->alpha(), 0);
 }
