@@ -5,13 +5,12 @@
 
 #include "content/QMForward.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace sdk {
-struct ProviderRecord;
-}
 namespace ui {
 class ViewController;
 }
@@ -30,7 +29,9 @@ public:
     virtual void didSelectContent(const std::shared_ptr<QMContent>& /*content*/) {}
     virtual void presentViewControllerAsModal(const std::shared_ptr<ui::ViewController>& /*viewController*/, bool /*asModal*/) {}
     virtual void addViewController(const std::shared_ptr<ui::ViewController>& /*viewController*/) {}
-    virtual void displayProviders(const std::vector<sdk::ProviderRecord>& /*providers*/) {}
+    // The sign-in flow's requests: the provider picker (the callback's provider records), then the
+    // provider's sign-in page.
+    virtual void displayProviders(const std::vector<nlohmann::json>& /*providers*/) {}
     virtual void navigateToURL(const std::string& /*url*/) {}
     virtual void openModalViewController(const std::shared_ptr<ui::ViewController>& /*viewController*/) {}
     virtual void playVideoWithId(const std::string& /*videoId*/) {}

@@ -3,7 +3,8 @@
 // the player screens itself, as their delegate and transitioning delegate. When its view loads it
 // makes the page's controller (CRVNShowController), hands it its view and has it load the page;
 // the page's table fills the screen under the tab bar. Back navigation dismisses it. The phone and
-// tablet layouts arrive with the show-page screens. Main thread only.
+// tablet layouts arrive with the show-page screens. The page's sign-in requests open the sign-in
+// screens over it, whose outcome goes to the sign-in service. Main thread only.
 #pragma once
 
 #include "content/QMForward.h"
@@ -13,6 +14,7 @@
 #include "player_screens/CRVNPlayerViewControllerDelegate.h"
 #include "show/CRVNShowControllerDelegate.h"
 #include "show/CRVNShowViewControllerDelegate.h"
+#include "signin/CRVNLoginPresenter.h"
 
 #include <memory>
 
@@ -22,7 +24,8 @@ class QMDataMediator;
 class CRVNShowViewController : public CRVNAnimatableViewController,
                                public ui::ViewControllerTransitioningDelegate,
                                public CRVNPlayerViewControllerDelegate,
-                               public CRVNShowControllerDelegate {
+                               public CRVNShowControllerDelegate,
+                               public CRVNLoginPresenter {
 public:
     // The height the page's tab bar gets until the layouts place it.
     static constexpr double kTabBarHeight = 44;
@@ -52,6 +55,12 @@ public:
 
     // CRVNShowControllerDelegate
     void shouldGoBack() override;
+    // The sign-in screens open over the page, in the general sign-in context (CRVNLoginPresenter).
+    void displayProviders(const std::vector<nlohmann::json>& providers) override { presentProvidersForSignIn(providers); }
+    void navigateToURL(const std::string& url) override { presentSignInPage(url); }
+
+protected:
+    ui::ViewController& loginPresentingScreen() override { return *this; }
 
 private:
     std::shared_ptr<QMContent> m_content;
