@@ -10,6 +10,11 @@
 #include "content/QMShow.h"
 #include "content/QMVideo.h"
 #include "feed/QMFeedItemTableViewCell.h"
+#include "feed/QMFeedItemAboutTableViewCell.h"
+#include "feed/QMFeedItemButtonTableViewCell.h"
+#include "feed/QMFeedItemShortFormTableViewCell.h"
+#include "feed/QMFeedItemSignInTableViewCell.h"
+#include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/Image.h"
@@ -225,7 +230,17 @@ void CRVNShowController::buildViews()
     for (auto identifier : kReuseIdentifiers) {
         // The feed cards stand as the card base, shaped as their own classes will be, until those
         // classes register themselves here.
-        if (auto multiplier = feedCardHeightMultiplier(identifier)) {
+        if (identifier == QMFeedItemVideoTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemVideoTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemShortFormTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemShortFormTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemAboutTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemAboutTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemButtonTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemButtonTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemSignInTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemSignInTableViewCell>(std::string(identifier));
+        } else if (auto multiplier = feedCardHeightMultiplier(identifier)) {
             m_tableView->registerCellFactory(std::string(identifier), [multiplier](const std::string& reuseIdentifier) {
                 return std::make_shared<QMFeedItemTableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier, *multiplier);
             });

@@ -7,7 +7,13 @@
 #include "content/QMMovie.h"
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
+#include "content/QMVideo.h"
 #include "feed/QMFeedItemTableViewCell.h"
+#include "feed/QMFeedItemAboutTableViewCell.h"
+#include "feed/QMFeedItemButtonTableViewCell.h"
+#include "feed/QMFeedItemShortFormTableViewCell.h"
+#include "feed/QMFeedItemSignInTableViewCell.h"
+#include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/LayoutConstraint.h"
 
@@ -158,6 +164,8 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::feedItemCell(ui::TableVie
         const bool alternating = identifier == "kGalleryCell" || identifier == "kInstagramCell" || identifier == "kTwitterCell";
         if (alternating)
             card->setFeedItemType(alignmentTypeForRow(indexPath.row));
+        if (auto clip = std::dynamic_pointer_cast<QMFeedItemShortFormTableViewCell>(card))
+            clip->loadContentWithSFVideo(std::dynamic_pointer_cast<QMVideo>(item));
         card->setDelegate(weakSelf());
         card->setIndexPath(indexPath);
         if (alternating)
@@ -170,17 +178,46 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::tableViewLatestSectionCel
     const ui::IndexPath& indexPath)
 {
     switch (indexPath.section) {
-    case SignIn:
-        return tableView.dequeueReusableCellWithIdentifier("kSignInCell", indexPath);
-    case Videos:
-        return tableView.dequeueReusableCellWithIdentifier("kVideoCell", indexPath);
+    case SignIn: {
+        auto cell = tableView.dequeueReusableCellWithIdentifier("kSignInCell", indexPath);
+        if (auto row = std::dynamic_pointer_cast<QMFeedItemSignInTableViewCell>(cell)) {
+            row->loadContentWithContent(m_content);
+            row->setIndexPath(indexPath);
+            row->setDelegate(weakSelf());
+            row->shouldHideBorder(true);
+        }
+        return cell;
+    }
+    case Videos: {
+        auto cell = tableView.dequeueReusableCellWithIdentifier("kVideoCell", indexPath);
+        if (auto card = std::dynamic_pointer_cast<QMFeedItemVideoTableViewCell>(cell)) {
+            card->loadContentWithContent(m_videoItems.at(static_cast<size_t>(indexPath.row)));
+            card->setDelegate(weakSelf());
+            card->setIndexPath(indexPath);
+            card->setIsUserAuthenticated(m_isUserAuthenticated);
+        }
+        return cell;
+    }
     case BrowseButton:
-    case ExtrasButton:
-        return tableView.dequeueReusableCellWithIdentifier("kButtonCell", indexPath);
+    case ExtrasButton: {
+        auto cell = tableView.dequeueReusableCellWithIdentifier("kButtonCell", indexPath);
+        if (auto row = std::dynamic_pointer_cast<QMFeedItemButtonTableViewCell>(cell)) {
+            row->loadContentWithTitle(indexPath.section == BrowseButton ? m_mainButtonText.value_or(std::string()) : m_extrasButtonText);
+            row->setDelegate(weakSelf());
+            row->setIndexPath(indexPath);
+        }
+        return cell;
+    }
     case FeedItems:
         return feedItemCell(tableView, m_latestExtraItems.at(static_cast<size_t>(indexPath.row)), indexPath, CRVNShowTab::Latest);
-    case About:
-        return tableView.dequeueReusableCellWithIdentifier("kAboutCell", indexPath);
+    case About: {
+        auto cell = tableView.dequeueReusableCellWithIdentifier("kAboutCell", indexPath);
+        if (auto row = std::dynamic_pointer_cast<QMFeedItemAboutTableViewCell>(cell)) {
+            row->loadContentWithContent(m_content);
+            row->setIndexPath(indexPath);
+        }
+        return cell;
+    }
     default:
         return setupCellWithActivityIndicator(tableView.dequeueReusableCellWithIdentifier("kloadingCell", indexPath));
     }

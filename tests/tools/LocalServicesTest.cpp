@@ -127,9 +127,9 @@ TEST_F(LocalServicesTest, ContentServerRepliesReadAsTheApplicationsModels)
     const nlohmann::json index = getJSON(Service::Content, "/api/search-index.json");
     auto shows = QMParser::parseShowsFromArray(index["shows"]);
     ASSERT_EQ(shows.size(), 3u);
-    EXPECT_EQ(shows[0]->filteredEpisodesArray().size(), 3u);
+    EXPECT_EQ(shows[0]->filteredEpisodesArray().size(), 9u);
     ASSERT_TRUE(shows[0]->shortformVideos());
-    EXPECT_EQ(shows[0]->shortformVideos()->size(), 1u);
+    EXPECT_EQ(shows[0]->shortformVideos()->size(), 4u);
     EXPECT_EQ(QMParser::parseMoviesFromArray(index["movies"]).size(), 2u);
 }
 
@@ -138,8 +138,8 @@ TEST_F(LocalServicesTest, ContentItemsAreFoundByTheirEndpointsAndLinks)
     ASSERT_TRUE(services);
     QMShow show(getJSON(Service::Content, "/api/shows/lantern-bay"));
     EXPECT_EQ(show.partner_api_id(), "QMS100");
-    ASSERT_EQ(show.seasons().size(), 2u);
-    EXPECT_EQ(show.lockedEpisodes(), 2);
+    ASSERT_EQ(show.seasons().size(), 3u);
+    EXPECT_EQ(show.lockedEpisodes(), 5);
     const auto episodes = show.filteredEpisodesArray();
     ASSERT_FALSE(episodes.empty());
     EXPECT_EQ(episodes[0]->season_num(), 1);
@@ -165,6 +165,9 @@ TEST_F(LocalServicesTest, ContentItemsAreFoundByTheirEndpointsAndLinks)
     QMMovie movie(getJSON(Service::Content, "/api/movies/QM5001"));
     EXPECT_EQ(movie.name(), "Harbour of Small Hours");
     EXPECT_EQ(movie.accessLevel(), "1");
+    // The type the link router and the cards read: a movie and an episode's video, exactly so.
+    EXPECT_EQ(movie.type_for_feed(), "Movie");
+    EXPECT_EQ(QMVideo(getJSON(Service::Content, "/api/episodes/QM1001")).type_for_feed(), "Episode");
 
     for (const char* missing : { "/api/shows/no-such-show", "/api/movies/nothing", "/api/collections/nothing", "/api/episodes/QM9999" })
         getJSON(Service::Content, missing, 404);

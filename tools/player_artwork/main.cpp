@@ -12,6 +12,7 @@
 //                                            filled, and the three frames lighting one, two, three waves
 //   "ui-icon-locked-white", "ui-icon-unlocked-white", "ui-icon-locked-grey", "ui-icon-unlocked-grey"
 //                                            a small closed / open padlock for the lock badge
+//   "ui-icon-locked-green"                   the closed padlock in green (the show page's sign-in row)
 //   "play-big", "pause-big"                  the on-demand controls' large play / pause (and "-tablet")
 //   "ui-icon-end-slate"                      four tiles (explore)
 //   "Show-HeroSharing"                       a box with an arrow leaving it upward (share)
@@ -341,6 +342,9 @@ int main(int argc, char** argv)
             && writeIcon(folder, "ui-icon-locked-" + suffix, kLock, [](auto& c, double u, auto col) { drawLock(c, u, col, false); }, color)
             && writeIcon(folder, "ui-icon-unlocked-" + suffix, kLock, [](auto& c, double u, auto col) { drawLock(c, u, col, true); }, color);
     }
+    written = written
+        && writeIcon(folder, "ui-icon-locked-green", kLock, [](auto& c, double u, auto col) { drawLock(c, u, col, false); },
+            gfx::Color::rgb255(0, 171, 142));
     written = written && writeIcon(folder, "ui-icon-end-slate", kPhone, drawTiles) && writeIcon(folder, "Show-HeroSharing", kPhone, drawShare)
         && writeImage(folder, "ShowFeed-Button", { 60, 35 }, drawButtonBackground, kIcon, false)
         && writeIcon(folder, "Episode-PlayButton", 40, drawRingedPlay)

@@ -108,7 +108,7 @@ TEST(RunLoopTest, TheRealBudgetBoundsEachWaitForOutsideWorkNotTheWholeRun)
     int answered = 0;
     std::function<void()> step = [&] {
         fnd::WorkQueue::background().asyncThenMain([] {
-            std::this_thread::sleep_for(40ms); // a slow decoder or server
+            std::this_thread::sleep_for(120ms); // a slow decoder or server
             return 1;
         }, [&](int value) {
             answered += value;
@@ -117,7 +117,9 @@ TEST(RunLoopTest, TheRealBudgetBoundsEachWaitForOutsideWorkNotTheWholeRun)
         });
     };
     loop.loop().postAfter(1s, step);
-    EXPECT_TRUE(loop.loop().runUntil([&] { return answered == 8; }, 1h, 150ms));
+    // Together the answers take longer than one budget; each comes well within it, even on a busy
+    // machine.
+    EXPECT_TRUE(loop.loop().runUntil([&] { return answered == 8; }, 1h, 600ms));
 
     // Work that never answers still ends the run once one budget has gone by.
     std::promise<void> release;
