@@ -430,3 +430,56 @@ TEST(LocalRunTest, AViewerSignedInAtTheTVProviderIsFoundSignedInAtLaunch)
     for (const std::string& secret : { *signature, std::string("requestor.p12"), std::string("local-token-"), std::string("signed_requestor_id") })
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
+
+// A free episode plays on the video platform's stream at the variant the network allows, and the
+// live stream plays for a viewer signed in at the TV-provider service; the trace never shows a
+// playback session key or a provider token.
+TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
+{
+    const struct {
+        std::string name, network, device;
+        int64_t variant;
+    } cases[] = {
+        { "play-wifi", "wifi", "phone", 2500000 },
+        { "play-cellular", "cellular", "tablet", 800000 },
+    };
+    auto playing = [](const LocalRun& run) {
+        const long play = find(run.trace, "player", "\"play\"");
+        return play < 0 ? nlohmann::json() : run.trace[play].fields;
+    };
+    auto traceText = [](const std::string& name) {
+        std::ifstream file(qmtest::dataDirectory() / name / "trace.jsonl");
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(c.name,
+            "network " + c.network + "\n"
+            "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+            "wait-for player 30 play\n"
+            "wait 12\n"
+            "snapshot playing\n",
+            run, {}, { "--device", c.device }));
+        const auto play = playing(run);
+        ASSERT_TRUE(play.is_object());
+        EXPECT_EQ(play["variant"], c.variant);
+        EXPECT_GT(find(run.trace, "player", "\"play\""), find(run.trace, "http", "/entitlement/2020/authorize"));
+        EXPECT_GE(find(run.trace, "snapshot", "playing"), 0);
+        EXPECT_EQ(traceText(c.name).find("qmsession-"), std::string::npos);
+    }
+
+    LocalRun live;
+    qmlocal::LocalServicesOptions options;
+    options.tvProviderSignedIn = "Harbourline";
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("play-live",
+        "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+        "open-url rivozodorovud://live\n"
+        "wait-for player 30 play\n",
+        live, options));
+    ASSERT_TRUE(playing(live).is_object());
+    EXPECT_GT(find(live.trace, "player", "\"play\""), find(live.trace, "http", "/entitlement/2020/playmanifest"));
+    const std::string text = traceText("play-live");
+    for (const std::string& secret : { std::string("qmsession-"), std::string("local-token-") })
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
