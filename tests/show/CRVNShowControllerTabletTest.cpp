@@ -308,6 +308,7 @@ TEST_F(ShowControllerTabletTest, TheBurgerButtonOpensTheMenuAndItsHomeButtonLeav
     ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier("show-menu-button")) << driver.lastError();
     loop.runFor(0.5);
     EXPECT_TRUE(menu->isMenuOn());
+    EXPECT_DOUBLE_EQ(menu->menuView()->frame().origin.x, 0);
     EXPECT_NE(std::find(log.begin(), log.end(), "host didOpenMenu"), log.end());
     log.clear();
     menu->menuHeaderViewLeftButtonWasPressed();
