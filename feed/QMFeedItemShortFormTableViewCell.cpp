@@ -107,7 +107,8 @@ void QMFeedItemShortFormTableViewCell::loadContentWithSFVideo(const std::shared_
                 icon->setAlpha(1);
         });
     } else {
-        m_promoImageView->setImage(nullptr);
+        // Through the cache, so that a picture of the previous clip still on its way is dropped too.
+        crvn_image_view::useCachedImage(m_promoImageView, std::nullopt, {});
         m_playImageView->setAlpha(0);
     }
 }

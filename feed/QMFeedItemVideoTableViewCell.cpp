@@ -167,10 +167,13 @@ void QMFeedItemVideoTableViewCell::loadVisualAsset()
     } else if (m_content && m_content->thumbnail()) {
         url = m_content->thumbnail()->assetURLForContainerSize(size);
     }
-    if (url)
+    if (url) {
         crvn_image_view::useCachedImage(m_videoImageView, url);
-    else
+    } else {
+        // The view forgets the previous item's picture, also one still on its way.
+        crvn_image_view::useCachedImage(m_videoImageView, std::nullopt);
         m_videoImageView->setImage(nullptr);
+    }
 }
 
 void QMFeedItemVideoTableViewCell::didSelectFeed()

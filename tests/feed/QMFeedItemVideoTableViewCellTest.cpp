@@ -8,10 +8,14 @@
 #include "content/QMEpisode.h"
 #include "content/QMShow.h"
 #include "content/QMVideo.h"
+#include "content/QMVisualAsset.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AnimationEngine.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TestDriver.h"
+#include "support/TestHttpServer.h"
+#include "util/ImageCacheTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +231,36 @@ TEST_F(VideoCardTest, ReuseClearsTheCardAndTheNextItemGetsItsOwnState)
     cell->setIsUserAuthenticated(false);
     EXPECT_FALSE(cell->infoView()->canResumeWatching());
     EXPECT_TRUE(badgeShown(*cell));
+}
+
+// A reused card never shows the picture of its previous item: not when the next item has its own,
+// nor when it has none while the previous one is still on its way.
+TEST_F(VideoCardTest, AReusedCardShowsOnlyThePictureOfItsItem)
+{
+    qmtest::TestHttpServer images;
+    auto picture = [&](std::string_view path, gfx::Color color) {
+        auto reply = qmtest::TestHttpReply::text(qmtest::pngBody(color), "image/png");
+        reply.delay = std::chrono::milliseconds(30);
+        images.reply("GET", std::string(path), reply);
+        const std::string url = images.url(path);
+        auto item = std::make_shared<QMVideo>(videoJson(1, 1));
+        item->setThumbnail(std::make_shared<QMVisualAsset>(json { { "v1x", url }, { "v2x", url }, { "v3x", url } }));
+        return item;
+    };
+    const gfx::Color blue = gfx::Color::rgba(0, 0, 1);
+    auto cell = show(picture("/red.png", gfx::Color::red_()), false);
+    cell->prepareForReuse();
+    cell->loadContentWithContent(picture("/blue.png", blue));
+    ASSERT_TRUE(loop.runUntilIdle());
+    ASSERT_NE(cell->videoImageView()->image(), nullptr);
+    EXPECT_EQ(cell->videoImageView()->image()->pixelAt(0, 0), blue);
+
+    cell->prepareForReuse();
+    cell->loadContentWithContent(picture("/green.png", gfx::Color::rgba(0, 1, 0)));
+    cell->prepareForReuse();
+    cell->loadContentWithContent(std::make_shared<QMVideo>(videoJson(1, 2)));
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(cell->videoImageView()->image(), nullptr);
 }
 
 } // namespace

@@ -19,7 +19,14 @@ namespace {
 // its view loads and starts its session controller with what comes back.
 class OnDemandScreenTest : public WatchServiceTest {
 protected:
-    void TearDown() override { CRVNFreeWheelAdManager::sharedManager().resetFreeWheelSection(); }
+    void TearDown() override
+    {
+        // Replies still on their way (the geolocation check) are answered while the screen is
+        // alive, and whatever they present finishes its transition.
+        loop.runUntilIdle();
+        loop.runFor(1);
+        CRVNFreeWheelAdManager::sharedManager().resetFreeWheelSection();
+    }
 
     // Loads a screen for the video whose information is `reply` (or a failing status).
     std::shared_ptr<CRVNVideoOnDemandPlayerViewController> play(const json& reply, int status = 200, bool changeShow = true)

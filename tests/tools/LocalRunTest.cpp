@@ -206,6 +206,8 @@ TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
                            "dismiss CRVNVideoOnDemandPlayerViewController on CRVNShowViewController",
                            "dismiss CRVNShowViewController on CRVNHomeViewController",
                            "present CRVNLivePlayerViewController on CRVNHomeViewController",
+                           // The live stream is locked: a viewer who is not signed in is asked to.
+                           "present CRVNLoginViewController on CRVNLivePlayerViewController",
                            "alert Unable to deep link",
                        }));
     const auto content = run.services->origin(qmlocal::Service::Content);

@@ -188,7 +188,7 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
         setDefault(video, "api_endpoint", "/api/episodes/" + videoId);
         if (kind == VideoKind::Movie) {
             setDefault(video, "deep_link", std::string(kScheme) + "movie/" + videoId);
-            setDefault(video, "type_for_feed", "movie");
+            setDefault(video, "type_for_feed", "Movie");
         } else {
             setDefault(video, "deep_link", std::string(kScheme) + "show/" + text(show, "partner_api_id") + "/video/" + videoId);
             setDefault(video, "type_for_feed", kind == VideoKind::Episode ? "Episode" : "shortform");

@@ -212,11 +212,9 @@ void drawPlay(gfx::Context& context, double u, gfx::Color color)
     context.fillPath(triangle);
 }
 
-void drawRingedPlay(gfx::Context& context, double u, gfx::Color color)
+// The play triangle inside a ring or a disc.
+void fillInnerPlay(gfx::Context& context, double u, gfx::Color color)
 {
-    context.setStrokeColor(color);
-    context.setLineWidth(1.5 * u);
-    context.strokePath(gfx::Path::ellipseInRect({ 2 * u, 2 * u, 20 * u, 20 * u }));
     gfx::Path triangle;
     triangle.moveTo({ 9.5 * u, 7 * u });
     triangle.lineTo({ 17 * u, 12 * u });
@@ -224,6 +222,14 @@ void drawRingedPlay(gfx::Context& context, double u, gfx::Color color)
     triangle.closePath();
     context.setFillColor(color);
     context.fillPath(triangle);
+}
+
+void drawRingedPlay(gfx::Context& context, double u, gfx::Color color)
+{
+    context.setStrokeColor(color);
+    context.setLineWidth(1.5 * u);
+    context.strokePath(gfx::Path::ellipseInRect({ 2 * u, 2 * u, 20 * u, 20 * u }));
+    fillInnerPlay(context, u, color);
 }
 
 void drawPause(gfx::Context& context, double u, gfx::Color color)
@@ -287,13 +293,7 @@ void drawDisc(gfx::Context& context, double u, gfx::Color color)
 {
     context.setFillColor(color);
     context.fillEllipseInRect({ 1 * u, 1 * u, 22 * u, 22 * u });
-    gfx::Path triangle;
-    triangle.moveTo({ 9.5 * u, 7 * u });
-    triangle.lineTo({ 17 * u, 12 * u });
-    triangle.lineTo({ 9.5 * u, 17 * u });
-    triangle.closePath();
-    context.setFillColor(kIcon);
-    context.fillPath(triangle);
+    fillInnerPlay(context, u, kIcon);
 }
 
 void drawInfo(gfx::Context& context, double u, gfx::Color color)
