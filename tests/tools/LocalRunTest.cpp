@@ -570,6 +570,14 @@ TEST(LocalRunTest, AShortEpisodePlayedToItsEndOpensTheEndSlateWithItsRowsAndCoun
         ASSERT_GE(slate, 0);
         EXPECT_GT(slate, find(run.trace, "player", "\"play\""));
         EXPECT_GT(find(run.trace, "snapshot", "slate"), slate);
+        // The rows come from the show's full content, asked of the content server once the video
+        // information answered (before the show page under the player asks for it too).
+        const long information = find(run.trace, "http", "/QM3011/-1/-1");
+        const long rows = find(run.trace, "http", run.services->origin(qmlocal::Service::Content) + "/api/shows/the-salt-road\"", information);
+        ASSERT_GT(information, 0);
+        ASSERT_GT(rows, information);
+        EXPECT_EQ(run.trace[rows].fields["status"], 200);
+        EXPECT_LT(rows, find(run.trace, "present", R"("controller":"CRVNVideoOnDemandPlayerViewController")"));
 
         std::ifstream in(qmtest::dataDirectory() / name / "shots" / "slate.json");
         const std::string dumped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
