@@ -9,6 +9,7 @@
 #include "home/CRVNCustomActivityViewController.h"
 #include "home/CRVNMenuControllerTablet.h"
 #include "platform/foundation/Device.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -89,6 +90,13 @@ protected:
     }
     void TearDown() override
     {
+        // A start that could not check the viewer's location leaves its retry alert up; alerts queue
+        // across tests, so they go here once the replies still under way have come.
+        loop.runUntilIdle();
+        for (int i = 0; i < 10 && ui::AlertView::visibleAlertView(); ++i) {
+            ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);
+            loop.runFor(1.0);
+        }
         CRVNVideoOnDemandResumeDataManager::sharedManager().removeVideoResumeforVideoId("QM1001");
         QMDataMediator::sharedMediator().setAllContentArray({});
         QMDataMediator::sharedMediator().setCurrentSelectedContent(nullptr);
