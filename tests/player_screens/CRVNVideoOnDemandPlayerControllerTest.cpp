@@ -16,6 +16,8 @@
 #include "playback/CRVNVideoPlayerAssetItem.h"
 #include "playback/CRVNVideoPlayerControls.h"
 #include "playback/CRVNVideoPlayerMessageOverlay.h"
+#include "playback/CRVNVideoPlayerView.h"
+#include "platform/av/StreamServer.h"
 #include "player_screens/CRVNRotationHandler.h"
 #include "player_screens/CRVNVideoOnDemandSlateHeader.h"
 #include "config/CRVNEnvironment.h"
@@ -586,6 +588,44 @@ TEST_F(OnDemandSlateTest, AtTheEndTheSmallVideoOffersCloseWhichLeavesThroughTheH
     controller->onMinimizedVideoContainerTap();
     EXPECT_EQ(host->backs, 1);
     EXPECT_FALSE(row->isCountingDown());
+}
+
+TEST_F(OnDemandSlateTest, ResumeOverTheSmallVideoPlaysThePausedStreamAgainAndGrowsTheVideo)
+{
+    avtest::StreamServer streams;
+    auto controller = loadWithRows(true);
+    auto& composite = *controller->videoController()->videoView();
+    const auto& engine = composite.videoPlayer();
+    ASSERT_TRUE(engine);
+    engine->loadAsset(streams.url("/streams/QM1001.m3u8?pbs=a"), 2);
+    engine->play();
+    ASSERT_TRUE(loop.runUntil([&] { return engine->status() == CRVNVideoPlayerViewStatusPlaying; }));
+    loop.runFor(2);
+    composite.pause();
+    ASSERT_EQ(engine->status(), CRVNVideoPlayerViewStatusPaused);
+    const double pausedAt = engine->currentTime();
+    EXPECT_GT(pausedAt, 1.0);
+
+    // Opened on the viewer's request while paused: the small video offers "RESUME".
+    controller->didClickExploreButton();
+    controller->userDidRequestPause();
+    ASSERT_EQ(controller->videoContainerButton()->titleForState(ui::ControlStateNormal), "RESUME");
+    loop.runFor(3);
+    EXPECT_EQ(engine->currentTime(), pausedAt) << "a paused stream stands still";
+
+    controller->didClickVideoContainerButton();
+    EXPECT_EQ(host->backs, 0);
+    EXPECT_EQ(engine->status(), CRVNVideoPlayerViewStatusPlaying);
+    EXPECT_TRUE(controller->playerViewMaximizedWidthConstraint()->isActive());
+    EXPECT_FALSE(controller->playerViewMinimizedWidthConstraint()->isActive());
+    loop.runFor(2);
+    EXPECT_GT(engine->currentTime(), pausedAt + 1.5);
+    EXPECT_EQ(controller->minimizedVideoContainer()->alpha(), 0);
+
+    // Playing, the same tap leaves through the host.
+    controller->didClickExploreButton();
+    controller->didClickVideoContainerButton();
+    EXPECT_EQ(host->backs, 1);
 }
 
 TEST_F(OnDemandSlateTest, ExploreOpensTheSlateWithoutACountdownAndATapGrowsTheVideoBack)
