@@ -13,11 +13,14 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
 #include "playback/CRVNVideoPlayerAssetItem.h"
 #include "playback/CRVNVideoPlayerControls.h"
 #include "playback/CRVNVideoPlayerMessageOverlay.h"
 #include "playback/CRVNVideoPlayerView.h"
 #include "platform/av/StreamServer.h"
+#include "support/SnapshotTesting.h"
 #include "player_screens/CRVNRotationHandler.h"
 #include "player_screens/CRVNVideoOnDemandSlateHeader.h"
 #include "config/CRVNEnvironment.h"
@@ -626,6 +629,62 @@ TEST_F(OnDemandSlateTest, ResumeOverTheSmallVideoPlaysThePausedStreamAgainAndGro
     controller->didClickExploreButton();
     controller->didClickVideoContainerButton();
     EXPECT_EQ(host->backs, 1);
+}
+
+// The slate as it opens near the end of a paused local stream, against reference snapshots: the
+// small video with its picture beside the header, the counting first row and the featured row.
+TEST_F(OnDemandSlateTest, TheOpenSlateOnAPhoneAndATabletMatchesItsReference)
+{
+    if (!CRVNEnvironment::sharedEnvironment().featureManagement().isEndslateUnlocked())
+        GTEST_SKIP() << "the environment keeps the end slate off";
+    avtest::StreamServer streams;
+    const auto& catalogue = QMDataMediator::sharedMediator().allContentArray();
+    QMDataMediator::sharedMediator().setCurrentSelectedContent(catalogue[0]);
+    const struct {
+        const char* device;
+        fnd::UserInterfaceIdiom idiom;
+        gfx::Rect bounds;
+    } cases[] = { { "phone", fnd::UserInterfaceIdiom::Phone, { 0, 0, 667, 375 } }, { "tablet", fnd::UserInterfaceIdiom::Pad, { 0, 0, 1024, 768 } } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        fnd::Device::currentDevice().setUserInterfaceIdiom(c.idiom);
+        auto window = ui::Window::create(c.bounds);
+        window->makeKeyAndVisible();
+        std::shared_ptr<CRVNVideoOnDemandPlayerController> controller;
+        if (c.idiom == fnd::UserInterfaceIdiom::Pad)
+            controller = load<CRVNVideoOnDemandPlayerControllerTablet>("QM3011", "user-initiated", "deeplink", c.bounds.size);
+        else
+            controller = load("QM3011", "user-initiated", "deeplink", c.bounds.size);
+        window->addSubview(content);
+        controller->setEndslateCollections({ catalogue[1] }, { catalogue[2] });
+        controller->collectionView()->reloadData();
+        controller->updateSlateHeaderWithSeries("The Salt Road", "Brine at the Harbour", 1, 2);
+
+        const auto& engine = controller->videoController()->videoView()->videoPlayer();
+        engine->loadAsset(streams.url("/streams/QM3011.m3u8?pbs=slate"), 2);
+        engine->play();
+        ASSERT_TRUE(loop.runUntil([&] { return engine->status() == CRVNVideoPlayerViewStatusPlaying; }));
+        bool sought = false;
+        engine->seekToTime(86, [&](bool, const std::shared_ptr<CRVNVideoPlayerView>&) { sought = true; });
+        ASSERT_TRUE(loop.runUntil([&] { return sought; }));
+        engine->pause();
+        loop.runUntilIdle();
+        ASSERT_DOUBLE_EQ(engine->currentTime(), 86);
+
+        controller->videoWillEnd();
+        loop.runFor(1); // the 0.4 s shrink
+        auto row = firstRow(*controller);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->isCountingDown());
+        EXPECT_EQ(controller->slateHeader()->statusLabel()->text(), "JUST WATCHED");
+        window->layoutIfNeeded();
+        const auto image = ui::ViewRenderer::imageOfView(*window, 1);
+        ASSERT_TRUE(image);
+        qmtest::expectMatchesReferenceSnapshot(*image, std::string("tests/player_screens/snapshots/endslate-open-") + c.device + ".png");
+        controller->cancelNextVideoCountdown();
+        content->removeFromSuperview();
+        content.reset();
+    }
 }
 
 TEST_F(OnDemandSlateTest, ExploreOpensTheSlateWithoutACountdownAndATapGrowsTheVideoBack)
