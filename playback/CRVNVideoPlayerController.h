@@ -322,10 +322,6 @@ public:
     const std::vector<std::string>& names() const { return m_names; }
     // The pre-roll slots still to play.
     const std::vector<std::shared_ptr<sdk::AdSlot>>& temporalSlots() const { return m_temporalSlots; }
-    const std::string& videoAssetId() const { return m_videoAssetId; }
-    const std::string& accessLevel() const { return m_accessLevel; }
-    void setAccessLevel(std::string value) { m_accessLevel = std::move(value); }
-    int videoDuration() const { return m_videoDuration; }
     std::vector<std::string>& names() { return m_names; }
     // The ad break playing now; held weakly.
     std::shared_ptr<sdk::AdSlot> currentSlot() const { return m_currentSlot.lock(); }

@@ -223,7 +223,9 @@ void CRVNVideoPlayerController::addCuePointForSlot(const sdk::AdSlot& slot)
     const double position = slot.timePosition();
     m_middleSlots.push_back(position);
     std::stable_sort(m_middleSlots.begin(), m_middleSlots.end(), std::greater<>());
-    const auto index = std::find(m_middleSlots.begin(), m_middleSlots.end(), position) - m_middleSlots.begin();
+    // The new position sorts after the equal ones already there: its name goes to the same place,
+    // so slots at one position keep the reply's order in both lists.
+    const auto index = std::find(m_middleSlots.rbegin(), m_middleSlots.rend(), position).base() - 1 - m_middleSlots.begin();
     m_names.insert(m_names.begin() + std::min<std::ptrdiff_t>(index, static_cast<std::ptrdiff_t>(m_names.size())), slot.customId());
 }
 

@@ -48,6 +48,45 @@ private:
     CRVNFreeWheelAdManager* m_wrapper = nullptr;
 };
 
+// A slot playing one ad, as the ad client reports it while the ad plays.
+class PlayingAd : public sdk::AdInstance {
+public:
+    explicit PlayingAd(std::optional<sdk::AdRendition> rendition) : m_rendition(std::move(rendition)) {}
+    uint64_t uniqueId() const override { return 77; }
+    uint64_t creativeId() const override { return 7; }
+    double duration() const override { return 15; }
+    double playheadTime() const override { return 3; }
+    const std::optional<sdk::AdRendition>& primaryCreativeRendition() const override { return m_rendition; }
+    const std::vector<std::string>& clickThroughURLs() const override { return m_urls; }
+    void defaultClick() override {}
+
+private:
+    std::optional<sdk::AdRendition> m_rendition;
+    std::vector<std::string> m_urls;
+};
+
+class PlayingSlot : public sdk::AdSlot {
+public:
+    explicit PlayingSlot(std::shared_ptr<sdk::AdInstance> ad) : m_ads { std::move(ad) } {}
+    const std::string& customId() const override { return m_id; }
+    sdk::AdTimePositionClass timePositionClass() const override { return sdk::AdTimePositionClass::PreRoll; }
+    double timePosition() const override { return 0; }
+    double totalDuration() const override { return 30; }
+    double playheadTime() const override { return 3; }
+    const std::vector<std::shared_ptr<sdk::AdInstance>>& adInstances() const override { return m_ads; }
+    std::shared_ptr<sdk::AdInstance> currentAdInstance() const override { return m_ads.front(); }
+    void play() override {}
+    void stop() override {}
+    void preload() override {}
+    void pause() override {}
+    void resume() override {}
+    std::shared_ptr<ui::View> slotBase() const override { return nullptr; }
+
+private:
+    std::string m_id = "pre";
+    std::vector<std::shared_ptr<sdk::AdInstance>> m_ads;
+};
+
 using Slot = std::tuple<std::string, std::string, double>; // custom id, class, position
 
 nlohmann::json replyWith(const std::vector<Slot>& slots)
@@ -272,4 +311,16 @@ TEST_F(CRVNVideoPlayerAdRequestTest, AnAdErrorWithoutACurrentSlotReportsNoAdDeta
     EXPECT_EQ(reported->errorMessage(), std::optional<std::string>("rendition failed"));
     EXPECT_TRUE(controller->addErrorFired());
     EXPECT_EQ(telemetryHolding("000-0900-603"), 1);
+
+    // With an ad playing: its id, media URL and size in megabytes, and the slot's duration.
+    auto slot = std::make_shared<PlayingSlot>(std::make_shared<PlayingAd>(sdk::AdRendition { 1, "https://ads/a.ts", 5242880, "video/mp2t" }));
+    controller->setCurrentSlot(slot);
+    controller->onAdError({ std::string(sdk::kAdRendererEventNotification), nullptr, nlohmann::json::object() });
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->adDuration(), 30);
+    EXPECT_EQ(reported->adId(), std::optional<std::string>("77"));
+    EXPECT_EQ(reported->adURL(), std::optional<std::string>("https://ads/a.ts"));
+    EXPECT_EQ(reported->size(), 5.0);
+    EXPECT_FALSE(reported->errorMessage());
+    EXPECT_EQ(telemetryHolding("000-0900-603"), 2);
 }
