@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -226,6 +227,13 @@ TEST_F(CRVNVideoPlayerAdRequestTest, TheContextCarriesItsParametersAssetAndReduc
     const std::vector<std::pair<std::string, std::string>> reduced(keyValues.end() - 3, keyValues.end());
     EXPECT_EQ(reduced, (std::vector<std::pair<std::string, std::string>> { { "t_grp", "3" }, { "reduced", "0" }, { "cbp", "AB" } }));
     EXPECT_EQ(description.dump().find("QM1001") != std::string::npos, true);
+
+    // The test group goes to the engagement service's viewer attributes.
+    const auto calls = sdk::SdkCallRecorder::shared().calls();
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const sdk::SdkCall& call) {
+        return call.call == "setCustomUserAttribute" && call.arguments.value("key", "") == "watchwith_test_group"
+            && call.arguments.value("value", "") == "3";
+    }));
 
     // No identity cookie: no visitor.
     for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::kAdDecisioningService))
