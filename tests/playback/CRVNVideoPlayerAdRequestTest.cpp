@@ -3,7 +3,10 @@
 // after replies without a pre-roll, and the reports of ad failures.
 #include "playback/CRVNVideoPlayerController.h"
 
+#include "content/CRVNWatchService.h"
 #include "content/QMVideo.h"
+#include "platform/net/Cookie.h"
+#include "tracking/CRVNGeoTrackData.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/AdDecisioning.h"
@@ -238,6 +241,37 @@ TEST_F(CRVNVideoPlayerAdRequestTest, TheContextCarriesItsParametersAssetAndReduc
     // No identity cookie: no visitor.
     for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::kAdDecisioningService))
         EXPECT_NE(call.call, "setVisitor");
+}
+
+TEST_F(CRVNVideoPlayerAdRequestTest, TheIdentityCookieBecomesTheVisitorWithTheGeolocationAddress)
+{
+    auto& service = CRVNWatchService::sharedService();
+    net::Cookie cookie;
+    cookie.name = "ZOLT";
+    cookie.value = "zolt-7";
+    cookie.domain = "video.example";
+    service.setGeoLocationCookie(cookie);
+    wrapper.setFreeWheelCShow("QMS100");
+    struct Case {
+        std::optional<std::string> ip;
+        std::string sent;
+    };
+    for (const auto& [ip, sent] : { Case { "10.1.2.3", "10.1.2.3" }, Case { std::nullopt, "" } }) {
+        sdk::SdkCallRecorder::shared().clear();
+        auto controller = make();
+        auto geo = std::make_shared<CRVNGeoTrackData>("US", "ME", "Portland", "04101");
+        geo->setIpAddress(ip);
+        controller->setGeoTrackData(geo);
+        controller->submitAdRequestWithVideoAssetId("QM1001", 1200, "0");
+        std::vector<nlohmann::json> visitors;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::kAdDecisioningService))
+            if (call.call == "setVisitor")
+                visitors.push_back(call.arguments);
+        ASSERT_EQ(visitors.size(), 1u);
+        EXPECT_EQ(visitors[0].value("id", ""), "zolt-7");
+        EXPECT_EQ(visitors[0].value("ip", "-"), sent);
+    }
+    service.setGeoLocationCookie(std::nullopt);
 }
 
 TEST_F(CRVNVideoPlayerAdRequestTest, MidRollsBecomeCuePointsLatestFirstAndPreRollsAreQueued)
