@@ -84,7 +84,8 @@ TEST_F(OnDemandScreenTest, TheReplyStartsTheControllerThatTheScreenHosts)
     EXPECT_EQ(controller->videoView()->frame(), screen->view()->bounds());
 
     // The request named the video; the reply became the asset, ad id, integer duration and show value,
-    // and the controller's start went on to the geolocation check (on its way once the asset is set).
+    // and the controller's start went on to the geolocation check (whose request may still be on
+    // its way to the server).
     EXPECT_TRUE(loop.runUntil([&] { return server.requests().size() >= 2; }));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
