@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -547,6 +548,53 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
     const std::string text = traceText("play-live");
     for (const std::string& secret : { std::string("qmsession-"), std::string("local-token-") })
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+// The 90 s episode plays to its end on phone and tablet: near the end the video shrinks beside the
+// end slate, whose header names what was just watched and whose rows offer more of the show and the
+// featured shows, the first counting down to the next episode; the telemetry service holds the
+// video's start, its loaded player, its full screen and the end card's display.
+TEST(LocalRunTest, AShortEpisodePlayedToItsEndOpensTheEndSlateWithItsRowsAndCountdown)
+{
+    const std::string script = "open-url rivozodorovud://show/QMS300/video/QM3011\n"
+                               "wait-for sdk 300 \"End slate\"\n"
+                               "dump slate\n"
+                               "snapshot slate\n"
+                               "wait 12\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "endslate-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        const long slate = find(run.trace, "sdk", "End slate");
+        ASSERT_GE(slate, 0);
+        EXPECT_GT(slate, find(run.trace, "player", "\"play\""));
+        EXPECT_GT(find(run.trace, "snapshot", "slate"), slate);
+        // The rows come from the show's full content, asked of the content server once the video
+        // information answered (before the show page under the player asks for it too).
+        const long information = find(run.trace, "http", "/QM3011/-1/-1");
+        const long rows = find(run.trace, "http", run.services->origin(qmlocal::Service::Content) + "/api/shows/the-salt-road\"", information);
+        ASSERT_GT(information, 0);
+        ASSERT_GT(rows, information);
+        EXPECT_EQ(run.trace[rows].fields["status"], 200);
+        EXPECT_LT(rows, find(run.trace, "present", R"("controller":"CRVNVideoOnDemandPlayerViewController")"));
+
+        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "slate.json");
+        const std::string dumped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The first row counts down from 5 s to the next episode; the featured row follows.
+        for (const char* text : { "\"JUST WATCHED\"", "\"THE SALT ROAD\"", "\"S2 E1 Brine at the Harbour\"", "\"UP NEXT\"", "\"IN 5S\"",
+                 "\"THE INLAND OVENS\"", "\"S2 E2\"", "\"FEATURED\"" })
+            EXPECT_NE(dumped.find(text), std::string::npos) << text;
+
+        std::vector<std::string> videoEvents;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto video = event.value("video_event", json::object());
+            if (video.value("video_id", "") == "QM3011")
+                videoEvents.push_back(video.value("event_type", ""));
+        }
+        for (const char* type : { "intiate", "player_loaded", "full_screen_on", "end_card_displayed" })
+            EXPECT_NE(std::find(videoEvents.begin(), videoEvents.end(), type), videoEvents.end()) << type;
+    }
 }
 
 // Once an on-demand video has loaded, the player asks the ad server for its ads once: the context
