@@ -93,15 +93,13 @@ void LayoutEngine::updateLayout(View& view)
 void LayoutEngine::intrinsicContentSizeDidChange(View& view)
 {
     viewTreeDidChange();
-    if (view.weak_from_this().expired())
-        return;
-    auto& map = engines();
-    auto it = map.find(rootOf(view).get());
-    if (it == map.end())
-        return;
-    auto entry = it->second->m_views.find(&view);
-    if (entry != it->second->m_views.end())
-        entry->second.intrinsicDirty = true;
+    // Every engine that knows the view: one it has left (a reused cell waiting outside its list)
+    // keeps the view's entry until it next solves, and takes the view back as it is.
+    for (auto& [root, engine] : engines()) {
+        auto entry = engine->m_views.find(&view);
+        if (entry != engine->m_views.end())
+            entry->second.intrinsicDirty = true;
+    }
 }
 
 std::optional<double> LayoutEngine::compressedFittingHeight(View& root, double width, const View* excluded)

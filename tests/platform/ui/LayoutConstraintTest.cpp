@@ -195,6 +195,38 @@ TEST_F(LayoutConstraintTest, ConstantsStillCountAfterTheRootJoinsAnotherTree)
     EXPECT_EQ(panel->frame(), (gfx::Rect { 0, 0, 256, 768 }));
 }
 
+// A reused cell waits outside its list, is given new words there and goes back in before the list
+// is laid out again: the list's engine takes the words' new size, not the one it knew.
+TEST_F(LayoutConstraintTest, ANaturalSizeChangedOutOfTheTreeCountsWhenTheViewComesBack)
+{
+    auto list = makeRoot(320, 200);
+    auto cell = addChild(list);
+    LayoutConstraint::activateConstraints({ make(cell, A::Left, EQ, list, A::Left), make(cell, A::Top, EQ, list, A::Top),
+        make(cell, A::Width, EQ, list, A::Width), make(cell, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 44) });
+    auto words = addChild<SizedView>(cell, gfx::Size { 40, 12 });
+    LayoutConstraint::activateConstraints({ make(words, A::Left, EQ, cell, A::Left, 1, 8), make(words, A::Top, EQ, cell, A::Top) });
+    list->layoutIfNeeded();
+    EXPECT_EQ(words->frame(), (gfx::Rect { 8, 0, 40, 12 }));
+
+    const struct {
+        const char* name;
+        bool laidOutOutside;
+    } cases[] = { { "given words while out", false }, { "laid out on its own while out", true } };
+    double width = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cell->removeFromSuperview();
+        width += 30;
+        words->setSize({ width, 12 });
+        if (c.laidOutOutside)
+            cell->layoutIfNeeded();
+        list->addSubview(cell);
+        list->layoutIfNeeded();
+        EXPECT_EQ(words->frame(), (gfx::Rect { 8, 0, width, 12 }));
+    }
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(LayoutConstraintTest, IntrinsicSizesHugAndResistByPriority)
 {
     auto row = makeRoot(200, 40);
