@@ -307,6 +307,21 @@ void CRVNHomeController::pinToBottom(const std::shared_ptr<ui::View>& feedView)
     m_scrollContainer->addConstraints(m_bottomIpadConstraints);
 }
 
+void CRVNHomeController::removeFeedView(const std::shared_ptr<ui::View>& feedView)
+{
+    // Constraints stay with the view that holds them and come back into force when a removed row
+    // returns: drop every one that names the row, as a row always gets fresh ones when it is placed.
+    for (ui::View* holder : { m_scrollContainer.get(), m_contentView.get() }) {
+        std::vector<std::shared_ptr<LayoutConstraint>> naming;
+        for (const auto& constraint : holder->constraints()) {
+            if (constraint->firstItem() == feedView || constraint->secondItem() == feedView)
+                naming.push_back(constraint);
+        }
+        holder->removeConstraints(naming);
+    }
+    feedView->removeFromSuperview();
+}
+
 void CRVNHomeController::reorderFeedViewIfNeeded()
 {
     if (!isTablet() || m_allFeedViews.empty())
@@ -326,7 +341,7 @@ void CRVNHomeController::sendFirstFeedViewToBottom()
     auto first = m_allFeedViews[static_cast<size_t>(m_currentFirstFeedViewIndex)];
     const gfx::Rect frame = first->frame();
     m_currentFirstFeedViewIndex = (m_currentFirstFeedViewIndex + 1) % count;
-    first->removeFromSuperview();
+    removeFeedView(first);
     addFirstItemTopConstraintToView(m_allFeedViews[static_cast<size_t>(m_currentFirstFeedViewIndex)], frame.origin.y + frame.size.height);
     addFeedViewToTheBottom(first);
     if (!m_bottomIpadConstraints.empty())
@@ -344,7 +359,7 @@ void CRVNHomeController::sendLastFeedViewToTop()
     auto newLast = m_allFeedViews[static_cast<size_t>((m_currentFirstFeedViewIndex + count - 1) % count)];
     const double lastHeight = m_lastAddedFeed ? m_lastAddedFeed->frame().size.height : 0;
     if (m_lastAddedFeed)
-        m_lastAddedFeed->removeFromSuperview();
+        removeFeedView(m_lastAddedFeed);
     addToTheTopFeedView(moving, first, firstY - lastHeight);
     m_lastAddedFeed = newLast;
     pinToBottom(newLast);

@@ -225,6 +225,7 @@ private:
     void addToTheTopFeedView(const std::shared_ptr<CRVNHomeShowFeedView>& feedView,
         const std::shared_ptr<ui::View>& nextFeedView, double constant);
     void pinToBottom(const std::shared_ptr<ui::View>& feedView);
+    void removeFeedView(const std::shared_ptr<ui::View>& feedView);
     void sendFirstFeedViewToBottom();
     void sendLastFeedViewToTop();
     void bringHeaderToFront();
