@@ -114,9 +114,9 @@ public:
     bool observesReloadMenu() const { return m_reloadMenuObserver.isActive(); }
 
     // The sign-in state, forwarded to the footer.
-    void beganAuthentication();
-    void setUserIsAuthenticated(bool authenticated);
-    void setWaterMarkWithProviderId(const std::optional<std::string>& providerId,
+    virtual void beganAuthentication();
+    virtual void setUserIsAuthenticated(bool authenticated);
+    virtual void setWaterMarkWithProviderId(const std::optional<std::string>& providerId,
         const std::shared_ptr<const CRVNDistributorsDistributorItem>& item);
 
     // Navigation through the delegate; the tablet menu closes first.

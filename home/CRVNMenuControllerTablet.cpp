@@ -55,9 +55,14 @@ std::shared_ptr<CRVNMenuControllerTablet> CRVNMenuControllerTablet::create(std::
     std::shared_ptr<gfx::Image> leftButtonImage, Sources sources)
 {
     std::shared_ptr<CRVNMenuControllerTablet> controller(new CRVNMenuControllerTablet(std::move(superview), std::move(sources)));
-    controller->attach();
-    controller->loadContent(std::move(leftButtonImage));
+    controller->finishCreation(std::move(leftButtonImage));
     return controller;
+}
+
+void CRVNMenuControllerTablet::finishCreation(std::shared_ptr<gfx::Image> leftButtonImage)
+{
+    attach();
+    loadContent(std::move(leftButtonImage));
 }
 
 CRVNMenuControllerTablet::CRVNMenuControllerTablet(std::shared_ptr<ui::View> superview, Sources sources)

@@ -124,6 +124,9 @@ public:
 
 protected:
     CRVNMenuControllerTablet(std::shared_ptr<ui::View> superview, Sources sources);
+    // The construction steps that hand out the menu itself; a factory calls it once, right after
+    // making the menu (create() does so for this class).
+    void finishCreation(std::shared_ptr<gfx::Image> leftButtonImage);
 
 private:
     void loadContent(std::shared_ptr<gfx::Image> leftButtonImage);

@@ -27,8 +27,28 @@
 #include "tracking/QMTelemetryTracker.h"
 #include "util/CRVNAlertViewManager.h"
 #include "util/CRVNErrorHandling.h"
+#include "config/CRVNPreferences.h"
+#include "tracking/CRVNAmplitudeTracker.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
+#include "tracking/QMTVideoEvent.h"
+
+#include <cmath>
 
 using DelegateOperation = CRVNVideoPlayerControllerDelegate::Operation;
+
+namespace {
+
+// A reply's value as text: a text as it stands, any other value written as JSON; nothing when the
+// key is absent or null.
+std::optional<std::string> controllerReplyText(const nlohmann::json& reply, std::string_view key)
+{
+    const auto found = reply.is_object() ? reply.find(std::string(key)) : reply.end();
+    if (found == reply.end() || found->is_null())
+        return std::nullopt;
+    return found->is_string() ? found->get<std::string>() : found->dump();
+}
+
+} // namespace
 
 CRVNVideoPlayerController::CRVNVideoPlayerController(long playerType)
     : m_playerType(playerType)
@@ -219,8 +239,76 @@ void CRVNVideoPlayerController::handleInterruption(const fnd::Notification& noti
 void CRVNVideoPlayerController::onVideoLoaded(const fnd::Notification&)
 {
     m_isVideoLoaded = true;
-    if (m_playerType == CRVNVideoPlayerTypeLive)
+    addPlayerPeriodicTimeObserver();
+    if (!m_backButtonClicked)
+        tellDelegate(DelegateOperation::videoIsReady, [](auto& delegate) { delegate.videoIsReady(); });
+
+    if (m_playerType == CRVNVideoPlayerTypeVideoOnDemand) {
+        if (m_videoTrackData) {
+            m_videoTrackData->setStartType(m_amplitudeStartType);
+            CRVNAmplitudeTracker::sharedManager().trackVideoStartWithInfo(*m_videoTrackData);
+        }
+        submitAdRequest();
+        return;
+    }
+    if (m_playerType != CRVNVideoPlayerTypeLive)
+        return;
+    if (m_videoTrackData) {
+        m_videoTrackData->setStartType(m_amplitudeStartType);
+        CRVNAmplitudeTracker::sharedManager().trackLiveStartWithInfo(*m_videoTrackData);
+    }
+    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchLiveVideoLoadedEventWithTrackData(m_videoTrackData);
+    if (m_shouldStopVideo)
+        return;
+    m_videoView->hideAdInfo();
+    if (ChromecastManager::sharedManager().appIsCasting()) {
+        m_startingCastFromTheBeginning = true;
         addReachabilityListener();
+        setupLocalPlayerBeforeCasting();
+        beganConnectionWithCast();
+        switchToRemotePlayback();
+        return;
+    }
+    m_videoView->play();
+    addReachabilityListener();
+    setUpNielsenTimer();
+}
+
+void CRVNVideoPlayerController::onVideoError(const fnd::Notification& notification)
+{
+    if (!m_videoView || notification.object != m_videoView->videoPlayer().get())
+        return;
+    const std::optional<fnd::Error> error = CRVNVideoPlayerView::errorOfNotification(notification);
+    if (error && error->domain == av::AVFoundationErrorDomain && error->code == av::AVErrorMediaServicesWereReset) {
+        tellDelegate(DelegateOperation::reloadVideoErrorDidOccurWithError,
+            [&error](auto& delegate) { delegate.reloadVideoErrorDidOccurWithError(*error); });
+    } else {
+        presentErrorMessage(CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypePlaybackStopped).value_or(""),
+            error.value_or(fnd::Error()));
+    }
+    // A notification without an error reports an empty detail.
+    CRVNAmplitudeTracker::sharedManager().trackBugOrErrorWithInfo(
+        { { "Bug Type", "video" }, { "Bug Detail", error ? error->localizedDescription() : std::string() } });
+    tellDelegate(DelegateOperation::errorDidOccur, [](auto& delegate) { delegate.errorDidOccur(); });
+}
+
+void CRVNVideoPlayerController::playVideoIfNeeded()
+{
+    const bool onDemand = m_playerType == CRVNVideoPlayerTypeVideoOnDemand;
+    if (onDemand) {
+        if (!m_resumeData && m_videoTrackData) {
+            m_resumeData = CRVNVideoOnDemandResumeDataManager::sharedManager().resumeDataForVideoOnDemandResumeDataWithVideoId(
+                m_videoTrackData->contentID());
+            if (m_resumeData && m_resumeTime > 0)
+                m_resumeData->setResumeTime(static_cast<double>(m_resumeTime));
+        }
+        m_videoView->setScrubMiddlePoints(m_middleSlots, m_resumeData.get());
+    }
+    m_videoView->play();
+    if (onDemand && !m_showedRating) {
+        m_showedRating = true;
+        m_videoView->showRating(m_resource ? m_resource->rating() : std::nullopt);
+    }
 }
 
 void CRVNVideoPlayerController::authenticateAndPlayVideoAsset(std::shared_ptr<CRVNVideoPlayerAssetItem> asset, const std::string& freewheelAdId,
@@ -281,12 +369,7 @@ void CRVNVideoPlayerController::authenticateAndPlayLive()
             auto self = weak.lock();
             if (!self)
                 return;
-            auto text = [&channel](std::string_view key) -> std::optional<std::string> {
-                const auto found = channel.is_object() ? channel.find(std::string(key)) : channel.end();
-                if (found == channel.end() || found->is_null())
-                    return std::nullopt;
-                return found->is_string() ? found->get<std::string>() : found->dump();
-            };
+            auto text = [&channel](std::string_view key) { return controllerReplyText(channel, key); };
             auto live = std::make_shared<CRVNVideoPlayerAssetItem>(text(CRVNWatchService::kChannelAssetIdKey),
                 std::string(kLiveAssetTitle), text(CRVNWatchService::kChannelAssetUrlKey), std::string(kLiveAssetType),
                 std::string(kLiveAssetUrn), text(CRVNWatchService::kChannelAssetRatingKey),
@@ -321,12 +404,7 @@ void CRVNVideoPlayerController::checkUserLocationAndAuthenticateIfNeededForResou
     auto strong = shared_from_this();
     requestGeoLocation(
         [strong, asset](const nlohmann::json& geoInfo) {
-            auto text = [&geoInfo](std::string_view key) -> std::optional<std::string> {
-                const auto found = geoInfo.is_object() ? geoInfo.find(std::string(key)) : geoInfo.end();
-                if (found == geoInfo.end() || found->is_null())
-                    return std::nullopt;
-                return found->is_string() ? found->get<std::string>() : found->dump();
-            };
+            auto text = [&geoInfo](std::string_view key) { return controllerReplyText(geoInfo, key); };
             auto geo = std::make_shared<CRVNGeoTrackData>(text("geousercountry"), text("geouserstate"), text("geousercity"),
                 text("geozipcode"));
             geo->setUserId(text("geouserid"));
@@ -494,6 +572,64 @@ std::optional<std::string> CRVNVideoPlayerController::signedInProviderId() const
     return provider ? provider->_id() : std::nullopt;
 }
 
+void CRVNVideoPlayerController::requestLivePlayManifest(const std::optional<std::string>& token, const std::optional<std::string>& zipcode,
+    const std::optional<std::string>& userId, const std::string& bitRate, TextReply onSuccess, ErrorReply onFailure)
+{
+    CRVNWatchService::sharedService().requestEntitlementPlaymanifestAPIAuthorizationForLiveWithToken(token, zipcode, userId, bitRate,
+        std::move(onSuccess), std::move(onFailure));
+}
+
+void CRVNVideoPlayerController::requestOnDemandEntitlement(const std::optional<std::string>& videoId,
+    const std::optional<std::string>& videoType, const std::optional<std::string>& token, const std::optional<std::string>& zipcode,
+    const std::optional<std::string>& userId, const std::string& bitRate, TextReply onSuccess, ErrorReply onFailure)
+{
+    CRVNWatchService::sharedService().requestEntitlementAuthorizeAPIAuthorizationForVideoId(videoId, videoType, token, zipcode, userId,
+        bitRate, std::move(onSuccess), std::move(onFailure));
+}
+
+long CRVNVideoPlayerController::streamQualityForReachabilityStatus(CRVNReachabilityStatus status)
+{
+    const auto& preferences = CRVNPreferences::sharedPreferences();
+    switch (status) {
+    case CRVNReachabilityStatus::ReachableViaWWAN:
+        if (const auto stored = preferences.qualityForKey(PREFERENCE_QUALITY_STREAM_CELLULAR); stored != 0)
+            return static_cast<long>(stored);
+        return 1;
+    case CRVNReachabilityStatus::ReachableViaWiFi:
+        if (const auto stored = preferences.qualityForKey(PREFERENCE_QUALITY_STREAM_WIFI); stored != 0)
+            return static_cast<long>(stored);
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+std::string CRVNVideoPlayerController::videoBitRateForPreferenceQuality(long quality)
+{
+    const auto& configuration = CRVNConfiguration::sharedConfiguration();
+    switch (quality) {
+    case 1:
+        return configuration.videoBitRateLow();
+    case 3:
+        return configuration.videoBitRateHigh();
+    default:
+        return configuration.videoBitRateMedium();
+    }
+}
+
+std::string CRVNVideoPlayerController::playbackSessionIdForManifestURL(const std::string& url)
+{
+    static constexpr std::string_view kManifestQuery = ".m3u8?";
+    const auto at = url.rfind(kManifestQuery);
+    return at == std::string::npos ? url : url.substr(at + kManifestQuery.size());
+}
+
+std::string CRVNVideoPlayerController::streamURLWithSessionKey(const std::string& assetURL, const std::string& sessionKey)
+{
+    // A URL that already has a query keeps it: the key joins it rather than starting a second one.
+    return assetURL + (assetURL.find('?') == std::string::npos ? "?" : "&") + sessionKey;
+}
+
 void CRVNVideoPlayerController::onResourceIsAuthorized(const std::optional<std::string>& resource, const std::optional<std::string>& token,
     const nlohmann::json& geoInfo)
 {
@@ -501,6 +637,88 @@ void CRVNVideoPlayerController::onResourceIsAuthorized(const std::optional<std::
     m_authorizedResource = resource;
     m_authorizationToken = token;
     m_geoInfo = geoInfo;
+
+    auto& reachability = CRVNReachabilityManager::sharedManager();
+    reachability.restartMonitoring();
+    // The status callback holds the controller until it has run.
+    auto strong = shared_from_this();
+    reachability.addReachabilityStatusChangeBlock(
+        [strong, resource, token, geoInfo](CRVNReachabilityStatus status) {
+            CRVNReachabilityManager::sharedManager().removeReachabilityStatusChangeBlockWithKey(VideoPlayerControllerVideoBitrateReachabilityKey);
+            strong->requestEntitlement(status, resource, token, geoInfo);
+        },
+        VideoPlayerControllerVideoBitrateReachabilityKey);
+}
+
+void CRVNVideoPlayerController::requestEntitlement(CRVNReachabilityStatus status, const std::optional<std::string>& resource,
+    const std::optional<std::string>& token, const nlohmann::json& geoInfo)
+{
+    const long quality = streamQualityForReachabilityStatus(status);
+    const std::string bitRate = videoBitRateForPreferenceQuality(quality);
+    const auto zipcode = controllerReplyText(geoInfo, "geozipcode");
+    const auto userId = controllerReplyText(geoInfo, "geouserid");
+    auto& telemetry = QMTelemetryTracker::sharedManager();
+    std::weak_ptr<CRVNVideoPlayerController> weak = weak_from_this();
+
+    if (m_playerType == CRVNVideoPlayerTypeLive) {
+        requestLivePlayManifest(token, zipcode, userId, bitRate,
+            [weak, quality](const std::string& url) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                self->m_uplynkSessionId = playbackSessionIdForManifestURL(url);
+                self->loadStream(url, self->m_resource ? self->m_resource->item_id().value_or("") : "", quality);
+            },
+            [weak, resource, token, geoInfo, &telemetry](const fnd::Error& error) {
+                telemetry.trackVideoEventWithCode(QMTVideoEventCodeBlocked,
+                    { { "access_level", "1" }, { "video_position", 0 }, { "live", 1 } });
+                if (auto self = weak.lock())
+                    self->entitlementOnFailureWithResourceIsAuthorized(resource, token, geoInfo, error);
+            });
+        return;
+    }
+    if (m_playerType != CRVNVideoPlayerTypeVideoOnDemand)
+        return;
+    const auto videoId = m_resource ? m_resource->item_id() : std::nullopt;
+    const auto videoType = m_resource ? m_resource->type() : std::nullopt;
+    // The failure path holds the controller until the request ends: its report needs the tracking record.
+    auto strong = shared_from_this();
+    requestOnDemandEntitlement(videoId, videoType, token, zipcode, userId, bitRate,
+        [weak, quality](const std::string& sessionKey) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->m_uplynkSessionId = sessionKey;
+            const auto& asset = self->m_resource;
+            self->loadStream(streamURLWithSessionKey(asset ? asset->assetURL().value_or("") : "", sessionKey),
+                asset ? asset->item_id().value_or("") : "", quality);
+        },
+        [strong, resource, token, geoInfo, &telemetry](const fnd::Error& error) {
+            const auto& record = strong->m_videoTrackData;
+            const double position = strong->m_videoView->videoPlayer()->currentTime();
+            telemetry.trackVideoEventWithCode(QMTVideoEventCodeBlocked,
+                { { "video_id", record ? record->contentID() : std::string() },
+                    { "access_level", record ? record->accessLevel() : std::string() },
+                    { "video_position", std::isfinite(position) ? static_cast<long>(position) : 0L }, { "live", 0 } });
+            strong->entitlementOnFailureWithResourceIsAuthorized(resource, token, geoInfo, error);
+        });
+}
+
+void CRVNVideoPlayerController::loadStream(const std::string& url, const std::string& videoId, long quality)
+{
+    m_videoView->loadAsset(url, videoId, quality);
+}
+
+void CRVNVideoPlayerController::entitlementOnFailureWithResourceIsAuthorized(const std::optional<std::string>& resource,
+    const std::optional<std::string>& token, const nlohmann::json& geoInfo, const fnd::Error& error)
+{
+    if (error.domain == CRVNWatchService::kEntitlementErrorDomain) {
+        presentErrorMessage(controllerReplyText(error.userInfo, "message").value_or(""), error);
+        return;
+    }
+    offerConnectionRetry(error, [resource, token, geoInfo](CRVNVideoPlayerController& controller) {
+        controller.onResourceIsAuthorized(resource, token, geoInfo);
+    });
 }
 
 void CRVNVideoPlayerController::presentErrorMessage(const std::string& message, const fnd::Error&)

@@ -155,9 +155,35 @@ public:
     void checkUserLocationAndAuthenticateIfNeededForResource(std::shared_ptr<CRVNVideoPlayerAssetItem> asset);
     // Asks the sign-in service to authorize the asset with the viewer's TV provider.
     void authorizeResource(std::shared_ptr<CRVNVideoPlayerAssetItem> asset, const nlohmann::json& geoInfo);
-    // The hand-over to the entitlement step: stores what it is given.
+    // The hand-over to the entitlement step: stores what it is given, restarts the reachability
+    // monitor and waits for its next status under VideoPlayerControllerVideoBitrateReachabilityKey
+    // (a second hand-over replaces a waiting one). That status, once, picks the stream quality and
+    // sends the entitlement request: the live play manifest, whose URL is loaded as it comes (its
+    // query after the last ".m3u8?" becomes the playback session id), or the on-demand authorize,
+    // whose session key joins the asset URL's query. A failed request reports "blocked" and goes to
+    // entitlementOnFailureWithResourceIsAuthorized.
     virtual void onResourceIsAuthorized(const std::optional<std::string>& resource, const std::optional<std::string>& token,
         const nlohmann::json& geoInfo);
+    // The entitlement step's failure: a refusal by the entitlement service shows its "message" (no
+    // retry); any other failure offers the connection alert, whose Retry runs the whole hand-over
+    // again and whose Cancel shows the connection text.
+    void entitlementOnFailureWithResourceIsAuthorized(const std::optional<std::string>& resource,
+        const std::optional<std::string>& token, const nlohmann::json& geoInfo, const fnd::Error& error);
+    // Starts the content once the pre-rolls are over: on demand, the resume record (fetched when
+    // none is held) and the mid-roll points go to the composite view first, and the first start of
+    // the controller shows the rating badge.
+    virtual void playVideoIfNeeded();
+
+    // The stream quality for a network status: cellular, the stored cellular choice or low; Wi-Fi,
+    // the stored Wi-Fi choice or medium; anything else low. A stored choice is taken as it is.
+    static long streamQualityForReachabilityStatus(CRVNReachabilityStatus status);
+    // The entitlement service's bit-rate code of a stream quality: 1 low, 3 high, any other medium.
+    static std::string videoBitRateForPreferenceQuality(long quality);
+    // The playback session id of a live play URL: the text after its last ".m3u8?", or the whole URL.
+    static std::string playbackSessionIdForManifestURL(const std::string& url);
+    // The on-demand stream URL: the session key appended as the asset URL's query, or joined to the
+    // query the URL already holds with "&".
+    static std::string streamURLWithSessionKey(const std::string& assetURL, const std::string& sessionKey);
     // Shows the message in the player's error overlay.
     virtual void presentErrorMessage(const std::string& message, const fnd::Error& error);
 
@@ -411,6 +437,28 @@ protected:
         CRVNAuth::UnauthorizedCallback onUnauthorized);
     // The signed-in provider's id; nothing without a provider record.
     virtual std::optional<std::string> signedInProviderId() const;
+    // The entitlement requests of the video platform client (a missing argument fails the request).
+    using TextReply = std::function<void(const std::string&)>;
+    virtual void requestLivePlayManifest(const std::optional<std::string>& token, const std::optional<std::string>& zipcode,
+        const std::optional<std::string>& userId, const std::string& bitRate, TextReply onSuccess, ErrorReply onFailure);
+    virtual void requestOnDemandEntitlement(const std::optional<std::string>& videoId, const std::optional<std::string>& videoType,
+        const std::optional<std::string>& token, const std::optional<std::string>& zipcode, const std::optional<std::string>& userId,
+        const std::string& bitRate, TextReply onSuccess, ErrorReply onFailure);
+
+    // Gives the stream to the composite view (loadAsset with the video id and the quality).
+    virtual void loadStream(const std::string& url, const std::string& videoId, long quality);
+
+    // Steps of the later playback stretches, called here; until they are built they do what their
+    // comment says.
+    // The ad request of a loaded on-demand video (the ad break then calls playVideoIfNeeded when
+    // the pre-rolls are over). Not built: the content starts at once.
+    virtual void submitAdRequest() { playVideoIfNeeded(); }
+    // The controller's own 1 s observer of the player (progress tracking). Not built: nothing.
+    virtual void addPlayerPeriodicTimeObserver() {}
+    // The 1 s heartbeat of the audience measurement of the live stream. Not built: nothing.
+    virtual void setUpNielsenTimer() {}
+    // Readies the local player before a live stream moves to the receiver. Not built: nothing.
+    virtual void setupLocalPlayerBeforeCasting() {}
 
     // Sends the operation when a delegate is set and answers it.
     template<typename Send>
@@ -426,7 +474,7 @@ protected:
     virtual void audioRouteChangeListenerCallback(const fnd::Notification&) {}
     virtual void changeBitrate(const fnd::Notification&) {}
     virtual void onVideoLoaded(const fnd::Notification&);
-    virtual void onVideoError(const fnd::Notification&) {}
+    virtual void onVideoError(const fnd::Notification&);
     // The ad break paused (an audio interruption).
     virtual void trackAdPause() {}
     // Reports the stop, saves the resume point and stops the video view.
@@ -447,6 +495,9 @@ private:
     // The connection alert whose Cancel shows the connection text with the error and whose Retry
     // runs `retry`; both do nothing once the controller is gone.
     void offerConnectionRetry(const fnd::Error& error, std::function<void(CRVNVideoPlayerController&)> retry);
+    // The one-shot status of the hand-over: the quality, then the entitlement request.
+    void requestEntitlement(CRVNReachabilityStatus status, const std::optional<std::string>& resource,
+        const std::optional<std::string>& token, const nlohmann::json& geoInfo);
 
     std::weak_ptr<CRVNVideoPlayerControllerDelegate> m_delegate;
     std::shared_ptr<CRVNVideoPlayer> m_videoView;

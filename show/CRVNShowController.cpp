@@ -615,3 +615,85 @@ void CRVNShowController::updateCastControllerShouldAppear(bool shouldAppear, dou
             container->setAlpha(shouldAppear ? 1 : 0);
     });
 }
+
+// MARK: - Sign-in
+
+CRVNShowController::SignInService CRVNShowController::SignInService::shared()
+{
+    SignInService signIn;
+    signIn.getAuthenticationStatus = [](CRVNAuth::StatusCallback callback) { CRVNAuth::sharedAuth().getAuthenticationStatus(std::move(callback)); };
+    signIn.authenticateUsingBlock = [](CRVNAuth::AuthCallback callback) { CRVNAuth::sharedAuth().authenticateUsingBlock(std::move(callback)); };
+    signIn.getSelectedProviderUsingBlock = [](CRVNAuth::SelectedProviderCallback callback) {
+        CRVNAuth::sharedAuth().getSelectedProviderUsingBlock(std::move(callback));
+    };
+    signIn.setAuthenticationAttemptSource = [](std::string source) { CRVNAuth::sharedAuth().setAuthenticationAttemptSource(std::move(source)); };
+    signIn.cableProviderDistributor = [] { return CRVNAuth::sharedAuth().cableProviderDistributor(); };
+    signIn.setLogout = [] { CRVNAuth::sharedAuth().setLogout(); };
+    return signIn;
+}
+
+void CRVNShowController::onMainThread(std::function<void()> work)
+{
+    if (fnd::isMainThread())
+        work();
+    else
+        fnd::RunLoop::main().post(std::move(work));
+}
+
+void CRVNShowController::verifyIfUserIsAuthenticated()
+{
+    // The answer keeps the page until it arrives.
+    auto self = std::static_pointer_cast<CRVNShowController>(shared_from_this());
+    m_signIn.getAuthenticationStatus([self](CRVNAuthStatus status) {
+        onMainThread([self, status] {
+            if (status == CRVNAuthStatus::Authenticated)
+                self->userIsAuthenticated();
+            else
+                self->userIsNotAuthenticated();
+        });
+    });
+}
+
+void CRVNShowController::didClickOnSignIn()
+{
+    m_signIn.setAuthenticationAttemptSource("show landing");
+    auto weak = weakSelf();
+    m_signIn.authenticateUsingBlock([weak](CRVNAuthStatus status, const std::optional<nlohmann::json>& info) {
+        onMainThread([weak, status, info] {
+            if (auto self = weak.lock())
+                self->relaySignInStepToDelegate(status, info);
+        });
+    });
+}
+
+void CRVNShowController::relaySignInStepToDelegate(CRVNAuthStatus status, const std::optional<nlohmann::json>& info) const
+{
+    const auto entry = [&info](const char* key) -> const nlohmann::json* {
+        if (!info || !info->is_object())
+            return nullptr;
+        const auto found = info->find(key);
+        return found == info->end() ? nullptr : &*found;
+    };
+    using Operation = CRVNShowControllerDelegate::Operation;
+    if (status == CRVNAuthStatus::DisplayProvidersNeeded) {
+        std::vector<nlohmann::json> providers;
+        if (const auto* list = entry("providers"); list && list->is_array()) {
+            for (const auto& record : *list) {
+                const auto identifier = record.is_object() ? record.find("identifier") : record.end();
+                if (identifier != record.end() && identifier->is_string())
+                    providers.push_back(record); // others are not providers
+            }
+        }
+        sendToDelegate(Operation::displayProviders, [&](CRVNShowControllerDelegate& host) { host.displayProviders(providers); });
+    } else if (status == CRVNAuthStatus::NavigateToURLNeeded) {
+        const auto* url = entry("url");
+        if (url && url->is_string())
+            sendToDelegate(Operation::navigateToURL, [&](CRVNShowControllerDelegate& host) { host.navigateToURL(url->get<std::string>()); });
+    }
+}
+
+void CRVNShowController::didClickOnResumeWatching()
+{
+    sendToDelegate(CRVNShowControllerDelegate::Operation::didClickOnResumeWatching,
+        [](CRVNShowControllerDelegate& host) { host.didClickOnResumeWatching(); });
+}

@@ -18,8 +18,10 @@
 #include "show/CRVNShowControllerDelegate.h"
 #include "show/CRVNShowTab.h"
 #include "show/CRVNShowTabView.h"
+#include "signin/CRVNAuth.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +58,19 @@ public:
     static constexpr std::array<std::string_view, 14> kReuseIdentifiers { "kVideoCell", "kPromoCell", "kButtonCell",
         "kGalleryCell", "kInstagramCell", "kTwitterCell", "kAboutCell", "kShortformCell", "kGleamwortCell", "kSignInCell",
         "kloadingCell", "kNotSupported", "episodeEpisodeVideoCellID", "sagaMovieVideoCellID" };
+
+    // What the page asks of the sign-in service; the callbacks may arrive on any thread.
+    struct SignInService {
+        std::function<void(CRVNAuth::StatusCallback)> getAuthenticationStatus;
+        std::function<void(CRVNAuth::AuthCallback)> authenticateUsingBlock;
+        std::function<void(CRVNAuth::SelectedProviderCallback)> getSelectedProviderUsingBlock;
+        std::function<void(std::string)> setAuthenticationAttemptSource;
+        std::function<std::shared_ptr<const CRVNDistributorsDistributorItem>()> cableProviderDistributor;
+        std::function<void()> setLogout;
+
+        // The shared sign-in service.
+        static SignInService shared();
+    };
 
     // A page that loads its content from the shared content store.
     CRVNShowController();
@@ -115,6 +130,20 @@ public:
     virtual void didScroll(ui::ScrollView& /*scrollView*/) {}
     virtual void willBeginDragging(ui::ScrollView& /*scrollView*/) {}
     virtual void setBrushBarTuneInText(const std::string& /*tuneIn*/) {}
+
+    // The sign-in service the page asks (the shared one unless set before the page is used).
+    const SignInService& signIn() const { return m_signIn; }
+    void setSignIn(SignInService signIn) { m_signIn = std::move(signIn); }
+
+    // Asks the sign-in service for the status: signed in (4) marks the page signed in, any other
+    // status not.
+    virtual void verifyIfUserIsAuthenticated();
+    // The sign-in row's request: attempt source "show landing", then a sign-in whose picker (2) and
+    // provider page (3) steps the delegate presents; its outcome comes back through the
+    // notifications.
+    virtual void didClickOnSignIn();
+    // Passed to the delegate.
+    virtual void didClickOnResumeWatching();
 
     // Sign-in changes: the page's own sign-in state follows, then the rows that show it.
     virtual void userIsAuthenticated();
@@ -224,6 +253,19 @@ public:
 
 protected:
     QMDataMediator& store() const { return m_store; }
+    // Sends the operation when the delegate is set and answers it.
+    template<typename Send>
+    void sendToDelegate(CRVNShowControllerDelegate::Operation operation, Send send) const
+    {
+        auto host = m_delegate.lock();
+        if (host && host->answers(operation))
+            send(*host);
+    }
+    // The delegate's part of a sign-in step: the picker (2) with the info's "providers", the
+    // provider's page (3) with its "url"; other statuses are not the delegate's.
+    void relaySignInStepToDelegate(CRVNAuthStatus status, const std::optional<nlohmann::json>& info) const;
+    // Runs `work` now on the main thread, else on the main queue.
+    static void onMainThread(std::function<void()> work);
     // Reloads `sections` of the table, or the whole table when any other section's row count (or
     // the number of sections) has changed since the table last counted: the table refuses partial
     // updates whose counts do not add up.
@@ -240,6 +282,7 @@ private:
     void showTab(CRVNShowTab tab, std::string title);
 
     QMDataMediator& m_store;
+    SignInService m_signIn = SignInService::shared();
     std::weak_ptr<CRVNShowControllerDelegate> m_delegate;
     std::shared_ptr<ui::View> m_contentView;
     bool m_backButtonClicked = false;

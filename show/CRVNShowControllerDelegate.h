@@ -1,6 +1,7 @@
 // What the show page controller asks of the screen that hosts it: every navigation that leaves the
 // page goes through here. Each operation has an empty default body, so a host answers only what it
-// handles; an operation the host leaves alone does nothing.
+// handles; an operation the host leaves alone does nothing. A host that does not take an operation
+// at all says so through answers(), and the page then sends it nothing.
 #pragma once
 
 #include "content/QMForward.h"
@@ -17,7 +18,31 @@ class ViewController;
 
 class CRVNShowControllerDelegate {
 public:
+    // In declared order.
+    enum class Operation {
+        shouldGoBack,
+        didClickOnSchedule,
+        didClickOnTvLive,
+        didClickOnSearch,
+        didClickOnSettings,
+        didClickOnProviderWatermarkWithProviderId,
+        didSelectContent,
+        presentViewControllerAsModal,
+        addViewController,
+        displayProviders,
+        navigateToURL,
+        openModalViewController,
+        playVideoWithId,
+        handleDeepLinking,
+        didClickOnResumeWatching,
+        didOpenMenu,
+        didCloseMenu,
+        didLogOut,
+        didLogOutFromSSO,
+    };
+
     virtual ~CRVNShowControllerDelegate() = default;
+    virtual bool answers(Operation) const { return true; }
 
     // Leave the page (back button, or the cancel choice of the load-failure alert).
     virtual void shouldGoBack() {}

@@ -4,6 +4,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "show/CRVNShowController.h"
+#include "show/CRVNShowControllerTablet.h"
 
 CRVNShowViewController::CRVNShowViewController()
     : CRVNShowViewController(QMDataMediator::sharedMediator().currentSelectedContent())
@@ -24,12 +25,23 @@ void CRVNShowViewController::viewDidLoad()
 {
     CRVNAnimatableViewController::viewDidLoad();
     // The page resets the ad section as it loads.
-    auto page = std::make_shared<CRVNShowController>(m_store ? *m_store : QMDataMediator::sharedMediator());
+    auto& store = m_store ? *m_store : QMDataMediator::sharedMediator();
+    const bool tablet = fnd::Device::currentDevice().isPad();
+    std::shared_ptr<CRVNShowController> page;
+    if (tablet)
+        page = std::make_shared<CRVNShowControllerTablet>(store);
+    else
+        page = std::make_shared<CRVNShowController>(store);
     page->setDelegate(std::dynamic_pointer_cast<CRVNShowViewController>(shared_from_this()));
     auto root = view();
     page->setContentView(root);
     page->loadContent();
     setController(page);
+    if (tablet) {
+        // The tablet page lays itself out and keeps its side menu's sign-in footer current.
+        page->verifyIfUserIsAuthenticated();
+        return;
+    }
 
     // Until the phone and tablet layouts place the page: the tab bar across the top, the table under it.
     ui::LayoutConstraint::ViewMap views { { "table", page->tableView() } };
@@ -48,14 +60,12 @@ void CRVNShowViewController::viewDidLoad()
     }
 
     // Made after the reset, so that its ad waits for this page's show value.
-    if (!fnd::Device::currentDevice().isPad()) {
-        m_showSponsorView = CRVNShowSponsorView::create();
-        m_showSponsorView->setTranslatesAutoresizingMaskIntoConstraints(false);
-        root->addSubview(m_showSponsorView);
-        const ui::LayoutConstraint::ViewMap strip { { "strip", m_showSponsorView } };
-        for (const char* format : { "H:|[strip]|", "V:|[strip]" })
-            root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, strip));
-    }
+    m_showSponsorView = CRVNShowSponsorView::create();
+    m_showSponsorView->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(m_showSponsorView);
+    const ui::LayoutConstraint::ViewMap strip { { "strip", m_showSponsorView } };
+    for (const char* format : { "H:|[strip]|", "V:|[strip]" })
+        root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, strip));
 }
 
 void CRVNShowViewController::viewDidAppear(bool animated)

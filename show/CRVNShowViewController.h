@@ -1,9 +1,10 @@
 // The show page, as far as the deep-link router and the openers need it: created plainly, it shows
 // the content store's current selected content (which its presenter selects first) and presents
 // the player screens itself, as their delegate and transitioning delegate. When its view loads it
-// makes the page's controller (CRVNShowController), hands it its view and has it load the page;
-// the page's table fills the screen under the tab bar. Back navigation dismisses it. The phone and
-// tablet layouts arrive with the show-page screens. The page's sign-in requests open the sign-in
+// makes the page's controller, hands it its view and has it load the page: on tablets the tablet
+// layout (CRVNShowControllerTablet), which places the page itself and is then asked for the sign-in
+// status; on phones the plain controller, whose table fills the screen under the tab bar, until the
+// phone layout arrives. Back navigation dismisses it. The page's sign-in requests open the sign-in
 // screens over it, whose outcome goes to the sign-in service. Main thread only.
 #pragma once
 

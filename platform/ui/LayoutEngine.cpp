@@ -125,7 +125,9 @@ LayoutEngine::~LayoutEngine()
     if (m_fitting)
         return; // a measuring engine never linked the constraints
     for (auto& [pointer, installed] : m_installed) {
-        if (auto constraint = installed.constraint.lock())
+        // A constraint that another tree's engine has taken over (its root joined that tree) keeps
+        // that engine: only a link to this one, expired by now, is dropped.
+        if (auto constraint = installed.constraint.lock(); constraint && constraint->m_engine.expired())
             constraint->m_engine.reset();
     }
 }

@@ -116,6 +116,15 @@ protected:
             onUnauthorized(std::get<Refusal>(authorization).code, std::get<Refusal>(authorization).description);
     }
     std::optional<std::string> signedInProviderId() const override { return provider; }
+    // The entitlement step after the hand-over has tests of its own: its requests go nowhere here.
+    void requestLivePlayManifest(const std::optional<std::string>&, const std::optional<std::string>&, const std::optional<std::string>&,
+        const std::string&, TextReply, ErrorReply) override
+    {
+    }
+    void requestOnDemandEntitlement(const std::optional<std::string>&, const std::optional<std::string>&, const std::optional<std::string>&,
+        const std::optional<std::string>&, const std::optional<std::string>&, const std::string&, TextReply, ErrorReply) override
+    {
+    }
     void onResourceIsAuthorized(const std::optional<std::string>& resource, const std::optional<std::string>& token,
         const nlohmann::json& geoInfo) override
     {
@@ -165,6 +174,7 @@ protected:
     ~CRVNVideoPlayerStartTest() override
     {
         CRVNConfiguration::sharedConfiguration().setParentalControlEnabledProviderIDs(savedParental);
+        CRVNReachabilityManager::sharedManager().removeReachabilityStatusChangeBlockWithKey(VideoPlayerControllerVideoBitrateReachabilityKey);
         for (int i = 0; i < 10 && ui::AlertView::visibleAlertView(); ++i) {
             ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);
             loop.runFor(1.0);
@@ -419,7 +429,9 @@ TEST_F(CRVNVideoPlayerStartTest, APendingGeolocationCheckKeepsTheControllerUntil
         controller->held = nullptr;
     }
     status = nullptr;
-    EXPECT_TRUE(weak.expired());
+    // The hand-over's one-shot network status holds it until that status has come.
+    ASSERT_FALSE(weak.expired());
+    ASSERT_TRUE(loop.runUntil([&] { return weak.expired(); }));
 }
 
 } // namespace

@@ -297,7 +297,6 @@ TEST(LocalRunTest, TurningTheDeviceFollowsTheRotationHolderOnPhonesAndStaysLands
     EXPECT_EQ(tablet.trace[shot].fields["width"], 2048); // still 1024 x 768 points, landscape
 }
 
-
 // The on-demand player over a cellular network while cellular streaming is off (Wi-Fi only): the
 // viewer is asked first; "Yes" opens the preferences (on a tablet in the side panel), and choosing a
 // cellular quality and going back starts the video without a second question; "No" leaves the
@@ -399,6 +398,72 @@ TEST(LocalRunTest, OverACellularNetworkWithWifiOnlyStreamingThePlayerAsksFirst)
     }
 }
 
+// The first view of a dump (depth first) whose accessibility identifier or else class is `name`.
+const json* findDumped(const json& view, const std::string& name)
+{
+    if (view.value("accessibilityIdentifier", "") == name || view.value("class", "") == name)
+        return &view;
+    const auto subviews = view.find("subviews");
+    if (subviews == view.end() || !subviews->is_array())
+        return nullptr;
+    for (const auto& child : *subviews) {
+        if (const auto* found = findDumped(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// On a tablet the show page lays out its two columns, and its burger button opens the side menu,
+// whose footer follows the viewer's sign-in: signed out it offers to sign in, which starts a sign-in
+// with the provider service (from "settings", as the menu is open); signed in it shows "SIGN OUT".
+TEST(LocalRunTest, TheTabletShowPagesMenuOpensAndItsFooterFollowsTheSignIn)
+{
+    const std::string script = "open-url rivozodorovud://show/QMS100\n"
+                               "wait 3\n"
+                               "snapshot show-tablet\n"
+                               "tap show-menu-button\n"
+                               "wait 1\n"
+                               "snapshot show-tablet-menu\n"
+                               "dump menu\n";
+    auto dumped = [](const std::string& run) {
+        std::ifstream in(qmtest::dataDirectory() / run / "shots" / "menu.json");
+        return json::parse(in, nullptr, false);
+    };
+    auto frame = [](const json& root, const std::string& name) {
+        const auto* view = findDumped(root, name);
+        return view ? view->value("frame", json()) : json();
+    };
+    auto shown = [](const json& root, const std::string& name) {
+        const auto* view = findDumped(root, name);
+        return view && !view->value("hidden", false);
+    };
+
+    LocalRun signedOut;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("show-tablet", script + "tap menuFooterSignIn\nwait 2\n", signedOut, {}, { "--device", "tablet" }));
+    const auto page = dumped("show-tablet");
+    EXPECT_EQ(frame(page, "show-table"), json::parse("[649, 60, 375, 708]"));
+    EXPECT_EQ(frame(page, "CRVNShowTabView"), json::parse("[649, 0, 375, 60]"));
+    EXPECT_EQ(frame(page, "CRVNShowBrushView"), json::parse("[0, 643, 649, 125]"));
+    EXPECT_EQ(frame(page, "CRVNMenuView"), json::parse("[0, 0, 348, 768]")); // open
+    ASSERT_TRUE(findDumped(page, "menuBackFade"));
+    EXPECT_EQ(findDumped(page, "menuBackFade")->value("alpha", 0.0), 0.7);
+    EXPECT_TRUE(shown(page, "menuFooterSignIn"));
+    const long menuShot = find(signedOut.trace, "snapshot", "show-tablet-menu");
+    const long started = findCall(signedOut.trace, "providerAuthentication", "startAuthentication");
+    ASSERT_GE(menuShot, 0);
+    EXPECT_GT(started, menuShot);
+    EXPECT_GT(find(signedOut.trace, "sdk", "\"Trigger Type\":\"settings\"", static_cast<size_t>(menuShot)), menuShot);
+
+    LocalRun signedIn;
+    qmlocal::LocalServicesOptions options;
+    options.tvProviderSignedIn = "Harbourline";
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("show-tablet-signed-in", script, signedIn, options, { "--device", "tablet" }));
+    const auto menu = dumped("show-tablet-signed-in");
+    EXPECT_TRUE(shown(menu, "menuFooterSignOut"));
+    EXPECT_FALSE(shown(menu, "menuFooterSignIn"));
+    EXPECT_GE(findCall(signedIn.trace, "providerAuthentication", "getSelectedProvider"), 0);
+}
+
 } // namespace
 
 // With the local TV-provider service signing every device in, the launch finds the viewer signed
@@ -428,5 +493,58 @@ TEST(LocalRunTest, AViewerSignedInAtTheTVProviderIsFoundSignedInAtLaunch)
         { run.services->requestorKeystore(), "" });
     ASSERT_TRUE(signature);
     for (const std::string& secret : { *signature, std::string("requestor.p12"), std::string("local-token-"), std::string("signed_requestor_id") })
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+// A free episode plays on the video platform's stream at the variant the network allows, and the
+// live stream plays for a viewer signed in at the TV-provider service; the trace never shows a
+// playback session key or a provider token.
+TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
+{
+    const struct {
+        std::string name, network, device;
+        int64_t variant;
+    } cases[] = {
+        { "play-wifi", "wifi", "phone", 2500000 },
+        { "play-cellular", "cellular", "tablet", 800000 },
+    };
+    auto playing = [](const LocalRun& run) {
+        const long play = find(run.trace, "player", "\"play\"");
+        return play < 0 ? nlohmann::json() : run.trace[play].fields;
+    };
+    auto traceText = [](const std::string& name) {
+        std::ifstream file(qmtest::dataDirectory() / name / "trace.jsonl");
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(c.name,
+            "network " + c.network + "\n"
+            "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+            "wait-for player 30 play\n"
+            "wait 12\n"
+            "snapshot playing\n",
+            run, {}, { "--device", c.device }));
+        const auto play = playing(run);
+        ASSERT_TRUE(play.is_object());
+        EXPECT_EQ(play["variant"], c.variant);
+        EXPECT_GT(find(run.trace, "player", "\"play\""), find(run.trace, "http", "/entitlement/2020/authorize"));
+        EXPECT_GE(find(run.trace, "snapshot", "playing"), 0);
+        EXPECT_EQ(traceText(c.name).find("qmsession-"), std::string::npos);
+    }
+
+    LocalRun live;
+    qmlocal::LocalServicesOptions options;
+    options.tvProviderSignedIn = "Harbourline";
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("play-live",
+        "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+        "open-url rivozodorovud://live\n"
+        "wait-for player 30 play\n",
+        live, options));
+    ASSERT_TRUE(playing(live).is_object());
+    EXPECT_GT(find(live.trace, "player", "\"play\""), find(live.trace, "http", "/entitlement/2020/playmanifest"));
+    const std::string text = traceText("play-live");
+    for (const std::string& secret : { std::string("qmsession-"), std::string("local-token-") })
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }

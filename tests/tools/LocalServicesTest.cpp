@@ -231,20 +231,28 @@ TEST_F(LocalServicesTest, GeolocationSetsTheIdentityCookieAndKnowsTheViewerAgain
     EXPECT_NE(forged["user"]["id"], "a\"b");
 }
 
-TEST_F(LocalServicesTest, EntitlementGrantsCarryAFreshSessionKey)
+TEST_F(LocalServicesTest, EntitlementGrantsCarryAFreshSessionKeyAndLockedVideosNeedAToken)
 {
     ASSERT_TRUE(services);
-    const std::string form = "brand=002&device=003_1&video_type=live&token_type=ap&token=&prefBitrate=5&ak=k&zipcode=04631&user_id=u";
-    const nlohmann::json live = postJSON(Service::VideoPlatform, "/vp2/ws-secure/entitlement/2020/playmanifest", form, "application/x-www-form-urlencoded");
-    const std::string playURL = live["channels"]["channel"][0]["assets"]["asset"][0]["value"];
-    EXPECT_NE(playURL.find(".m3u8?pbs=qmsession-"), std::string::npos) << playURL;
-    EXPECT_TRUE(live["entitlement"]["errors"]["errors"].empty());
-
-    const nlohmann::json first = postJSON(Service::VideoPlatform, "/vp2/ws-secure/entitlement/2020/authorize", form + "&video_id=QM1001", "application/x-www-form-urlencoded");
-    const nlohmann::json second = postJSON(Service::VideoPlatform, "/vp2/ws-secure/entitlement/2020/authorize", form + "&video_id=QM1001", "application/x-www-form-urlencoded");
+    const std::string form = "brand=002&device=003_1&video_type=lf&token_type=ap&token=&prefBitrate=5&ak=k&zipcode=04631&user_id=u";
+    const std::string authorize = "/vp2/ws-secure/entitlement/2020/authorize";
+    const nlohmann::json first = postJSON(Service::VideoPlatform, authorize, form + "&video_id=QM1001", "application/x-www-form-urlencoded");
+    const nlohmann::json second = postJSON(Service::VideoPlatform, authorize, form + "&video_id=QM1001", "application/x-www-form-urlencoded");
     ASSERT_TRUE(first["uplynkData"]["sessionKey"].is_string());
+    EXPECT_EQ(first["uplynkData"]["sessionKey"].get<std::string>().rfind("pbs=qmsession-", 0), 0u) << first.dump();
     EXPECT_NE(first["uplynkData"]["sessionKey"], second["uplynkData"]["sessionKey"]);
     EXPECT_TRUE(first["errors"]["errors"].empty());
+
+    // A locked video (and an unknown one) without a token the TV-provider service issued: refused.
+    const nlohmann::json refusal = { { "errors", { { { "code", "1203" }, { "message", "Sign in with your TV provider to watch this video." } } } } };
+    for (const std::string video : { "QM1002", "QM9999" }) {
+        const nlohmann::json locked = postJSON(Service::VideoPlatform, authorize, form + "&video_id=" + video, "application/x-www-form-urlencoded");
+        EXPECT_EQ(locked, (nlohmann::json { { "errors", refusal } })) << video;
+    }
+    const nlohmann::json live = postJSON(Service::VideoPlatform, "/vp2/ws-secure/entitlement/2020/playmanifest",
+        "brand=002&device=003_1&video_type=live&token_type=ap&token=forged&prefBitrate=5&ak=k&zipcode=04631&user_id=u",
+        "application/x-www-form-urlencoded");
+    EXPECT_EQ(live, (nlohmann::json { { "entitlement", { { "errors", refusal } } } }));
 }
 
 TEST_F(LocalServicesTest, VideoInformationDescribesEpisodesMoviesAndUnknownIds)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class LocalVideoPlatformClientTest : public ::testing::Test {
@@ -64,17 +66,29 @@ TEST_F(LocalVideoPlatformClientTest, GeolocationEntitlementAndInformationReplies
 
     done = false;
     std::string sessionKey;
-    client().requestEntitlementAuthorizeAPIAuthorizationForVideoId("QM1002", "lf", std::nullopt, geolocation["geozipcode"].get<std::string>(),
+    client().requestEntitlementAuthorizeAPIAuthorizationForVideoId("QM1001", "lf", std::nullopt, geolocation["geozipcode"].get<std::string>(),
         *userId, "5", [&](const std::string& key) { sessionKey = key, done = true; }, onFailure);
     await(done);
-    EXPECT_FALSE(sessionKey.empty());
+    EXPECT_EQ(sessionKey.rfind("pbs=", 0), 0u) << sessionKey;
+    ASSERT_FALSE(failure) << failure->localizedDescription();
 
-    done = false;
-    std::string playURL;
-    client().requestEntitlementPlaymanifestAPIAuthorizationForLiveWithToken(std::nullopt, "04631", *userId, "5",
-        [&](const std::string& url) { playURL = url, done = true; }, onFailure);
-    await(done);
-    EXPECT_NE(playURL.find("m3u8"), std::string::npos) << playURL;
+    // Locked videos and the live stream need a token of the TV-provider service: the entitlement
+    // service refuses them with its own message.
+    const auto refused = [&](const std::function<void(CRVNWatchService::StringSuccess, CRVNWatchService::FailureCallback)>& request) {
+        failure.reset();
+        done = false;
+        request([&](const std::string&) { done = true; }, onFailure);
+        await(done);
+        return failure && failure->domain == CRVNWatchService::kEntitlementErrorDomain
+            && failure->userInfo.value("message", "").find("Sign in with your TV provider to watch this video.") != std::string::npos;
+    };
+    EXPECT_TRUE(refused([&](auto onSuccess, auto onFailureCallback) {
+        client().requestEntitlementAuthorizeAPIAuthorizationForVideoId("QM1002", "lf", std::nullopt, "04631", *userId, "5", onSuccess, onFailureCallback);
+    }));
+    EXPECT_TRUE(refused([&](auto onSuccess, auto onFailureCallback) {
+        client().requestEntitlementPlaymanifestAPIAuthorizationForLiveWithToken("forged", "04631", *userId, "5", onSuccess, onFailureCallback);
+    }));
+    failure.reset();
 
     done = false;
     nlohmann::json video;

@@ -189,3 +189,51 @@ TEST_F(TVProviderServiceTest, RequestsWithoutADeviceOrARequestorAreRefused)
     EXPECT_EQ(logout->status, 302);
     EXPECT_EQ(logout->get_header_value("Location"), "quillmere-tvprovider://signed-in");
 }
+
+TEST_F(TVProviderServiceTest, TheVideoPlatformEntitlesALockedVideoOnlyWithATokenIssuedForIt)
+{
+    ASSERT_NO_FATAL_FAILURE(start("Harbourline"));
+    EXPECT_EQ(checkStatus(), Status::Authenticated);
+    auto tokenFor = [&](const std::string& videoId) {
+        std::optional<std::string> token;
+        auth->authorizeResource(std::make_shared<Resource>(videoId), [&](const std::string&, const std::string& given) { token = given; },
+            [](const std::string& code, const std::string&) { ADD_FAILURE() << code; });
+        EXPECT_TRUE(loop.runUntil([&] { return token.has_value(); }));
+        return token.value_or("");
+    };
+    const std::string episodeToken = tokenFor("QM5001");
+    const std::string liveToken = tokenFor("QMLIVE01");
+
+    httplib::Client client("127.0.0.1", services->port(qmlocal::Service::VideoPlatform));
+    auto entitle = [&](const std::string& path, const std::string& token, const std::string& videoId) {
+        std::string form = "brand=002&device=003_1&video_type=lf&token_type=ap&prefBitrate=5&ak=k&zipcode=04631&user_id=u&token=" + token;
+        if (!videoId.empty())
+            form += "&video_id=" + videoId;
+        auto reply = client.Post(path, form, "application/x-www-form-urlencoded");
+        EXPECT_TRUE(reply && reply->status == 200) << path;
+        return reply ? nlohmann::json::parse(reply->body, nullptr, false) : nlohmann::json();
+    };
+    const std::string authorize = "/vp2/ws-secure/entitlement/2020/authorize";
+    const std::string playmanifest = "/vp2/ws-secure/entitlement/2020/playmanifest";
+    const struct {
+        std::string path, token, videoId;
+        bool granted;
+    } cases[] = {
+        { authorize, episodeToken, "QM5001", true },
+        { authorize, episodeToken, "QM1002", false }, // issued for another video
+        { authorize, "local-token-000000000000000000000000", "QM5001", false },
+        { authorize, "", "QM5001", false },
+        { playmanifest, liveToken, "", true },
+        { playmanifest, episodeToken, "", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.videoId + " " + c.token);
+        const nlohmann::json reply = entitle(c.path, c.token, c.videoId);
+        const nlohmann::json errors = c.path == authorize ? reply.value("errors", nlohmann::json::object()).value("errors", nlohmann::json::array())
+                                                          : reply["entitlement"]["errors"]["errors"];
+        EXPECT_EQ(errors.empty(), c.granted) << reply.dump();
+        if (!c.granted) {
+            EXPECT_EQ(errors, (nlohmann::json { { { "code", "1203" }, { "message", "Sign in with your TV provider to watch this video." } } }));
+        }
+    }
+}

@@ -239,10 +239,21 @@ void LocalServices::State::addVideoPlatformRoutes(httplib::Server& server)
             reply["user"]["allowed"] = 0;
         replyJSON(response, reply);
     });
-    server.Post("/vp2/ws-secure/entitlement/2020/playmanifest", [this, &catalogue](const httplib::Request&, httplib::Response& response) {
+    // A locked video, and the live stream, play only with a token the TV-provider service issued for them.
+    auto entitled = [this](const httplib::Request& request, const nlohmann::json* entry, const std::string& videoId) {
+        return entry && (!isLockedEntry(*entry) || tvProvider->tokenAuthorizes(request.get_param_value("token"), videoId));
+    };
+    server.Post("/vp2/ws-secure/entitlement/2020/playmanifest", [this, &catalogue, entitled](const httplib::Request& request, httplib::Response& response) {
+        const nlohmann::json& channel = catalogueValue(catalogue.live(), "channel");
+        if (!entitled(request, &channel, catalogueText(channel, "id")))
+            return replyJSON(response, { { "entitlement", { { "errors", lockedVideoErrors() } } } });
         replyJSON(response, playManifestReply(catalogue, randomId("qmsession-")));
     });
-    server.Post("/vp2/ws-secure/entitlement/2020/authorize", [this](const httplib::Request&, httplib::Response& response) {
+    server.Post("/vp2/ws-secure/entitlement/2020/authorize", [this, &catalogue, entitled](const httplib::Request& request, httplib::Response& response) {
+        const std::string videoId = request.get_param_value("video_id");
+        const CatalogueVideo* entry = catalogue.video(videoId);
+        if (!entitled(request, entry ? &entry->video : nullptr, videoId))
+            return replyJSON(response, { { "errors", lockedVideoErrors() } });
         replyJSON(response, authorizeReply(randomId("qmsession-")));
     });
     server.Get(R"(/vp2/ws/s/contents/2016/channels/json/[^/]+/[^/]+/json)", [&catalogue](const httplib::Request&, httplib::Response& response) {

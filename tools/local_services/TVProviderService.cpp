@@ -279,7 +279,12 @@ void TVProviderService::addRoutes(httplib::Server& server)
         if (std::find(refused.begin(), refused.end(), nlohmann::json(videoId)) != refused.end())
             return refuse(response, 403, "not_in_package", catalogueText(*item, "name") + " does not carry this video");
         const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
-        reply(response, { { "token", "local-token-" + fnd::sha256(*deviceId + videoId + std::to_string(stamp)).substr(0, 24) } });
+        const std::string token = "local-token-" + fnd::sha256(*deviceId + videoId + std::to_string(stamp)).substr(0, 24);
+        {
+            std::lock_guard lock(m_mutex);
+            m_issuedTokens[token] = videoId;
+        }
+        reply(response, { { "token", token } });
     });
 
     // The sign-out page: the device is signed out and sent on to the redirect address.
@@ -296,6 +301,13 @@ void TVProviderService::addRoutes(httplib::Server& server)
         }
         response.set_redirect(redirect, 302);
     });
+}
+
+bool TVProviderService::tokenAuthorizes(std::string_view token, std::string_view videoId) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto issued = m_issuedTokens.find(token);
+    return issued != m_issuedTokens.end() && issued->second == videoId;
 }
 
 } // namespace qmlocal

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace httplib {
 class Server;
@@ -36,6 +37,9 @@ public:
     const std::string& requestorKeystore() const { return m_keystore; }
     // The providers each device is signed in with.
     std::map<std::string, std::string> signedInDevices() const;
+    // Whether the token is one this service issued when it authorized the video (the live channel's
+    // id for the live stream). Tokens stay good while the service runs.
+    bool tokenAuthorizes(std::string_view token, std::string_view videoId) const;
 
 private:
     struct Device {
@@ -56,8 +60,9 @@ private:
     std::string m_keystore;
     std::string m_certificate;
 
-    mutable std::mutex m_mutex; // guards m_devices
+    mutable std::mutex m_mutex; // guards m_devices and m_issuedTokens
     std::map<std::string, Device> m_devices;
+    std::map<std::string, std::string, std::less<>> m_issuedTokens; // token -> the video it authorizes
 };
 
 } // namespace qmlocal

@@ -83,7 +83,17 @@ nlohmann::json playManifestReply(const SampleCatalogue& catalogue, std::string_v
 
 nlohmann::json authorizeReply(std::string_view sessionKey)
 {
-    return { { "errors", { { "errors", nlohmann::json::array() } } }, { "uplynkData", { { "sessionKey", std::string(sessionKey) } } } };
+    return { { "errors", { { "errors", nlohmann::json::array() } } }, { "uplynkData", { { "sessionKey", "pbs=" + std::string(sessionKey) } } } };
+}
+
+nlohmann::json lockedVideoErrors()
+{
+    return { { "errors", nlohmann::json::array({ { { "code", std::string(kLockedVideoErrorCode) }, { "message", std::string(kLockedVideoErrorMessage) } } }) } };
+}
+
+bool isLockedEntry(const nlohmann::json& entry)
+{
+    return catalogueText(entry, "accesslevel") != "0";
 }
 
 nlohmann::json liveChannelReply(const SampleCatalogue& catalogue)

@@ -20,8 +20,16 @@ nlohmann::json geolocationReply(const SampleCatalogue& catalogue, std::string_vi
 
 // The play manifest of the live stream with the session key in the play URL's query.
 nlohmann::json playManifestReply(const SampleCatalogue& catalogue, std::string_view sessionKey);
-// An authorize grant carrying the session key.
+// An authorize grant carrying the session key: the stream's query "pbs=<session>".
 nlohmann::json authorizeReply(std::string_view sessionKey);
+
+// The entitlement service's refusal of a locked video (catalogue access level other than "0")
+// asked for without a token the TV-provider service issued for it: one "errors" entry.
+inline constexpr std::string_view kLockedVideoErrorCode = "1203";
+inline constexpr std::string_view kLockedVideoErrorMessage = "Sign in with your TV provider to watch this video.";
+nlohmann::json lockedVideoErrors();
+// Whether a catalogue entry (a video or the live channel) is locked: any access level but "0".
+bool isLockedEntry(const nlohmann::json& entry);
 
 nlohmann::json liveChannelReply(const SampleCatalogue& catalogue);
 

@@ -172,6 +172,29 @@ TEST_F(LayoutConstraintTest, AConstantFollowsItsPageOutOfTheTreeAndBack)
     EXPECT_TRUE(log.empty());
 }
 
+// A screen's view is laid out on its own, then joins the window's tree: the window's engine takes
+// its constraints over, and a later change of a constant still moves the views.
+TEST_F(LayoutConstraintTest, ConstantsStillCountAfterTheRootJoinsAnotherTree)
+{
+    auto window = makeRoot(1024, 768);
+    window->layoutIfNeeded();
+    auto page = makeRoot(1024, 768);
+    auto panel = addChild(page);
+    auto right = make(panel, A::Right, EQ, page, A::Left);
+    LayoutConstraint::activateConstraints({ right, make(panel, A::Width, EQ, page, A::Width, 0.25), make(panel, A::Top, EQ, page, A::Top),
+        make(panel, A::Bottom, EQ, page, A::Bottom) });
+    page->layoutIfNeeded();
+    EXPECT_EQ(panel->frame(), (gfx::Rect { -256, 0, 256, 768 }));
+
+    window->addSubview(page);
+    window->layoutIfNeeded();
+    // Another tree laid out meanwhile retires the page's own engine.
+    makeRoot(10, 10)->layoutIfNeeded();
+    right->setConstant(256);
+    window->layoutIfNeeded();
+    EXPECT_EQ(panel->frame(), (gfx::Rect { 0, 0, 256, 768 }));
+}
+
 TEST_F(LayoutConstraintTest, IntrinsicSizesHugAndResistByPriority)
 {
     auto row = makeRoot(200, 40);
