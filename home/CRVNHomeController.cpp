@@ -757,7 +757,14 @@ void CRVNHomeController::homeHeaderViewSearchButtonWasPressed()
     sendToDelegate(CRVNHomeControllerDelegate::Operation::didClickOnSearch, [](CRVNHomeControllerDelegate& delegate) { delegate.didClickOnSearch(); });
 }
 
-void CRVNHomeController::didSelectHeroView(CRVNHomeHeroView&) {}
+void CRVNHomeController::didSelectHeroView(CRVNHomeHeroView& heroView)
+{
+    auto item = heroView.model();
+    auto content = item ? item->content() : nullptr;
+    if (!content)
+        return;
+    sendToDelegate(CRVNHomeControllerDelegate::Operation::didSelectContent, [&](CRVNHomeControllerDelegate& delegate) { delegate.didSelectContent(content); });
+}
 
 void CRVNHomeController::scrollIsAnimating()
 {
@@ -766,7 +773,15 @@ void CRVNHomeController::scrollIsAnimating()
         phone->updateMenuPositionRelativeToLastFeedMenuPosition();
 }
 
-void CRVNHomeController::didSelectHomeShowFeedView(CRVNHomeShowFeedView&) {}
+void CRVNHomeController::didSelectHomeShowFeedView(CRVNHomeShowFeedView& feedView)
+{
+    auto target = m_delegate.lock();
+    auto item = feedView.feedItem();
+    if (!target || !target->answers(CRVNHomeControllerDelegate::Operation::didSelectContent) || !item)
+        return;
+    QMDataMediator::sharedMediator().setCurrentSelectedContent(item->content());
+    target->didSelectContent(item->content());
+}
 
 // MARK: Menu
 
