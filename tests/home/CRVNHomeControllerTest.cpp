@@ -42,6 +42,10 @@ public:
     void displayProviders(const std::vector<json>& providers) override { calls.push_back("displayProviders " + json(providers).dump()); }
     void navigateToURL(const std::string& url) override { calls.push_back("navigateToURL " + url); }
     void didLogOut() override { calls.push_back("didLogOut"); }
+    void didSelectContent(const std::shared_ptr<QMContent>& content) override { calls.push_back("didSelectContent " + content->name()); }
+    void didOpenMenu() override { calls.push_back("didOpenMenu"); }
+    bool answers(Operation operation) const override { return operation != Operation::didSelectContent || answersSelection; }
+    bool answersSelection = true;
     std::vector<std::string> calls;
 };
 
@@ -268,4 +272,15 @@ TEST_F(HomeControllerTest, TabletRowsRecycleAsTheyScroll)
         EXPECT_EQ(controller->currentFirstFeedViewIndex(), (before + count - 1) % count);
         EXPECT_DOUBLE_EQ(controller->allFeedViews()[static_cast<size_t>(controller->currentFirstFeedViewIndex())]->frame().origin.y, firstY - row);
     }
+}
+
+TEST_F(HomeControllerTest, OpeningThePhoneMenuLetsItTakeTouchesAndTellsTheDelegate)
+{
+    makeHome(6, false);
+    EXPECT_FALSE(controller->phoneMenuContainer()->isUserInteractionEnabled());
+    controller->didOpenMenu();
+    EXPECT_TRUE(controller->phoneMenuContainer()->isUserInteractionEnabled());
+    controller->didCloseMenu();
+    EXPECT_FALSE(controller->phoneMenuContainer()->isUserInteractionEnabled());
+    EXPECT_EQ(delegate->calls, (std::vector<std::string> { "didOpenMenu" }));
 }
