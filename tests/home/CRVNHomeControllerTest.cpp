@@ -284,3 +284,18 @@ TEST_F(HomeControllerTest, OpeningThePhoneMenuLetsItTakeTouchesAndTellsTheDelega
     EXPECT_FALSE(controller->phoneMenuContainer()->isUserInteractionEnabled());
     EXPECT_EQ(delegate->calls, (std::vector<std::string> { "didOpenMenu" }));
 }
+
+TEST_F(HomeControllerTest, ARowTapSelectsItsContentOnlyForADelegateThatOpensIt)
+{
+    makeHome(6, false);
+    auto& mediator = QMDataMediator::sharedMediator();
+    mediator.setCurrentSelectedContent(nullptr);
+    const auto& row = *controller->allFeedViews()[1];
+    delegate->answersSelection = false;
+    controller->didSelectHomeShowFeedView(*controller->allFeedViews()[1]);
+    EXPECT_FALSE(mediator.currentSelectedContent());
+    delegate->answersSelection = true;
+    controller->didSelectHomeShowFeedView(*controller->allFeedViews()[1]);
+    EXPECT_EQ(mediator.currentSelectedContent(), row.feedItem()->content());
+    EXPECT_EQ(delegate->calls, (std::vector<std::string> { "didSelectContent Show 2" }));
+}
