@@ -1,5 +1,6 @@
 #include "home/CRVNHomeController.h"
 
+#include "content/QMContent.h"
 #include "content/QMDataMediator.h"
 #include "content/QMFeed.h"
 #include "content/QMFeedItem.h"
@@ -14,10 +15,18 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewAnimation.h"
 #include "signin/CRVNAuth.h"
+#include "tracking/CRVNAmplitudeTracker.h"
+#include "tracking/CRVNAppScreen.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
+#include "tracking/QMOmnitureTracker.h"
+#include "tracking/QMTPageEvent.h"
+#include "tracking/QMTelemetryTracker.h"
 #include "util/CRVNFloatingPointUtil.h"
 #include "util/CRVNHelperFunctions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 using ui::LayoutAttribute;
 using ui::LayoutConstraint;
@@ -30,6 +39,26 @@ std::vector<std::shared_ptr<QMFeedItem>> featuredItems()
     if (const auto& feed = QMDataMediator::sharedMediator().getFeaturedShows())
         return feed->feedItems();
     return {};
+}
+
+// The place of a featured item in the feed, as the trackers take it ("-1" when it is not there).
+std::string featuredPosition(const std::shared_ptr<QMFeedItem>& item)
+{
+    const auto items = featuredItems();
+    const auto found = std::find(items.begin(), items.end(), item);
+    return std::to_string(found == items.end() ? -1 : static_cast<int>(found - items.begin()));
+}
+
+void dispatchHomeCustomEvent(std::string_view name, std::map<std::string, std::string> data)
+{
+    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchCustomEvent(std::string(name), std::move(data));
+}
+
+// "ShowClicked" from the home screen ("Home") or its menu ("Menu").
+void dispatchShowClicked(const QMContent& content, const char* source)
+{
+    dispatchHomeCustomEvent(kCRVNCustomTrackEventShowClicked,
+        { { "source", source }, { "show_name", content.name() }, { "show_id", content._id() } });
 }
 
 std::shared_ptr<ui::View> plainView()
@@ -753,8 +782,29 @@ void CRVNHomeController::homeHeaderViewMenuButtonWasPressed()
 
 void CRVNHomeController::homeHeaderViewSearchButtonWasPressed()
 {
-    // The tracked search tap comes with the screen's tracking.
-    sendToDelegate(CRVNHomeControllerDelegate::Operation::didClickOnSearch, [](CRVNHomeControllerDelegate& delegate) { delegate.didClickOnSearch(); });
+    const bool menuOn = m_homeMenuController && m_homeMenuController->isMenuOn();
+    trackSearchTapAndForward(menuOn ? kMenuPage : kHomePage, "Home");
+}
+
+void CRVNHomeController::trackSearchTapAndForward(std::string_view page, const char* source)
+{
+    auto target = m_delegate.lock();
+    if (!target || !target->answers(CRVNHomeControllerDelegate::Operation::didClickOnSearch))
+        return;
+    const std::string pageName(page);
+    dispatchHomeCustomEvent(kSearchClickedEvent, { { "source", source } });
+    QMOmnitureTracker::trackGeneralClickWithCTA("search", pageName);
+    CRVNAmplitudeTracker::sharedManager().trackButtonClickWithInfoPageName(
+        CRVNAmplitudeTracker::stringForAppScreen(page == kMenuPage ? CRVNAppScreen::Menu : CRVNAppScreen::Home), std::string("search"));
+    QMTelemetryTracker::sharedManager().trackPageEventWithCode(QMTPageEventCodeClick,
+        nlohmann::json {
+            { "page_name", QMTelemetryTracker::pageNameForGenericPage(pageName) },
+            { "layout_type", pageName },
+            { "click_element_type", "button" },
+            { "click_content_locked", "0" },
+            { "click_title", "search" },
+        });
+    target->didClickOnSearch();
 }
 
 void CRVNHomeController::didSelectHeroView(CRVNHomeHeroView& heroView)
@@ -763,7 +813,14 @@ void CRVNHomeController::didSelectHeroView(CRVNHomeHeroView& heroView)
     auto content = item ? item->content() : nullptr;
     if (!content)
         return;
-    sendToDelegate(CRVNHomeControllerDelegate::Operation::didSelectContent, [&](CRVNHomeControllerDelegate& delegate) { delegate.didSelectContent(content); });
+    dispatchShowClicked(*content, "Home");
+    const std::string position = featuredPosition(item);
+    QMOmnitureTracker::trackClickedShow(content, "home", position);
+    auto target = m_delegate.lock();
+    if (!target || !target->answers(CRVNHomeControllerDelegate::Operation::didSelectContent))
+        return;
+    target->didSelectContent(content);
+    CRVNAmplitudeTracker::sharedManager().trackButtonClickWithInfoPageName(std::string("Home"), position);
 }
 
 void CRVNHomeController::scrollIsAnimating()
@@ -779,8 +836,14 @@ void CRVNHomeController::didSelectHomeShowFeedView(CRVNHomeShowFeedView& feedVie
     auto item = feedView.feedItem();
     if (!target || !target->answers(CRVNHomeControllerDelegate::Operation::didSelectContent) || !item)
         return;
-    QMDataMediator::sharedMediator().setCurrentSelectedContent(item->content());
-    target->didSelectContent(item->content());
+    const auto content = item->content();
+    QMDataMediator::sharedMediator().setCurrentSelectedContent(content);
+    if (content)
+        dispatchShowClicked(*content, "Home");
+    target->didSelectContent(content);
+    const std::string position = featuredPosition(item);
+    QMOmnitureTracker::trackClickedShow(content, "home", position);
+    CRVNAmplitudeTracker::sharedManager().trackButtonClickWithInfoPageName(std::string("Home"), position);
 }
 
 // MARK: Menu
@@ -822,17 +885,25 @@ void CRVNHomeController::menuTransitionWithProgress(float progress)
 
 void CRVNHomeController::didSelectMenuItemWithContent(const std::shared_ptr<QMContent>& content)
 {
+    if (content) {
+        dispatchShowClicked(*content, "Menu");
+        QMOmnitureTracker::trackSelectedMenuOption(content->name(), 0);
+    }
     sendToDelegate(CRVNHomeControllerDelegate::Operation::didSelectContent, [&](CRVNHomeControllerDelegate& delegate) { delegate.didSelectContent(content); });
 }
 
 void CRVNHomeController::didClickOnLiveTvButton()
 {
-    sendToDelegate(CRVNHomeControllerDelegate::Operation::didClickOnTvLive, [](CRVNHomeControllerDelegate& delegate) { delegate.didClickOnTvLive(); });
+    sendToDelegate(CRVNHomeControllerDelegate::Operation::didClickOnTvLive, [](CRVNHomeControllerDelegate& delegate) {
+        dispatchHomeCustomEvent(kCRVNCustomTrackEventLiveClicked, { { "source", "Menu" } });
+        QMOmnitureTracker::trackLiveButtonClicked("live");
+        delegate.didClickOnTvLive();
+    });
 }
 
 void CRVNHomeController::didClickOnSearch()
 {
-    sendToDelegate(CRVNHomeControllerDelegate::Operation::didClickOnSearch, [](CRVNHomeControllerDelegate& delegate) { delegate.didClickOnSearch(); });
+    trackSearchTapAndForward(kMenuPage, "Menu");
 }
 
 void CRVNHomeController::didClickOnSchedule()

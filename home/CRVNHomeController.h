@@ -99,6 +99,10 @@ public:
     static constexpr double kSwipeDuration = 0.16;
     static constexpr float kMenuDragThresholdShare = 0.75f;
     static constexpr std::string_view kBounceAnimationKey = "bounceAnimation";
+    // The search tap's custom event and the pages it is tracked on.
+    static constexpr std::string_view kSearchClickedEvent = "SearchClicked";
+    static constexpr std::string_view kHomePage = "home";
+    static constexpr std::string_view kMenuPage = "menu";
     static constexpr std::string_view kRowsAccessibilityIdentifier = "home-rows";
     static constexpr std::string_view kHeroAccessibilityIdentifier = "home-hero";
 
@@ -229,6 +233,9 @@ private:
     void sendFirstFeedViewToBottom();
     void sendLastFeedViewToTop();
     void bringHeaderToFront();
+    // A search tap from the header (source "Home") or the menu ("Menu"), tracked on `page`, then
+    // handed to the delegate; nothing at all when the delegate does not open search.
+    void trackSearchTapAndForward(std::string_view page, const char* source);
     static bool isTablet();
 
     template <typename Send>

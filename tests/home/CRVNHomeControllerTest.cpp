@@ -7,15 +7,22 @@
 #include "content/QMDataMediator.h"
 #include "content/QMFeed.h"
 #include "content/QMFeedItem.h"
+#include "home/CRVNHomeToShowAnimator.h"
 #include "home/CRVNMenuControllerPhone.h"
 #include "home/CRVNMenuControllerTablet.h"
+#include "home/CRVNShowToHomeAnimator.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/sdk/ProductAnalyticsClient.h"
 #include "platform/sdk/ProviderAuthenticationClient.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "platform/sdk/WebAnalyticsClient.h"
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/Window.h"
 #include "signin/CRVNAuth.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
+#include "tracking/QMTelemetryTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -44,13 +51,52 @@ public:
     void didLogOut() override { calls.push_back("didLogOut"); }
     void didSelectContent(const std::shared_ptr<QMContent>& content) override { calls.push_back("didSelectContent " + content->name()); }
     void didOpenMenu() override { calls.push_back("didOpenMenu"); }
-    bool answers(Operation operation) const override { return operation != Operation::didSelectContent || answersSelection; }
-    bool answersSelection = true;
+    void didClickOnSearch() override { calls.push_back("didClickOnSearch"); }
+    void didClickOnTvLive() override { calls.push_back("didClickOnTvLive"); }
+    bool answers(Operation operation) const override
+    {
+        switch (operation) {
+        case Operation::didSelectContent:
+        case Operation::didClickOnSearch:
+        case Operation::didClickOnTvLive:
+            return answersChoices;
+        default:
+            return true;
+        }
+    }
+    bool answersChoices = true;
     std::vector<std::string> calls;
+};
+
+// A transition context that only notes its completion.
+class HomeTransitionContext : public ui::ViewControllerContextTransitioning {
+public:
+    std::shared_ptr<ui::View> containerView() const override { return m_container; }
+    std::shared_ptr<ui::ViewController> viewControllerForKey(ui::TransitionContextKey) const override { return nullptr; }
+    std::shared_ptr<ui::View> viewForKey(ui::TransitionContextKey) const override { return nullptr; }
+    gfx::Rect initialFrameForViewController(const ui::ViewController&) const override { return {}; }
+    gfx::Rect finalFrameForViewController(const ui::ViewController&) const override { return {}; }
+    bool isAnimated() const override { return true; }
+    bool transitionWasCancelled() const override { return !completed; }
+    void completeTransition(bool didComplete) override { completed = didComplete; }
+    bool completed = false;
+
+private:
+    std::shared_ptr<ui::View> m_container = ui::View::create({ 0, 0, 375, 667 });
 };
 
 class HomeControllerTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        sdk::SdkCallRecorder::shared().clear();
+        m_firstEvent = QMTelemetryTracker::sharedManager().appEventsQueue().size();
+        m_customEvents = fnd::NotificationCenter::defaultCenter().addObserverForName(kCUSTOM_EVENT_NOTIFICATION,
+            [this](const fnd::Notification& note) {
+                customEvents.push_back(note.userInfo.value(std::string(kCUSTOM_EVENT_TYPE_KEY), std::string()) + " "
+                    + note.userInfo.value(std::string(kCUSTOM_DATA_KEY), json::object()).dump());
+            });
+    }
     void TearDown() override
     {
         controller.reset();
@@ -92,7 +138,45 @@ protected:
         return titles;
     }
 
+    // The telemetry page events queued since the test began (their inner dictionaries).
+    std::vector<json> pageEvents() const
+    {
+        std::vector<json> result;
+        const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
+        for (size_t i = m_firstEvent; i < queue.size(); ++i)
+            result.push_back(queue[i]->toMutableDictionary().begin().value());
+        return result;
+    }
+    // The product-analytics button clicks, as their properties.
+    static std::vector<json> buttonClicks()
+    {
+        std::vector<json> clicks;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::ProductAnalyticsClient::kService)) {
+            if (call.call == "logEvent" && call.arguments.value("eventType", "") == "Page navigation - Button click")
+                clicks.push_back(call.arguments.value("properties", json::object()));
+        }
+        return clicks;
+    }
+    // The web-analytics calls whose arguments hold `text`.
+    static size_t webAnalyticsCallsWith(const std::string& text)
+    {
+        size_t count = 0;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::WebAnalyticsClient::kService))
+            count += call.arguments.dump().find(text) != std::string::npos;
+        return count;
+    }
+    void clearTracking()
+    {
+        sdk::SdkCallRecorder::shared().clear();
+        m_firstEvent = QMTelemetryTracker::sharedManager().appEventsQueue().size();
+        customEvents.clear();
+        delegate->calls.clear();
+    }
+
     fnd::testing::ManualRunLoop loop;
+    std::vector<std::string> customEvents;
+    size_t m_firstEvent = 0;
+    fnd::NotificationToken m_customEvents;
     std::shared_ptr<CRVNAuth> auth;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::View> content;
@@ -291,11 +375,174 @@ TEST_F(HomeControllerTest, ARowTapSelectsItsContentOnlyForADelegateThatOpensIt)
     auto& mediator = QMDataMediator::sharedMediator();
     mediator.setCurrentSelectedContent(nullptr);
     const auto& row = *controller->allFeedViews()[1];
-    delegate->answersSelection = false;
+    delegate->answersChoices = false;
     controller->didSelectHomeShowFeedView(*controller->allFeedViews()[1]);
     EXPECT_FALSE(mediator.currentSelectedContent());
-    delegate->answersSelection = true;
+    delegate->answersChoices = true;
     controller->didSelectHomeShowFeedView(*controller->allFeedViews()[1]);
     EXPECT_EQ(mediator.currentSelectedContent(), row.feedItem()->content());
     EXPECT_EQ(delegate->calls, (std::vector<std::string> { "didSelectContent Show 2" }));
+}
+
+TEST_F(HomeControllerTest, AHeroTapIsTrackedAndHandedOnWithProductAnalyticsOnlyWhenTaken)
+{
+    for (bool taken : { true, false }) {
+        SCOPED_TRACE(taken ? "taken" : "not taken");
+        makeHome(6, false);
+        clearTracking();
+        delegate->answersChoices = taken;
+        const auto hero = controller->homeHeroController()->contentView()->currentView();
+        ASSERT_TRUE(hero && hero->model());
+        controller->didSelectHeroView(*hero);
+        EXPECT_EQ(customEvents, (std::vector<std::string> { R"(ShowClicked {"show_id":"show-0","show_name":"Show 0","source":"Home"})" }));
+        EXPECT_EQ(webAnalyticsCallsWith(R"("position_number":"0")"), 1u);
+        EXPECT_EQ(delegate->calls, taken ? std::vector<std::string> { "didSelectContent Show 0" } : std::vector<std::string> {});
+        const std::vector<json> productClicks { { { "Page Name", "Home" }, { "Button Name", "0" } } };
+        EXPECT_EQ(buttonClicks(), taken ? productClicks : std::vector<json> {});
+    }
+}
+
+TEST_F(HomeControllerTest, RowAndMenuChoicesAreTrackedWithTheirSource)
+{
+    makeHome(1, true); // a tablet's rows of the hero's item report position 0
+    clearTracking();
+    controller->didSelectHomeShowFeedView(*controller->allFeedViews()[1]);
+    EXPECT_EQ(customEvents, (std::vector<std::string> { R"(ShowClicked {"show_id":"show-0","show_name":"Show 0","source":"Home"})" }));
+    EXPECT_EQ(webAnalyticsCallsWith(R"("position_number":"0")"), 1u);
+    EXPECT_EQ(buttonClicks(), (std::vector<json> { { { "Page Name", "Home" }, { "Button Name", "0" } } }));
+
+    clearTracking();
+    const auto content = controller->allFeedViews()[0]->feedItem()->content();
+    controller->didSelectMenuItemWithContent(content);
+    EXPECT_EQ(customEvents, (std::vector<std::string> { R"(ShowClicked {"show_id":"show-0","show_name":"Show 0","source":"Menu"})" }));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string> { "didSelectContent Show 0" }));
+
+    // The live tap is tracked only for a delegate that opens the live screen.
+    for (bool answered : { false, true }) {
+        clearTracking();
+        delegate->answersChoices = answered;
+        controller->didClickOnLiveTvButton();
+        EXPECT_EQ(customEvents, answered ? std::vector<std::string> { R"(LiveClicked {"source":"Menu"})" } : std::vector<std::string> {});
+        EXPECT_EQ(delegate->calls, answered ? std::vector<std::string> { "didClickOnTvLive" } : std::vector<std::string> {});
+    }
+}
+
+TEST_F(HomeControllerTest, SearchTapsAreTrackedOnTheirPage)
+{
+    const struct {
+        const char* name;
+        bool fromMenu;
+        bool menuOpen;
+        const char* page;
+        const char* source;
+        const char* amplitudePage;
+    } cases[] = {
+        { "header, menu closed", false, false, "home", "Home", "Home" },
+        { "header, menu open", false, true, "menu", "Home", "Menu" },
+        { "menu", true, false, "menu", "Menu", "Menu" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeHome(6, true);
+        if (c.menuOpen) {
+            controller->homeMenuController()->toggleMenu();
+            loop.runFor(1);
+            ASSERT_TRUE(controller->homeMenuController()->isMenuOn());
+        }
+        for (bool answered : { false, true }) {
+            clearTracking();
+            delegate->answersChoices = answered;
+            if (c.fromMenu)
+                controller->didClickOnSearch();
+            else
+                controller->homeHeaderViewSearchButtonWasPressed();
+            if (!answered) {
+                EXPECT_TRUE(customEvents.empty() && delegate->calls.empty() && pageEvents().empty() && buttonClicks().empty());
+                continue;
+            }
+            EXPECT_EQ(customEvents, (std::vector<std::string> { std::string("SearchClicked {\"source\":\"") + c.source + "\"}" }));
+            ASSERT_EQ(pageEvents().size(), 1u);
+            const json event = pageEvents()[0];
+            EXPECT_EQ(event["page_name"], QMTelemetryTracker::pageNameForGenericPage(std::string(c.page)));
+            EXPECT_EQ(event["click"], (json { { "element_type", "button" }, { "is_locked", 0 }, { "title", "search" } }));
+            EXPECT_EQ(buttonClicks(), (std::vector<json> { { { "Page Name", c.amplitudePage }, { "Button Name", "search" } } }));
+            EXPECT_EQ(webAnalyticsCallsWith("search"), 1u);
+            EXPECT_EQ(delegate->calls, (std::vector<std::string> { "didClickOnSearch" }));
+        }
+    }
+}
+
+TEST_F(HomeControllerTest, TransitionSpringsShrinkTowardsAShowAndComeBackEndingTheTransition)
+{
+    makeHome(6, false);
+    auto away = std::make_shared<CRVNHomeToShowAnimator>();
+    controller->animatorAnimateTransitionType(*away, CRVNTransitionType::Left);
+    loop.runFor(3);
+    EXPECT_NEAR(content->transform().a, 0.8, 0.01);
+    EXPECT_NEAR(content->alpha(), 0.4, 0.01);
+
+    auto back = std::make_shared<CRVNShowToHomeAnimator>();
+    auto context = std::make_shared<HomeTransitionContext>();
+    back->animateTransition(context);
+    controller->animatorAnimateTransitionType(*back, CRVNTransitionType::Entered);
+    loop.runFor(0.05); // the way back starts 0.1 s later
+    EXPECT_NEAR(content->transform().a, 0.8, 0.01);
+    EXPECT_FALSE(context->completed);
+    loop.runFor(3);
+    EXPECT_NEAR(content->transform().a, 1, 0.01);
+    EXPECT_NEAR(content->alpha(), 1, 0.01);
+    EXPECT_TRUE(context->completed);
+}
+
+TEST_F(HomeControllerTest, TheCastSlotOpensToTheControllersHeightAndCloses)
+{
+    makeHome(6, false);
+    auto mini = ui::View::create();
+    mini->setTranslatesAutoresizingMaskIntoConstraints(false);
+    controller->addSubviewToCastControllerContainer(mini);
+    const auto& slot = controller->castMiniControllerContainer();
+    controller->updateCastControllerShouldAppear(true, 50);
+    loop.runFor(0.2);
+    EXPECT_DOUBLE_EQ(slot->frame().size.height, 52); // the controller under a 2 pt stroke
+    EXPECT_DOUBLE_EQ(slot->alpha(), 1);
+    EXPECT_DOUBLE_EQ(mini->frame().origin.y, 2);
+    EXPECT_DOUBLE_EQ(mini->frame().size.height, 50);
+    EXPECT_NEAR(controller->scrollView()->frame().origin.y + controller->scrollView()->frame().size.height, 667 - 52, 0.5);
+
+    controller->updateCastControllerShouldAppear(false, 50);
+    loop.runFor(0.2);
+    EXPECT_LT(slot->frame().size.height, 1); // 0.1 high, on a pixel
+    EXPECT_DOUBLE_EQ(slot->alpha(), 0);
+}
+
+TEST_F(HomeControllerTest, DraggingPastTheLastPhoneRowOpensTheMenuByTheThreshold)
+{
+    // Two items: one row of 139 points; the menu opens past 0.75 of it (104 points of drag).
+    const struct {
+        double dragged;
+        bool open;
+    } cases[] = { { 60, false }, { 160, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dragged);
+        makeHome(2, false);
+        auto* menu = dynamic_cast<CRVNMenuControllerPhone*>(controller->homeMenuController().get());
+        ASSERT_NE(menu, nullptr);
+        double y = 640;
+        controller->handlePanState(ui::GestureRecognizerState::Began, { 100, y });
+        while (!menu->menuIsTransitioning() && y > 0) {
+            y -= 5;
+            controller->handlePanState(ui::GestureRecognizerState::Changed, { 100, y });
+            loop.runFor(0.02); // each move comes in a turn of its own, laid out before the next
+        }
+        ASSERT_TRUE(menu->menuIsTransitioning()) << "the drag never reached the menu";
+        for (double moved = 0; moved < c.dragged; moved += 5) {
+            y -= 5;
+            controller->handlePanState(ui::GestureRecognizerState::Changed, { 100, y });
+            loop.runFor(0.02);
+        }
+        loop.runFor(0.5); // a slow drag
+        controller->handlePanState(ui::GestureRecognizerState::Ended, { 100, y });
+        loop.runFor(1);
+        EXPECT_EQ(menu->isMenuOn(), c.open);
+    }
 }
