@@ -546,3 +546,21 @@ TEST_F(HomeControllerTest, DraggingPastTheLastPhoneRowOpensTheMenuByTheThreshold
         EXPECT_EQ(menu->isMenuOn(), c.open);
     }
 }
+
+TEST_F(HomeControllerTest, SigningOutFromTheMenuDropsTheProviderLogosAtOnce)
+{
+    makeHome(6, false);
+    const auto& footer = controller->homeMenuController()->menuFooterView();
+    controller->providerWaterMarkView()->setWaterMarkWithProviderId(std::string("Harbourline"), nullptr);
+    controller->homeMenuController()->setWaterMarkWithProviderId(std::string("Harbourline"), nullptr);
+    controller->homeMenuController()->setUserIsAuthenticated(true);
+    loop.runFor(0.1);
+    ASSERT_FALSE(footer->signOutButton()->isHidden());
+
+    controller->didClickOnSignOut();
+    EXPECT_EQ(controller->providerWaterMarkView()->providerId(), "");
+    EXPECT_EQ(footer->providerWatermark()->providerId(), "");
+    EXPECT_EQ(delegate->calls, (std::vector<std::string> { "didLogOut" }));
+    loop.runFor(0.1);
+    EXPECT_TRUE(footer->signOutButton()->isHidden());
+}
