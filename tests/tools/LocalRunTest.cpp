@@ -508,8 +508,10 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         { "play-wifi", "wifi", "phone", 2500000 },
         { "play-cellular", "cellular", "tablet", 800000 },
     };
-    auto playing = [](const LocalRun& run) {
-        const long play = find(run.trace, "player", "\"play\"");
+    // The stream's play, after its request (the home screen's hero clips play before it).
+    auto playing = [](const LocalRun& run, std::string_view request) {
+        const long asked = find(run.trace, "http", request);
+        const long play = asked < 0 ? -1 : find(run.trace, "player", "\"play\"", static_cast<size_t>(asked));
         return play < 0 ? nlohmann::json() : run.trace[play].fields;
     };
     auto traceText = [](const std::string& name) {
@@ -522,14 +524,14 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices(c.name,
             "network " + c.network + "\n"
             "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+            "wait-for http 30 /entitlement/2020/authorize\n"
             "wait-for player 30 play\n"
             "wait 12\n"
             "snapshot playing\n",
             run, {}, { "--device", c.device }));
-        const auto play = playing(run);
+        const auto play = playing(run, "/entitlement/2020/authorize");
         ASSERT_TRUE(play.is_object());
         EXPECT_EQ(play["variant"], c.variant);
-        EXPECT_GT(find(run.trace, "player", "\"play\""), find(run.trace, "http", "/entitlement/2020/authorize"));
         EXPECT_GE(find(run.trace, "snapshot", "playing"), 0);
         EXPECT_EQ(traceText(c.name).find("qmsession-"), std::string::npos);
     }
@@ -540,10 +542,10 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("play-live",
         "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
         "open-url rivozodorovud://live\n"
+        "wait-for http 30 /entitlement/2020/playmanifest\n"
         "wait-for player 30 play\n",
         live, options));
-    ASSERT_TRUE(playing(live).is_object());
-    EXPECT_GT(find(live.trace, "player", "\"play\""), find(live.trace, "http", "/entitlement/2020/playmanifest"));
+    ASSERT_TRUE(playing(live, "/entitlement/2020/playmanifest").is_object());
     const std::string text = traceText("play-live");
     for (const std::string& secret : { std::string("qmsession-"), std::string("local-token-") })
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
