@@ -413,6 +413,22 @@ const json* findDumped(const json& view, const std::string& name)
     return nullptr;
 }
 
+// The last view of that identifier or class in the dump: in the screen presented last, over the
+// home screen, which has views of the same classes.
+const json* findLastDumped(const json& view, const std::string& name)
+{
+    const auto subviews = view.find("subviews");
+    if (subviews != view.end() && subviews->is_array()) {
+        for (auto child = subviews->rbegin(); child != subviews->rend(); ++child) {
+            if (const auto* found = findLastDumped(*child, name))
+                return found;
+        }
+    }
+    if (view.value("accessibilityIdentifier", "") == name || view.value("class", "") == name)
+        return &view;
+    return nullptr;
+}
+
 // On a tablet the show page lays out its two columns, and its burger button opens the side menu,
 // whose footer follows the viewer's sign-in: signed out it offers to sign in, which starts a sign-in
 // with the provider service (from "settings", as the menu is open); signed in it shows "SIGN OUT".
@@ -430,11 +446,11 @@ TEST(LocalRunTest, TheTabletShowPagesMenuOpensAndItsFooterFollowsTheSignIn)
         return json::parse(in, nullptr, false);
     };
     auto frame = [](const json& root, const std::string& name) {
-        const auto* view = findDumped(root, name);
+        const auto* view = findLastDumped(root, name);
         return view ? view->value("frame", json()) : json();
     };
     auto shown = [](const json& root, const std::string& name) {
-        const auto* view = findDumped(root, name);
+        const auto* view = findLastDumped(root, name);
         return view && !view->value("hidden", false);
     };
 
@@ -445,8 +461,8 @@ TEST(LocalRunTest, TheTabletShowPagesMenuOpensAndItsFooterFollowsTheSignIn)
     EXPECT_EQ(frame(page, "CRVNShowTabView"), json::parse("[649, 0, 375, 60]"));
     EXPECT_EQ(frame(page, "CRVNShowBrushView"), json::parse("[0, 643, 649, 125]"));
     EXPECT_EQ(frame(page, "CRVNMenuView"), json::parse("[0, 0, 348, 768]")); // open
-    ASSERT_TRUE(findDumped(page, "menuBackFade"));
-    EXPECT_EQ(findDumped(page, "menuBackFade")->value("alpha", 0.0), 0.7);
+    ASSERT_TRUE(findLastDumped(page, "menuBackFade"));
+    EXPECT_EQ(findLastDumped(page, "menuBackFade")->value("alpha", 0.0), 0.7);
     EXPECT_TRUE(shown(page, "menuFooterSignIn"));
     const long menuShot = find(signedOut.trace, "snapshot", "show-tablet-menu");
     const long started = findCall(signedOut.trace, "providerAuthentication", "startAuthentication");
