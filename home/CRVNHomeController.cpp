@@ -217,10 +217,10 @@ void CRVNHomeController::setupConstraints()
 
     content.addConstraint(equal(m_scrollContainer, LayoutAttribute::Left, m_contentView, LayoutAttribute::Left));
     content.addConstraint(equal(m_scrollContainer, LayoutAttribute::Right, m_contentView, LayoutAttribute::Right));
-    // Only the top: the layout engine treats a scroll view's edges as its frame, not as the edges of
-    // its content, so a bottom pin would squeeze the rows into the visible area. The rows (and on
-    // tablets the bottom row's pin) give the container its height; the content size follows it.
-    format(*m_scrollView, "V:|[scrollContainer]");
+    // Pinned to the scroll view's content edges: the rows (on tablets the bottom row's pin, on
+    // phones the menu's place after the last row) give the container its height, and the container
+    // gives the scroll view its content size.
+    format(*m_scrollView, "V:|[scrollContainer]|");
 
     if (m_providerWaterMarkView) {
         content.addConstraint(equal(m_providerWaterMarkView, LayoutAttribute::Left, m_contentView, LayoutAttribute::Left, 1, kWatermarkLeft));

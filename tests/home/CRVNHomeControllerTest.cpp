@@ -213,6 +213,16 @@ TEST_F(HomeControllerTest, FeedsMakeTheirRowsAndMenuOnPhonesAndTablets)
             EXPECT_DOUBLE_EQ(row->frame().size.width, content->frame().size.width);
             y += c.rowHeight;
         }
+        // The rows' container spans the list's content: its height is the scrollable height. Tablet
+        // rows end it; on phones the menu's place, as tall as the menu, follows the last row.
+        const gfx::Rect container = controller->scrollContainer()->frame();
+        EXPECT_EQ(container.origin, (gfx::Point { 0, 0 }));
+        EXPECT_EQ(controller->scrollView()->contentSize().height, container.size.height);
+        if (c.tablet) {
+            EXPECT_DOUBLE_EQ(container.size.height, y);
+        } else if (c.items >= 2) {
+            EXPECT_DOUBLE_EQ(container.size.height, y + controller->phoneMenuContainer()->frame().size.height);
+        }
         if (c.tablet) {
             EXPECT_NE(dynamic_cast<CRVNMenuControllerTablet*>(controller->homeMenuController().get()), nullptr);
         } else {
