@@ -569,6 +569,7 @@ bool LayoutEngine::sync()
         if (!m_fitting)
             c->m_engine = weak_from_this();
     }
+    findContentSizedViews();
     return true;
 }
 
@@ -601,17 +602,20 @@ void LayoutEngine::apply()
     applyContentSizes(pixel);
 }
 
-void LayoutEngine::applyContentSizes(const std::function<double(double)>& pixel)
+void LayoutEngine::findContentSizedViews()
 {
-    // The axes on which constraints give each scroll view its content's far edge.
-    std::unordered_map<const View*, std::pair<bool, bool>> sized;
+    m_contentSized.clear();
     for (const auto& [pointer, installed] : m_installed) {
         if (!installed.contentOf)
             continue;
-        auto& axes = sized[installed.contentOf];
+        auto& axes = m_contentSized[installed.contentOf];
         (installed.contentHorizontal ? axes.first : axes.second) = true;
     }
-    for (const auto& [pointer, axes] : sized) {
+}
+
+void LayoutEngine::applyContentSizes(const std::function<double(double)>& pixel)
+{
+    for (const auto& [pointer, axes] : m_contentSized) {
         auto it = m_views.find(pointer);
         if (it == m_views.end())
             continue;
@@ -659,11 +663,13 @@ void LayoutEngine::priorityDidChange(LayoutConstraint& constraint)
     if (!made) {
         m_installed.erase(it);
         constraint.m_engine.reset();
+        findContentSizedViews();
         return;
     }
     it->second.solverConstraint = made->constraint;
     it->second.contentOf = made->contentOf;
     it->second.contentHorizontal = made->contentHorizontal;
+    findContentSizedViews();
     if (m_solver.addConstraint(made->constraint) == LayoutSolver::AddResult::Unsatisfiable)
         fnd::logMessage("Will attempt to recover by breaking constraint " + constraint.description());
 }

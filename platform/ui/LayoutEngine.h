@@ -130,6 +130,7 @@ private:
     // `content`: the view is a scroll view and the other item lies inside it (its edges are then the
     // content's).
     LayoutSolver::Expression attributeExpression(const ViewEntry& entry, LayoutAttribute attribute, bool content = false) const;
+    void findContentSizedViews();
     void applyContentSizes(const std::function<double(double)>& pixel);
 
     static inline uint64_t s_treeGeneration = 1;
@@ -147,6 +148,8 @@ private:
     std::unordered_map<const View*, ViewEntry> m_views;
     std::unordered_map<const LayoutConstraint*, Installed> m_installed;
     std::vector<const ViewEntry*> m_order; // entries in tree order at the last sync
+    // The scroll views whose content size constraints give, with the axes (horizontal, vertical).
+    std::unordered_map<const View*, std::pair<bool, bool>> m_contentSized;
 };
 
 } // namespace ui
