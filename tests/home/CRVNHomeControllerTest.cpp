@@ -1,12 +1,14 @@
 // The home screen controller on the manual clock: the rows and menu each feed makes on phones and
-// tablets, the dampened pan with its rubber band and bounce, the sign-in answers, and the tablet
-// rows' recycling.
+// tablets, the dampened pan with its rubber band and bounce, the sign-in answers, the tablet rows'
+// recycling, and the whole screen against reference renderings.
 #include "home/CRVNHomeController.h"
 
 #include "content/QMContent.h"
 #include "content/QMDataMediator.h"
 #include "content/QMFeed.h"
 #include "content/QMFeedItem.h"
+#include "home/CRVNHomeHeroView.h"
+#include "home/CRVNHomeShowFeedView.h"
 #include "home/CRVNHomeToShowAnimator.h"
 #include "home/CRVNMenuControllerPhone.h"
 #include "home/CRVNMenuControllerTablet.h"
@@ -19,8 +21,12 @@
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/WebAnalyticsClient.h"
 #include "platform/ui/AnimationEngine.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "signin/CRVNAuth.h"
+#include "support/SnapshotTesting.h"
+#include "support/TestHttpServer.h"
+#include "tools/local_services/PlaceholderImage.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/QMTelemetryTracker.h"
 
@@ -33,13 +39,20 @@ using nlohmann::json;
 
 namespace {
 
-std::shared_ptr<QMFeed> homeFeed(int count)
+// `pictures`: where the items' pictures are served ("<pictures>show-N/feature.png"); none without it.
+std::shared_ptr<QMFeed> homeFeed(int count, const std::string& pictures = {})
 {
     json items = json::array();
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        items.push_back({ { "id", "featured-" + n }, { "type", "Show" }, { "display_label", "Label " + n },
-            { "content", { { "id", "show-" + n }, { "name", "Show " + n } } } });
+        json item = { { "id", "featured-" + n }, { "type", "Show" }, { "display_label", "Label " + n },
+            { "content", { { "id", "show-" + n }, { "name", "Show " + n } } } };
+        if (!pictures.empty()) {
+            const std::string folder = pictures + "show-" + n + "/";
+            item["feature_image"] = { { "v1x", folder + "feature.png" }, { "v2x", folder + "feature@2x.png" },
+                { "v3x", folder + "feature@3x.png" } };
+        }
+        items.push_back(std::move(item));
     }
     return std::make_shared<QMFeed>(json { { "id", "home-featured" }, { "items", items } });
 }
@@ -106,7 +119,7 @@ protected:
         fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
     }
 
-    void makeHome(int items, bool tablet)
+    void makeHome(int items, bool tablet, const std::string& pictures = {})
     {
         fnd::Device::currentDevice().setUserInterfaceIdiom(tablet ? fnd::UserInterfaceIdiom::Pad : fnd::UserInterfaceIdiom::Phone);
         ui::AnimationEngine::shared().reset();
@@ -114,7 +127,7 @@ protected:
         silent.neverAnswers = true;
         sdk::ProviderAuthenticationClient::setStandInAnswers(silent);
         auth = CRVNAuth::create(sdk::ProviderAuthenticationClient::createStandIn);
-        QMDataMediator::sharedMediator().setFeaturedModel(homeFeed(items));
+        QMDataMediator::sharedMediator().setFeaturedModel(homeFeed(items, pictures));
         const gfx::Rect bounds = tablet ? gfx::Rect { 0, 0, 1024, 768 } : gfx::Rect { 0, 0, 375, 667 };
         window = ui::Window::create(bounds);
         content = ui::View::create(bounds);
@@ -128,6 +141,25 @@ protected:
         controller->loadContent();
         loop.runFor(0.1);
         content->layoutIfNeeded();
+    }
+
+    // Whether every hero page with an item, and every row, shows its picture.
+    bool picturesShown() const
+    {
+        std::vector<const ui::View*> pending { window.get() };
+        while (!pending.empty()) {
+            const ui::View* view = pending.back();
+            pending.pop_back();
+            if (auto* page = dynamic_cast<const CRVNHomeHeroView*>(view); page && page->model() && !page->backgroundImage()->image())
+                return false;
+            for (const auto& subview : view->subviews())
+                pending.push_back(subview.get());
+        }
+        for (const auto& row : controller->allFeedViews()) {
+            if (!row->backgroundImageView()->image())
+                return false;
+        }
+        return true;
     }
 
     std::vector<std::string> rowTitles() const
@@ -573,4 +605,31 @@ TEST_F(HomeControllerTest, SigningOutFromTheMenuDropsTheProviderLogosAtOnce)
     EXPECT_EQ(delegate->calls, (std::vector<std::string> { "didLogOut" }));
     loop.runFor(0.1);
     EXPECT_TRUE(footer->signOutButton()->isHidden());
+}
+
+// The whole screen, signed out, with the hero's and the rows' pictures from a local server, on a
+// phone and a tablet, against reference renderings (QM_UPDATE_SNAPSHOTS=1 rewrites them).
+TEST_F(HomeControllerTest, TheWholeScreenMatchesItsReferencesOnPhonesAndTablets)
+{
+    qmtest::TestHttpServer pictures;
+    pictures.setFallback([](const qmtest::TestHttpRequest& request) {
+        const auto png = qmlocal::placeholderPNG(request.path);
+        return png ? qmtest::TestHttpReply::text(*png, "image/png") : qmtest::TestHttpReply::text("not found", "text/plain", 404);
+    });
+    const struct {
+        bool tablet;
+        const char* reference;
+    } cases[] = {
+        { false, "tests/home/snapshots/home-screen-375x667.png" },
+        { true, "tests/home/snapshots/home-screen-1024x768.png" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        makeHome(4, c.tablet, pictures.url("/featured/"));
+        ASSERT_TRUE(loop.runUntil([&] { return picturesShown(); }, std::chrono::seconds(10)));
+        loop.runFor(1); // the pictures' fades
+        window->layoutIfNeeded();
+        EXPECT_EQ(controller->scrollView()->contentOffset(), (gfx::Point { 0, 0 }));
+        qmtest::expectMatchesReferenceSnapshot(*ui::ViewRenderer::imageOfView(*window, 1), c.reference);
+    }
 }
