@@ -175,12 +175,16 @@ bool RunLoop::runReady()
 {
     adoptThread();
     bool ran = false;
+    // Tasks first; then the items that were due when this call started: a timer that reschedules
+    // itself for "now", or frames that take longer to draw than their interval, cannot keep the
+    // call from returning to its caller (which checks what it waits for between calls).
+    auto current = now();
     for (;;) {
-        // Tasks first; then the due items that were due when this pass started, so that a timer
-        // that reschedules itself for "now" cannot starve the queue.
         while (runOneTask())
             ran = true;
-        auto current = now();
+        // A manual clock moves only when told: what it made due meanwhile runs in this call.
+        if (manualClock())
+            current = now();
         bool any = false;
         while (runOneDue(current)) {
             any = true;

@@ -97,7 +97,9 @@ struct Difference {
     int minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
 };
 
-Difference compare(const Screenshot& shot, const gfx::Image& snapshot)
+// With `brighterOnly`, only pixels the window shows brighter than the snapshot count: an alert's light
+// box stands out that way from the dimmed screen behind it.
+Difference compare(const Screenshot& shot, const gfx::Image& snapshot, bool brighterOnly = false)
 {
     Difference difference;
     if (shot.width != snapshot.pixelWidth() || shot.height != snapshot.pixelHeight())
@@ -109,8 +111,10 @@ Difference compare(const Screenshot& shot, const gfx::Image& snapshot)
             uint32_t s = shot.rgb[size_t(y) * shot.width + x];
             const double expected[3] = { c.red * c.alpha * 255, c.green * c.alpha * 255, c.blue * c.alpha * 255 };
             const double seen[3] = { double((s >> 16) & 0xFF), double((s >> 8) & 0xFF), double(s & 0xFF) };
+            if (brighterOnly && seen[0] + seen[1] + seen[2] <= expected[0] + expected[1] + expected[2] + 24)
+                continue;
             for (int channel = 0; channel < 3; ++channel) {
-                if (std::abs(expected[channel] - seen[channel]) > 8) {
+                if (brighterOnly || std::abs(expected[channel] - seen[channel]) > 8) {
                     ++differing;
                     difference.minX = std::min(difference.minX, x);
                     difference.maxX = std::max(difference.maxX, x);
@@ -191,7 +195,11 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
     auto services = std::move(started).value();
     const auto folder = qmtest::dataDirectory() / "window";
     ASSERT_TRUE(qmlocal::writeRunSettings(*services, folder).ok());
+    // Over a show page, which stands still once loaded (the home screen plays its clips).
     std::ofstream(folder / "run.script") << "wait-for present 30 CRVNHomeViewController\n"
+                                            "open-url rivozodorovud://show/QMS100\n"
+                                            "wait-for present 30 CRVNShowViewController\n"
+                                            "wait 3\n"
                                             "open-url rivozodorovud://movie/nothing-here\n"
                                             "wait-for alert 10 \"Unable to deep link\"\n"
                                             "wait 1\n"
@@ -241,12 +249,12 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
         return readXwd(folder / "screen.xwd");
     };
 
-    // The alert is the only part of the window that the key window's snapshot does not show.
+    // The alert, with the dimming behind it, is what the key window's snapshot does not show.
     auto underAlert = gfx::Image::imageWithContentsOfFile(folder / "shots" / "alert.png");
     ASSERT_TRUE(underAlert.ok());
     auto shot = screenshot();
     ASSERT_TRUE(shot);
-    auto alert = compare(*shot, *underAlert.value());
+    auto alert = compare(*shot, *underAlert.value(), true);
     ASSERT_GT(alert.share, 0.005);
     ASSERT_LT(alert.share, 0.25);
     // Its one button lies along its bottom edge.

@@ -129,3 +129,30 @@ TEST(RunLoopTest, TheRealBudgetBoundsEachWaitForOutsideWorkNotTheWholeRun)
     release.set_value();
     loop.runUntilIdle();
 }
+
+// Timed work slower than its interval (frames that take longer to draw than the display's rate)
+// keeps becoming due; the caller still gets to see what it waits for between passes.
+TEST(RunLoopTest, TimedWorkSlowerThanItsIntervalStillLetsTheCallerSeeItsCondition)
+{
+    fnd::RunLoop loop;
+    int frames = 0;
+    // Each frame is due a millisecond after the one before, as a display's rhythm has it, and takes
+    // three to draw: the next one is always late.
+    auto due = loop.now();
+    std::function<void()> frame = [&] {
+        std::this_thread::sleep_for(3ms);
+        due += 1ms;
+        if (++frames < 500)
+            loop.postAfter(due - loop.now(), frame);
+    };
+    loop.postAfter(0ms, frame);
+    bool waitedFor = false;
+    loop.postAfter(20ms, [&] { waitedFor = true; });
+    int framesWhenSeen = -1;
+    EXPECT_TRUE(loop.runUntil([&] {
+        if (waitedFor && framesWhenSeen < 0)
+            framesWhenSeen = frames;
+        return waitedFor;
+    }, 60s, 30s));
+    EXPECT_LT(framesWhenSeen, 400);
+}
