@@ -1,7 +1,12 @@
 #include "player_screens/CRVNLivePlayerController.h"
 
 #include "content/CRVNScheduleVideoItemViewModel.h"
+#include "home/CRVNAnimator.h"
 #include "platform/graphics/Color.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AnimationEngine.h"
+#include "platform/ui/AnimationProperties.h"
+#include "platform/ui/SpringAnimation.h"
 #include "platform/ui/View.h"
 #include "player_screens/CRVNScheduleDescriptionBody.h"
 #include "player_screens/CRVNScheduleDescriptionHeader.h"
@@ -10,6 +15,7 @@
 #include "tracking/QMOmnitureTracker.h"
 #include "tracking/QMTVideoEvent.h"
 #include "tracking/QMTelemetryTracker.h"
+#include "util/CRVNDeviceUtil.h"
 #include "util/CRVNErrorHandling.h"
 
 #include <map>
@@ -127,6 +133,54 @@ void CRVNLivePlayerController::trackFullScreen(bool on)
 {
     QMTelemetryTracker::sharedManager().trackVideoEventWithCode(on ? QMTVideoEventCodeFullScreenOn : QMTVideoEventCodeFullScreenOff,
         { { "access_level", "1" }, { "video_position", 0 }, { "live", 1 } });
+}
+
+void CRVNLivePlayerController::errorDidOccurWithErrorMessage(const std::string& message, long)
+{
+    ui::AlertView::create(std::string(kPlayerErrorTitle), message, {}, std::string("OK"))->show();
+}
+
+// MARK: - Transitions
+
+namespace {
+
+std::shared_ptr<ui::SpringAnimation> liveTransitionSpring(std::shared_ptr<ui::AnimationProperty> property, ui::AnimationValue to, double speed)
+{
+    auto spring = ui::SpringAnimation::animationWithProperty(std::move(property));
+    spring->setToValue(std::move(to));
+    spring->setSpringBounciness(CRVNLivePlayerController::kTransitionSpringBounciness);
+    spring->setSpringSpeed(speed);
+    return spring;
+}
+
+} // namespace
+
+void CRVNLivePlayerController::animatorAnimateTransitionType(CRVNAnimator& animator, CRVNTransitionType type)
+{
+    CRVNPlayerController::animatorAnimateTransitionType(animator, type);
+    const auto root = contentView();
+    if (isIPadDevice() || !root)
+        return;
+    const std::string kind = animator.className();
+    const bool opening = kind == "CRVNLiveToShowAnimator";
+    if (!opening && kind != "CRVNShowToLiveAnimator")
+        return;
+    const double scale = opening ? kBackgroundScale : 1.0;
+    auto scaling = liveTransitionSpring(ui::AnimationProperties::viewScaleXY(), gfx::Size { scale, scale }, kTransitionScaleSpeed);
+    auto fading = liveTransitionSpring(ui::AnimationProperties::viewAlpha(), opening ? kBackgroundAlpha : 1.0, kTransitionAlphaSpeed);
+    if (!opening) {
+        const double begin = ui::AnimationEngine::currentMediaTime() + kReturnDelay;
+        scaling->setBeginTime(begin);
+        fading->setBeginTime(begin);
+        std::weak_ptr<CRVNAnimator> transition = animator.shared_from_this();
+        scaling->setCompletionBlock([transition](ui::Animation&, bool) {
+            if (auto running = transition.lock())
+                running->endTransition();
+        });
+    }
+    auto& engine = ui::AnimationEngine::shared();
+    engine.addAnimation(root, scaling, std::string(opening ? kScaleDownKey : kScaleUpKey));
+    engine.addAnimation(root, fading, std::string(opening ? kFadeOutKey : kFadeInKey));
 }
 
 // MARK: - Schedule list

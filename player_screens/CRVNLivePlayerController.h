@@ -45,6 +45,21 @@ public:
     static constexpr std::string_view kLivePlayerSource = "LivePlayer";
     // RGB (235, 235, 235) behind the panel and the schedule.
     static constexpr double kBackgroundWhite = 0.92157;
+    static constexpr std::string_view kPlayerErrorTitle = "Player Error";
+
+    // The springs that move the live screen back while the show page opens over it and forward
+    // again when the page closes (phones): scale and alpha, bounciness 5, speed 20 and 17.
+    static constexpr double kTransitionSpringBounciness = 5;
+    static constexpr double kTransitionScaleSpeed = 20;
+    static constexpr double kTransitionAlphaSpeed = 17;
+    static constexpr double kBackgroundScale = 0.8;
+    static constexpr double kBackgroundAlpha = 0.4;
+    // The way back begins this long after the page starts closing.
+    static constexpr double kReturnDelay = 0.1;
+    static constexpr std::string_view kScaleDownKey = "scaleDownAnimation";
+    static constexpr std::string_view kFadeOutKey = "fadeOutAnimation";
+    static constexpr std::string_view kScaleUpKey = "scaleUpAnimation";
+    static constexpr std::string_view kFadeInKey = "fadeInAnimation";
 
     ~CRVNLivePlayerController() override;
 
@@ -83,6 +98,15 @@ public:
     void reloadVideoErrorDidOccurWithError(const fnd::Error& error) override;
     // Telemetry full_screen_on / full_screen_off of the live stream.
     static void trackFullScreen(bool on);
+
+    // An alert titled "Player Error" with the message and "OK".
+    void errorDidOccurWithErrorMessage(const std::string& message, long errorCode);
+
+    // --- Transitions ---
+    // On phones, after the inherited step: the show page opening (CRVNLiveToShowAnimator) moves
+    // the screen back to 0.8 and 0.4 alpha; the page closing (CRVNShowToLiveAnimator) brings it
+    // forward again from 0.1 s on, and the end of the scale-up ends the transition.
+    void animatorAnimateTransitionType(CRVNAnimator& animator, CRVNTransitionType type) override;
 
     // --- Schedule list ---
     void scheduleListDidLoad() override;

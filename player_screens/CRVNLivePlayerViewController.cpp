@@ -11,6 +11,7 @@
 #include "player_screens/CRVNRotationHandler.h"
 #include "player_screens/CRVNVideoOnDemandPlayerViewController.h"
 #include "show/CRVNShowViewController.h"
+#include "signin/CRVNAuth.h"
 #include "signin/CRVNLoginViewController.h"
 #include "tracking/CRVNAmplitudeTracker.h"
 #include "tracking/CRVNAppNavigationTrackData.h"
@@ -120,6 +121,15 @@ void CRVNLivePlayerViewController::loginDidClose()
 {
     CRVNPlayerViewController::loginDidClose();
     trackScreen(true);
+}
+
+void CRVNLivePlayerViewController::presentLoginViewController(const fnd::Notification& notification)
+{
+    CRVNAuth::sharedAuth().setCurrentAuthContext(CRVNAuthContext::LivePlayer);
+    const auto providers = notification.userInfo.find("mvpdsDictionaryKey");
+    if (providers == notification.userInfo.end() || !providers->is_array())
+        return;
+    presentLoginViewControllerWithMVPDs(providers->get<std::vector<nlohmann::json>>());
 }
 
 void CRVNLivePlayerViewController::didStartPlaying()

@@ -6,6 +6,7 @@
 // `playAutomatically` and, from deep links, the start types for the trackers. Main thread only.
 #pragma once
 
+#include "platform/foundation/NotificationCenter.h"
 #include "player_screens/CRVNLivePlayerController.h"
 #include "player_screens/CRVNPlayerViewController.h"
 #include "show/CRVNShowViewControllerDelegate.h"
@@ -48,6 +49,9 @@ public:
     void dismissPreferencesViewController() override;
     void cleanCastLogic() override;
     void loginDidClose() override;
+    // The provider picker with the providers under "mvpdsDictionaryKey" of the notification's user
+    // info, opened in the live sign-in context; without a list there, nothing opens.
+    void presentLoginViewController(const fnd::Notification& notification);
 
     // --- From the live controller ---
     void didStartPlaying() override;

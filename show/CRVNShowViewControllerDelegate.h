@@ -13,4 +13,9 @@ public:
     virtual void checkIfUserIsStillLoggedIn() {}
     // The page closed itself because the viewer picked another show.
     virtual void loadNewShowViewController(const std::shared_ptr<QMContent>& /*content*/) {}
+    // The page dismissed itself for the live screen or the search.
+    virtual void didClickOnTvLive() {}
+    virtual void didClickOnSearch() {}
+    // The viewer tapped the TV provider's logo.
+    virtual void didClickOnProviderWatermarkWithProviderId(const std::string& /*providerId*/) {}
 };

@@ -6,11 +6,17 @@
 #include "content/CRVNScheduleVideoItem.h"
 #include "content/CRVNScheduleVideoItemViewModel.h"
 #include "content/QMShow.h"
+#include "home/CRVNLiveToShowAnimator.h"
+#include "home/CRVNShowToLiveAnimator.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AnimationEngine.h"
+#include "platform/ui/SpringAnimation.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
 #include "player_screens/CRVNRotationHandler.h"
 #include "player_screens/CRVNScheduleDescriptionHeader.h"
 #include "tests/content/WatchServiceTestSupport.h"
@@ -323,4 +329,99 @@ TEST_F(LiveControllerTest, TabletFullScreenCoversTheScheduleAndReducedScreenBrin
     content->layoutIfNeeded();
     EXPECT_NEAR(controller->container()->frame().width(), 1024 * (1 - 0.366), 1);
     EXPECT_TRUE(lastVideoEventIs(QMTVideoEventCodeFullScreenOff));
+}
+
+namespace {
+
+// A transition between two screens that are not animatable: only the completion is written down.
+class EndOnlyContext : public ui::ViewControllerContextTransitioning {
+public:
+    std::shared_ptr<ui::View> containerView() const override { return container; }
+    std::shared_ptr<ui::ViewController> viewControllerForKey(ui::TransitionContextKey) const override { return plain; }
+    std::shared_ptr<ui::View> viewForKey(ui::TransitionContextKey) const override { return nullptr; }
+    gfx::Rect initialFrameForViewController(const ui::ViewController&) const override { return {}; }
+    gfx::Rect finalFrameForViewController(const ui::ViewController&) const override { return {}; }
+    bool isAnimated() const override { return true; }
+    bool transitionWasCancelled() const override { return false; }
+    void completeTransition(bool) override { ++completions; }
+
+    std::shared_ptr<ui::View> container = ui::View::create();
+    std::shared_ptr<ui::ViewController> plain = std::make_shared<ui::ViewController>();
+    int completions = 0;
+};
+
+} // namespace
+
+// The show page opening moves the live screen back; closing brings it forward 0.1 s later, and the
+// end of that spring ends the transition. Tablets and other animators leave the screen alone.
+TEST_F(LiveControllerTest, TheShowPageTransitionsMoveTheLiveScreenBackAndForwardOnSprings)
+{
+    auto controller = load();
+    auto& engine = ui::AnimationEngine::shared();
+    struct Spring {
+        const char* key;
+        double to;
+        double speed;
+    };
+    const auto check = [&](const Spring& expected) {
+        SCOPED_TRACE(expected.key);
+        auto spring = std::dynamic_pointer_cast<ui::SpringAnimation>(engine.animationForKey(content.get(), expected.key));
+        ASSERT_TRUE(spring);
+        EXPECT_DOUBLE_EQ(spring->toValue()[0], expected.to);
+        EXPECT_DOUBLE_EQ(spring->springBounciness(), 5);
+        EXPECT_DOUBLE_EQ(spring->springSpeed(), expected.speed);
+    };
+
+    auto opening = std::make_shared<CRVNLiveToShowAnimator>();
+    controller->animatorAnimateTransitionType(*opening, CRVNTransitionType::Left);
+    for (const auto& spring : { Spring { "scaleDownAnimation", 0.8, 20 }, Spring { "fadeOutAnimation", 0.4, 17 } })
+        check(spring);
+    loop.runUntil([&] { return engine.animationKeys(content.get()).empty(); }, std::chrono::seconds(5));
+    EXPECT_NEAR(content->alpha(), 0.4, 1e-6);
+    EXPECT_NEAR(content->transform().a, 0.8, 1e-9);
+    EXPECT_NEAR(content->transform().d, 0.8, 1e-9);
+
+    auto context = std::make_shared<EndOnlyContext>();
+    auto closing = std::make_shared<CRVNShowToLiveAnimator>();
+    closing->animateTransition(context);
+    const double now = ui::AnimationEngine::currentMediaTime();
+    controller->animatorAnimateTransitionType(*closing, CRVNTransitionType::Entered);
+    for (const auto& spring : { Spring { "scaleUpAnimation", 1, 20 }, Spring { "fadeInAnimation", 1, 17 } }) {
+        check(spring);
+        EXPECT_NEAR(engine.animationForKey(content.get(), spring.key)->beginTime(), now + 0.1, 1e-9);
+    }
+    loop.runFor(0.09);
+    EXPECT_NEAR(content->alpha(), 0.4, 1e-6);
+    EXPECT_EQ(context->completions, 0);
+    loop.runUntil([&] { return context->completions > 0; }, std::chrono::seconds(5));
+    EXPECT_EQ(context->completions, 1);
+    EXPECT_NEAR(content->alpha(), 1, 1e-3);
+    EXPECT_NEAR(content->transform().a, 1, 1e-3);
+
+    loop.runUntil([&] { return engine.animationKeys(content.get()).empty(); }, std::chrono::seconds(5));
+
+    // Tablets never run them.
+    fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Pad);
+    controller->animatorAnimateTransitionType(*std::make_shared<CRVNLiveToShowAnimator>(), CRVNTransitionType::Left);
+    EXPECT_TRUE(engine.animationKeys(content.get()).empty());
+}
+
+TEST_F(LiveControllerTest, AnErrorMessageShowsAsAPlayerErrorAlert)
+{
+    auto controller = load();
+    controller->errorDidOccurWithErrorMessage("The stream could not be played.", 7);
+    loop.runUntilIdle();
+    // Alerts show one at a time: the schedule's failure to load may be up first.
+    auto alert = ui::AlertView::visibleAlertView();
+    for (int shown = 0; alert && alert->title() != "Player Error" && shown < 5; ++shown) {
+        alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        loop.runFor(0.5);
+        alert = ui::AlertView::visibleAlertView();
+    }
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Player Error");
+    EXPECT_EQ(alert->message(), "The stream could not be played.");
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "OK");
+    EXPECT_EQ(alert->numberOfButtons(), 1);
+    alert->dismissWithClickedButtonIndex(0, false);
 }

@@ -3,10 +3,16 @@
 #include "content/QMDataMediator.h"
 #include "content/QMShow.h"
 #include "platform/foundation/Device.h"
+#include "platform/net/ReachabilityMonitor.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
+#include "signin/CRVNAuth.h"
+#include "signin/CRVNLoginViewController.h"
 #include "player_screens/CRVNVideoOnDemandPlayerViewController.h"
 #include "show/CRVNShowViewController.h"
 #include "tests/content/WatchServiceTestSupport.h"
+#include "util/CRVNReachabilityManager.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +41,7 @@ protected:
         QMDataMediator::sharedMediator().setMoviesAndShowsArray({ show });
         window->setRootViewController(root);
         window->makeKeyAndVisible();
+        net::ReachabilityMonitor::setStatusOverride(net::ReachabilityStatus::ReachableViaWiFi);
     }
     void TearDown() override
     {
@@ -43,6 +50,12 @@ protected:
         QMDataMediator::sharedMediator().setMoviesAndShowsArray({});
         QMDataMediator::sharedMediator().setCurrentSelectedContent(nullptr);
         fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
+        while (auto alert = ui::AlertView::visibleAlertView()) {
+            alert->dismissWithClickedButtonIndex(0, false);
+            loop.runFor(0.5);
+        }
+        CRVNReachabilityManager::sharedManager().removeReachabilityStatusChangeBlockWithKey(PlayerViewControllerReachabilityKey);
+        net::ReachabilityMonitor::setStatusOverride(std::nullopt);
     }
 
     std::shared_ptr<CRVNLivePlayerViewController> present(const std::shared_ptr<CRVNPlayerViewControllerDelegate>& presenter = nullptr)
@@ -54,6 +67,23 @@ protected:
         root->presentViewController(screen, false);
         loop.runFor(1);
         return screen;
+    }
+
+    // The live entries made so far: each asks for the live channel first.
+    size_t channelRequests() const
+    {
+        size_t count = 0;
+        for (const auto& request : server.requests())
+            count += request.path.find("/channels/json/") != std::string::npos;
+        return count;
+    }
+    bool pageViewSince(size_t first) const
+    {
+        const auto all = events();
+        for (size_t i = first; i < all.size(); ++i)
+            if (all[i].first == "page_event" && all[i].second.dump().find("data_load_time") != std::string::npos)
+                return true;
+        return false;
     }
 
     std::shared_ptr<QMShow> show = std::make_shared<QMShow>();
@@ -126,4 +156,74 @@ TEST_F(LiveScreenTest, ViewShowOnATabletLeavesForThePresenterOrOpensThePageItsel
         root->dismissViewControllerAnimated(false);
         loop.runFor(1);
     }
+}
+
+// On phones the show page opens over the live screen, which steps back; its close button brings
+// the live screen forward again, and live playback starts afresh.
+TEST_F(LiveScreenTest, ClosingTheShowPageBringsTheLiveScreenBackAndRestartsLivePlayback)
+{
+    auto screen = present();
+    EXPECT_TRUE(loop.runUntil([&] { return channelRequests() > 0; }, std::chrono::seconds(5)));
+    const size_t entries = channelRequests();
+    screen->didSelectShowWithContent(show);
+    loop.runFor(2);
+    auto page = std::dynamic_pointer_cast<CRVNShowViewController>(screen->presentedViewController());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->modalPresentationStyle(), ui::ModalPresentationStyle::Custom);
+    EXPECT_NEAR(screen->view()->alpha(), 0.4, 1e-3);
+    EXPECT_NEAR(page->view()->alpha(), 1, 1e-9);
+    EXPECT_EQ(channelRequests(), entries);
+
+    ASSERT_TRUE(page->closeButton());
+    EXPECT_EQ(page->closeButton()->accessibilityIdentifier(), "show-close");
+    const auto before = events().size();
+    page->closeButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    loop.runFor(2);
+    loop.runUntil([&] { return channelRequests() > entries; }, std::chrono::seconds(5));
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_FALSE(page->view()->superview());
+    EXPECT_NEAR(screen->view()->alpha(), 1, 1e-3);
+    EXPECT_NEAR(screen->view()->transform().a, 1, 1e-3);
+    EXPECT_TRUE(pageViewSince(before));
+    EXPECT_EQ(channelRequests(), entries + 1);
+}
+
+// The on-demand screen opened by watch now hands live playback back when it closes.
+TEST_F(LiveScreenTest, TheOnDemandScreenClosingRestartsLivePlayback)
+{
+    auto screen = present();
+    EXPECT_TRUE(loop.runUntil([&] { return channelRequests() > 0; }, std::chrono::seconds(5)));
+    const size_t entries = channelRequests();
+    screen->didSelectWatchNowWithVideoIdAndShowId("QM1001", std::string("QMS100"));
+    loop.runFor(1);
+    ASSERT_TRUE(std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerViewController>(screen->presentedViewController()));
+    const auto before = events().size();
+    screen->dismissViewControllerAnimated(false);
+    screen->checkIfUserIsStillLoggedIn();
+    loop.runUntil([&] { return channelRequests() > entries; }, std::chrono::seconds(5));
+    EXPECT_TRUE(pageViewSince(before));
+    EXPECT_EQ(channelRequests(), entries + 1);
+}
+
+TEST_F(LiveScreenTest, TheSignInScreenOpensInTheLiveContextWithTheNotificationsProviders)
+{
+    auto screen = present();
+    auto& auth = CRVNAuth::sharedAuth();
+    auth.setCurrentAuthContext(CRVNAuthContext::General);
+    // Without a provider list nothing opens.
+    screen->presentLoginViewController({ "providers", nullptr, json { { "mvpdsDictionaryKey", "Harbourline" } } });
+    loop.runFor(1);
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_EQ(auth.currentAuthContext(), CRVNAuthContext::LivePlayer);
+
+    auth.setCurrentAuthContext(CRVNAuthContext::General);
+    const json providers = json::array({ { { "id", "Harbourline" } }, { { "id", "Ridgeline" } } });
+    screen->presentLoginViewController({ "providers", nullptr, json { { "mvpdsDictionaryKey", providers } } });
+    loop.runFor(1);
+    EXPECT_EQ(auth.currentAuthContext(), CRVNAuthContext::LivePlayer);
+    auto login = std::dynamic_pointer_cast<CRVNLoginViewController>(screen->presentedViewController());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(json(login->mvpds()), providers);
+    screen->dismissViewControllerAnimated(false);
+    auth.setCurrentAuthContext(CRVNAuthContext::General);
 }
