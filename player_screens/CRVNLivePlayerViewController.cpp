@@ -22,6 +22,8 @@
 #include "tracking/QMTelemetryTracker.h"
 #include "util/CRVNDeviceUtil.h"
 
+#include <typeinfo>
+
 namespace {
 
 constexpr const char* kLivePageName = "live";
@@ -232,7 +234,8 @@ void CRVNLivePlayerViewController::didSelectBackFromVODPlayer()
 std::shared_ptr<ui::ViewControllerAnimatedTransitioning> CRVNLivePlayerViewController::animationControllerForPresentedController(
     ui::ViewController& presented, ui::ViewController&, ui::ViewController&)
 {
-    if (isIPadDevice() || dynamic_cast<CRVNLoginViewController*>(&presented))
+    // The sign-in screens keep their own presentation (matched by exact class).
+    if (isIPadDevice() || typeid(presented) == typeid(CRVNLoginViewController))
         return nullptr;
     return std::make_shared<CRVNLiveToShowAnimator>();
 }
@@ -240,7 +243,7 @@ std::shared_ptr<ui::ViewControllerAnimatedTransitioning> CRVNLivePlayerViewContr
 std::shared_ptr<ui::ViewControllerAnimatedTransitioning> CRVNLivePlayerViewController::animationControllerForDismissedController(
     ui::ViewController& dismissed)
 {
-    if (isIPadDevice() || dynamic_cast<CRVNLoginViewController*>(&dismissed))
+    if (isIPadDevice() || typeid(dismissed) == typeid(CRVNLoginViewController))
         return nullptr;
     return std::make_shared<CRVNShowToLiveAnimator>();
 }

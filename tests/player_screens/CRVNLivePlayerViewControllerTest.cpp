@@ -2,6 +2,8 @@
 
 #include "content/QMDataMediator.h"
 #include "content/QMShow.h"
+#include "home/CRVNLiveToShowAnimator.h"
+#include "home/CRVNShowToLiveAnimator.h"
 #include "platform/foundation/Device.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/AlertView.h"
@@ -226,4 +228,20 @@ TEST_F(LiveScreenTest, TheSignInScreenOpensInTheLiveContextWithTheNotificationsP
     EXPECT_EQ(json(login->mvpds()), providers);
     screen->dismissViewControllerAnimated(false);
     auth.setCurrentAuthContext(CRVNAuthContext::General);
+}
+
+// On phones the screens the live screen presents come and go with the live-show transitions, the
+// sign-in screens excepted; tablets keep the system's.
+TEST_F(LiveScreenTest, TheShowTransitionsServeEveryPresentedScreenButTheSignInOnPhones)
+{
+    auto screen = present();
+    auto page = std::make_shared<CRVNShowViewController>(show);
+    auto login = CRVNLoginViewController::init();
+    EXPECT_TRUE(std::dynamic_pointer_cast<CRVNLiveToShowAnimator>(screen->animationControllerForPresentedController(*page, *screen, *screen)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<CRVNShowToLiveAnimator>(screen->animationControllerForDismissedController(*page)));
+    EXPECT_FALSE(screen->animationControllerForPresentedController(*login, *screen, *screen));
+    EXPECT_FALSE(screen->animationControllerForDismissedController(*login));
+    fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Pad);
+    EXPECT_FALSE(screen->animationControllerForPresentedController(*page, *screen, *screen));
+    EXPECT_FALSE(screen->animationControllerForDismissedController(*page));
 }
