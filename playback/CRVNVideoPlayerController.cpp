@@ -248,7 +248,7 @@ void CRVNVideoPlayerController::onVideoLoaded(const fnd::Notification&)
             m_videoTrackData->setStartType(m_amplitudeStartType);
             CRVNAmplitudeTracker::sharedManager().trackVideoStartWithInfo(*m_videoTrackData);
         }
-        submitAdRequest();
+        submitAdRequestWithVideoAssetId(m_freewheelAdId, m_videoDuration, m_accessLevel);
         return;
     }
     if (m_playerType != CRVNVideoPlayerTypeLive)

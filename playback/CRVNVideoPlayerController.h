@@ -40,6 +40,7 @@
 #include <vector>
 
 class CRVNAuth;
+class CRVNFreeWheelAdManager;
 class CRVNGeoTrackData;
 class CRVNVideoOnDemandResumeData;
 class CRVNVideoPlayerAssetItem;
@@ -317,6 +318,10 @@ public:
     void setAdContext(std::shared_ptr<sdk::AdContext> context) { m_adContext = std::move(context); }
     std::vector<std::shared_ptr<sdk::AdSlot>>& temporalSlots() { return m_temporalSlots; }
     std::vector<double>& middleSlots() { return m_middleSlots; }
+    // The custom id of the mid-roll slot at the same index of middleSlots.
+    const std::vector<std::string>& names() const { return m_names; }
+    // The pre-roll slots still to play.
+    const std::vector<std::shared_ptr<sdk::AdSlot>>& temporalSlots() const { return m_temporalSlots; }
     std::vector<std::string>& names() { return m_names; }
     // The ad break playing now; held weakly.
     std::shared_ptr<sdk::AdSlot> currentSlot() const { return m_currentSlot.lock(); }
@@ -409,6 +414,41 @@ public:
     long adsInCastSlot() const { return m_adsInCastSlot; }
     void setAdsInCastSlot(long value) { m_adsInCastSlot = value; }
 
+    // --- The ad request of an on-demand playback ---
+    // Requests that may follow a reply without a pre-roll before such a reply is taken as it is
+    // (its mid-rolls become cue points and the content starts without pre-roll).
+    static constexpr int kMaxAdRequestRepeats = 2;
+    static constexpr double kAdRequestTimeout = 10.0;
+    static constexpr std::string_view kAdsIPAddressLogFormat = "[ADS] IP Address: %@";
+    static constexpr std::string_view kAdErrorMessage = "Ad error";
+    static constexpr std::string_view kAdErrorCode = "000-0900-603";
+
+    // Starts the ad request of the loaded asset: the request goes out at once when the ad-service
+    // wrapper has a show value or its unavailable flag ("-1" first with the flag), otherwise when
+    // the wrapper next announces either (once). The duration and access level are read from the
+    // controller's fields.
+    void submitAdRequestWithVideoAssetId(const std::string& assetId, int duration, const std::string& accessLevel);
+    // Builds the request's context (parameters, video asset, display base, key-values, visitor) and
+    // sends it with the 10 s time-out. A new context drops the observers of the one it replaces.
+    void onCShowAvailable();
+    // Sets the show value to "-1", then sends the request.
+    void onCShowUnavailable();
+    // The ad client's notifications of the current context; the cue-point observer once per controller.
+    void addAdNotifications();
+    // The reply: mid-rolls become cue points, pre-rolls are queued and the ad playback starts; a
+    // reply without a pre-roll asks again (kMaxAdRequestRepeats times). A reply after back is
+    // reported as unusable and dropped.
+    void onAdRequestCompleted(const fnd::Notification& notification);
+    // Keeps middleSlots latest first (equal positions in arrival order) and names parallel to it.
+    void addCuePointForSlot(const sdk::AdSlot& slot);
+    void removeCuePointForSlot(const sdk::AdSlot& slot);
+    // An error event of the ad renderer: the tracking bus, the outside services, addErrorFired.
+    void onAdError(const fnd::Notification& notification);
+    // The product-analytics bug report and the telemetry error "000-0900-603" with the call stack.
+    static void reportUnusableAdReply();
+    // "extension.inAppView.navigationBarHeight": round(40 / height x 100) percent, single precision.
+    static std::string navigationBarHeightForScreenHeight(double screenHeight);
+
     // --- The composite view's reports (CRVNVideoPlayerDelegate) ---
     void didClickFullScreenButton() override;
     void didClickReduceScreenButton() override;
@@ -450,9 +490,18 @@ protected:
 
     // Steps of the later playback stretches, called here; until they are built they do what their
     // comment says.
-    // The ad request of a loaded on-demand video (the ad break then calls playVideoIfNeeded when
-    // the pre-rolls are over). Not built: the content starts at once.
-    virtual void submitAdRequest() { playVideoIfNeeded(); }
+    // The ad-service wrapper the requests go through (the shared one).
+    virtual CRVNFreeWheelAdManager& freeWheelAdManager() const;
+    // The ad playback once the reply is read. Not built: the content starts with its cue points.
+    virtual void playMovie() { playVideoIfNeeded(); }
+    // Handlers of the ad client's playback notifications; the ad playback fills them in.
+    virtual void onContentPauseRequest(const fnd::Notification&) {}
+    virtual void onContentResumeRequest(const fnd::Notification&) {}
+    virtual void onCuePoint(const fnd::Notification&) {}
+    virtual void onAdOpenView(const fnd::Notification&) {}
+    virtual void onAdCloseView(const fnd::Notification&) {}
+    // A renderer event; its error events are reported (onAdError).
+    virtual void onAdEvent(const fnd::Notification& notification);
     // The controller's own 1 s observer of the player (progress tracking). Not built: nothing.
     virtual void addPlayerPeriodicTimeObserver() {}
     // The 1 s heartbeat of the audience measurement of the live stream. Not built: nothing.
@@ -586,6 +635,13 @@ private:
     std::shared_ptr<sdk::CastMediaMetadata> m_googleCastMetadata;
     std::shared_ptr<sdk::CastGenericChannel> m_googleCastChannel;
     long m_adsInCastSlot = 0;
+
+    // The ad request's observers: the show value while waiting, the current context, the cue points.
+    std::vector<fnd::NotificationToken> m_showValueObservations;
+    std::vector<fnd::NotificationToken> m_adObservations;
+    fnd::NotificationToken m_cuePointObservation;
+    bool m_observesCuePoints = false;
+    int m_adRequestRepeats = 0;
 
     std::vector<fnd::NotificationToken> m_observations;
     std::vector<fnd::NotificationToken> m_viewObservations;

@@ -351,7 +351,9 @@ TEST_F(CRVNVideoPlayerEntitlementTest, ALoadedVideoStartsItsContentAndShowsTheRa
     postLoaded();
     EXPECT_TRUE(controller->isVideoLoaded());
     EXPECT_EQ(screen->log, (std::vector<std::string> { "videoIsReady" }));
-    // No ad request yet: the content starts at once, with the store's resume record and the rating badge.
+    // The ad request comes first; once it is answered the content starts, with the store's resume
+    // record and the rating badge.
+    controller->playVideoIfNeeded();
     ASSERT_TRUE(controller->resumeData());
     EXPECT_EQ(controller->resumeData()->videoId(), "QM-ENT-1");
     EXPECT_EQ(controller->videoView()->middlePoints().size(), 2u);

@@ -82,7 +82,9 @@ TEST_F(OnDemandScreenTest, TheReplyStartsTheControllerThatTheScreenHosts)
     EXPECT_EQ(controller->videoView()->frame(), screen->view()->bounds());
 
     // The request named the video; the reply became the asset, ad id, integer duration and show value,
-    // and the controller's start went on to the geolocation check.
+    // and the controller's start went on to the geolocation check (whose request may still be on
+    // its way to the server).
+    EXPECT_TRUE(loop.runUntil([&] { return server.requests().size() >= 2; }));
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[0].path.find("/VDKA123/"), std::string::npos) << requests[0].path;

@@ -549,6 +549,67 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
+// Once an on-demand video has loaded, the player asks the ad server for its ads once: the context
+// carries the channel's key-values, then the viewer's test group and reduced-ads state, then the
+// identity cookie as visitor; the request goes out with its 10 s time-out and the reply is reported
+// to telemetry as the "ads" api event.
+TEST(LocalRunTest, AnOnDemandVideoAsksTheAdServerOnceForItsAds)
+{
+    // A device that allows ad tracking, as scripts/run makes it: the launch learns the test group.
+    setenv("QUILLMERE_ADVERTISING_ID", "6D92078A-8246-4BA4-AE5B-76104861E7DC", 1);
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("ad-request",
+        "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+        "wait-for player 30 play\n"
+        "wait 40\n",
+        run));
+    const auto& trace = run.trace;
+    const long asset = find(trace, "sdk", R"("call":"setVideoAsset")");
+    ASSERT_GE(asset, 0);
+    EXPECT_EQ(trace[asset].fields["arguments"]["id"], "QM1001");
+    // The video's context starts at the last newContext before its asset.
+    long context = -1;
+    for (long i = asset; i >= 0 && context < 0; --i) {
+        if (trace[i].event == "sdk" && trace[i].fields.value("call", "") == "newContext")
+            context = i;
+    }
+    ASSERT_GE(context, 0);
+    std::vector<std::string> keys;
+    long submitted = -1;
+    int videoRequests = 0;
+    for (size_t i = context; i < trace.size(); ++i) {
+        if (trace[i].event != "sdk" || trace[i].fields.value("service", "") != "adDecisioning")
+            continue;
+        const std::string call = trace[i].fields.value("call", "");
+        if (call == "addKeyValue" && submitted < 0)
+            keys.push_back(trace[i].fields["arguments"]["key"]);
+        if (call == "submitRequest" && trace[i].fields["arguments"]["timeout"] == 10.0) {
+            ++videoRequests;
+            if (submitted < 0)
+                submitted = static_cast<long>(i);
+        }
+        if (call == "setVisitor" && submitted < 0) {
+            EXPECT_FALSE(trace[i].fields["arguments"].value("id", "").empty());
+        }
+    }
+    ASSERT_GT(submitted, asset);
+    EXPECT_EQ(videoRequests, 1);
+    ASSERT_GE(keys.size(), 4u);
+    EXPECT_EQ(keys.front(), "auth");
+    EXPECT_EQ(keys[1], "appID");
+    const std::vector<std::string> tail(keys.end() - 3, keys.end());
+    EXPECT_EQ(tail, (std::vector<std::string> { "accesslevel", "t_grp", "reduced" }));
+    EXPECT_GT(find(trace, "player", "\"play\"", submitted), submitted);
+
+    // The reply's api event reached the telemetry service.
+    int adsEvents = 0;
+    for (const auto& event : run.services->telemetryEvents()) {
+        if (event.dump().find(R"("service_type":"ads")") != std::string::npos)
+            ++adsEvents;
+    }
+    EXPECT_EQ(adsEvents, 1);
+}
+
 namespace {
 
 // Every text shown under the first view named `name` of a dump (identifier or class), in order.
