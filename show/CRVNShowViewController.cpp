@@ -2,6 +2,8 @@
 
 #include "content/QMDataMediator.h"
 #include "platform/foundation/Device.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "show/CRVNShowController.h"
 #include "show/CRVNShowControllerTablet.h"
@@ -66,6 +68,21 @@ void CRVNShowViewController::viewDidLoad()
     const ui::LayoutConstraint::ViewMap strip { { "strip", m_showSponsorView } };
     for (const char* format : { "H:|[strip]|", "V:|[strip]" })
         root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, strip));
+
+    m_closeButton = ui::Button::buttonWithType(ui::ButtonType::Custom);
+    m_closeButton->setTranslatesAutoresizingMaskIntoConstraints(false);
+    m_closeButton->setAccessibilityIdentifier(std::string(kCloseButtonIdentifier));
+    m_closeButton->setImage(gfx::Image::imageNamed(std::string(kCloseButtonImageName)), ui::ControlStateNormal);
+    m_closeButton->setContentEdgeInsets({ 10, 10, 10, 10 });
+    std::weak_ptr<CRVNShowViewController> weak = std::static_pointer_cast<CRVNShowViewController>(shared_from_this());
+    m_closeButton->addTarget([weak](ui::Control&) {
+        if (auto page = weak.lock())
+            page->close();
+    }, ui::ControlEventTouchUpInside);
+    root->addSubview(m_closeButton);
+    const ui::LayoutConstraint::ViewMap close { { "close", m_closeButton } };
+    for (const char* format : { "H:|[close]", "V:|[close]" })
+        root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, close));
 }
 
 void CRVNShowViewController::viewDidAppear(bool animated)
@@ -79,5 +96,14 @@ void CRVNShowViewController::shouldGoBack()
 {
     if (auto page = showController())
         page->setBackButtonClicked(true);
-    dismissViewControllerAnimated(true);
+    close();
+}
+
+void CRVNShowViewController::close()
+{
+    std::weak_ptr<CRVNShowViewControllerDelegate> presenter = m_delegate;
+    dismissViewControllerAnimated(true, [presenter] {
+        if (auto delegate = presenter.lock())
+            delegate->checkIfUserIsStillLoggedIn();
+    });
 }

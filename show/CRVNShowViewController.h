@@ -4,7 +4,8 @@
 // makes the page's controller, hands it its view and has it load the page: on tablets the tablet
 // layout (CRVNShowControllerTablet), which places the page itself and is then asked for the sign-in
 // status; on phones the plain controller, whose table fills the screen under the tab bar, until the
-// phone layout arrives. Back navigation dismisses it. The page's sign-in requests open the sign-in
+// phone layout arrives; a close button ("show-close") lies over the phone page. Back navigation and
+// the close button dismiss it, and once it is gone its delegate hears checkIfUserIsStillLoggedIn. The page's sign-in requests open the sign-in
 // screens over it, whose outcome goes to the sign-in service. Main thread only.
 #pragma once
 
@@ -18,9 +19,13 @@
 #include "signin/CRVNLoginPresenter.h"
 
 #include <memory>
+#include <string_view>
 
 class CRVNShowController;
 class QMDataMediator;
+namespace ui {
+class Button;
+}
 
 class CRVNShowViewController : public CRVNAnimatableViewController,
                                public ui::ViewControllerTransitioningDelegate,
@@ -30,6 +35,8 @@ class CRVNShowViewController : public CRVNAnimatableViewController,
 public:
     // The height the page's tab bar gets until the layouts place it.
     static constexpr double kTabBarHeight = 44;
+    static constexpr std::string_view kCloseButtonIdentifier = "show-close";
+    static constexpr std::string_view kCloseButtonImageName = "close";
 
     // Shows the shared content store's current selected content.
     CRVNShowViewController();
@@ -53,6 +60,10 @@ public:
 
     // The phone page's "Sponsored by" strip along its top; none on tablets.
     const std::shared_ptr<CRVNShowSponsorView>& showSponsorView() const { return m_showSponsorView; }
+    // The phone page's close button, in its top left corner over the page; none on tablets.
+    const std::shared_ptr<ui::Button>& closeButton() const { return m_closeButton; }
+    // Dismisses the page; once it is gone, the delegate hears checkIfUserIsStillLoggedIn.
+    void close();
 
     // CRVNShowControllerDelegate
     void shouldGoBack() override;
@@ -67,5 +78,6 @@ private:
     std::shared_ptr<QMContent> m_content;
     QMDataMediator* m_store = nullptr;
     std::shared_ptr<CRVNShowSponsorView> m_showSponsorView;
+    std::shared_ptr<ui::Button> m_closeButton;
     std::weak_ptr<CRVNShowViewControllerDelegate> m_delegate;
 };

@@ -675,3 +675,111 @@ TEST(LocalRunTest, AnOnDemandVideoAsksTheAdServerOnceForItsAds)
     }
     EXPECT_EQ(adsEvents, 1);
 }
+
+namespace {
+
+// Every text shown under the first view named `name` of a dump (identifier or class), in order.
+std::string dumpedTexts(const json& root, const std::string& name)
+{
+    const json* view = findDumped(root, name);
+    std::string texts;
+    std::vector<const json*> stack;
+    if (view)
+        stack.push_back(view);
+    while (!stack.empty()) {
+        const json* next = stack.back();
+        stack.pop_back();
+        if (next->value("hidden", false))
+            continue;
+        if (next->contains("text") && (*next)["text"].is_string())
+            texts += (*next)["text"].get<std::string>() + "\n";
+        if (const auto subviews = next->find("subviews"); subviews != next->end() && subviews->is_array())
+            for (auto child = subviews->rbegin(); child != subviews->rend(); ++child)
+                stack.push_back(&*child);
+    }
+    return texts;
+}
+
+// The trace line of a presentation or dismissal of `controller` by `presenter`; -1 if none.
+long findScreenChange(const std::vector<TraceLine>& trace, const std::string& event, const std::string& controller, const std::string& presenter)
+{
+    for (size_t i = 0; i < trace.size(); ++i) {
+        const auto& line = trace[i];
+        if (line.event == event && line.fields.value("controller", "") == controller && line.fields.value("presenter", "") == presenter)
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+// The live screen at 08:45 in the viewer's zone, signed in: the panel tells the programme on now,
+// the first row the next one. On a phone "View Show" opens the show page over the live screen and
+// its close button brings the live screen back with a fresh live entry; on both devices the panel's
+// "Watch Now" opens the on-demand screen over the live screen.
+TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisodeOverItself)
+{
+    const std::string start = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                              "open-url rivozodorovud://live\n"
+                              "wait-for present 30 CRVNLivePlayerViewController\n"
+                              "wait 10\n"
+                              "dump live\n"
+                              "snapshot live\n";
+    const std::string watchNow = "tap \"Watch Now\"\n"
+                                 "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+                                 "wait 3\n"
+                                 "snapshot on-demand\n";
+    const std::string viewShow = "tap \"View Show\"\n"
+                                 "wait-for present 30 CRVNShowViewController\n"
+                                 "wait 3\n"
+                                 "snapshot show\n"
+                                 "tap show-close\n"
+                                 "wait-for dismiss 30 CRVNShowViewController\n"
+                                 "wait 5\n"
+                                 "snapshot live-again\n";
+    const struct {
+        std::string device, script;
+    } cases[] = { { "phone", start + viewShow + watchNow }, { "tablet", start + watchNow } };
+
+    // The device keeps the viewer's zone, so the rows' times read as the viewer's.
+    const char* zone = std::getenv("TZ");
+    const std::optional<std::string> savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
+    setenv("TZ", "America/New_York", 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        const std::string name = "live-" + c.device;
+        LocalRun run;
+        qmlocal::LocalServicesOptions options;
+        options.tvProviderSignedIn = "Harbourline";
+        options.day = "2026-01-15"; // the virtual clock's first day
+        options.timeOfDay = 8 * 60 + 45;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, c.script, run, options, { "--device", c.device }));
+        const auto& trace = run.trace;
+        EXPECT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "live.json");
+        const json dump = json::parse(in, nullptr, false);
+        const std::string panel = dumpedTexts(dump, "schedule-panel-header");
+        for (const char* text : { "WATCHING NOW", "Copper & Thistle", "The Wedding Order" })
+            EXPECT_NE(panel.find(text), std::string::npos) << text << " in\n" << panel;
+        const std::string rows = dumpedTexts(dump, "schedule-table");
+        EXPECT_EQ(rows.find("UP NEXT AT 9:00AM"), rows.find("UP NEXT")) << rows;
+        EXPECT_NE(rows.find("UP NEXT AT 9:00AM"), std::string::npos) << rows;
+        EXPECT_GE(find(trace, "snapshot", "\"live\""), 0);
+
+        EXPECT_GE(findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "CRVNLivePlayerViewController"), 0);
+        if (c.device != "phone")
+            continue;
+        const long shown = findScreenChange(trace, "present", "CRVNShowViewController", "CRVNLivePlayerViewController");
+        const long closed = findScreenChange(trace, "dismiss", "CRVNShowViewController", "CRVNLivePlayerViewController");
+        ASSERT_GE(shown, 0);
+        ASSERT_GT(closed, shown);
+        // Live playback starts afresh from the channel once the page is gone.
+        EXPECT_GE(find(trace, "http", "/channels/json/", static_cast<size_t>(closed)), 0);
+        EXPECT_EQ(find(trace, "http", "/channels/json/", static_cast<size_t>(shown)), find(trace, "http", "/channels/json/", static_cast<size_t>(closed)));
+    }
+    if (savedZone)
+        setenv("TZ", savedZone->c_str(), 1);
+    else
+        unsetenv("TZ");
+}

@@ -77,6 +77,10 @@ TEST(LocalServicesProgramTest, BadOptionsAndAMissingCatalogueEndItWithTheReason)
         { { "--port", "content=99999" }, 2, "--port takes SERVICE=PORT" },
         { { "--ports-file" }, 2, "--ports-file needs a value" },
         { { "--colour" }, 2, "unknown argument --colour" },
+        { { "--time-of-day", "8:45" }, 2, "--time-of-day takes a time HH:MM" },
+        { { "--time-of-day", "24:00" }, 2, "--time-of-day takes a time HH:MM" },
+        { { "--date", "2026-02-30" }, 2, "--date takes a day YYYY-MM-DD" },
+        { { "--date", "15.01.2026" }, 2, "--date takes a day YYYY-MM-DD" },
         { { "--catalogue", (qmtest::dataDirectory() / "nothing").string() }, 1, "no catalogue.json in" },
     };
     for (const auto& test : cases) {

@@ -3,6 +3,7 @@
 // schedule parser, so a shape the application cannot read fails here.
 #include "tools/local_services/LocalServices.h"
 #include "tools/local_services/RunSettings.h"
+#include "tools/local_services/VideoPlatformReplies.h"
 
 #include "config/CRVNDeploymentSettings.h"
 #include "config/CRVNEnvironment.h"
@@ -229,6 +230,50 @@ TEST_F(LocalServicesTest, GeolocationSetsTheIdentityCookieAndKnowsTheViewerAgain
     EXPECT_EQ(again["user"]["id"], userId);
     const nlohmann::json forged = postJSON(Service::VideoPlatform, path, form, "application/x-www-form-urlencoded", { { "Cookie", "ZOLT=a\"b" } });
     EXPECT_NE(forged["user"]["id"], "a\"b");
+}
+
+// A run with a set day and time of day tells them in the viewer's zone, whatever the clock says.
+TEST(LocalServicesTimeOfDayTest, TheSetDayAndTimeAreTheViewersWhateverTheClockSays)
+{
+    auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), { "http://images.test", "http://vp.test" });
+    ASSERT_TRUE(catalogue.ok()) << catalogue.error().localizedDescription();
+    struct Case {
+        double now; // seconds since 1970
+        std::optional<std::string> day;
+        std::optional<int> minutes;
+        double expected;
+    };
+    const Case cases[] = {
+        { 1797271200, std::nullopt, 8 * 60 + 45, 1797255900 }, // 14 Dec 2026 13:00 in New York: 08:45 that morning
+        { 1797303600, std::nullopt, 8 * 60 + 45, 1797255900 }, // 15 Dec 03:00 UTC is still the 14th in New York
+        { 1797271200, std::nullopt, 0, 1797224400 },
+        { 1797271200, std::nullopt, 23 * 60 + 59, 1797310740 },
+        { 1772971200, std::nullopt, 2 * 60 + 30, 1772955000 }, // 8 Mar 2026 skips 02:00 to 03:00: 03:30 EDT
+        { 1797271200, "2026-01-15", 8 * 60 + 45, 1768484700 }, // the virtual clock's first day, 08:45 EST
+        { 1797271200, "2026-01-15", std::nullopt, 1768500000 }, // that day at the clock's 13:00
+        { 1797271200, std::nullopt, std::nullopt, 1797271200 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.now) + " " + c.day.value_or("today") + " at " + std::to_string(c.minutes.value_or(-1)));
+        EXPECT_EQ(qmlocal::viewerMoment(catalogue.value(), fnd::Date::dateWithTimeIntervalSince1970(c.now), c.day, c.minutes).timeIntervalSince1970(),
+            c.expected);
+    }
+
+    // The services' geolocation reply carries it, in the form the schedule reads.
+    qmlocal::LocalServicesOptions options;
+    options.day = "2026-01-15";
+    options.timeOfDay = 8 * 60 + 45;
+    auto started = LocalServices::start(std::move(options));
+    ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
+    httplib::Client client("127.0.0.1", started.value()->port(Service::VideoPlatform));
+    auto reply = client.Post("/vp2/ws/utils/2021/geo/video/geolocation", "brand=002", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(reply);
+    const std::string time = nlohmann::json::parse(reply->body)["user"]["time"];
+    EXPECT_EQ(time, "Thu, 15 Jan 2026 08:45:00 -0500");
+    CRVNScheduleVideoItem item;
+    item.setAvaildate(time);
+    ASSERT_TRUE(item.availdateFormated()) << time;
+    EXPECT_EQ(item.availdateFormated()->timeIntervalSince1970(), 1768484700);
 }
 
 TEST_F(LocalServicesTest, EntitlementGrantsCarryAFreshSessionKeyAndLockedVideosNeedAToken)

@@ -234,7 +234,8 @@ void LocalServices::State::addVideoPlatformRoutes(httplib::Server& server)
         if (!userId || !isPlainId(*userId))
             userId = randomId("qmviewer-");
         response.set_header("Set-Cookie", "ZOLT=" + *userId + "; Path=/; Max-Age=31536000");
-        auto reply = geolocationReply(catalogue, *userId, request.get_header_value("User-Agent"), fnd::Date::now());
+        const fnd::Date now = viewerMoment(catalogue, fnd::Date::now(), options.day, options.timeOfDay);
+        auto reply = geolocationReply(catalogue, *userId, request.get_header_value("User-Agent"), now);
         if (options.viewerOutside)
             reply["user"]["allowed"] = 0;
         replyJSON(response, reply);

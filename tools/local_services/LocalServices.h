@@ -65,6 +65,12 @@ struct LocalServicesOptions {
     std::optional<std::string> tvProviderSignedIn;
     // The geolocation check finds every viewer outside the permitted area.
     bool viewerOutside = false;
+    // The geolocation reply's "time" tells this day ("yyyy-MM-dd") and this time of day (minutes
+    // after midnight), in the viewer's zone, instead of the current ones: the schedule's programme
+    // on now follows it, so that a run shows the same schedule whenever it runs. A run of the
+    // application on its virtual clock sets the day its calendar starts on (2026-01-15).
+    std::optional<std::string> day;
+    std::optional<int> timeOfDay;
 };
 
 class LocalServices {

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdio>
 #include <sstream>
 
 namespace qmlocal {
@@ -72,6 +73,32 @@ nlohmann::json geolocationReply(const SampleCatalogue& catalogue, std::string_vi
             { "xff", { { "ip", ip } } },
             { "time", formatter.stringFromDate(now) },
         } } };
+}
+
+fnd::Date viewerMoment(const SampleCatalogue& catalogue, const fnd::Date& now, const std::optional<std::string>& day,
+    std::optional<int> minutesOfDay)
+{
+    const fnd::TimeZone zone = viewerZone(catalogue);
+    fnd::DateFormatter dayFormatter { "yyyy-MM-dd" };
+    dayFormatter.setTimeZone(zone);
+    fnd::DateFormatter timeFormatter { "HH:mm:ss" };
+    timeFormatter.setTimeZone(zone);
+    fnd::DateFormatter momentFormatter { "yyyy-MM-dd HH:mm:ss" };
+    momentFormatter.setTimeZone(zone);
+    const std::optional<fnd::Date> midnight = dayFormatter.dateFromString(day.value_or(dayFormatter.stringFromDate(now)));
+    std::string time = timeFormatter.stringFromDate(now);
+    if (minutesOfDay) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:00", *minutesOfDay / 60 % 24, *minutesOfDay % 60);
+        time = text;
+    }
+    if (!midnight)
+        return now;
+    if (auto moment = momentFormatter.dateFromString(dayFormatter.stringFromDate(*midnight) + " " + time))
+        return *moment;
+    // The clock skipped that hour: midnight plus the time lands just past the gap.
+    const int seconds = std::stoi(time.substr(0, 2)) * 3600 + std::stoi(time.substr(3, 2)) * 60 + std::stoi(time.substr(6, 2));
+    return fnd::Date::dateWithTimeIntervalSince1970(midnight->timeIntervalSince1970() + seconds);
 }
 
 nlohmann::json playManifestReply(const SampleCatalogue& catalogue, std::string_view sessionKey)

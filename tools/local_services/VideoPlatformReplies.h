@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,11 @@ namespace qmlocal {
 // The geolocation reply for the viewer with the user id: the catalogue's location, allowed as the
 // catalogue says, the time in the viewer's zone ("EE, d LLL yyyy HH:mm:ss Z").
 nlohmann::json geolocationReply(const SampleCatalogue& catalogue, std::string_view userId, std::string_view userAgent, const fnd::Date& now);
+// `now` moved, in the viewer's zone, to the day ("yyyy-MM-dd") and to the time of day (minutes
+// after midnight, 0 to 1439) that are given; what is not given stays as `now` has it. On a day that
+// skips that hour, the moment just past the gap.
+fnd::Date viewerMoment(const SampleCatalogue& catalogue, const fnd::Date& now, const std::optional<std::string>& day,
+    std::optional<int> minutesOfDay);
 
 // The play manifest of the live stream with the session key in the play URL's query.
 nlohmann::json playManifestReply(const SampleCatalogue& catalogue, std::string_view sessionKey);

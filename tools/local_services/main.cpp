@@ -3,6 +3,8 @@
 #include "tools/local_services/LocalServices.h"
 #include "tools/local_services/RunSettings.h"
 
+#include "platform/foundation/DateFormatter.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -26,6 +28,9 @@ constexpr const char* kUsage
       "  --telemetry-log FILE    append every telemetry post to FILE, one JSON line each\n"
       "  --print-telemetry       print one line per telemetry post on the standard error\n"
       "  --viewer-outside        the geolocation check refuses every viewer\n"
+      "  --date YYYY-MM-DD       the geolocation check tells this day in the viewer's zone\n"
+      "  --time-of-day HH:MM     the geolocation check tells this time of day in the viewer's\n"
+      "                          zone (the schedule's programme on now follows both)\n"
       "  --tv-provider-signed-in ID\n"
       "                          every device counts as signed in with the TV provider ID\n"
       "  --help                  this text\n";
@@ -36,6 +41,15 @@ struct Options {
     std::optional<std::filesystem::path> settingsDirectory;
     bool help = false;
 };
+
+// "YYYY-MM-DD" naming a day of the calendar.
+bool isCalendarDay(const std::string& text)
+{
+    fnd::DateFormatter formatter { "yyyy-MM-dd" };
+    formatter.setTimeZone(fnd::TimeZone::gmt());
+    const auto day = formatter.dateFromString(text);
+    return text.size() == 10 && day && formatter.stringFromDate(*day) == text;
+}
 
 std::optional<int> portNumber(const std::string& text)
 {
@@ -63,7 +77,7 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             continue;
         }
         const bool takesValue = option == "--catalogue" || option == "--ports-file" || option == "--settings-dir" || option == "--telemetry-log"
-            || option == "--port" || option == "--tv-provider-signed-in";
+            || option == "--port" || option == "--tv-provider-signed-in" || option == "--time-of-day" || option == "--date";
         if (!takesValue)
             return "unknown argument " + option;
         if (i + 1 >= arguments.size())
@@ -81,6 +95,14 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             if (value.empty())
                 return "--tv-provider-signed-in needs a provider id";
             options.services.tvProviderSignedIn = value;
+        } else if (option == "--time-of-day") {
+            options.services.timeOfDay = qmlocal::minutesOfDay(value);
+            if (!options.services.timeOfDay)
+                return "--time-of-day takes a time HH:MM from 00:00 to 23:59, not " + value;
+        } else if (option == "--date") {
+            if (!isCalendarDay(value))
+                return "--date takes a day YYYY-MM-DD, not " + value;
+            options.services.day = value;
         } else if (option == "--port") {
             const size_t equals = value.find('=');
             auto service = qmlocal::serviceNamed(value.substr(0, equals));
