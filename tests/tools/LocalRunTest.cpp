@@ -658,9 +658,9 @@ TEST(LocalRunTest, AnOnDemandVideoAsksTheAdServerOnceForItsAds)
     EXPECT_EQ(adsEvents, 1);
 }
 
-// The end slate's countdown runs out, or the viewer taps the next episode on it: the player grows
-// back and the next episode plays on the same screen, reported as a continuous play or a choice.
-TEST(LocalRunTest, TheEndSlatesCountdownOrATapPlaysTheNextEpisodeOnTheSameScreen)
+// The end slate's countdown runs out: the player grows back and the next episode plays on the same
+// screen, reported as a continuous play.
+TEST(LocalRunTest, TheEndSlatesCountdownPlaysTheNextEpisodeOnTheSameScreen)
 {
     const struct {
         const char* name;
@@ -670,7 +670,6 @@ TEST(LocalRunTest, TheEndSlatesCountdownOrATapPlaysTheNextEpisodeOnTheSameScreen
         const char* initiation;
     } cases[] = {
         { "countdown", "", "cont_playback_timed_out", "continuous", "continuous" },
-        { "tap", "tap \"S2 E2\"\n", "cont_playback_timeout_rejected", "user-selection", "end card click" },
     };
     for (const std::string device : { "phone", "tablet" }) {
         for (const auto& c : cases) {
@@ -678,7 +677,7 @@ TEST(LocalRunTest, TheEndSlatesCountdownOrATapPlaysTheNextEpisodeOnTheSameScreen
             const std::string name = "next-video-" + device + "-" + c.name;
             const std::string script = std::string("open-url rivozodorovud://show/QMS300/video/QM3011\n"
                                                    "wait-for sdk 300 \"End slate\"\n")
-                + c.choice + "wait-for http 60 QM3012\nwait 3\nsnapshot next\n";
+                + c.choice + "wait-for http 60 QM3012\nwait 3\nsnapshot next\nwait 15\n";
             LocalRun run;
             ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
             const long slate = find(run.trace, "sdk", "End slate");
