@@ -414,6 +414,22 @@ const json* findDumped(const json& view, const std::string& name)
     return nullptr;
 }
 
+// The last view of that identifier or class in the dump: in the screen presented last, over the
+// home screen, which has views of the same classes.
+const json* findLastDumped(const json& view, const std::string& name)
+{
+    const auto subviews = view.find("subviews");
+    if (subviews != view.end() && subviews->is_array()) {
+        for (auto child = subviews->rbegin(); child != subviews->rend(); ++child) {
+            if (const auto* found = findLastDumped(*child, name))
+                return found;
+        }
+    }
+    if (view.value("accessibilityIdentifier", "") == name || view.value("class", "") == name)
+        return &view;
+    return nullptr;
+}
+
 // On a tablet the show page lays out its two columns, and its burger button opens the side menu,
 // whose footer follows the viewer's sign-in: signed out it offers to sign in, which starts a sign-in
 // with the provider service (from "settings", as the menu is open); signed in it shows "SIGN OUT".
@@ -431,11 +447,11 @@ TEST(LocalRunTest, TheTabletShowPagesMenuOpensAndItsFooterFollowsTheSignIn)
         return json::parse(in, nullptr, false);
     };
     auto frame = [](const json& root, const std::string& name) {
-        const auto* view = findDumped(root, name);
+        const auto* view = findLastDumped(root, name);
         return view ? view->value("frame", json()) : json();
     };
     auto shown = [](const json& root, const std::string& name) {
-        const auto* view = findDumped(root, name);
+        const auto* view = findLastDumped(root, name);
         return view && !view->value("hidden", false);
     };
 
@@ -446,8 +462,8 @@ TEST(LocalRunTest, TheTabletShowPagesMenuOpensAndItsFooterFollowsTheSignIn)
     EXPECT_EQ(frame(page, "CRVNShowTabView"), json::parse("[649, 0, 375, 60]"));
     EXPECT_EQ(frame(page, "CRVNShowBrushView"), json::parse("[0, 643, 649, 125]"));
     EXPECT_EQ(frame(page, "CRVNMenuView"), json::parse("[0, 0, 348, 768]")); // open
-    ASSERT_TRUE(findDumped(page, "menuBackFade"));
-    EXPECT_EQ(findDumped(page, "menuBackFade")->value("alpha", 0.0), 0.7);
+    ASSERT_TRUE(findLastDumped(page, "menuBackFade"));
+    EXPECT_EQ(findLastDumped(page, "menuBackFade")->value("alpha", 0.0), 0.7);
     EXPECT_TRUE(shown(page, "menuFooterSignIn"));
     const long menuShot = find(signedOut.trace, "snapshot", "show-tablet-menu");
     const long started = findCall(signedOut.trace, "providerAuthentication", "startAuthentication");
@@ -509,8 +525,10 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         { "play-wifi", "wifi", "phone", 2500000 },
         { "play-cellular", "cellular", "tablet", 800000 },
     };
-    auto playing = [](const LocalRun& run) {
-        const long play = find(run.trace, "player", "\"play\"");
+    // The stream's play, after its request (the home screen's hero clips play before it).
+    auto playing = [](const LocalRun& run, std::string_view request) {
+        const long asked = find(run.trace, "http", request);
+        const long play = asked < 0 ? -1 : find(run.trace, "player", "\"play\"", static_cast<size_t>(asked));
         return play < 0 ? nlohmann::json() : run.trace[play].fields;
     };
     auto traceText = [](const std::string& name) {
@@ -523,14 +541,14 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices(c.name,
             "network " + c.network + "\n"
             "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+            "wait-for http 30 /entitlement/2020/authorize\n"
             "wait-for player 30 play\n"
             "wait 12\n"
             "snapshot playing\n",
             run, {}, { "--device", c.device }));
-        const auto play = playing(run);
+        const auto play = playing(run, "/entitlement/2020/authorize");
         ASSERT_TRUE(play.is_object());
         EXPECT_EQ(play["variant"], c.variant);
-        EXPECT_GT(find(run.trace, "player", "\"play\""), find(run.trace, "http", "/entitlement/2020/authorize"));
         EXPECT_GE(find(run.trace, "snapshot", "playing"), 0);
         EXPECT_EQ(traceText(c.name).find("qmsession-"), std::string::npos);
     }
@@ -541,10 +559,10 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("play-live",
         "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
         "open-url rivozodorovud://live\n"
+        "wait-for http 30 /entitlement/2020/playmanifest\n"
         "wait-for player 30 play\n",
         live, options));
-    ASSERT_TRUE(playing(live).is_object());
-    EXPECT_GT(find(live.trace, "player", "\"play\""), find(live.trace, "http", "/entitlement/2020/playmanifest"));
+    ASSERT_TRUE(playing(live, "/entitlement/2020/playmanifest").is_object());
     const std::string text = traceText("play-live");
     for (const std::string& secret : { std::string("qmsession-"), std::string("local-token-") })
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
