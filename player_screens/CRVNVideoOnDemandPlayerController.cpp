@@ -28,6 +28,7 @@
 #include "tracking/CRVNAppScreen.h"
 #include "tracking/QMOmnitureTracker.h"
 #include "tracking/CRVNVideoTrackData.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/QMTelemetryTracker.h"
 #include "util/CRVNAppFonts.h"
 #include "util/CRVNDeviceUtil.h"
@@ -410,6 +411,9 @@ void CRVNVideoOnDemandPlayerController::replaceSessionController(long resumeTime
         old->removeCastListeners();
         old.reset();
     }
+    // A next video reports the start type its choice set; a reload keeps what was reported.
+    if (nextVideo)
+        m_sessionTelemetryStartType = telemetryStartType.empty() ? std::nullopt : std::optional<std::string>(telemetryStartType);
     auto session = CRVNVideoPlayerController::initWithTypeResumeTime(CRVNVideoPlayerTypeVideoOnDemand, resumeTime);
     session->setAmplitudeStartType(amplitudeStartType);
     session->setTelemetryStartType(telemetryStartType);
@@ -791,9 +795,6 @@ std::optional<gfx::Size> CRVNVideoOnDemandPlayerController::collectionViewSizeFo
     return gfx::Size { root ? root->bounds().size.width : 0, kRowHeight };
 }
 
-void CRVNVideoOnDemandPlayerController::didRequestHandleContent(const std::shared_ptr<QMContent>&)
-{
-}
 
 // MARK: - End slate
 
@@ -860,6 +861,20 @@ std::string CRVNVideoOnDemandPlayerController::telemetryEndslateVideoData() cons
     return "end card:" + QMOmnitureTracker::stringForContent(showTitle);
 }
 
+nlohmann::json CRVNVideoOnDemandPlayerController::endslatePageDictionary() const
+{
+    const auto& session = videoController();
+    const auto* record = session ? session->videoTrackData().get() : nullptr;
+    return {
+        { "page_name", QMTelemetryTracker::pageNameForVideoPageWithVideoData(telemetryEndslateVideoData()) },
+        { "layout_type", "video" },
+        { "module_type", "end card" },
+        { "module_title", QMOmnitureTracker::stringForContent(record ? std::optional<std::string>(record->showTitle()) : std::nullopt) },
+        { "show_id", record ? record->showId() : std::string() },
+        { "content_id", record ? record->contentID() : std::string() },
+    };
+}
+
 void CRVNVideoOnDemandPlayerController::minimizeVideo()
 {
     std::weak_ptr<CRVNVideoOnDemandPlayerController> weak = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerController>(shared_from_this());
@@ -870,16 +885,7 @@ void CRVNVideoOnDemandPlayerController::minimizeVideo()
         const auto& session = self->videoController();
         const auto [duration, position] = slateEngineTimes(session.get());
         QMOmnitureTracker::trackEndslateAppearedForContent(session ? session->video() : nullptr, duration, position, self->m_videoBingeCount);
-        const auto* record = session ? session->videoTrackData().get() : nullptr;
-        nlohmann::json page {
-            { "page_name", QMTelemetryTracker::pageNameForVideoPageWithVideoData(self->telemetryEndslateVideoData()) },
-            { "layout_type", "video" },
-            { "module_type", "end card" },
-            { "module_title", QMOmnitureTracker::stringForContent(record ? std::optional<std::string>(record->showTitle()) : std::nullopt) },
-            { "show_id", record ? record->showId() : std::string() },
-            { "content_id", record ? record->contentID() : std::string() },
-        };
-        QMTelemetryTracker::sharedManager().trackPageEventWithCode(0, page);
+        QMTelemetryTracker::sharedManager().trackPageEventWithCode(0, self->endslatePageDictionary());
         CRVNAmplitudeTracker::sharedManager().trackPageViewWithInfo({ { "Page Name", CRVNAmplitudeTracker::stringForAppScreen(CRVNAppScreen::EndSlate) } });
     });
 }
@@ -916,8 +922,12 @@ void CRVNVideoOnDemandPlayerController::maximizeVideoWithCompletion(std::functio
 {
     const auto& session = videoController();
     auto root = contentView();
-    if (!session || !root || !m_playerViewMaximizedWidthConstraint)
+    if (!session || !root || !m_playerViewMaximizedWidthConstraint) {
+        // Nothing to grow back: what waits for the player still goes on.
+        if (completion)
+            completion(false);
         return;
+    }
     session->videoView()->videoWillMaximize();
     root->removeConstraints({ m_playerViewMinimizedWidthConstraint, m_playerViewMinimizedHeightConstraint });
     root->addConstraints({ m_playerViewMaximizedWidthConstraint, m_playerViewMaximizedHeightConstraint });
@@ -1010,4 +1020,216 @@ void CRVNVideoOnDemandPlayerController::cancelNextVideoCountdown()
         return;
     if (auto row = std::dynamic_pointer_cast<QMVideoOnDemandEndslateCell>(m_collectionView->cellForItemAtIndexPath({ 0, 0 })))
         row->cancelCountdownTimer();
+}
+
+// MARK: - Next video
+
+namespace {
+
+// The custom event's data without the values that are missing.
+std::map<std::string, std::string> choiceEventData(std::initializer_list<std::pair<const char*, std::string>> values)
+{
+    std::map<std::string, std::string> data;
+    for (const auto& [key, value] : values)
+        if (!value.empty())
+            data.emplace(key, value);
+    return data;
+}
+
+} // namespace
+
+void CRVNVideoOnDemandPlayerController::willRequestHandleContent(QMEndslateChoice choice)
+{
+    m_userInitiatedContentRequest = choice == QMEndslateChoice::Tap;
+}
+
+std::string CRVNVideoOnDemandPlayerController::showNameForVideo(const std::shared_ptr<QMContent>& content)
+{
+    if (!content)
+        return {};
+    switch (content->contentType()) {
+    case QMContentType::Movie:
+        return std::string(kMoviesShowName);
+    case QMContentType::Episode:
+        if (auto episode = std::dynamic_pointer_cast<QMEpisode>(content); episode && episode->show())
+            return episode->show()->name();
+        return {};
+    default:
+        return {};
+    }
+}
+
+void CRVNVideoOnDemandPlayerController::addEpisodeKeysForContent(const std::shared_ptr<QMContent>& content, const std::string& prefix,
+    nlohmann::json& properties)
+{
+    if (auto episode = std::dynamic_pointer_cast<QMEpisode>(content)) {
+        const auto& video = episode->video();
+        properties[prefix + " Episode Name"] = video ? video->name() : std::string();
+        std::string number;
+        if (video) {
+            number = std::to_string(video->season_num());
+            number += (video->num() < 10 ? "0" : "") + std::to_string(video->num());
+        }
+        properties[prefix + " Episode Number"] = number;
+    } else if (std::dynamic_pointer_cast<QMMovie>(content)) {
+        properties[prefix + " Episode Name"] = content->name();
+        properties[prefix + " Episode Number"] = std::string(kMovieEpisodeNumber);
+    }
+}
+
+void CRVNVideoOnDemandPlayerController::didRequestHandleContent(const std::shared_ptr<QMContent>& chosen)
+{
+    // The first row's countdown would otherwise choose again on its last tick.
+    cancelNextVideoCountdown();
+    const auto& session = videoController();
+    if (!chosen || !session)
+        return;
+    auto& store = QMDataMediator::sharedMediator();
+    std::shared_ptr<QMContent> left = session->video() ? store.searchContentWithId(session->video()->partner_api_id()) : nullptr;
+    if (!left)
+        left = session->video();
+
+    const auto storeItemOr = [&store](const std::string& id, const std::shared_ptr<QMContent>& fallback) {
+        auto item = id.empty() ? nullptr : store.searchContentWithId(id);
+        return item ? item : fallback;
+    };
+
+    switch (chosen->contentType()) {
+    case QMContentType::Show:
+    case QMContentType::Collection: {
+        m_selectedContent = chosen;
+        std::shared_ptr<QMVideo> promoted;
+        if (auto show = std::dynamic_pointer_cast<QMShow>(chosen))
+            promoted = show->promoted_video();
+        else if (auto collection = std::dynamic_pointer_cast<QMCollection>(chosen))
+            promoted = collection->promoted_video();
+        if (!promoted || promoted->partner_api_id().empty()) {
+            handOverChosenShow(chosen, left);
+            return;
+        }
+        const auto target = storeItemOr(promoted->partner_api_id(), promoted);
+        std::shared_ptr<QMContent> toPlay = target;
+        if (auto episode = std::dynamic_pointer_cast<QMEpisode>(target))
+            toPlay = episode->video();
+        const auto* video = dynamic_cast<const QMVideo*>(toPlay.get());
+        if (!video || video->partner_api_id().empty())
+            return;
+        const auto id = video->partner_api_id();
+        startChosenVideo({ id, chosen->name(), toPlay, target, std::string(kEpisodeClickedEvent),
+                             choiceEventData({ { "source", std::string(kChoiceEventSource) }, { "episode_id", id }, { "episode_name", chosen->name() } }) },
+            left);
+        return;
+    }
+    default:
+        break;
+    }
+
+    std::string chosenVideoId;
+    if (auto episode = std::dynamic_pointer_cast<QMEpisode>(chosen))
+        chosenVideoId = episode->video() ? episode->video()->partner_api_id() : std::string();
+    else if (auto video = std::dynamic_pointer_cast<QMVideo>(chosen))
+        chosenVideoId = video->partner_api_id();
+    const auto target = storeItemOr(chosenVideoId, chosen);
+    std::string id, toShowName;
+    switch (target->contentType()) {
+    case QMContentType::Video:
+    case QMContentType::Movie:
+        if (auto video = std::dynamic_pointer_cast<QMVideo>(target))
+            id = video->partner_api_id();
+        m_selectedContent = target;
+        if (target->contentType() == QMContentType::Movie)
+            toShowName = std::string(kMoviesShowName);
+        break;
+    case QMContentType::Episode: {
+        auto episode = std::dynamic_pointer_cast<QMEpisode>(target);
+        if (!episode)
+            return;
+        if (episode->video())
+            id = episode->video()->partner_api_id();
+        m_selectedContent = episode->video();
+        toShowName = episode->show() ? episode->show()->name() : std::string();
+        break;
+    }
+    default:
+        return;
+    }
+    if (id.empty())
+        return;
+    startChosenVideo({ id, toShowName, m_selectedContent, target, std::string(kEpisodeClickedEvent),
+                         choiceEventData({ { "source", std::string(kChoiceEventSource) }, { "episode_id", id }, { "episode_name", chosen->name() } }) },
+        left);
+}
+
+void CRVNVideoOnDemandPlayerController::reportChoice(const std::string& toShowName, const std::shared_ptr<QMContent>& toVideo,
+    const std::shared_ptr<QMContent>& left, nlohmann::json& properties)
+{
+    const auto& session = videoController();
+    const auto continuousPlay = QMOmnitureTracker::getContinuousPlayStringToShow(toShowName, showNameForVideo(left), toVideo, left);
+    const auto [duration, position] = slateEngineTimes(session.get());
+    if (m_userInitiatedContentRequest) {
+        QMOmnitureTracker::trackEndslateClickedForContent(left, "manual", continuousPlay, duration, position, m_videoBingeCount);
+        session->setAmplitudeStartType("end-slate click");
+        session->setTelemetryStartType(m_endslateAppearedAutomatically ? "end card click" : "mid card click");
+        properties["Type"] = "user-selection";
+    } else {
+        QMOmnitureTracker::trackEndslateCountdownFinishedForContent(left, "recommended", continuousPlay, duration, position, m_videoBingeCount);
+        session->setAmplitudeStartType("continuous");
+        session->setTelemetryStartType("continuous");
+        properties["Type"] = "continuous";
+    }
+
+    nlohmann::json event { { "live", 0 } };
+    if (const auto& video = session->video()) {
+        if (!video->partner_api_id().empty())
+            event["video_id"] = video->partner_api_id();
+        if (!video->accessLevel().empty())
+            event["access_level"] = video->accessLevel();
+    }
+    if (const auto& record = session->videoTrackData())
+        event["video_position"] = static_cast<int64_t>(record->interval() - record->beginPosition());
+    QMTelemetryTracker::sharedManager().trackVideoEventWithCode(m_userInitiatedContentRequest ? kChoiceByTapEvent : kChoiceByCountdownEvent, event);
+
+    properties["From Show"] = showNameForVideo(left);
+    addEpisodeKeysForContent(left, "From", properties);
+}
+
+void CRVNVideoOnDemandPlayerController::handOverChosenShow(const std::shared_ptr<QMContent>& show, const std::shared_ptr<QMContent>& left)
+{
+    auto host = delegate();
+    if (!host || !host->answers(CRVNPlayerControllerDelegate::Operation::didSelectContent))
+        return;
+    videoController()->stopVideo();
+    nlohmann::json properties = nlohmann::json::object();
+    reportChoice(show->name(), std::make_shared<QMVideo>(), left, properties);
+    QMTelemetryTracker::sharedManager().trackPageEventWithCode(kPageExitEvent, endslatePageDictionary());
+    CRVNAmplitudeTracker::sharedManager().trackEndSlateVideoStartWithInfo(properties);
+    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchCustomEvent(std::string(kShowClickedEvent),
+        choiceEventData({ { "source", std::string(kChoiceEventSource) }, { "show_id", show->_id() }, { "show_name", show->name() } }));
+    host->didSelectContent(show);
+}
+
+void CRVNVideoOnDemandPlayerController::startChosenVideo(const NextVideoChoice& choice, const std::shared_ptr<QMContent>& left)
+{
+    const auto& session = videoController();
+    session->stopVideo();
+    session->setUserInitiated(m_userInitiatedContentRequest);
+    m_videoId = choice.videoId;
+    m_shouldChangeFreeWheelCShow = true;
+    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchCustomEvent(choice.eventName, choice.eventData);
+
+    nlohmann::json properties = nlohmann::json::object();
+    reportChoice(choice.toShowName, choice.toVideo, left, properties);
+    properties["To Show"] = showNameForVideo(choice.target);
+    addEpisodeKeysForContent(choice.target, "To", properties);
+    QMTelemetryTracker::sharedManager().trackPageEventWithCode(kPageExitEvent, endslatePageDictionary());
+    CRVNAmplitudeTracker::sharedManager().trackEndSlateVideoStartWithInfo(properties);
+
+    std::weak_ptr<CRVNVideoOnDemandPlayerController> weak = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerController>(shared_from_this());
+    maximizeVideoWithCompletion([weak](bool) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        self->resetOnErrorVideoAttempts();
+        self->cleanVideoOnDemandAndReinstantiatePlayerController();
+    });
 }

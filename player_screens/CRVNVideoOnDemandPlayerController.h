@@ -14,6 +14,7 @@
 #include "player_screens/QMVideoOnDemandEndslateCell.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -231,8 +232,28 @@ public:
     int collectionViewNumberOfItemsInSection(ui::CollectionView&, int section) override;
     std::shared_ptr<ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(ui::CollectionView&, const ui::IndexPath&) override;
     std::optional<gfx::Size> collectionViewSizeForItemAtIndexPath(ui::CollectionView&, const ui::IndexPath&) override;
-    // A row's choice; playing it comes with the next-video choice, until then it does nothing.
+    // --- The next video, chosen on the slate by a tap or by the countdown ---
+    static constexpr std::string_view kChoiceEventSource = "VODPlayer";
+    static constexpr std::string_view kEpisodeClickedEvent = "EpisodeClicked";
+    static constexpr std::string_view kShowClickedEvent = "ShowClicked";
+    static constexpr std::string_view kMoviesShowName = "Movies";
+    static constexpr std::string_view kMovieEpisodeNumber = "101";
+    static constexpr int64_t kChoiceByTapEvent = 24;
+    static constexpr int64_t kChoiceByCountdownEvent = 23;
+    static constexpr int64_t kPageExitEvent = 1;
+    // A tap (userInitiatedContentRequest YES) or the countdown (NO).
+    void willRequestHandleContent(QMEndslateChoice choice) override;
+    // Cancels the countdown, works out the video to play for `content` and replaces the session
+    // controller with one for it once the player has grown back; a show or collection without a
+    // playable promoted video goes to the host's didSelectContent instead.
     void didRequestHandleContent(const std::shared_ptr<QMContent>& content) override;
+    // "Movies" for a movie, the show's name for an episode, else the empty string.
+    static std::string showNameForVideo(const std::shared_ptr<QMContent>& content);
+    // "<prefix> Episode Name" and "<prefix> Episode Number" of an episode ("305": season 3,
+    // episode 5) or a movie ("101") into `properties`; nothing for any other item.
+    static void addEpisodeKeysForContent(const std::shared_ptr<QMContent>& content, const std::string& prefix, nlohmann::json& properties);
+    // The telemetry page dictionary of the slate, for the session controller playing now.
+    nlohmann::json endslatePageDictionary() const;
     // For the tests: set the rows as the slate data would.
     void setEndslateCollections(std::vector<std::shared_ptr<QMContent>> extra, std::vector<std::shared_ptr<QMContent>> featured)
     {
@@ -250,6 +271,22 @@ protected:
     // Replaces the session controller by one starting at `resumeTime` that inherits the old one's
     // start types; `nextVideo` counts one more video in the binge.
     void replaceSessionController(long resumeTime, bool nextVideo);
+    // The chosen video's start: the reports, then the replacement once the player has grown back.
+    struct NextVideoChoice {
+        std::string videoId;
+        std::string toShowName;
+        std::shared_ptr<QMContent> toVideo;
+        std::shared_ptr<QMContent> target;
+        std::string eventName;
+        std::map<std::string, std::string> eventData;
+    };
+    void startChosenVideo(const NextVideoChoice& choice, const std::shared_ptr<QMContent>& left);
+    // A show without a video to play: stops playback, reports the choice and hands the show over.
+    void handOverChosenShow(const std::shared_ptr<QMContent>& show, const std::shared_ptr<QMContent>& left);
+    // The web-analytics, telemetry (video event) and start-type reports of the choice; the
+    // product-analytics "From" keys and "Type" go into `properties`.
+    void reportChoice(const std::string& toShowName, const std::shared_ptr<QMContent>& toVideo, const std::shared_ptr<QMContent>& left,
+        nlohmann::json& properties);
 
 private:
     std::string m_videoId;

@@ -5,6 +5,7 @@
 #include "content/QMDataMediator.h"
 #include "content/QMEpisode.h"
 #include "content/QMMovie.h"
+#include "content/QMPromo.h"
 #include "content/QMShow.h"
 #include "home/CRVNCustomActivityViewController.h"
 #include "home/CRVNMenuControllerTablet.h"
@@ -26,7 +27,11 @@
 #include "config/CRVNEnvironment.h"
 #include "signin/CRVNAuth.h"
 #include "tests/content/WatchServiceTestSupport.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/CRVNVideoTrackData.h"
+#include "platform/sdk/ProductAnalyticsClient.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "platform/sdk/WebAnalyticsClient.h"
 #include "util/CRVNErrorHandling.h"
 
 #include <algorithm>
@@ -76,6 +81,7 @@ public:
     }
     void videoWillStartPlaying(const std::optional<std::string>& showTitle) override { started.push_back(showTitle); }
     void videoWillEndPlaying() override { ++willEnd; }
+    void didSelectContent(const std::shared_ptr<QMContent>& content) override { selected.push_back(content); }
 
     int connectionChecks = 0;
     int backs = 0;
@@ -83,6 +89,7 @@ public:
     std::vector<std::shared_ptr<ui::ViewController>> presented;
     std::vector<bool> modal;
     std::vector<std::optional<std::string>> started;
+    std::vector<std::shared_ptr<QMContent>> selected;
 };
 
 class OnDemandControllerTest : public WatchServiceTest {
@@ -701,4 +708,330 @@ TEST_F(OnDemandSlateTest, ExploreOpensTheSlateWithoutACountdownAndATapGrowsTheVi
     EXPECT_EQ(host->backs, 0);
     loop.runFor(1);
     EXPECT_EQ(controller->minimizedVideoContainer()->alpha(), 0);
+}
+
+// The next video: a catalogue of one show's episodes, a movie and a video the catalogue does not
+// list; the loaded controller plays `left` with its rows ready.
+class OnDemandNextVideoTest : public OnDemandSlateTest {
+protected:
+    void SetUp() override
+    {
+        OnDemandSlateTest::SetUp();
+        sdk::SdkCallRecorder::shared().clear();
+        show = std::make_shared<QMShow>();
+        show->setName("Lantern Bay");
+        show->set_id("show-100");
+        show->setPartner_api_id("QMS100");
+        std::vector<std::shared_ptr<QMContent>> catalogue { show };
+        for (auto [season, number] : { std::pair { 1, 2 }, { 2, 12 }, { 3, 5 }, { 3, 6 } }) {
+            auto video = std::make_shared<QMVideo>();
+            video->setPartner_api_id(episodeId(season, number));
+            video->setName("Episode " + std::to_string(number));
+            video->setSeason_num(season);
+            video->setNum(number);
+            video->setAccessLevel("0");
+            auto episode = std::make_shared<QMEpisode>();
+            episode->setVideo(video);
+            episode->setShow(show);
+            catalogue.push_back(episode);
+        }
+        movie = std::make_shared<QMMovie>();
+        movie->setName("Harbour Lights");
+        movie->setPartner_api_id("QMM200");
+        catalogue.push_back(movie);
+        QMDataMediator::sharedMediator().setAllContentArray(catalogue);
+        QMDataMediator::sharedMediator().setCurrentSelectedContent(show);
+        bus = fnd::NotificationCenter::defaultCenter().addObserverForName(kCUSTOM_EVENT_NOTIFICATION,
+            [this](const fnd::Notification& n) { customEvents.push_back(n.userInfo); });
+    }
+
+    static std::string episodeId(int season, int number) { return "QM" + std::to_string(season) + "0" + (number < 10 ? "0" : "") + std::to_string(number); }
+    static std::shared_ptr<QMVideo> plainVideo(const std::string& id, const std::string& name = "A clip")
+    {
+        auto video = std::make_shared<QMVideo>();
+        video->setPartner_api_id(id);
+        video->setName(name);
+        return video;
+    }
+    std::shared_ptr<QMContent> storeItem(const std::string& id) const { return QMDataMediator::sharedMediator().searchContentWithId(id); }
+
+    // A controller playing `left` (the catalogue's video for that id, else a plain video) with a
+    // "MORE OF" row of `next` and a featured row holding the movie.
+    std::shared_ptr<CRVNVideoOnDemandPlayerControllerPhone> play(const std::string& left, std::vector<std::shared_ptr<QMContent>> next)
+    {
+        auto controller = load(left);
+        std::shared_ptr<QMVideo> video;
+        if (auto episode = std::dynamic_pointer_cast<QMEpisode>(storeItem(left)))
+            video = episode->video();
+        else if (auto item = std::dynamic_pointer_cast<QMVideo>(storeItem(left)))
+            video = item;
+        controller->videoController()->setVideo(video ? video : plainVideo(left));
+        controller->setEndslateCollections(std::move(next), { movie });
+        // The sign-in state arrives and redraws the rows before the slate opens.
+        loop.runFor(1);
+        controller->collectionView()->reloadData();
+        content->layoutIfNeeded();
+        return controller;
+    }
+    static void choose(CRVNVideoOnDemandPlayerController& controller, const std::shared_ptr<QMContent>& item, QMEndslateChoice how)
+    {
+        controller.willRequestHandleContent(how);
+        controller.didRequestHandleContent(item);
+    }
+    // The product-analytics properties of each end-slate video start.
+    static std::vector<json> slateStarts()
+    {
+        std::vector<json> result;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::ProductAnalyticsClient::kService))
+            if (call.arguments.value("eventType", "") == "Video viewing - End Slate Video Start")
+                result.push_back(call.arguments.at("properties"));
+        return result;
+    }
+    std::vector<json> eventsNamed(const char* wrapper, const char* type) const
+    {
+        std::vector<json> result;
+        for (const auto& [key, event] : events())
+            if (key == wrapper && event.value("event_type", "") == type)
+                result.push_back(event);
+        return result;
+    }
+    static json webReport(const char* event)
+    {
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::WebAnalyticsClient::kService))
+            if (call.arguments.contains("contextData") && call.arguments["contextData"].value("event", "") == event)
+                return call.arguments["contextData"];
+        return nullptr;
+    }
+
+    std::shared_ptr<QMShow> show;
+    std::shared_ptr<QMMovie> movie;
+    std::vector<json> customEvents;
+    fnd::NotificationToken bus;
+};
+
+TEST_F(OnDemandNextVideoTest, ATapOrTheCountdownReportsHowTheNextVideoWasChosenAndPlaysIt)
+{
+    if (!CRVNEnvironment::sharedEnvironment().featureManagement().isEndslateUnlocked())
+        GTEST_SKIP() << "the environment keeps the end slate off";
+    const struct {
+        const char* name;
+        bool nearEnd;
+        bool byCountdown;
+        const char* telemetryStart;
+        const char* amplitudeStart;
+        const char* videoEvent;
+        const char* type;
+        const char* webEvent;
+    } cases[] = {
+        { "tap after explore", false, false, "mid card click", "end-slate click", "cont_playback_timeout_rejected", "user-selection", "event16" },
+        { "tap near the end", true, false, "end card click", "end-slate click", "cont_playback_timeout_rejected", "user-selection", "event16" },
+        { "countdown", true, true, "continuous", "continuous", "cont_playback_timed_out", "continuous", "event29" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdk::SdkCallRecorder::shared().clear();
+        customEvents.clear();
+        const auto left = episodeId(3, 5), next = episodeId(3, 6);
+        auto controller = play(left, { plainVideo(next, "Episode 6") });
+        controller->videoController()->videoTrackData()->setInterval(95.8);
+        controller->videoController()->videoTrackData()->setBeginPosition(20);
+        const auto oldSession = controller->videoController();
+        const auto exitsBefore = eventsNamed("page_event", "page_exit").size();
+        const auto videoEventsBefore = eventsNamed("video_event", c.videoEvent).size();
+        if (c.nearEnd)
+            controller->videoWillEnd();
+        else
+            controller->didClickExploreButton();
+        auto row = firstRow(*controller);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->isCountingDown(), c.nearEnd);
+        if (c.byCountdown) {
+            // The countdown chooses on its last tick; the player then takes 0.4 s to grow back.
+            for (int step = 0; step < 400 && eventsNamed("video_event", c.videoEvent).size() == videoEventsBefore; ++step)
+                loop.runFor(0.1);
+        } else {
+            row->collectionViewDidSelectItemAtIndexPath(*row->collectionView(), { 0, 0 });
+        }
+        EXPECT_FALSE(row->isCountingDown());
+
+        // What the choice reported, from the video left.
+        const auto videoEvents = eventsNamed("video_event", c.videoEvent);
+        ASSERT_EQ(videoEvents.size(), videoEventsBefore + 1);
+        EXPECT_EQ(videoEvents.back()["video_id"], left);
+        EXPECT_EQ(videoEvents.back()["video_position"], 75);
+        const auto exits = eventsNamed("page_event", "page_exit");
+        ASSERT_EQ(exits.size(), exitsBefore + 1);
+        EXPECT_EQ(exits.back().value("site_section_level3", ""), "crv:video:end card");
+        EXPECT_EQ(oldSession->telemetryStartType(), c.telemetryStart);
+        EXPECT_EQ(oldSession->amplitudeStartType(), c.amplitudeStart);
+        const auto starts = slateStarts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0]["Type"], c.type);
+        EXPECT_EQ(starts[0]["From Episode Number"], "305");
+        EXPECT_EQ(starts[0]["To Episode Number"], "306");
+        const auto web = webReport(c.webEvent);
+        ASSERT_FALSE(web.is_null());
+        EXPECT_FALSE(web.value("continuous_play_from_to", "").empty());
+        ASSERT_EQ(customEvents.size(), 1u);
+        EXPECT_EQ(customEvents[0], (json { { "CUSTOM_EVENT_TYPE_KEY", "EpisodeClicked" },
+                                       { "CUSTOM_DATA_KEY", { { "source", "VODPlayer" }, { "episode_id", next }, { "episode_name", "Episode 6" } } } }));
+
+        // The player grows back, then a new session plays the chosen video.
+        EXPECT_EQ(controller->videoController(), oldSession);
+        EXPECT_TRUE(controller->playerViewMaximizedWidthConstraint()->isActive());
+        loop.runFor(1);
+        const auto& session = controller->videoController();
+        ASSERT_NE(session, oldSession);
+        EXPECT_EQ(controller->videoId(), next);
+        EXPECT_TRUE(controller->shouldChangeFreeWheelCShow());
+        EXPECT_EQ(session->videoBingeCount(), 2);
+        EXPECT_EQ(session->userInitiated(), !c.byCountdown);
+        EXPECT_EQ(session->telemetryStartType(), c.telemetryStart);
+        EXPECT_EQ(session->amplitudeStartType(), c.amplitudeStart);
+        EXPECT_FALSE(controller->endslateAppearedAutomatically());
+        const auto inits = eventsNamed("video_event", "intiate");
+        ASSERT_FALSE(inits.empty());
+        EXPECT_EQ(inits.back()["video_id"], next);
+        EXPECT_EQ(inits.back()["initiation_type"], c.telemetryStart);
+    }
+}
+
+TEST_F(OnDemandNextVideoTest, EpisodeNumbersCountSeasonsInHundredsAndMoviesAsOneHundredAndOne)
+{
+    const struct {
+        const char* name;
+        std::string left;
+        std::shared_ptr<QMContent> chosen;
+        std::optional<std::string> from, to;
+        std::string fromShow, toShow;
+        QMEndslateChoice how;
+    } cases[] = {
+        { "episodes", episodeId(3, 5), plainVideo(episodeId(3, 6)), "305", "306", "Lantern Bay", "Lantern Bay", QMEndslateChoice::Tap },
+        { "episode to movie", episodeId(2, 12), movie, "212", "101", "Lantern Bay", "Movies", QMEndslateChoice::Countdown },
+        { "plain video to episode", "QMV900", storeItem(episodeId(1, 2)), std::nullopt, "102", "", "Lantern Bay", QMEndslateChoice::Tap },
+        { "movie to plain video", "QMM200", plainVideo("QMV901"), "101", std::nullopt, "Movies", "", QMEndslateChoice::Countdown },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdk::SdkCallRecorder::shared().clear();
+        auto controller = play(c.left, {});
+        choose(*controller, c.chosen, c.how);
+        const auto starts = slateStarts();
+        ASSERT_EQ(starts.size(), 1u);
+        const auto& properties = starts[0];
+        EXPECT_EQ(properties["Type"], c.how == QMEndslateChoice::Tap ? "user-selection" : "continuous");
+        // Web analytics names the video left and how the next one was chosen.
+        const bool tap = c.how == QMEndslateChoice::Tap;
+        const auto web = webReport(tap ? "event16" : "event29");
+        ASSERT_FALSE(web.is_null());
+        if (std::dynamic_pointer_cast<QMVideo>(storeItem(c.left)) || !storeItem(c.left)) {
+            const std::string source = web.value("video_start_source", "");
+            EXPECT_EQ(source.substr(source.rfind(':') + 1), tap ? "manual" : "recommended") << source;
+            EXPECT_EQ(web.value("video_id_code", ""), c.left);
+        }
+        EXPECT_EQ(properties["From Show"], c.fromShow);
+        EXPECT_EQ(properties["To Show"], c.toShow);
+        for (const auto& [side, number] : { std::pair { std::string("From"), c.from }, { std::string("To"), c.to } }) {
+            if (number) {
+                EXPECT_EQ(properties.value(side + " Episode Number", ""), *number) << side;
+                EXPECT_TRUE(properties.contains(side + " Episode Name")) << side;
+            } else {
+                EXPECT_FALSE(properties.contains(side + " Episode Number")) << side;
+                EXPECT_FALSE(properties.contains(side + " Episode Name")) << side;
+            }
+        }
+    }
+}
+
+TEST_F(OnDemandNextVideoTest, WhatIsChosenBecomesTheSelectionAndShowsWithoutAVideoGoToTheHost)
+{
+    const auto promotedShow = std::make_shared<QMShow>();
+    promotedShow->setName("Tidewater");
+    promotedShow->setPromoted_video(plainVideo(episodeId(3, 5))); // the catalogue knows it as an episode
+    const auto plainShow = std::make_shared<QMShow>();
+    plainShow->setName("Quiet Hours");
+    plainShow->set_id("show-200");
+    const auto episode = storeItem(episodeId(1, 2));
+
+    {
+        SCOPED_TRACE("a show with a promoted video plays it and stays the selection");
+        auto controller = play(episodeId(2, 12), {});
+        choose(*controller, promotedShow, QMEndslateChoice::Tap);
+        loop.runFor(1);
+        EXPECT_EQ(controller->selectedContent(), promotedShow);
+        EXPECT_EQ(controller->videoId(), episodeId(3, 5));
+        EXPECT_EQ(controller->videoBingeCount(), 2);
+        ASSERT_FALSE(customEvents.empty());
+        EXPECT_EQ(customEvents.back()["CUSTOM_DATA_KEY"]["episode_name"], "Tidewater");
+        EXPECT_TRUE(host->selected.empty());
+    }
+    {
+        SCOPED_TRACE("a chosen episode becomes the selection as its video");
+        auto controller = play(episodeId(2, 12), {});
+        choose(*controller, episode, QMEndslateChoice::Countdown);
+        EXPECT_EQ(controller->selectedContent(), std::static_pointer_cast<QMEpisode>(episode)->video());
+        EXPECT_EQ(controller->videoId(), episodeId(1, 2));
+    }
+    {
+        SCOPED_TRACE("a show without a video stops playback and goes to the host");
+        auto controller = play(episodeId(2, 12), {});
+        const auto session = controller->videoController();
+        customEvents.clear();
+        sdk::SdkCallRecorder::shared().clear();
+        const auto exits = eventsNamed("page_event", "page_exit").size();
+        choose(*controller, plainShow, QMEndslateChoice::Tap);
+        ASSERT_EQ(host->selected.size(), 1u);
+        EXPECT_EQ(host->selected[0], plainShow);
+        EXPECT_TRUE(session->shouldStopVideo());
+        EXPECT_EQ(controller->selectedContent(), plainShow);
+        EXPECT_EQ(controller->videoId(), episodeId(2, 12));
+        ASSERT_EQ(customEvents.size(), 1u);
+        EXPECT_EQ(customEvents[0], (json { { "CUSTOM_EVENT_TYPE_KEY", "ShowClicked" },
+                                       { "CUSTOM_DATA_KEY", { { "source", "VODPlayer" }, { "show_id", "show-200" }, { "show_name", "Quiet Hours" } } } }));
+        ASSERT_EQ(slateStarts().size(), 1u);
+        EXPECT_EQ(slateStarts()[0], (json { { "Type", "user-selection" }, { "From Show", "Lantern Bay" }, { "From Episode Name", "Episode 12" },
+                                        { "From Episode Number", "212" } }));
+        EXPECT_EQ(eventsNamed("page_event", "page_exit").size(), exits + 1);
+        loop.runFor(1);
+        EXPECT_EQ(controller->videoController(), session);
+    }
+    {
+        SCOPED_TRACE("items that play nothing change at most the selection");
+        auto controller = play(episodeId(2, 12), {});
+        const auto session = controller->videoController();
+        const auto noId = plainVideo("");
+        choose(*controller, noId, QMEndslateChoice::Tap);
+        EXPECT_EQ(controller->selectedContent(), noId);
+        auto promo = std::make_shared<QMPromo>();
+        choose(*controller, promo, QMEndslateChoice::Tap);
+        EXPECT_EQ(controller->selectedContent(), noId);
+        loop.runFor(1);
+        EXPECT_EQ(controller->videoController(), session);
+        EXPECT_FALSE(session->shouldStopVideo());
+        EXPECT_EQ(controller->videoId(), episodeId(2, 12));
+    }
+}
+
+TEST_F(OnDemandNextVideoTest, ATapWhileCountingReplacesOnceAndTheReloadCounterStartsAgain)
+{
+    if (!CRVNEnvironment::sharedEnvironment().featureManagement().isEndslateUnlocked())
+        GTEST_SKIP() << "the environment keeps the end slate off";
+    auto controller = play(episodeId(3, 5), { plainVideo(episodeId(3, 6)), storeItem(episodeId(1, 2)) });
+    for (int i = 0; i < CRVNPlayerController::kMaximumOnErrorVideoReloadAttempts; ++i)
+        controller->incrementOnErrorVideoAttempts();
+    controller->videoWillEnd();
+    auto row = firstRow(*controller);
+    ASSERT_TRUE(row && row->isCountingDown());
+    row->collectionViewDidSelectItemAtIndexPath(*row->collectionView(), { 0, 1 });
+    EXPECT_FALSE(row->isCountingDown());
+    const auto chosenSession = [&] {
+        loop.runFor(1);
+        return controller->videoController();
+    }();
+    loop.runFor(40);
+    EXPECT_EQ(controller->videoController(), chosenSession);
+    EXPECT_EQ(controller->videoId(), episodeId(1, 2));
+    EXPECT_EQ(controller->videoBingeCount(), 2);
+    EXPECT_EQ(controller->onErrorVideoReloadAttempts(), 0);
+    EXPECT_EQ(eventsNamed("video_event", "cont_playback_timed_out").size(), 0u);
 }

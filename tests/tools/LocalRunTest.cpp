@@ -783,3 +783,58 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
     else
         unsetenv("TZ");
 }
+
+// The end slate's countdown runs out: the player grows back and the next episode plays on the same
+// screen, reported as a continuous play.
+TEST(LocalRunTest, TheEndSlatesCountdownPlaysTheNextEpisodeOnTheSameScreen)
+{
+    const struct {
+        const char* name;
+        const char* choice;
+        const char* choiceEvent;
+        const char* type;
+        const char* initiation;
+    } cases[] = {
+        { "countdown", "", "cont_playback_timed_out", "continuous", "continuous" },
+    };
+    for (const std::string device : { "phone", "tablet" }) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(device + " " + c.name);
+            const std::string name = "next-video-" + device + "-" + c.name;
+            const std::string script = std::string("open-url rivozodorovud://show/QMS300/video/QM3011\n"
+                                                   "wait-for sdk 300 \"End slate\"\n")
+                + c.choice + "wait-for http 60 QM3012\nwait 3\nsnapshot next\nwait 15\n";
+            LocalRun run;
+            ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+            const long slate = find(run.trace, "sdk", "End slate");
+            const long next = find(run.trace, "http", "/QM3012/-1/-1", slate);
+            ASSERT_GE(slate, 0);
+            ASSERT_GT(next, slate);
+            const long start = find(run.trace, "sdk", "End Slate Video Start");
+            ASSERT_GT(start, slate);
+            EXPECT_LT(start, next);
+            const auto properties = run.trace[start].fields["arguments"]["properties"];
+            EXPECT_EQ(properties.value("Type", ""), c.type);
+            EXPECT_EQ(properties.value("From Episode Number", ""), "201");
+            EXPECT_EQ(properties.value("To Episode Number", ""), "202");
+            EXPECT_GE(find(run.trace, "snapshot", "next", next), 0);
+
+            // The telemetry service hears the choice and the end card's page exit, then the
+            // start of the next one.
+            std::vector<std::string> order;
+            for (const auto& event : run.services->telemetryEvents()) {
+                const auto video = event.value("video_event", json::object());
+                const auto page = event.value("page_event", json::object());
+                if (video.value("video_id", "") == "QM3011" && video.value("event_type", "") == c.choiceEvent)
+                    order.push_back("choice");
+                else if (page.value("event_type", "") == "page_exit" && page.value("site_section_level3", "").ends_with(":end card"))
+                    order.push_back("exit");
+                else if (video.value("video_id", "") == "QM3012" && video.value("event_type", "") == "intiate") {
+                    order.push_back("start");
+                    EXPECT_EQ(video.value("initiation_type", ""), c.initiation);
+                }
+            }
+            EXPECT_EQ(order, (std::vector<std::string> { "choice", "exit", "start" }));
+        }
+    }
+}
