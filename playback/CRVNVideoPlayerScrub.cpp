@@ -42,6 +42,7 @@ CRVNVideoPlayerScrub::CRVNVideoPlayerScrub()
     setBackgroundColor(gfx::Color::clear());
     setOpaque(false);
     setUserInteractionEnabled(true);
+    setAccessibilityIdentifier("scrub-bar");
     layer().addSublayer(m_drawingLayer);
 }
 
