@@ -42,7 +42,6 @@ CRVNVideoPlayerScrub::CRVNVideoPlayerScrub()
     setBackgroundColor(gfx::Color::clear());
     setOpaque(false);
     setUserInteractionEnabled(true);
-    setAccessibilityIdentifier("scrub-bar");
     layer().addSublayer(m_drawingLayer);
 }
 
