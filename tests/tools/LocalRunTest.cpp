@@ -670,3 +670,28 @@ TEST(LocalRunTest, AnOnDemandVideoPlaysItsPreRollsBeforeTheContent)
         EXPECT_EQ(reports, (std::vector<std::string> { "ad_beacon", "ad_pod_start", "ad_start", "ad_end", "ad_start", "ad_end", "ad_pod_end" }));
     }
 }
+
+// A short video with a post-roll: the pre-roll, the content to its end, then the post-roll plays to
+// its own end before the session ends (the content is told it completed first).
+TEST(LocalRunTest, AShortVideoPlaysItsPostRollToItsEnd)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("postroll",
+        "open-url rivozodorovud://show/QMS300/video/QM3901\n"
+        "wait-for player 30 play\n"
+        "wait 135\n",
+        run));
+    std::vector<std::string> calls;
+    for (const auto& line : run.trace) {
+        if (line.event != "sdk" || line.fields.value("service", "") != "adDecisioning")
+            continue;
+        const std::string call = line.fields.value("call", "");
+        const auto& arguments = line.fields["arguments"];
+        if (call == "setVideoState")
+            calls.push_back("state " + arguments["state"].dump());
+        else if ((call == "playSlot" || call == "slotEnded") && arguments.value("customId", "").find("roll") != std::string::npos)
+            calls.push_back(call + " " + arguments.value("customId", ""));
+    }
+    EXPECT_EQ(calls, (std::vector<std::string> { "playSlot preroll-1", "slotEnded preroll-1", "state 1", "state 4", "playSlot postroll-1",
+                         "slotEnded postroll-1" }));
+}
