@@ -510,9 +510,13 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         { "play-wifi", "wifi", "phone", 2500000 },
         { "play-cellular", "cellular", "tablet", 800000 },
     };
+    // The content's player, at one of the stream's variants; an on-demand video's ad clips (one
+    // variant without a bandwidth) play before it.
     auto playing = [](const LocalRun& run) {
-        const long play = find(run.trace, "player", "\"play\"");
-        return play < 0 ? nlohmann::json() : run.trace[play].fields;
+        for (const auto& line : run.trace)
+            if (line.event == "player" && line.fields.value("what", "") == "play" && line.fields.value("variant", 0) > 0)
+                return line.fields;
+        return nlohmann::json();
     };
     auto traceText = [](const std::string& name) {
         std::ifstream file(qmtest::dataDirectory() / name / "trace.jsonl");
@@ -525,13 +529,13 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
             "network " + c.network + "\n"
             "open-url rivozodorovud://show/QMS100/video/QM1001\n"
             "wait-for player 30 play\n"
-            "wait 12\n"
+            "wait 30\n" // the pre-roll break, then the content
             "snapshot playing\n",
             run, {}, { "--device", c.device }));
         const auto play = playing(run);
         ASSERT_TRUE(play.is_object());
         EXPECT_EQ(play["variant"], c.variant);
-        EXPECT_GT(find(run.trace, "player", "\"play\""), find(run.trace, "http", "/entitlement/2020/authorize"));
+        EXPECT_GT(find(run.trace, "player", "\"variant\":" + std::to_string(c.variant)), find(run.trace, "http", "/entitlement/2020/authorize"));
         EXPECT_GE(find(run.trace, "snapshot", "playing"), 0);
         EXPECT_EQ(traceText(c.name).find("qmsession-"), std::string::npos);
     }
