@@ -8,6 +8,7 @@
 #pragma once
 
 #include "home/CRVNAnimatableViewController.h"
+#include "home/CRVNHomeController.h"
 #include "platform/ui/ViewControllerTransitioning.h"
 #include "player_screens/CRVNPlayerViewControllerDelegate.h"
 #include "show/CRVNShowViewControllerDelegate.h"
@@ -20,7 +21,8 @@ class CRVNHomeViewController : public CRVNAnimatableViewController,
                                public CRVNShowViewControllerDelegate,
                                public CRVNPlayerViewControllerDelegate,
                                public ui::ViewControllerTransitioningDelegate,
-                               public CRVNLoginPresenter {
+                               public CRVNLoginPresenter,
+                               public CRVNHomeControllerDelegate {
 public:
     using PresentationBlock = std::function<void(const std::shared_ptr<CRVNHomeViewController>&)>;
 
@@ -29,12 +31,22 @@ public:
     const PresentationBlock& homePresentationOnCompleteBlock() const { return m_homePresentationOnCompleteBlock; }
     void setHomePresentationOnCompleteBlock(PresentationBlock block) { m_homePresentationOnCompleteBlock = std::move(block); }
 
+    // Builds the home screen in the own view (clipped to its bounds) through CRVNHomeController.
+    void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    std::shared_ptr<CRVNHomeController> homeController() const { return std::static_pointer_cast<CRVNHomeController>(controller()); }
+
+    // Of the home screen's reports it answers the sign-in flow's requests for now.
+    bool answers(CRVNHomeControllerDelegate::Operation operation) const override
+    {
+        return operation == CRVNHomeControllerDelegate::Operation::displayProviders
+            || operation == CRVNHomeControllerDelegate::Operation::navigateToURL;
+    }
 
     // The sign-in flow's requests: the provider picker (nothing for no providers), then the
     // provider's sign-in page.
-    void displayProviders(const std::vector<nlohmann::json>& providers) { presentProvidersForSignIn(providers); }
-    void navigateToURL(const std::string& url) { presentSignInPage(url); }
+    void displayProviders(const std::vector<nlohmann::json>& providers) override { presentProvidersForSignIn(providers); }
+    void navigateToURL(const std::string& url) override { presentSignInPage(url); }
 
 protected:
     ui::ViewController& loginPresentingScreen() override { return *this; }

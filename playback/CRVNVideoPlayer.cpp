@@ -68,6 +68,8 @@ void CRVNVideoPlayer::loadContent()
     auto self = std::static_pointer_cast<CRVNVideoPlayer>(shared_from_this());
     setClipsToBounds(true);
     setBackgroundColor(gfx::Color::black());
+    // Scripts tap the picture to bring the controls up.
+    setAccessibilityIdentifier("player-view");
 
     m_videoPlayer = CRVNVideoPlayerView::create();
     m_videoPlayer->setDelegate(std::weak_ptr<CRVNVideoPlayerViewDelegate>(self));

@@ -1,10 +1,15 @@
 #include "player_screens/CRVNVideoOnDemandPlayerController.h"
 
+#include "config/CRVNEnvironment.h"
 #include "content/CRVNVideoOnDemandResumeDataManager.h"
 #include "content/CRVNWatchService.h"
+#include "content/QMCollection.h"
 #include "content/QMDataMediator.h"
 #include "content/QMEpisode.h"
+#include "content/QMFeed.h"
 #include "content/QMMovie.h"
+#include "content/QMPromo.h"
+#include "content/QMSeason.h"
 #include "content/QMShow.h"
 #include "home/CRVNCustomActivityViewController.h"
 #include "platform/ui/Button.h"
@@ -12,19 +17,26 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimation.h"
 #include "playback/CRVNFreeWheelAdManager.h"
 #include "playback/CRVNVideoPlayerAssetItem.h"
+#include "playback/CRVNVideoPlayerView.h"
 #include "player_screens/CRVNVideoOnDemandSlateHeader.h"
 #include "player_screens/QMVideoOnDemandEndslateCell.h"
 #include "signin/CRVNAuth.h"
 #include "tracking/CRVNAmplitudeTracker.h"
+#include "tracking/CRVNAppScreen.h"
+#include "tracking/QMOmnitureTracker.h"
 #include "tracking/CRVNVideoTrackData.h"
 #include "tracking/QMTelemetryTracker.h"
 #include "util/CRVNAppFonts.h"
 #include "util/CRVNDeviceUtil.h"
 #include "util/CRVNErrorHandling.h"
+#include "util/CRVNTextCase.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -80,7 +92,11 @@ CRVNVideoOnDemandPlayerController::CRVNVideoOnDemandPlayerController(std::string
 {
 }
 
-CRVNVideoOnDemandPlayerController::~CRVNVideoOnDemandPlayerController() = default;
+CRVNVideoOnDemandPlayerController::~CRVNVideoOnDemandPlayerController()
+{
+    // The rows may outlive the controller inside the screen's views: no countdown may go on.
+    cancelNextVideoCountdown();
+}
 
 // MARK: - Loading
 
@@ -135,7 +151,11 @@ void CRVNVideoOnDemandPlayerController::setupViews()
     m_minimizedVideoContainer->setBackgroundColor(gfx::Color::clear());
     m_minimizedVideoContainer->setAlpha(0);
     // The end slate answers the tap on the minimised video.
-    m_minimizedVideoContainer->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([](ui::GestureRecognizer&) {}));
+    std::weak_ptr<CRVNVideoOnDemandPlayerController> weakSelf = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerController>(shared_from_this());
+    m_minimizedVideoContainer->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weakSelf](ui::GestureRecognizer&) {
+        if (auto self = weakSelf.lock())
+            self->onMinimizedVideoContainerTap();
+    }));
 
     m_videoContainerButton = ui::Button::buttonWithType(ui::ButtonType::Custom);
     m_videoContainerButton->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -144,6 +164,10 @@ void CRVNVideoOnDemandPlayerController::setupViews()
     if (auto font = CRVNAppFonts::videoOnDemandPlayerSlateVideoContainerButton())
         m_videoContainerButton->titleLabel()->setFont(*font);
     m_videoContainerButton->setHidden(true);
+    m_videoContainerButton->addTarget([weakSelf](ui::Control&) {
+        if (auto self = weakSelf.lock())
+            self->didClickVideoContainerButton();
+    }, ui::ControlEventTouchUpInside);
     m_minimizedVideoContainer->addSubview(m_videoContainerButton);
 
     auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
@@ -195,6 +219,28 @@ void CRVNVideoOnDemandPlayerController::setupConstraints()
     add(LayoutConstraint::constraintsWithVisualFormat("H:|[scrollView]|", 0, {}, rows));
     add(LayoutConstraint::constraintsWithVisualFormat("V:|[minimizedVideoContainer][scrollView]|", 0, {}, rows));
 
+    setupConstraintsVideoView();
+
+    // The header: the strip right of the minimised video.
+    LayoutConstraint::ViewMap header { { "slateHeader", m_slateHeader } };
+    add(LayoutConstraint::constraintsWithVisualFormat("H:[slateHeader]|", 0, {}, header));
+    add(LayoutConstraint::constraintsWithVisualFormat("V:|[slateHeader]", 0, {}, header));
+    add({
+        LayoutConstraint::constraintWithItem(m_slateHeader, LayoutAttribute::Left, LayoutRelation::Equal, m_minimizedVideoContainer, LayoutAttribute::Right, 1, 0),
+        LayoutConstraint::constraintWithItem(m_slateHeader, LayoutAttribute::Bottom, LayoutRelation::Equal, m_minimizedVideoContainer, LayoutAttribute::Bottom, 1, 0),
+    });
+}
+
+void CRVNVideoOnDemandPlayerController::setupConstraintsVideoView()
+{
+    auto root = contentView();
+    const auto& session = videoController();
+    if (!root || !session)
+        return;
+    using ui::LayoutAttribute;
+    using ui::LayoutConstraint;
+    using ui::LayoutRelation;
+    const auto add = [&root](std::vector<std::shared_ptr<LayoutConstraint>> constraints) { root->addConstraints(constraints); };
     // The player view: top-left; filling the content view (maximised) or ending at the container's
     // bottom-right corner (minimised, made but not added).
     const std::shared_ptr<ui::View> player = session->videoView();
@@ -209,15 +255,6 @@ void CRVNVideoOnDemandPlayerController::setupConstraints()
     m_playerViewMinimizedWidthConstraint = LayoutConstraint::constraintWithItem(player, LayoutAttribute::Right, LayoutRelation::Equal,
         m_minimizedVideoContainer, LayoutAttribute::Right, 1, 0);
     add({ m_playerViewMaximizedWidthConstraint, m_playerViewMaximizedHeightConstraint });
-
-    // The header: the strip right of the minimised video.
-    LayoutConstraint::ViewMap header { { "slateHeader", m_slateHeader } };
-    add(LayoutConstraint::constraintsWithVisualFormat("H:[slateHeader]|", 0, {}, header));
-    add(LayoutConstraint::constraintsWithVisualFormat("V:|[slateHeader]", 0, {}, header));
-    add({
-        LayoutConstraint::constraintWithItem(m_slateHeader, LayoutAttribute::Left, LayoutRelation::Equal, m_minimizedVideoContainer, LayoutAttribute::Right, 1, 0),
-        LayoutConstraint::constraintWithItem(m_slateHeader, LayoutAttribute::Bottom, LayoutRelation::Equal, m_minimizedVideoContainer, LayoutAttribute::Bottom, 1, 0),
-    });
 }
 
 void CRVNVideoOnDemandPlayerController::observeAuthentication()
@@ -237,47 +274,317 @@ void CRVNVideoOnDemandPlayerController::observeAuthentication()
     }
 }
 
-void CRVNVideoOnDemandPlayerController::authAndPlayVideo()
+void CRVNVideoOnDemandPlayerController::changeFreeWheelCShowIfNeeded()
 {
     auto& ads = CRVNFreeWheelAdManager::sharedManager();
     if (m_shouldChangeFreeWheelCShow || ads.freeWheelCShowUnavailable())
         ads.resetFreeWheelSection();
+}
+
+void CRVNVideoOnDemandPlayerController::authAndPlayVideo()
+{
+    changeFreeWheelCShowIfNeeded();
     if (m_videoId.empty())
         return;
     std::weak_ptr<CRVNVideoOnDemandPlayerController> weak = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerController>(shared_from_this());
+    // The session controller that asked: a reply meant for a replaced one is dropped.
+    std::weak_ptr<CRVNVideoPlayerController> asking = videoController();
     CRVNWatchService::sharedService().requestVideoInfoForVideoId(
         m_videoId,
-        [weak](const nlohmann::json& info) {
+        [weak, asking](const nlohmann::json& info) {
             auto self = weak.lock();
-            if (!self || !info.is_object())
-                return;
-            auto controller = self->videoController();
-            if (!controller || controller->isStopped())
-                return;
-            using Service = CRVNWatchService;
-            CRVNFreeWheelAdManager::sharedManager().setFreeWheelCShowFromVideoInfo(info);
-            const auto series = onDemandInfoText(info, Service::kVideoShowTitleKey);
-            const auto episodeName = onDemandInfoText(info, Service::kVideoShowEpisodeNameKey);
-            const auto has = [&info](std::string_view key) { return info.contains(std::string(key)) && !info[std::string(key)].is_null(); };
-            if (onDemandInfoText(info, Service::kShowTrackCodeGenreKey) == kMoviesGenreValue)
-                controller->updateContentWithTitle(episodeName);
-            else if (has(Service::kVideoShowEpisodeNameKey) && has(Service::kVideoShowEpisodeKey) && has(Service::kVideoShowSeasonKey))
-                controller->updateContentWithSeries(series, episodeName, onDemandInfoInteger(info, Service::kVideoShowEpisodeKey),
-                    onDemandInfoInteger(info, Service::kVideoShowSeasonKey));
-            else
-                controller->updateContentWithTitle(series);
-            auto asset = CRVNVideoPlayerAssetItem::itemWithVideoInfo(info);
-            self->setCurrentPlayerAsset(asset);
-            controller->authenticateAndPlayVideoAsset(asset, onDemandInfoText(info, Service::kFreewheelIdKey),
-                onDemandInfoInteger(info, Service::kVideoDurationKey));
+            if (self && self->videoController() && self->videoController() == asking.lock())
+                self->didReceiveVideoInfo(info);
         },
-        [weak](const fnd::Error&) {
+        [weak, asking](const fnd::Error& error) {
             auto self = weak.lock();
-            if (!self || !self->videoController())
-                return;
-            const auto message = CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeCannotGet);
-            self->videoController()->videoView()->showErrorWithDescription(message.value_or(""));
+            if (self && self->videoController() && self->videoController() == asking.lock())
+                self->didFailToGetVideoInfo(error);
         });
+}
+
+void CRVNVideoOnDemandPlayerController::didFailToGetVideoInfo(const fnd::Error& error)
+{
+    const auto& session = videoController();
+    if (!session)
+        return;
+    const auto message = CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeCannotGet);
+    session->presentErrorMessage(message.value_or(""), error);
+}
+
+void CRVNVideoOnDemandPlayerController::didReceiveVideoInfo(const nlohmann::json& info)
+{
+    auto session = videoController();
+    if (!session || session->isStopped())
+        return;
+    if (!info.is_object() || info.empty()) {
+        didFailToGetVideoInfo(fnd::Error::withDescription("CRVNVideoOnDemandPlayerController", 0, "The video information is empty."));
+        return;
+    }
+    using Service = CRVNWatchService;
+    CRVNFreeWheelAdManager::sharedManager().setFreeWheelCShowFromVideoInfo(info);
+    auto asset = CRVNVideoPlayerAssetItem::itemWithVideoInfo(info);
+    setCurrentPlayerAsset(asset);
+    if (CRVNEnvironment::sharedEnvironment().featureManagement().isEndslateUnlocked())
+        requestSlateData();
+
+    const auto series = onDemandInfoText(info, Service::kVideoShowTitleKey);
+    const auto episodeName = onDemandInfoText(info, Service::kVideoShowEpisodeNameKey);
+    const auto has = [&info](std::string_view key) {
+        const auto it = info.find(std::string(key));
+        return it != info.end() && !it->is_null();
+    };
+    const auto& view = session->videoView();
+    if (onDemandInfoText(info, Service::kShowTrackCodeGenreKey) == kMoviesGenreValue) {
+        updateSlateHeaderWithMovieName(episodeName);
+        view->updateContentWithTitle(episodeName);
+    } else if (has(Service::kVideoShowEpisodeNameKey) && has(Service::kVideoShowEpisodeKey) && has(Service::kVideoShowSeasonKey)) {
+        const int episode = onDemandInfoInteger(info, Service::kVideoShowEpisodeKey);
+        const int season = onDemandInfoInteger(info, Service::kVideoShowSeasonKey);
+        updateSlateHeaderWithSeries(series, episodeName, episode, season);
+        view->updateContentWithSeries(series, episodeName, episode, season);
+    } else {
+        updateSlateHeaderWithTitle(series);
+        view->updateContentWithTitle(series);
+    }
+    // Every title case hands the asset item over: the controls share, caption and report with it.
+    view->updateAssetItem(asset);
+    if (m_slateHeader)
+        m_slateHeader->updateStatusText(std::string(kWatchingNowStatus));
+    session->authenticateAndPlayVideoAsset(asset, onDemandInfoText(info, Service::kFreewheelIdKey),
+        onDemandInfoInteger(info, Service::kVideoDurationKey));
+}
+
+// MARK: - Reload and replacement
+
+void CRVNVideoOnDemandPlayerController::reloadVideoErrorDidOccurWithError(const fnd::Error& error)
+{
+    auto session = videoController();
+    if (!session)
+        return;
+    if (!shouldReloadVideo()) {
+        const auto message = CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypePlaybackStopped);
+        session->presentErrorMessage(message.value_or(""), error);
+        return;
+    }
+    // Going on from the failed position keeps the viewer's resume point: a restart at 0 would
+    // have the new session's periodic saves overwrite it.
+    long position = session->currentTime();
+    if (position <= 0) {
+        const auto stored = CRVNVideoOnDemandResumeDataManager::sharedManager().resumeDataForVideoOnDemandResumeDataWithVideoId(m_videoId);
+        position = stored && stored->resumeTime() ? static_cast<long>(*stored->resumeTime()) : 0;
+    }
+    session->stopVideo();
+    m_shouldChangeFreeWheelCShow = false;
+    incrementOnErrorVideoAttempts();
+    replaceSessionController(position, false);
+}
+
+void CRVNVideoOnDemandPlayerController::cleanVideoOnDemandAndReinstantiatePlayerController()
+{
+    replaceSessionController(0, true);
+}
+
+void CRVNVideoOnDemandPlayerController::replaceSessionController(long resumeTime, bool nextVideo)
+{
+    m_endslateAppearedAutomatically = false;
+    if (nextVideo)
+        ++m_videoBingeCount;
+    m_currentPlayerAsset.reset();
+
+    auto old = videoController();
+    if (old && old->videoView())
+        old->videoView()->removeFromSuperview();
+    // An old row's running countdown would otherwise choose again for the new video.
+    cancelNextVideoCountdown();
+    m_extraCollection.clear();
+    m_featuredCollection.clear();
+    if (m_collectionView)
+        m_collectionView->reloadData();
+
+    std::string amplitudeStartType, telemetryStartType;
+    if (old) {
+        amplitudeStartType = old->amplitudeStartType();
+        telemetryStartType = old->telemetryStartType();
+        old->cleanVideoPlayerController();
+        old->removeCastListeners();
+        old.reset();
+    }
+    auto session = CRVNVideoPlayerController::initWithTypeResumeTime(CRVNVideoPlayerTypeVideoOnDemand, resumeTime);
+    session->setAmplitudeStartType(amplitudeStartType);
+    session->setTelemetryStartType(telemetryStartType);
+    setVideoController(session);
+    trackVideoInitForVideoId(m_videoId);
+    session->setUserInitiated(m_userInitiatedContentRequest);
+    session->setVideoBingeCount(m_videoBingeCount);
+    session->setSource(m_source);
+    session->setStartType(m_startType);
+
+    if (auto root = contentView()) {
+        root->addSubview(session->videoView());
+        if (m_minimizedVideoContainer)
+            root->bringSubviewToFront(*m_minimizedVideoContainer);
+        setupConstraintsVideoView();
+        root->setNeedsLayout();
+        root->layoutIfNeeded();
+    }
+    authAndPlayVideo();
+}
+
+// MARK: - End-slate data
+
+void CRVNVideoOnDemandPlayerController::requestSlateData()
+{
+    std::shared_ptr<QMContent> asked = m_selectedContent;
+    if (auto movie = std::dynamic_pointer_cast<QMMovie>(asked); movie && movie->moviesCollection())
+        asked = movie->moviesCollection();
+    std::weak_ptr<CRVNVideoOnDemandPlayerController> weak = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerController>(shared_from_this());
+    auto& mediator = QMDataMediator::sharedMediator();
+    mediator.requestContentWithContent(asked)
+        .then([weak](const std::shared_ptr<QMContent>& full) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            self->m_extraCollection = selectExtraVideos(full, self->m_videoId);
+            if (const auto& session = self->videoController(); session && session->videoView())
+                session->videoView()->updateContentWithContent(full);
+            const auto& featured = QMDataMediator::sharedMediator().getFeaturedShows();
+            self->m_featuredCollection = featured ? featuredItemsExcludingVideo(featured->contentArray(), self->m_videoId)
+                                                  : std::vector<std::shared_ptr<QMContent>> {};
+            if (self->m_collectionView)
+                self->m_collectionView->reloadData();
+            self->verifyIfUserIsAuthenticated();
+        })
+        .catchError([](const fnd::Error&) {
+            // The rows stay as they were.
+        });
+}
+
+// MARK: - End-slate header texts
+
+void CRVNVideoOnDemandPlayerController::updateSlateHeaderWithSeries(const std::string& series, const std::string& episodeName, int episode, int season)
+{
+    if (!m_slateHeader)
+        return;
+    m_slateHeader->updateMainTitleTexts({ "S" + std::to_string(season) + " E" + std::to_string(episode), episodeName },
+        { CRVNAppFonts::videoOnDemandPlayerSlateHeaderMainTitleFirstText(), CRVNAppFonts::videoOnDemandPlayerSlateHeaderMainTitleSecondText() },
+        series);
+}
+
+void CRVNVideoOnDemandPlayerController::updateSlateHeaderWithMovieName(const std::string& movieName)
+{
+    if (m_slateHeader)
+        m_slateHeader->updateMainTitleTexts({ movieName }, { CRVNAppFonts::videoOnDemandPlayerSlateHeaderMainTitleFirstText() }, std::string(kMovieSecondaryTitle));
+}
+
+void CRVNVideoOnDemandPlayerController::updateSlateHeaderWithTitle(const std::string& title)
+{
+    if (m_slateHeader)
+        m_slateHeader->updateMainTitleTexts({ title }, { CRVNAppFonts::videoOnDemandPlayerSlateHeaderMainTitleFirstText() }, std::string());
+}
+
+// MARK: - End-slate rows
+
+std::vector<std::shared_ptr<QMContent>> CRVNVideoOnDemandPlayerController::selectExtraVideos(const std::shared_ptr<QMContent>& content, const std::string& videoId)
+{
+    if (!content)
+        return {};
+    switch (content->contentType()) {
+    case QMContentType::Show:
+        if (auto show = std::dynamic_pointer_cast<QMShow>(content))
+            return selectExtraSeasonVideosForShow(*show, videoId);
+        return {};
+    case QMContentType::Collection:
+        if (auto collection = std::dynamic_pointer_cast<QMCollection>(content))
+            return selectExtraMoviesAndEpisodesVideosForCollection(*collection, videoId);
+        return {};
+    default:
+        return {};
+    }
+}
+
+std::vector<std::shared_ptr<QMContent>> CRVNVideoOnDemandPlayerController::selectExtraSeasonVideosForShow(const QMShow& show, const std::string& videoId)
+{
+    std::vector<std::shared_ptr<QMSeason>> seasons;
+    for (const auto& season : show.seasons())
+        if (season)
+            seasons.push_back(season);
+    std::stable_sort(seasons.begin(), seasons.end(), [](const auto& a, const auto& b) { return a->num() > b->num(); });
+    // Latest first, stopping at the current episode; reversed, that is what follows it.
+    std::vector<std::shared_ptr<QMContent>> later;
+    for (const auto& season : seasons) {
+        std::vector<std::shared_ptr<QMVideo>> episodes;
+        for (const auto& episode : season->episodes())
+            if (episode)
+                episodes.push_back(episode);
+        std::stable_sort(episodes.begin(), episodes.end(), [](const auto& a, const auto& b) { return a->num() > b->num(); });
+        for (const auto& episode : episodes) {
+            if (episode->partner_api_id() == videoId) {
+                std::reverse(later.begin(), later.end());
+                return later;
+            }
+            later.push_back(episode);
+        }
+    }
+    std::reverse(later.begin(), later.end());
+    return later;
+}
+
+namespace {
+
+// The id of the video an item plays: its own for a movie or video, its video's for an episode and,
+// when `promoted` is set, the promoted video's for a show or collection; else empty.
+std::string endslateItemVideoId(const QMContent& item, bool promoted)
+{
+    switch (item.contentType()) {
+    case QMContentType::Movie:
+    case QMContentType::Video:
+        if (auto video = dynamic_cast<const QMVideo*>(&item))
+            return video->partner_api_id();
+        return {};
+    case QMContentType::Episode:
+        if (auto episode = dynamic_cast<const QMEpisode*>(&item); episode && episode->video())
+            return episode->video()->partner_api_id();
+        return {};
+    case QMContentType::Show:
+        if (auto show = dynamic_cast<const QMShow*>(&item); promoted && show && show->promoted_video())
+            return show->promoted_video()->partner_api_id();
+        return {};
+    case QMContentType::Collection:
+        if (auto collection = dynamic_cast<const QMCollection*>(&item); promoted && collection && collection->promoted_video())
+            return collection->promoted_video()->partner_api_id();
+        return {};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<QMContent>> CRVNVideoOnDemandPlayerController::selectExtraMoviesAndEpisodesVideosForCollection(const QMCollection& collection, const std::string& videoId)
+{
+    std::vector<std::shared_ptr<QMContent>> result;
+    for (const auto& item : collection.items()) {
+        if (!item)
+            continue;
+        const auto id = endslateItemVideoId(*item, false);
+        if (id.empty() || id != videoId)
+            result.push_back(item);
+    }
+    return result;
+}
+
+std::vector<std::shared_ptr<QMContent>> CRVNVideoOnDemandPlayerController::featuredItemsExcludingVideo(const std::vector<std::shared_ptr<QMContent>>& items, const std::string& videoId)
+{
+    std::vector<std::shared_ptr<QMContent>> result;
+    for (const auto& item : items) {
+        if (!item || item->contentType() == QMContentType::Promo || std::dynamic_pointer_cast<QMPromo>(item))
+            continue;
+        if (endslateItemVideoId(*item, true) == videoId)
+            continue;
+        result.push_back(item);
+    }
+    return result;
 }
 
 // MARK: - Video start report
@@ -449,13 +756,258 @@ void CRVNVideoOnDemandPlayerController::didRotateToLandscape()
 
 // MARK: - Rows
 
-int CRVNVideoOnDemandPlayerController::collectionViewNumberOfItemsInSection(ui::CollectionView&, int /*section*/)
+int CRVNVideoOnDemandPlayerController::collectionViewNumberOfItemsInSection(ui::CollectionView&, int section)
 {
-    // The end slate fills the two rows; until then there are none.
-    return 0;
+    if (section != 0)
+        return 0;
+    return (m_extraCollection.empty() ? 0 : 1) + (m_featuredCollection.empty() ? 0 : 1);
 }
 
 std::shared_ptr<ui::CollectionViewCell> CRVNVideoOnDemandPlayerController::collectionViewCellForItemAtIndexPath(ui::CollectionView& view, const ui::IndexPath& indexPath)
 {
-    return view.dequeueReusableCellWithReuseIdentifier(QMVideoOnDemandEndslateCell::kReuseIdentifier, indexPath);
+    auto cell = view.dequeueReusableCellWithReuseIdentifier(QMVideoOnDemandEndslateCell::kReuseIdentifier, indexPath);
+    auto row = std::dynamic_pointer_cast<QMVideoOnDemandEndslateCell>(cell);
+    if (!row)
+        return cell;
+    if (indexPath.item() == 0 && !m_extraCollection.empty()) {
+        row->setDataArray(m_extraCollection);
+        if (std::dynamic_pointer_cast<QMMovie>(m_selectedContent))
+            row->updateTitleText(std::string(kMoreOfMoviesTitle));
+        else
+            row->updateTitleText(formatted(kMoreOfTitleFormat, { upperCasedString(m_selectedContent ? m_selectedContent->name() : std::string()) }));
+    } else {
+        row->setDataArray(m_featuredCollection);
+        row->updateTitleText(std::string(kFeaturedTitle));
+    }
+    row->setIsUserAuthenticated(m_isUserAuthenticated);
+    row->reloadData();
+    row->setDelegate(std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerController>(shared_from_this()));
+    return row;
+}
+
+std::optional<gfx::Size> CRVNVideoOnDemandPlayerController::collectionViewSizeForItemAtIndexPath(ui::CollectionView&, const ui::IndexPath&)
+{
+    const auto root = contentView();
+    return gfx::Size { root ? root->bounds().size.width : 0, kRowHeight };
+}
+
+void CRVNVideoOnDemandPlayerController::didRequestHandleContent(const std::shared_ptr<QMContent>&)
+{
+}
+
+// MARK: - End slate
+
+void CRVNVideoOnDemandPlayerController::videoWillEnd()
+{
+    if (!CRVNEnvironment::sharedEnvironment().featureManagement().isEndslateUnlocked())
+        return;
+    m_endslateAppearedAutomatically = true;
+    auto host = videoOnDemandDelegate();
+    if (host && host->answers(CRVNVideoOnDemandPlayerControllerDelegate::Operation::videoWillEndPlaying))
+        host->videoWillEndPlaying();
+    minimizeVideo();
+    startNextVideoCountdown();
+}
+
+void CRVNVideoOnDemandPlayerController::videoEnded()
+{
+    if (m_videoContainerButton) {
+        m_videoContainerButton->setTitle(std::string(kCloseTitle), ui::ControlStateNormal);
+        m_videoContainerButton->setHidden(false);
+    }
+    minimizeVideo();
+}
+
+void CRVNVideoOnDemandPlayerController::userDidRequestPause()
+{
+    if (!m_videoContainerButton)
+        return;
+    m_videoContainerButton->setTitle(std::string(kResumeTitle), ui::ControlStateNormal);
+    m_videoContainerButton->setHidden(false);
+}
+
+void CRVNVideoOnDemandPlayerController::videoWillResume()
+{
+    if (m_videoContainerButton)
+        m_videoContainerButton->setHidden(true);
+}
+
+void CRVNVideoOnDemandPlayerController::didClickExploreButton()
+{
+    minimizeVideo();
+}
+
+namespace {
+
+// The engine's duration and position in seconds; not a number without a current item.
+std::pair<float, float> slateEngineTimes(const CRVNVideoPlayerController* session)
+{
+    const auto* view = session ? session->videoView().get() : nullptr;
+    const auto* engine = view ? view->videoPlayer().get() : nullptr;
+    if (!engine || !engine->playerItem())
+        return { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN() };
+    return { static_cast<float>(engine->duration()), static_cast<float>(engine->currentTime()) };
+}
+
+} // namespace
+
+std::string CRVNVideoOnDemandPlayerController::telemetryEndslateVideoData() const
+{
+    const auto& session = videoController();
+    std::optional<std::string> showTitle;
+    if (session && session->videoTrackData())
+        showTitle = session->videoTrackData()->showTitle();
+    return "end card:" + QMOmnitureTracker::stringForContent(showTitle);
+}
+
+void CRVNVideoOnDemandPlayerController::minimizeVideo()
+{
+    std::weak_ptr<CRVNVideoOnDemandPlayerController> weak = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerController>(shared_from_this());
+    minimizeVideoWithCompletion([weak](bool) {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        const auto& session = self->videoController();
+        const auto [duration, position] = slateEngineTimes(session.get());
+        QMOmnitureTracker::trackEndslateAppearedForContent(session ? session->video() : nullptr, duration, position, self->m_videoBingeCount);
+        const auto* record = session ? session->videoTrackData().get() : nullptr;
+        nlohmann::json page {
+            { "page_name", QMTelemetryTracker::pageNameForVideoPageWithVideoData(self->telemetryEndslateVideoData()) },
+            { "layout_type", "video" },
+            { "module_type", "end card" },
+            { "module_title", QMOmnitureTracker::stringForContent(record ? std::optional<std::string>(record->showTitle()) : std::nullopt) },
+            { "show_id", record ? record->showId() : std::string() },
+            { "content_id", record ? record->contentID() : std::string() },
+        };
+        QMTelemetryTracker::sharedManager().trackPageEventWithCode(0, page);
+        CRVNAmplitudeTracker::sharedManager().trackPageViewWithInfo({ { "Page Name", CRVNAmplitudeTracker::stringForAppScreen(CRVNAppScreen::EndSlate) } });
+    });
+}
+
+void CRVNVideoOnDemandPlayerController::minimizeVideoWithCompletion(std::function<void(bool)> completion)
+{
+    const auto& session = videoController();
+    auto root = contentView();
+    if (!session || !root || !m_playerViewMinimizedWidthConstraint)
+        return;
+    const auto& view = session->videoView();
+    if (m_slateHeader)
+        m_slateHeader->updateStatusText(std::string(view->isVideoEnding() ? kJustWatchedStatus : kWatchingNowStatus));
+    view->videoWillMinimze();
+    root->removeConstraints({ m_playerViewMaximizedWidthConstraint, m_playerViewMaximizedHeightConstraint });
+    root->addConstraints({ m_playerViewMinimizedWidthConstraint, m_playerViewMinimizedHeightConstraint });
+    std::weak_ptr<ui::View> weakRoot = root;
+    std::weak_ptr<ui::View> weakPlayer = std::static_pointer_cast<ui::View>(view);
+    auto container = m_minimizedVideoContainer;
+    auto header = m_slateHeader;
+    ui::ViewAnimation::animateWithDuration(kSlateAnimationDuration, [container, header, weakRoot, weakPlayer] {
+        if (container)
+            container->setAlpha(1);
+        if (header)
+            header->setAlpha(1);
+        if (auto player = weakPlayer.lock())
+            player->layoutIfNeeded();
+        if (auto content = weakRoot.lock())
+            content->layoutIfNeeded();
+    }, std::move(completion));
+}
+
+void CRVNVideoOnDemandPlayerController::maximizeVideoWithCompletion(std::function<void(bool)> completion)
+{
+    const auto& session = videoController();
+    auto root = contentView();
+    if (!session || !root || !m_playerViewMaximizedWidthConstraint)
+        return;
+    session->videoView()->videoWillMaximize();
+    root->removeConstraints({ m_playerViewMinimizedWidthConstraint, m_playerViewMinimizedHeightConstraint });
+    root->addConstraints({ m_playerViewMaximizedWidthConstraint, m_playerViewMaximizedHeightConstraint });
+    std::weak_ptr<ui::View> weakRoot = root;
+    auto container = m_minimizedVideoContainer;
+    auto header = m_slateHeader;
+    ui::ViewAnimation::animateWithDuration(kSlateAnimationDuration, [container, header, weakRoot] {
+        if (container)
+            container->setAlpha(0);
+        if (header)
+            header->setAlpha(0);
+        if (auto content = weakRoot.lock())
+            content->layoutIfNeeded();
+    }, std::move(completion));
+}
+
+void CRVNVideoOnDemandPlayerController::onMinimizedVideoContainerTap()
+{
+    // A running countdown goes on: when it ends, its choice replaces the video on screen.
+    if (!m_videoContainerButton || m_videoContainerButton->isHidden())
+        maximizeVideo();
+    else
+        didClickVideoContainerButton();
+    const auto [duration, position] = slateEngineTimes(videoController().get());
+    QMOmnitureTracker::trackEndslateClickedForAction("close end card", "manual", "", duration, position, m_videoBingeCount);
+}
+
+void CRVNVideoOnDemandPlayerController::didClickVideoContainerButton()
+{
+    const auto& session = videoController();
+    const auto* engine = session && session->videoView() ? session->videoView()->videoPlayer().get() : nullptr;
+    if (engine && engine->status() == CRVNVideoPlayerViewStatusPaused) {
+        resumeVideo();
+        maximizeVideo();
+    } else {
+        didBackButtonClicked();
+    }
+}
+
+void CRVNVideoOnDemandPlayerController::resumeVideo()
+{
+    if (const auto& session = videoController(); session && session->videoView())
+        session->videoView()->play();
+}
+
+void CRVNVideoOnDemandPlayerController::didBackButtonClicked()
+{
+    cancelNextVideoCountdown();
+    CRVNPlayerController::didBackButtonClicked();
+}
+
+// MARK: - Countdown
+
+long CRVNVideoOnDemandPlayerController::countdownSecondsForRemainingTime(float remaining)
+{
+    if (std::isnan(remaining))
+        return kMinimumCountdownSeconds;
+    const float clamped = std::clamp(remaining, static_cast<float>(kMinimumCountdownSeconds), static_cast<float>(kMaximumCountdownSeconds));
+    return static_cast<long>(clamped);
+}
+
+void CRVNVideoOnDemandPlayerController::startNextVideoCountdown()
+{
+    if (m_extraCollection.empty() && m_featuredCollection.empty())
+        return;
+    const auto& session = videoController();
+    if (!session)
+        return;
+    nlohmann::json event { { "video_id", "" }, { "access_level", "" }, { "video_position", 0 }, { "live", 0 } };
+    if (const auto& video = session->video()) {
+        event["video_id"] = video->partner_api_id();
+        event["access_level"] = video->accessLevel();
+        const auto resume = CRVNVideoOnDemandResumeDataManager::sharedManager().resumeDataForVideoOnDemandResumeDataWithVideoId(video->partner_api_id());
+        event["video_position"] = resume && resume->resumeTime() ? static_cast<int64_t>(*resume->resumeTime()) : 0;
+    }
+    QMTelemetryTracker::sharedManager().trackVideoEventWithCode(kEndCardDisplayedEvent, event);
+
+    const auto& engine = session->videoView() ? session->videoView()->videoPlayer() : nullptr;
+    const float remaining = engine ? static_cast<float>(engine->duration() - engine->currentTime()) : std::numeric_limits<float>::quiet_NaN();
+    const long seconds = countdownSecondsForRemainingTime(remaining);
+    if (!m_collectionView)
+        return;
+    if (auto row = std::dynamic_pointer_cast<QMVideoOnDemandEndslateCell>(m_collectionView->cellForItemAtIndexPath({ 0, 0 })))
+        row->startCountdownTimer(seconds);
+}
+
+void CRVNVideoOnDemandPlayerController::cancelNextVideoCountdown()
+{
+    if ((m_extraCollection.empty() && m_featuredCollection.empty()) || !m_collectionView)
+        return;
+    if (auto row = std::dynamic_pointer_cast<QMVideoOnDemandEndslateCell>(m_collectionView->cellForItemAtIndexPath({ 0, 0 })))
+        row->cancelCountdownTimer();
 }

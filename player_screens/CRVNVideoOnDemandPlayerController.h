@@ -11,6 +11,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/CollectionView.h"
 #include "player_screens/CRVNPlayerController.h"
+#include "player_screens/QMVideoOnDemandEndslateCell.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,13 @@
 class CRVNVideoOnDemandSlateHeader;
 class CRVNVideoPlayerAssetItem;
 class CRVNVideoTrackData;
+class QMCollection;
 class QMContent;
+class QMShow;
+
+namespace fnd {
+struct Error;
+}
 
 namespace ui {
 class Button;
@@ -51,7 +58,8 @@ public:
 
 class CRVNVideoOnDemandPlayerController : public CRVNPlayerController,
                                           public ui::CollectionViewDataSource,
-                                          public ui::CollectionViewDelegateFlowLayout {
+                                          public ui::CollectionViewDelegateFlowLayout,
+                                          public QMVideoOnDemandEndslateCellDelegate {
 public:
     static constexpr std::string_view kShowShareFormat = "Watch %s %s, on Quillmere";
     static constexpr std::string_view kMovieShareFormat = "Watch %s, on Quillmere";
@@ -63,6 +71,16 @@ public:
     static constexpr double kVideoContainerButtonWidth = 100;
     static constexpr double kVideoContainerButtonHeight = 35;
     static constexpr double kRowsSpacing = 15;
+    static constexpr std::string_view kWatchingNowStatus = "WATCHING NOW";
+    static constexpr std::string_view kMovieSecondaryTitle = "MOVIE";
+    static constexpr std::string_view kMoreOfTitleFormat = "MORE OF %s";
+    static constexpr std::string_view kMoreOfMoviesTitle = "MORE OF MOVIES";
+    static constexpr std::string_view kFeaturedTitle = "FEATURED";
+    static constexpr double kRowHeight = 176;
+    // The countdown to the next video runs between these many seconds.
+    static constexpr long kMinimumCountdownSeconds = 5;
+    static constexpr long kMaximumCountdownSeconds = 30;
+    static constexpr int64_t kEndCardDisplayedEvent = 26;
 
     // initWithVideoId:resumeTime: (whole seconds).
     CRVNVideoOnDemandPlayerController(std::string videoId, int64_t resumeTime = 0);
@@ -94,6 +112,7 @@ public:
     void setSelectedContent(std::shared_ptr<QMContent> content) { m_selectedContent = std::move(content); }
     bool userInitiatedContentRequest() const { return m_userInitiatedContentRequest; }
     int videoBingeCount() const { return m_videoBingeCount; }
+    bool endslateAppearedAutomatically() const { return m_endslateAppearedAutomatically; }
     bool isUserAuthenticated() const { return m_isUserAuthenticated; }
     const std::vector<std::shared_ptr<QMContent>>& extraCollection() const { return m_extraCollection; }
     const std::vector<std::shared_ptr<QMContent>>& featuredCollection() const { return m_featuredCollection; }
@@ -111,8 +130,46 @@ public:
     // views and their layout, the video start report and the sign-in observers. Playback does not
     // start here: the phone and tablet variants ask the screen for the Wi-Fi-only check first.
     virtual void loadContent();
-    // Sign-in, then play the current video.
+    // Asks for the current video's information and, with it, builds the asset item, sets the
+    // titles and starts the session controller's sign-in-then-play. Nothing without a video id.
     virtual void authAndPlayVideo();
+    // Clears the ad manager's show section when asked to, or when the manager has none.
+    void changeFreeWheelCShowIfNeeded();
+    // The two ends of the video-information request (public for the tests; a reply that is not a
+    // non-empty dictionary counts as a failure).
+    void didReceiveVideoInfo(const nlohmann::json& info);
+    void didFailToGetVideoInfo(const fnd::Error& error);
+
+    // --- Reload and replacement ---
+    // A player-engine failure: a new session controller for the same video while fewer than
+    // kMaximumOnErrorVideoReloadAttempts reloads were made, else the playback-stopped message.
+    // A reload goes on from where the failed session was (else the stored resume point) and
+    // keeps the binge count.
+    void reloadVideoErrorDidOccurWithError(const fnd::Error& error) override;
+    // Drops the current session controller and plays videoId with a new one from the start,
+    // counting one more video in the binge.
+    void cleanVideoOnDemandAndReinstantiatePlayerController();
+
+    // --- End-slate data ---
+    // Loads the full selected item (a movie's collection when it has one) and fills the rows: the
+    // "MORE OF" items and the featured ones.
+    void requestSlateData();
+
+    // --- End-slate header texts ---
+    void updateSlateHeaderWithSeries(const std::string& series, const std::string& episodeName, int episode, int season);
+    void updateSlateHeaderWithMovieName(const std::string& movieName);
+    void updateSlateHeaderWithTitle(const std::string& title);
+
+    // --- End-slate rows ---
+    // The "MORE OF" items for the full item `content`: the episodes after `videoId` for a show,
+    // the other items for a collection, none for anything else (and for no item).
+    static std::vector<std::shared_ptr<QMContent>> selectExtraVideos(const std::shared_ptr<QMContent>& content, const std::string& videoId);
+    // The episodes that follow `videoId` in viewing order; every episode, oldest first, when the
+    // show does not hold it.
+    static std::vector<std::shared_ptr<QMContent>> selectExtraSeasonVideosForShow(const QMShow& show, const std::string& videoId);
+    static std::vector<std::shared_ptr<QMContent>> selectExtraMoviesAndEpisodesVideosForCollection(const QMCollection& collection, const std::string& videoId);
+    // The featured feed's items without promotions and without the item whose video is `videoId`.
+    static std::vector<std::shared_ptr<QMContent>> featuredItemsExcludingVideo(const std::vector<std::shared_ptr<QMContent>>& items, const std::string& videoId);
 
     // --- Video start report ---
     // The tracking record of a catalogue item, as the start report fills it.
@@ -136,15 +193,63 @@ public:
     void videoIsReady() override;
     void didRotateToLandscape() override;
 
-    // --- Rows (filled by the end slate) ---
+    // --- End slate: near end, end, pause, explore, minimise and maximise ---
+    static constexpr double kSlateAnimationDuration = 0.4;
+    static constexpr std::string_view kJustWatchedStatus = "JUST WATCHED";
+    static constexpr std::string_view kCloseTitle = "CLOSE";
+    static constexpr std::string_view kResumeTitle = "RESUME";
+    void videoWillEnd() override;
+    void videoEnded() override;
+    void userDidRequestPause() override;
+    void videoWillResume() override;
+    void didClickExploreButton() override;
+    // Shrinks the player into the corner and fades the slate in; minimizeVideo reports the
+    // slate's appearance when the animation completes.
+    void minimizeVideo();
+    void minimizeVideoWithCompletion(std::function<void(bool)> completion);
+    void maximizeVideo() { maximizeVideoWithCompletion({}); }
+    void maximizeVideoWithCompletion(std::function<void(bool)> completion);
+    void onMinimizedVideoContainerTap();
+    void didClickVideoContainerButton();
+    void resumeVideo();
+    // Stops the countdown, then leaves the screen through the host.
+    void didBackButtonClicked() override;
+    // "end card:<show title>", the end slate's page in telemetry.
+    std::string telemetryEndslateVideoData() const;
+
+    // --- Countdown to the next video ---
+    // The seconds the countdown runs for `remaining` seconds of video: at least 5, at most 30,
+    // truncated; 5 when the remainder is not a number.
+    static long countdownSecondsForRemainingTime(float remaining);
+    // Reports the end card and starts the first row's countdown; nothing when both rows are empty.
+    void startNextVideoCountdown();
+    // Stops the first row's countdown; nothing when both rows are empty.
+    void cancelNextVideoCountdown();
+
+    // --- Rows: "MORE OF" (when it has items), then "FEATURED" (when it has items) ---
+    int numberOfSectionsInCollectionView(ui::CollectionView&) override { return 1; }
     int collectionViewNumberOfItemsInSection(ui::CollectionView&, int section) override;
     std::shared_ptr<ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(ui::CollectionView&, const ui::IndexPath&) override;
+    std::optional<gfx::Size> collectionViewSizeForItemAtIndexPath(ui::CollectionView&, const ui::IndexPath&) override;
+    // A row's choice; playing it comes with the next-video choice, until then it does nothing.
+    void didRequestHandleContent(const std::shared_ptr<QMContent>& content) override;
+    // For the tests: set the rows as the slate data would.
+    void setEndslateCollections(std::vector<std::shared_ptr<QMContent>> extra, std::vector<std::shared_ptr<QMContent>> featured)
+    {
+        m_extraCollection = std::move(extra);
+        m_featuredCollection = std::move(featured);
+    }
 
 protected:
     void setupViews();
     void setupConstraints();
     void observeAuthentication();
     void setCurrentPlayerAsset(std::shared_ptr<CRVNVideoPlayerAssetItem> asset) { m_currentPlayerAsset = std::move(asset); }
+    // Makes the player view's pins and its four size constraints, the maximised pair added.
+    void setupConstraintsVideoView();
+    // Replaces the session controller by one starting at `resumeTime` that inherits the old one's
+    // start types; `nextVideo` counts one more video in the binge.
+    void replaceSessionController(long resumeTime, bool nextVideo);
 
 private:
     std::string m_videoId;
@@ -162,6 +267,7 @@ private:
     std::shared_ptr<CRVNVideoPlayerAssetItem> m_currentPlayerAsset;
     bool m_userInitiatedContentRequest = false;
     int m_videoBingeCount = 0;
+    bool m_endslateAppearedAutomatically = false;
     bool m_isUserAuthenticated = false;
     std::vector<std::shared_ptr<QMContent>> m_extraCollection;
     std::vector<std::shared_ptr<QMContent>> m_featuredCollection;

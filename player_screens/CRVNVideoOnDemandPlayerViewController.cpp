@@ -109,6 +109,11 @@ void CRVNVideoOnDemandPlayerViewController::viewWillDisappear(bool animated)
     CRVNPlayerViewController::viewWillDisappear(animated);
     if (m_userActivity)
         m_userActivity->invalidate();
+    // A screen on its way out (its own dismissal or one of a screen below it) must not let the end
+    // slate's countdown choose a video after it is gone. A screen only covered keeps its countdown.
+    if (isBeingDismissed())
+        if (auto player = videoOnDemandController())
+            player->cancelNextVideoCountdown();
 }
 
 // MARK: - The current video's tracking record

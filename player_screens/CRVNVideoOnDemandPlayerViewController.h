@@ -61,7 +61,7 @@ public:
     void viewDidLoad() override;
     // Screen tracking (navigation event, page view and product-analytics page view).
     void viewDidAppear(bool animated) override;
-    // Invalidates the user activity.
+    // Invalidates the user activity; a dismissal also stops the end slate's countdown.
     void viewWillDisappear(bool animated) override;
     void loginDidClose() override;
     const std::shared_ptr<ui::PublishedUserActivity>& userActivity() const { return m_userActivity; }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
 #include <cmath>
@@ -93,15 +94,13 @@ void LayoutEngine::updateLayout(View& view)
 void LayoutEngine::intrinsicContentSizeDidChange(View& view)
 {
     viewTreeDidChange();
-    if (view.weak_from_this().expired())
-        return;
-    auto& map = engines();
-    auto it = map.find(rootOf(view).get());
-    if (it == map.end())
-        return;
-    auto entry = it->second->m_views.find(&view);
-    if (entry != it->second->m_views.end())
-        entry->second.intrinsicDirty = true;
+    // Every engine that knows the view: one it has left (a reused cell waiting outside its list)
+    // keeps the view's entry until it next solves, and takes the view back as it is.
+    for (auto& [root, engine] : engines()) {
+        auto entry = engine->m_views.find(&view);
+        if (entry != engine->m_views.end())
+            entry->second.intrinsicDirty = true;
+    }
 }
 
 std::optional<double> LayoutEngine::compressedFittingHeight(View& root, double width, const View* excluded)
@@ -176,6 +175,8 @@ LayoutEngine::ViewEntry& LayoutEngine::entryFor(View& view)
     entry.height = LayoutSolver::Variable(variableName(view, "height"));
     entry.firstBaseline = LayoutSolver::Variable(variableName(view, "firstBaseline"));
     entry.lastBaseline = LayoutSolver::Variable(variableName(view, "lastBaseline"));
+    entry.contentWidth = LayoutSolver::Variable(variableName(view, "contentWidth"));
+    entry.contentHeight = LayoutSolver::Variable(variableName(view, "contentHeight"));
     return m_views.emplace(&view, std::move(entry)).first->second;
 }
 
@@ -310,19 +311,20 @@ void LayoutEngine::removeEntry(ViewEntry& entry)
     removeBaselines(entry);
 }
 
-Expression LayoutEngine::attributeExpression(const ViewEntry& e, LayoutAttribute attribute, const View& /*view*/) const
+Expression LayoutEngine::attributeExpression(const ViewEntry& e, LayoutAttribute attribute, bool content) const
 {
+    // The content's origin is the frame's: the content offset moves what is drawn, not the layout.
     switch (attribute) {
     case LayoutAttribute::Left:
     case LayoutAttribute::Leading:
         return e.left;
     case LayoutAttribute::Right:
     case LayoutAttribute::Trailing:
-        return e.left + e.width;
+        return e.left + (content ? e.contentWidth : e.width);
     case LayoutAttribute::Top:
         return e.top;
     case LayoutAttribute::Bottom:
-        return e.top + e.height;
+        return e.top + (content ? e.contentHeight : e.height);
     case LayoutAttribute::FirstBaseline:
         return e.firstBaseline;
     case LayoutAttribute::LastBaseline:
@@ -341,7 +343,7 @@ Expression LayoutEngine::attributeExpression(const ViewEntry& e, LayoutAttribute
     return 0;
 }
 
-std::optional<LayoutSolver::Constraint> LayoutEngine::makeSolverConstraint(LayoutConstraint& constraint)
+std::optional<LayoutEngine::Made> LayoutEngine::makeSolverConstraint(LayoutConstraint& constraint)
 {
     auto first = constraint.firstItem();
     auto second = constraint.secondItem();
@@ -357,8 +359,9 @@ std::optional<LayoutSolver::Constraint> LayoutEngine::makeSolverConstraint(Layou
         return std::nullopt;
     }
 
+    Made made;
     const auto& e1 = m_views.at(first.get());
-    Expression lhs = attributeExpression(e1, a1, *first);
+    Expression lhs;
     Expression rhs = constraint.constant();
     if (!isDimension(a1)) {
         // Positions count in the closest common ancestor's space. The offsets cancel out unless a
@@ -375,21 +378,42 @@ std::optional<LayoutSolver::Constraint> LayoutEngine::makeSolverConstraint(Layou
         } else {
             container = first->superview() ? first->superview() : first;
         }
+        // A scroll view with a view inside it: its edges are its content's.
+        const bool contentEdges = second && first != second && dynamic_cast<const ScrollView*>(container.get());
+        const auto inContent = [&](const std::shared_ptr<View>& item, LayoutAttribute attribute) {
+            if (!contentEdges || item != container)
+                return false;
+            if (attribute == LayoutAttribute::Right || attribute == LayoutAttribute::Trailing) {
+                made.contentOf = item.get();
+                made.contentHorizontal = true;
+            } else if (attribute == LayoutAttribute::Bottom) {
+                made.contentOf = item.get();
+                made.contentHorizontal = false;
+            }
+            return true;
+        };
+        lhs = attributeExpression(e1, a1, inContent(first, a1));
         const auto& c = m_views.at(container.get());
         Expression offset = isHorizontalPosition(a1) ? c.left : c.top;
         if (!second) {
             lhs = lhs - offset;
-        } else if (constraint.multiplier() != 1) {
-            const auto& e2 = m_views.at(second.get());
-            lhs = lhs - offset;
-            rhs = rhs + (attributeExpression(e2, a2, *second) - offset) * constraint.multiplier();
         } else {
-            rhs = rhs + attributeExpression(m_views.at(second.get()), a2, *second);
+            const auto& e2 = m_views.at(second.get());
+            Expression other = attributeExpression(e2, a2, inContent(second, a2));
+            if (constraint.multiplier() != 1) {
+                lhs = lhs - offset;
+                rhs = rhs + (other - offset) * constraint.multiplier();
+            } else {
+                rhs = rhs + other;
+            }
         }
-    } else if (second) {
-        rhs = rhs + attributeExpression(m_views.at(second.get()), a2, *second) * constraint.multiplier();
+    } else {
+        lhs = attributeExpression(e1, a1);
+        if (second)
+            rhs = rhs + attributeExpression(m_views.at(second.get()), a2) * constraint.multiplier();
     }
-    return LayoutSolver::Constraint::make(lhs, solverRelation(constraint.relation()), rhs, constraint.priority());
+    made.constraint = LayoutSolver::Constraint::make(lhs, solverRelation(constraint.relation()), rhs, constraint.priority());
+    return made;
 }
 
 bool LayoutEngine::sync()
@@ -537,12 +561,13 @@ bool LayoutEngine::sync()
         auto made = makeSolverConstraint(*c);
         if (!made)
             continue;
-        if (m_solver.addConstraint(*made) == LayoutSolver::AddResult::Unsatisfiable && !m_fitting)
+        if (m_solver.addConstraint(made->constraint) == LayoutSolver::AddResult::Unsatisfiable && !m_fitting)
             fnd::logMessage("Will attempt to recover by breaking constraint " + c->description());
-        m_installed.emplace(c.get(), Installed { c, *made, true });
+        m_installed.emplace(c.get(), Installed { c, made->constraint, true, made->contentOf, made->contentHorizontal });
         if (!m_fitting)
             c->m_engine = weak_from_this();
     }
+    findContentSizedViews();
     return true;
 }
 
@@ -571,6 +596,38 @@ void LayoutEngine::apply()
         gfx::Point center { x + size.width / 2, y + size.height / 2 };
         if (view->center() != center)
             view->setCenter(center);
+    }
+    applyContentSizes(pixel);
+}
+
+void LayoutEngine::findContentSizedViews()
+{
+    m_contentSized.clear();
+    for (const auto& [pointer, installed] : m_installed) {
+        if (!installed.contentOf)
+            continue;
+        auto& axes = m_contentSized[installed.contentOf];
+        (installed.contentHorizontal ? axes.first : axes.second) = true;
+    }
+}
+
+void LayoutEngine::applyContentSizes(const std::function<double(double)>& pixel)
+{
+    for (const auto& [pointer, axes] : m_contentSized) {
+        auto it = m_views.find(pointer);
+        if (it == m_views.end())
+            continue;
+        auto view = it->second.view.lock();
+        auto* scrollView = dynamic_cast<ScrollView*>(view.get());
+        if (!scrollView)
+            continue;
+        gfx::Size size = scrollView->contentSize();
+        if (axes.first)
+            size.width = std::max(0.0, pixel(it->second.contentWidth.value()));
+        if (axes.second)
+            size.height = std::max(0.0, pixel(it->second.contentHeight.value()));
+        if (size != scrollView->contentSize())
+            scrollView->setContentSize(size);
     }
 }
 
@@ -604,10 +661,14 @@ void LayoutEngine::priorityDidChange(LayoutConstraint& constraint)
     if (!made) {
         m_installed.erase(it);
         constraint.m_engine.reset();
+        findContentSizedViews();
         return;
     }
-    it->second.solverConstraint = *made;
-    if (m_solver.addConstraint(*made) == LayoutSolver::AddResult::Unsatisfiable)
+    it->second.solverConstraint = made->constraint;
+    it->second.contentOf = made->contentOf;
+    it->second.contentHorizontal = made->contentHorizontal;
+    findContentSizedViews();
+    if (m_solver.addConstraint(made->constraint) == LayoutSolver::AddResult::Unsatisfiable)
         fnd::logMessage("Will attempt to recover by breaking constraint " + constraint.description());
 }
 

@@ -16,6 +16,12 @@
 // a new text or font moves them); baseline constraints stay linear. While no tree changes
 // (viewTreeDidChange), an update reads back only the solution.
 //
+// A scroll view's edges (left, right, top, bottom, leading, trailing), in a constraint with a view
+// inside it, are the edges of its content: right = left + content width, bottom = top + content
+// height, two more variables of the scroll view; its width, height and centres stay its frame's. A
+// scroll view whose far content edge (right or bottom) such a constraint names has its content size
+// set on that axis from the solution, so content pinned on all four sides sizes the scrollable area.
+//
 // An engine belongs to the root of a tree and is found through any of its views; when the root
 // joins another tree, the new root's engine takes over.
 #pragma once
@@ -26,7 +32,9 @@
 #include "platform/graphics/Geometry.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -86,6 +94,8 @@ private:
         // The baselines, once a constraint names one: first = top + offset, last = bottom - offset,
         // with the offsets the view reported at the last sync.
         LayoutSolver::Variable firstBaseline, lastBaseline;
+        // A scroll view's content size, once a constraint with a view inside it names a content edge.
+        LayoutSolver::Variable contentWidth, contentHeight;
         LayoutSolver::Constraint baselines[2];
         double baselineOffsets[2] = { 0, 0 };
         bool intrinsicDirty = true;
@@ -95,6 +105,15 @@ private:
         std::weak_ptr<LayoutConstraint> constraint;
         LayoutSolver::Constraint solverConstraint;
         bool seen = false;
+        // The scroll view whose far content edge the constraint names, and on which axis.
+        const View* contentOf = nullptr;
+        bool contentHorizontal = false;
+    };
+    // A solver constraint, and the scroll view content edge it names (if any).
+    struct Made {
+        LayoutSolver::Constraint constraint;
+        const View* contentOf = nullptr;
+        bool contentHorizontal = false;
     };
 
     bool sync();
@@ -107,8 +126,12 @@ private:
     void updateBaselines(ViewEntry& entry, const View& view);
     void removeBaselines(ViewEntry& entry);
     void removeEntry(ViewEntry& entry);
-    std::optional<LayoutSolver::Constraint> makeSolverConstraint(LayoutConstraint& constraint);
-    LayoutSolver::Expression attributeExpression(const ViewEntry& entry, LayoutAttribute attribute, const View& view) const;
+    std::optional<Made> makeSolverConstraint(LayoutConstraint& constraint);
+    // `content`: the view is a scroll view and the other item lies inside it (its edges are then the
+    // content's).
+    LayoutSolver::Expression attributeExpression(const ViewEntry& entry, LayoutAttribute attribute, bool content = false) const;
+    void findContentSizedViews();
+    void applyContentSizes(const std::function<double(double)>& pixel);
 
     static inline uint64_t s_treeGeneration = 1;
 
@@ -125,6 +148,8 @@ private:
     std::unordered_map<const View*, ViewEntry> m_views;
     std::unordered_map<const LayoutConstraint*, Installed> m_installed;
     std::vector<const ViewEntry*> m_order; // entries in tree order at the last sync
+    // The scroll views whose content size constraints give, with the axes (horizontal, vertical).
+    std::unordered_map<const View*, std::pair<bool, bool>> m_contentSized;
 };
 
 } // namespace ui

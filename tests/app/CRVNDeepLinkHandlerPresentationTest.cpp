@@ -98,9 +98,13 @@ TEST_F(DeepLinkPresentationTest, ALockedVideoPlaysOnlyForASignedInViewer)
         } else {
             signIn(c.check == Check::SignedIn);
         }
+        // The home screen has asked the provider service already: wait for the link's own check.
+        const size_t providerCallsBefore = sdk::SdkCallRecorder::shared().callsTo(sdk::ProviderAuthenticationClient::kService).size();
         ASSERT_TRUE(open(episodeLink));
         if (c.check == Check::SignInFailedMeanwhile) {
-            ASSERT_TRUE(loop.runUntil([] { return !sdk::SdkCallRecorder::shared().callsTo(sdk::ProviderAuthenticationClient::kService).empty(); },
+            ASSERT_TRUE(loop.runUntil([providerCallsBefore] {
+                return sdk::SdkCallRecorder::shared().callsTo(sdk::ProviderAuthenticationClient::kService).size() > providerCallsBefore;
+            },
                 std::chrono::seconds(10)));
             CRVNAuth::sharedAuth().setAuthenticationFailed();
         }

@@ -9,14 +9,27 @@
 #include "home/CRVNCustomActivityViewController.h"
 #include "home/CRVNMenuControllerTablet.h"
 #include "platform/foundation/Device.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+#include "playback/CRVNVideoPlayerAssetItem.h"
+#include "playback/CRVNVideoPlayerControls.h"
+#include "playback/CRVNVideoPlayerMessageOverlay.h"
+#include "playback/CRVNVideoPlayerView.h"
+#include "platform/av/StreamServer.h"
+#include "support/SnapshotTesting.h"
 #include "player_screens/CRVNRotationHandler.h"
 #include "player_screens/CRVNVideoOnDemandSlateHeader.h"
+#include "config/CRVNEnvironment.h"
 #include "signin/CRVNAuth.h"
 #include "tests/content/WatchServiceTestSupport.h"
 #include "tracking/CRVNVideoTrackData.h"
+#include "util/CRVNErrorHandling.h"
+
+#include <algorithm>
 
 using nlohmann::json;
 
@@ -51,7 +64,7 @@ class RecordingHost : public CRVNPlayerControllerDelegate, public CRVNVideoOnDem
 public:
     void displayProviders(const std::vector<json>&) override {}
     void navigateToURL(const std::string&) override {}
-    void didBackButtonClicked() override {}
+    void didBackButtonClicked() override { ++backs; }
     void checkAllowedConnectionAvailableWithSuccess(std::function<void()>) override { ++connectionChecks; }
     void setAsCurrentViewController() override {}
     bool answers(CRVNVideoOnDemandPlayerControllerDelegate::Operation) const override { return true; }
@@ -62,8 +75,11 @@ public:
         modal.push_back(asModal);
     }
     void videoWillStartPlaying(const std::optional<std::string>& showTitle) override { started.push_back(showTitle); }
+    void videoWillEndPlaying() override { ++willEnd; }
 
     int connectionChecks = 0;
+    int backs = 0;
+    int willEnd = 0;
     std::vector<std::shared_ptr<ui::ViewController>> presented;
     std::vector<bool> modal;
     std::vector<std::optional<std::string>> started;
@@ -79,6 +95,13 @@ protected:
     }
     void TearDown() override
     {
+        // A start that could not check the viewer's location leaves its retry alert up; alerts queue
+        // across tests, so they go here once the replies still under way have come.
+        loop.runUntilIdle();
+        for (int i = 0; i < 10 && ui::AlertView::visibleAlertView(); ++i) {
+            ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);
+            loop.runFor(1.0);
+        }
         CRVNVideoOnDemandResumeDataManager::sharedManager().removeVideoResumeforVideoId("QM1001");
         QMDataMediator::sharedMediator().setAllContentArray({});
         QMDataMediator::sharedMediator().setCurrentSelectedContent(nullptr);
@@ -324,3 +347,358 @@ TEST_F(OnDemandControllerTest, OnTabletsThePreferencesToggleTheSidePanel)
 }
 
 } // namespace
+
+TEST_F(OnDemandControllerTest, TheVideoInformationTitlesTheHeaderAndThePlayerAndHandsOverTheAsset)
+{
+    const json episode {
+        { "videoId", "QM1001" }, { "videoShowTitle", "Lantern Bay" }, { "videoShowEpisodeName", "The Keeper's Ledger" },
+        { "videoShowEpisode", 5 }, { "videoShowSeason", 2 }, { "videoDuration", "1320.4" }, { "freewheelId", "fw-1" },
+    };
+    json movie = episode;
+    movie["showTrackCodeGenre"] = "movies";
+    json noSeason = episode;
+    noSeason.erase("videoShowSeason");
+    const struct {
+        const char* name;
+        json info;
+        std::string mainTitle;
+        std::string secondaryTitle;
+    } cases[] = {
+        { "episode", episode, "S2 E5 The Keeper's Ledger", "LANTERN BAY" },
+        { "movie", movie, "The Keeper's Ledger", "MOVIE" },
+        { "no season", noSeason, "Lantern Bay", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = load("QM1001");
+        controller->didReceiveVideoInfo(c.info);
+        const auto& header = *controller->slateHeader();
+        EXPECT_EQ(header.mainTitleLabel()->attributedText().string(), c.mainTitle);
+        EXPECT_EQ(header.secondaryTitleLabel()->text(), c.secondaryTitle);
+        EXPECT_EQ(header.statusLabel()->text(), "WATCHING NOW");
+        const auto& asset = controller->currentPlayerAsset();
+        ASSERT_TRUE(asset);
+        EXPECT_EQ(asset->urn(), "v-chip");
+        EXPECT_EQ(controller->videoController()->videoView()->playerControls()->assetItem(), asset);
+    }
+}
+
+TEST_F(OnDemandControllerTest, AFailedOrEmptyVideoInformationShowsTheCannotGetMessage)
+{
+    const auto cannotGet = CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeCannotGet).value_or("");
+    ASSERT_FALSE(cannotGet.empty());
+    for (const bool empty : { false, true }) {
+        SCOPED_TRACE(empty ? "empty reply" : "request failed");
+        if (empty)
+            server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::json(json::object()); });
+        auto controller = load("QM1001");
+        controller->authAndPlayVideo();
+        loop.runUntilIdle();
+        const auto& session = *controller->videoController();
+        EXPECT_TRUE(session.errorIsBeingDisplayed());
+        EXPECT_EQ(session.videoView()->messageOverlay()->desc()->text(), cannotGet);
+        EXPECT_FALSE(controller->currentPlayerAsset());
+    }
+}
+
+TEST_F(OnDemandControllerTest, ReloadsGoOnFromTheFailedPositionTenTimesThenPlaybackStops)
+{
+    auto controller = load("QM1001");
+    const auto videoInfoRequests = [this] {
+        size_t count = 0;
+        for (const auto& request : server.requests())
+            count += request.path.find("/videos/json/") != std::string::npos;
+        return count;
+    };
+    const fnd::Error failure("AVFoundationErrorDomain", -11819);
+    // Held, so that no new session controller can take an old one's address.
+    std::vector<std::shared_ptr<CRVNVideoPlayerController>> sessions { controller->videoController() };
+    for (int attempt = 1; attempt <= 10; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto failed = controller->videoController();
+        failed->setCurrentTime(40 + attempt);
+        controller->reloadVideoErrorDidOccurWithError(failure);
+        loop.runUntilIdle();
+        const auto& session = controller->videoController();
+        EXPECT_EQ(std::find(sessions.begin(), sessions.end(), session), sessions.end()) << "a new session controller";
+        sessions.push_back(session);
+        EXPECT_EQ(session->resumeTime(), 40 + attempt);
+        EXPECT_EQ(session->videoBingeCount(), 1);
+        EXPECT_EQ(session->amplitudeStartType(), "user-initiated");
+        EXPECT_EQ(videoInfoRequests(), static_cast<size_t>(attempt));
+        EXPECT_EQ(session->videoView()->superview(), content);
+    }
+    auto last = controller->videoController();
+    controller->reloadVideoErrorDidOccurWithError(failure);
+    loop.runUntilIdle();
+    EXPECT_EQ(controller->videoController(), last);
+    EXPECT_EQ(videoInfoRequests(), 10u);
+    EXPECT_EQ(last->videoView()->messageOverlay()->desc()->text(),
+        CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypePlaybackStopped).value_or("?"));
+}
+
+TEST_F(OnDemandControllerTest, AReloadWithoutAPositionStartsAtTheStoredResumePoint)
+{
+    auto controller = load("QM1001");
+    CRVNVideoOnDemandResumeDataManager::sharedManager().updateVideoOnDemandResumeData(
+        std::make_shared<CRVNVideoOnDemandResumeData>("QM1001", 300, 600));
+    controller->reloadVideoErrorDidOccurWithError(fnd::Error("AVFoundationErrorDomain", -11819));
+    EXPECT_EQ(controller->videoController()->resumeTime(), 300);
+}
+
+TEST(OnDemandCountdown, SecondsAreTheRemainderBetweenFiveAndThirty)
+{
+    const struct {
+        float remaining;
+        long seconds;
+    } cases[] = { { 29.6f, 29 }, { 3, 5 }, { std::numeric_limits<float>::quiet_NaN(), 5 }, { 120, 30 }, { -2, 5 }, { 12.9f, 12 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(CRVNVideoOnDemandPlayerController::countdownSecondsForRemainingTime(c.remaining), c.seconds) << c.remaining;
+}
+
+TEST_F(OnDemandControllerTest, TheRowsAreMoreOfThenFeaturedAndAReplacementStopsTheirCountdown)
+{
+    const auto& catalogue = QMDataMediator::sharedMediator().allContentArray();
+    const auto show = catalogue[0];
+    const auto episode = catalogue[1];
+    const auto movie = catalogue[2];
+    const auto endCards = [this] {
+        int count = 0;
+        for (const auto& event : videoEvents())
+            count += event.value("event_type", "") == "end_card_displayed";
+        return count;
+    };
+    const auto rowTitles = [](CRVNVideoOnDemandPlayerController& controller) {
+        std::vector<std::string> titles;
+        auto& rows = *controller.collectionView();
+        for (int item = 0; item < controller.collectionViewNumberOfItemsInSection(rows, 0); ++item) {
+            auto row = std::dynamic_pointer_cast<QMVideoOnDemandEndslateCell>(controller.collectionViewCellForItemAtIndexPath(rows, { 0, item }));
+            titles.push_back(row ? row->titleLabel()->text() : "?");
+        }
+        return titles;
+    };
+    const struct {
+        std::shared_ptr<QMContent> selected;
+        bool extra, featured;
+        std::vector<std::string> titles;
+    } cases[] = {
+        { show, true, true, { "MORE OF LANTERN BAY", "FEATURED" } },
+        { movie, true, false, { "MORE OF MOVIES" } },
+        { show, false, true, { "FEATURED" } },
+        { show, false, false, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.titles.empty() ? "no rows" : c.titles.front());
+        QMDataMediator::sharedMediator().setCurrentSelectedContent(c.selected);
+        auto controller = load("QM1001");
+        controller->setEndslateCollections(c.extra ? std::vector { episode } : std::vector<std::shared_ptr<QMContent>> {},
+            c.featured ? std::vector { movie } : std::vector<std::shared_ptr<QMContent>> {});
+        controller->collectionView()->reloadData();
+        content->layoutIfNeeded();
+        EXPECT_EQ(rowTitles(*controller), c.titles);
+        EXPECT_EQ(controller->collectionViewSizeForItemAtIndexPath(*controller->collectionView(), { 0, 0 }), (gfx::Size { 667, 176 }));
+
+        const int before = endCards();
+        controller->startNextVideoCountdown();
+        EXPECT_EQ(endCards(), before + (c.titles.empty() ? 0 : 1));
+        auto first = std::dynamic_pointer_cast<QMVideoOnDemandEndslateCell>(controller->collectionView()->cellForItemAtIndexPath({ 0, 0 }));
+        if (c.titles.empty()) {
+            EXPECT_FALSE(first);
+            continue;
+        }
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(first->isCountingDown());
+        controller->cleanVideoOnDemandAndReinstantiatePlayerController();
+        EXPECT_FALSE(first->isCountingDown());
+        EXPECT_EQ(controller->collectionViewNumberOfItemsInSection(*controller->collectionView(), 0), 0);
+        EXPECT_EQ(controller->videoBingeCount(), 2);
+        EXPECT_EQ(controller->videoController()->resumeTime(), 0);
+    }
+}
+
+// A loaded controller whose rows hold `extra` and `featured`, laid out, with the end-card count.
+class OnDemandSlateTest : public OnDemandControllerTest {
+protected:
+    std::shared_ptr<CRVNVideoOnDemandPlayerControllerPhone> loadWithRows(bool withRows)
+    {
+        const auto& catalogue = QMDataMediator::sharedMediator().allContentArray();
+        QMDataMediator::sharedMediator().setCurrentSelectedContent(catalogue[0]);
+        auto controller = load("QM1001");
+        if (withRows)
+            controller->setEndslateCollections({ catalogue[1] }, { catalogue[2] });
+        controller->collectionView()->reloadData();
+        content->layoutIfNeeded();
+        return controller;
+    }
+    int endCards() const
+    {
+        int count = 0;
+        for (const auto& event : videoEvents())
+            count += event.value("event_type", "") == "end_card_displayed";
+        return count;
+    }
+    static std::shared_ptr<QMVideoOnDemandEndslateCell> firstRow(CRVNVideoOnDemandPlayerController& controller)
+    {
+        return std::dynamic_pointer_cast<QMVideoOnDemandEndslateCell>(controller.collectionView()->cellForItemAtIndexPath({ 0, 0 }));
+    }
+};
+
+TEST_F(OnDemandSlateTest, NearTheEndTheVideoShrinksTheCardIsReportedAndTheFirstRowCountsDown)
+{
+    if (!CRVNEnvironment::sharedEnvironment().featureManagement().isEndslateUnlocked())
+        GTEST_SKIP() << "the environment keeps the end slate off";
+    for (const bool withRows : { true, false }) {
+        SCOPED_TRACE(withRows ? "rows" : "no rows");
+        auto controller = loadWithRows(withRows);
+        const int before = endCards(), willEnd = host->willEnd;
+        controller->videoWillEnd();
+        EXPECT_TRUE(controller->endslateAppearedAutomatically());
+        EXPECT_EQ(host->willEnd, willEnd + 1);
+        EXPECT_TRUE(controller->playerViewMinimizedWidthConstraint()->isActive());
+        EXPECT_FALSE(controller->playerViewMaximizedWidthConstraint()->isActive());
+        EXPECT_EQ(endCards(), before + (withRows ? 1 : 0));
+        if (!withRows)
+            continue;
+        auto row = firstRow(*controller);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->isCountingDown());
+        // Entering the window again reports again; the running countdown goes on.
+        controller->videoWillEnd();
+        EXPECT_EQ(endCards(), before + 2);
+        EXPECT_TRUE(row->isCountingDown());
+        loop.runFor(1);
+        EXPECT_EQ(controller->minimizedVideoContainer()->alpha(), 1);
+    }
+}
+
+TEST_F(OnDemandSlateTest, AtTheEndTheSmallVideoOffersCloseWhichLeavesThroughTheHost)
+{
+    auto controller = loadWithRows(true);
+    controller->userDidRequestPause();
+    EXPECT_EQ(controller->videoContainerButton()->titleForState(ui::ControlStateNormal), "RESUME");
+    EXPECT_FALSE(controller->videoContainerButton()->isHidden());
+    controller->videoWillResume();
+    EXPECT_TRUE(controller->videoContainerButton()->isHidden());
+
+    controller->startNextVideoCountdown();
+    controller->videoEnded();
+    EXPECT_EQ(controller->videoContainerButton()->titleForState(ui::ControlStateNormal), "CLOSE");
+    EXPECT_FALSE(controller->videoContainerButton()->isHidden());
+    EXPECT_TRUE(controller->playerViewMinimizedWidthConstraint()->isActive());
+    auto row = firstRow(*controller);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->isCountingDown());
+    controller->onMinimizedVideoContainerTap();
+    EXPECT_EQ(host->backs, 1);
+    EXPECT_FALSE(row->isCountingDown());
+}
+
+TEST_F(OnDemandSlateTest, ResumeOverTheSmallVideoPlaysThePausedStreamAgainAndGrowsTheVideo)
+{
+    avtest::StreamServer streams;
+    auto controller = loadWithRows(true);
+    auto& composite = *controller->videoController()->videoView();
+    const auto& engine = composite.videoPlayer();
+    ASSERT_TRUE(engine);
+    engine->loadAsset(streams.url("/streams/QM1001.m3u8?pbs=a"), 2);
+    engine->play();
+    ASSERT_TRUE(loop.runUntil([&] { return engine->status() == CRVNVideoPlayerViewStatusPlaying; }));
+    loop.runFor(2);
+    composite.pause();
+    ASSERT_EQ(engine->status(), CRVNVideoPlayerViewStatusPaused);
+    const double pausedAt = engine->currentTime();
+    EXPECT_GT(pausedAt, 1.0);
+
+    // Opened on the viewer's request while paused: the small video offers "RESUME".
+    controller->didClickExploreButton();
+    controller->userDidRequestPause();
+    ASSERT_EQ(controller->videoContainerButton()->titleForState(ui::ControlStateNormal), "RESUME");
+    loop.runFor(3);
+    EXPECT_EQ(engine->currentTime(), pausedAt) << "a paused stream stands still";
+
+    controller->didClickVideoContainerButton();
+    EXPECT_EQ(host->backs, 0);
+    EXPECT_EQ(engine->status(), CRVNVideoPlayerViewStatusPlaying);
+    EXPECT_TRUE(controller->playerViewMaximizedWidthConstraint()->isActive());
+    EXPECT_FALSE(controller->playerViewMinimizedWidthConstraint()->isActive());
+    loop.runFor(2);
+    EXPECT_GT(engine->currentTime(), pausedAt + 1.5);
+    EXPECT_EQ(controller->minimizedVideoContainer()->alpha(), 0);
+
+    // Playing, the same tap leaves through the host.
+    controller->didClickExploreButton();
+    controller->didClickVideoContainerButton();
+    EXPECT_EQ(host->backs, 1);
+}
+
+// The slate as it opens near the end of a paused local stream, against reference snapshots: the
+// small video with its picture beside the header, the counting first row and the featured row.
+TEST_F(OnDemandSlateTest, TheOpenSlateOnAPhoneAndATabletMatchesItsReference)
+{
+    if (!CRVNEnvironment::sharedEnvironment().featureManagement().isEndslateUnlocked())
+        GTEST_SKIP() << "the environment keeps the end slate off";
+    avtest::StreamServer streams;
+    const auto& catalogue = QMDataMediator::sharedMediator().allContentArray();
+    QMDataMediator::sharedMediator().setCurrentSelectedContent(catalogue[0]);
+    const struct {
+        const char* device;
+        fnd::UserInterfaceIdiom idiom;
+        gfx::Rect bounds;
+    } cases[] = { { "phone", fnd::UserInterfaceIdiom::Phone, { 0, 0, 667, 375 } }, { "tablet", fnd::UserInterfaceIdiom::Pad, { 0, 0, 1024, 768 } } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        fnd::Device::currentDevice().setUserInterfaceIdiom(c.idiom);
+        auto window = ui::Window::create(c.bounds);
+        window->makeKeyAndVisible();
+        std::shared_ptr<CRVNVideoOnDemandPlayerController> controller;
+        if (c.idiom == fnd::UserInterfaceIdiom::Pad)
+            controller = load<CRVNVideoOnDemandPlayerControllerTablet>("QM3011", "user-initiated", "deeplink", c.bounds.size);
+        else
+            controller = load("QM3011", "user-initiated", "deeplink", c.bounds.size);
+        window->addSubview(content);
+        controller->setEndslateCollections({ catalogue[1] }, { catalogue[2] });
+        controller->collectionView()->reloadData();
+        controller->updateSlateHeaderWithSeries("The Salt Road", "Brine at the Harbour", 1, 2);
+
+        const auto& engine = controller->videoController()->videoView()->videoPlayer();
+        engine->loadAsset(streams.url("/streams/QM3011.m3u8?pbs=slate"), 2);
+        engine->play();
+        ASSERT_TRUE(loop.runUntil([&] { return engine->status() == CRVNVideoPlayerViewStatusPlaying; }));
+        bool sought = false;
+        engine->seekToTime(86, [&](bool, const std::shared_ptr<CRVNVideoPlayerView>&) { sought = true; });
+        ASSERT_TRUE(loop.runUntil([&] { return sought; }));
+        engine->pause();
+        loop.runUntilIdle();
+        ASSERT_DOUBLE_EQ(engine->currentTime(), 86);
+
+        controller->videoWillEnd();
+        loop.runFor(1); // the 0.4 s shrink
+        auto row = firstRow(*controller);
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->isCountingDown());
+        EXPECT_EQ(controller->slateHeader()->statusLabel()->text(), "JUST WATCHED");
+        window->layoutIfNeeded();
+        const auto image = ui::ViewRenderer::imageOfView(*window, 1);
+        ASSERT_TRUE(image);
+        qmtest::expectMatchesReferenceSnapshot(*image, std::string("tests/player_screens/snapshots/endslate-open-") + c.device + ".png");
+        controller->cancelNextVideoCountdown();
+        content->removeFromSuperview();
+        content.reset();
+    }
+}
+
+TEST_F(OnDemandSlateTest, ExploreOpensTheSlateWithoutACountdownAndATapGrowsTheVideoBack)
+{
+    auto controller = loadWithRows(true);
+    const int before = endCards();
+    controller->didClickExploreButton();
+    EXPECT_TRUE(controller->playerViewMinimizedWidthConstraint()->isActive());
+    EXPECT_EQ(controller->slateHeader()->statusLabel()->text(), "WATCHING NOW");
+    EXPECT_FALSE(controller->endslateAppearedAutomatically());
+    EXPECT_EQ(endCards(), before);
+    controller->onMinimizedVideoContainerTap();
+    EXPECT_TRUE(controller->playerViewMaximizedWidthConstraint()->isActive());
+    EXPECT_EQ(host->backs, 0);
+    loop.runFor(1);
+    EXPECT_EQ(controller->minimizedVideoContainer()->alpha(), 0);
+}

@@ -3,6 +3,7 @@
 #include "content/CRVNVideoOnDemandResumeData.h"
 #include "content/CRVNVideoOnDemandResumeDataManager.h"
 #include "content/QMDataMediator.h"
+#include "content/QMMovie.h"
 #include "content/QMShow.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/InAppFeedbackClient.h"
@@ -19,6 +20,7 @@
 #include "playback/CRVNVideoPlayerAssetItem.h"
 #include "playback/CRVNVideoPlayerControls.h"
 #include "playback/CRVNVideoPlayerMessageOverlay.h"
+#include "player_screens/QMVideoOnDemandEndslateCell.h"
 #include "signin/CRVNAuth.h"
 #include "tests/content/WatchServiceTestSupport.h"
 #include "util/CRVNErrorHandling.h"
@@ -331,6 +333,73 @@ TEST_F(OnDemandScreenTest, AShowChosenOnTheEndSlateIsOpenedByThePresenterOrOverT
             root->dismissViewControllerAnimated(false);
             loop.runFor(1);
         }
+    }
+    QMDataMediator::sharedMediator().setCurrentSelectedContent(nullptr);
+}
+
+TEST_F(OnDemandScreenTest, LeavingTheScreenStopsTheEndSlateCountdownAndReleasesItsController)
+{
+    server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::json(json::object(), 500); });
+    auto window = ui::Window::create({ 0, 0, 667, 375 });
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto show = std::make_shared<QMShow>();
+    show->setName("Lantern Bay");
+    show->setPartner_api_id("QMS100");
+    auto movie = std::make_shared<QMMovie>();
+    movie->setName("Harbour Lights");
+    movie->setPartner_api_id("QMM200");
+    QMDataMediator::sharedMediator().setCurrentSelectedContent(show);
+
+    const struct {
+        const char* name;
+        bool covered; // a screen of its own lies over the player when the presenter dismisses both
+        bool animated;
+    } cases[] = {
+        { "dismissed on top", false, true },
+        { "dismissed on top at once", false, false },
+        { "dismissed under a screen it presented", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = std::make_shared<CRVNVideoOnDemandPlayerViewController>("QM1001");
+        root->presentViewController(screen, false);
+        loop.runFor(1);
+        auto player = screen->videoOnDemandController();
+        ASSERT_TRUE(player);
+        player->setEndslateCollections({ show }, { movie });
+        player->collectionView()->reloadData();
+        screen->view()->layoutIfNeeded();
+        player->startNextVideoCountdown();
+        auto row = std::dynamic_pointer_cast<QMVideoOnDemandEndslateCell>(player->collectionView()->cellForItemAtIndexPath({ 0, 0 }));
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(row->isCountingDown());
+        if (c.covered) {
+            screen->presentViewController(std::make_shared<ui::ViewController>(), false);
+            loop.runFor(1);
+            EXPECT_TRUE(row->isCountingDown()) << "a screen only covered keeps its countdown";
+        }
+
+        root->dismissViewControllerAnimated(c.animated);
+        loop.runFor(1);
+        ASSERT_FALSE(root->presentedViewController());
+        // On top, the dismissal itself stops it; a covered screen never hears of its dismissal and
+        // stops it when the presenter lets go of it.
+        if (!c.covered) {
+            EXPECT_FALSE(row->isCountingDown());
+        }
+        std::weak_ptr<CRVNVideoOnDemandPlayerController> weakPlayer = player;
+        std::weak_ptr<CRVNVideoOnDemandPlayerViewController> weakScreen = screen;
+        player.reset();
+        screen.reset();
+        loop.runUntilIdle();
+        EXPECT_TRUE(weakScreen.expired());
+        EXPECT_TRUE(weakPlayer.expired());
+        EXPECT_FALSE(row->isCountingDown());
+        // Nothing chooses a video later.
+        loop.runFor(40);
+        EXPECT_FALSE(row->isCountingDown());
     }
     QMDataMediator::sharedMediator().setCurrentSelectedContent(nullptr);
 }

@@ -241,6 +241,18 @@ TEST_F(SlateFeaturedCellTest, SubviewsStackInOrderWithTheRingCentred)
     EXPECT_DOUBLE_EQ(title.origin.y + title.size.height, rating.origin.y - 3.5);
     const auto badge = cell->lockView()->frame();
     EXPECT_DOUBLE_EQ(badge.origin.x, rating.origin.x + rating.size.width + 9);
+
+    // Content set after the first layout: the labels and the badge take the room their words need.
+    auto episode = makeVideo("v-free", "0", "TV-PG", 2, 2, "Episode");
+    cell->updateContentWithContent(episode, std::string("Up next"), false);
+    cell->layoutIfNeeded();
+    for (const auto& label : { cell->collectionLabel(), cell->titleLabel(), cell->lockView()->textLabel() }) {
+        SCOPED_TRACE(label->text());
+        EXPECT_GT(label->frame().size.width, 0);
+        EXPECT_DOUBLE_EQ(label->frame().size.width, label->intrinsicContentSize().width);
+    }
+    const auto words = cell->lockView()->textLabel()->frame();
+    EXPECT_DOUBLE_EQ(cell->lockView()->frame().size.width, words.origin.x + words.size.width);
 }
 
 } // namespace

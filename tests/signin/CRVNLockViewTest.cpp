@@ -1,4 +1,5 @@
 #include "platform/graphics/Image.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "signin/CRVNLockView.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,28 @@ TEST(LockViewTest, TheIconStandsLeftOfTheWordsCentredOnePointAbove)
     EXPECT_DOUBLE_EQ(icon.origin.y + icon.size.height / 2, text.origin.y + text.size.height / 2 - 1);
     EXPECT_DOUBLE_EQ(icon.size.height, 12);
     EXPECT_EQ(badge->textLabel()->font().pointSize(), CRVNLockView::kFontSize);
+}
+
+// Placed by its left edge only, the badge takes the width of its words: "UNLOCKED" gets the room it
+// needs after "SIGN IN", and back.
+TEST(LockViewTest, TheBadgeGrowsAndShrinksWithItsWords)
+{
+    auto container = ui::View::create();
+    container->setFrame({ 0, 0, 300, 40 });
+    auto badge = CRVNLockView::create(CRVNLockViewStyleWhite, true);
+    badge->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container->addSubview(badge);
+    container->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|-10-[badge]", 0, {}, { { "badge", badge } }));
+    container->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|-10-[badge]", 0, {}, { { "badge", badge } }));
+    for (bool locked : { true, false, true }) {
+        SCOPED_TRACE(locked);
+        badge->setLocked(locked);
+        container->layoutIfNeeded();
+        const auto words = badge->textLabel()->intrinsicContentSize();
+        const auto text = badge->textLabel()->frame();
+        EXPECT_DOUBLE_EQ(text.size.width, words.width);
+        EXPECT_DOUBLE_EQ(badge->frame().size.width, text.origin.x + text.size.width);
+    }
 }
 
 } // namespace

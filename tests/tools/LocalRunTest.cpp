@@ -415,6 +415,22 @@ const json* findDumped(const json& view, const std::string& name)
     return nullptr;
 }
 
+// The last view of that identifier or class in the dump: in the screen presented last, over the
+// home screen, which has views of the same classes.
+const json* findLastDumped(const json& view, const std::string& name)
+{
+    const auto subviews = view.find("subviews");
+    if (subviews != view.end() && subviews->is_array()) {
+        for (auto child = subviews->rbegin(); child != subviews->rend(); ++child) {
+            if (const auto* found = findLastDumped(*child, name))
+                return found;
+        }
+    }
+    if (view.value("accessibilityIdentifier", "") == name || view.value("class", "") == name)
+        return &view;
+    return nullptr;
+}
+
 // On a tablet the show page lays out its two columns, and its burger button opens the side menu,
 // whose footer follows the viewer's sign-in: signed out it offers to sign in, which starts a sign-in
 // with the provider service (from "settings", as the menu is open); signed in it shows "SIGN OUT".
@@ -432,11 +448,11 @@ TEST(LocalRunTest, TheTabletShowPagesMenuOpensAndItsFooterFollowsTheSignIn)
         return json::parse(in, nullptr, false);
     };
     auto frame = [](const json& root, const std::string& name) {
-        const auto* view = findDumped(root, name);
+        const auto* view = findLastDumped(root, name);
         return view ? view->value("frame", json()) : json();
     };
     auto shown = [](const json& root, const std::string& name) {
-        const auto* view = findDumped(root, name);
+        const auto* view = findLastDumped(root, name);
         return view && !view->value("hidden", false);
     };
 
@@ -447,8 +463,8 @@ TEST(LocalRunTest, TheTabletShowPagesMenuOpensAndItsFooterFollowsTheSignIn)
     EXPECT_EQ(frame(page, "CRVNShowTabView"), json::parse("[649, 0, 375, 60]"));
     EXPECT_EQ(frame(page, "CRVNShowBrushView"), json::parse("[0, 643, 649, 125]"));
     EXPECT_EQ(frame(page, "CRVNMenuView"), json::parse("[0, 0, 348, 768]")); // open
-    ASSERT_TRUE(findDumped(page, "menuBackFade"));
-    EXPECT_EQ(findDumped(page, "menuBackFade")->value("alpha", 0.0), 0.7);
+    ASSERT_TRUE(findLastDumped(page, "menuBackFade"));
+    EXPECT_EQ(findLastDumped(page, "menuBackFade")->value("alpha", 0.0), 0.7);
     EXPECT_TRUE(shown(page, "menuFooterSignIn"));
     const long menuShot = find(signedOut.trace, "snapshot", "show-tablet-menu");
     const long started = findCall(signedOut.trace, "providerAuthentication", "startAuthentication");
@@ -510,12 +526,15 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         { "play-wifi", "wifi", "phone", 2500000 },
         { "play-cellular", "cellular", "tablet", 800000 },
     };
-    // The content's player, at one of the stream's variants; an on-demand video's ad clips (one
-    // variant without a bandwidth) play before it.
-    auto playing = [](const LocalRun& run) {
-        for (const auto& line : run.trace)
+    // The stream's play, after its request (the home screen's hero clips play before it, and an
+    // on-demand video's ad clips, of one variant without a bandwidth, between the two).
+    auto playing = [](const LocalRun& run, std::string_view request) {
+        const long asked = find(run.trace, "http", request);
+        for (size_t i = asked < 0 ? run.trace.size() : static_cast<size_t>(asked); i < run.trace.size(); ++i) {
+            const auto& line = run.trace[i];
             if (line.event == "player" && line.fields.value("what", "") == "play" && line.fields.value("variant", 0) > 0)
                 return line.fields;
+        }
         return nlohmann::json();
     };
     auto traceText = [](const std::string& name) {
@@ -528,14 +547,14 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices(c.name,
             "network " + c.network + "\n"
             "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+            "wait-for http 30 /entitlement/2020/authorize\n"
             "wait-for player 30 play\n"
             "wait 30\n" // the pre-roll break, then the content
             "snapshot playing\n",
             run, {}, { "--device", c.device }));
-        const auto play = playing(run);
+        const auto play = playing(run, "/entitlement/2020/authorize");
         ASSERT_TRUE(play.is_object());
         EXPECT_EQ(play["variant"], c.variant);
-        EXPECT_GT(find(run.trace, "player", "\"variant\":" + std::to_string(c.variant)), find(run.trace, "http", "/entitlement/2020/authorize"));
         EXPECT_GE(find(run.trace, "snapshot", "playing"), 0);
         EXPECT_EQ(traceText(c.name).find("qmsession-"), std::string::npos);
     }
@@ -546,13 +565,60 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("play-live",
         "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
         "open-url rivozodorovud://live\n"
+        "wait-for http 30 /entitlement/2020/playmanifest\n"
         "wait-for player 30 play\n",
         live, options));
-    ASSERT_TRUE(playing(live).is_object());
-    EXPECT_GT(find(live.trace, "player", "\"play\""), find(live.trace, "http", "/entitlement/2020/playmanifest"));
+    ASSERT_TRUE(playing(live, "/entitlement/2020/playmanifest").is_object());
     const std::string text = traceText("play-live");
     for (const std::string& secret : { std::string("qmsession-"), std::string("local-token-") })
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+// The 90 s episode plays to its end on phone and tablet: near the end the video shrinks beside the
+// end slate, whose header names what was just watched and whose rows offer more of the show and the
+// featured shows, the first counting down to the next episode; the telemetry service holds the
+// video's start, its loaded player, its full screen and the end card's display.
+TEST(LocalRunTest, AShortEpisodePlayedToItsEndOpensTheEndSlateWithItsRowsAndCountdown)
+{
+    const std::string script = "open-url rivozodorovud://show/QMS300/video/QM3011\n"
+                               "wait-for sdk 300 \"End slate\"\n"
+                               "dump slate\n"
+                               "snapshot slate\n"
+                               "wait 12\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "endslate-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        const long slate = find(run.trace, "sdk", "End slate");
+        ASSERT_GE(slate, 0);
+        EXPECT_GT(slate, find(run.trace, "player", "\"play\""));
+        EXPECT_GT(find(run.trace, "snapshot", "slate"), slate);
+        // The rows come from the show's full content, asked of the content server once the video
+        // information answered (before the show page under the player asks for it too).
+        const long information = find(run.trace, "http", "/QM3011/-1/-1");
+        const long rows = find(run.trace, "http", run.services->origin(qmlocal::Service::Content) + "/api/shows/the-salt-road\"", information);
+        ASSERT_GT(information, 0);
+        ASSERT_GT(rows, information);
+        EXPECT_EQ(run.trace[rows].fields["status"], 200);
+        EXPECT_LT(rows, find(run.trace, "present", R"("controller":"CRVNVideoOnDemandPlayerViewController")"));
+
+        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "slate.json");
+        const std::string dumped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The first row counts down from 5 s to the next episode; the featured row follows.
+        for (const char* text : { "\"JUST WATCHED\"", "\"THE SALT ROAD\"", "\"S2 E1 Brine at the Harbour\"", "\"UP NEXT\"", "\"IN 5S\"",
+                 "\"THE INLAND OVENS\"", "\"S2 E2\"", "\"FEATURED\"" })
+            EXPECT_NE(dumped.find(text), std::string::npos) << text;
+
+        std::vector<std::string> videoEvents;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto video = event.value("video_event", json::object());
+            if (video.value("video_id", "") == "QM3011")
+                videoEvents.push_back(video.value("event_type", ""));
+        }
+        for (const char* type : { "intiate", "player_loaded", "full_screen_on", "end_card_displayed" })
+            EXPECT_NE(std::find(videoEvents.begin(), videoEvents.end(), type), videoEvents.end()) << type;
+    }
 }
 
 // Once an on-demand video has loaded, the player asks the ad server for its ads once: the context

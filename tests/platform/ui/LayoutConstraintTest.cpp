@@ -5,6 +5,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutEngine.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
@@ -195,6 +196,38 @@ TEST_F(LayoutConstraintTest, ConstantsStillCountAfterTheRootJoinsAnotherTree)
     EXPECT_EQ(panel->frame(), (gfx::Rect { 0, 0, 256, 768 }));
 }
 
+// A reused cell waits outside its list, is given new words there and goes back in before the list
+// is laid out again: the list's engine takes the words' new size, not the one it knew.
+TEST_F(LayoutConstraintTest, ANaturalSizeChangedOutOfTheTreeCountsWhenTheViewComesBack)
+{
+    auto list = makeRoot(320, 200);
+    auto cell = addChild(list);
+    LayoutConstraint::activateConstraints({ make(cell, A::Left, EQ, list, A::Left), make(cell, A::Top, EQ, list, A::Top),
+        make(cell, A::Width, EQ, list, A::Width), make(cell, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 44) });
+    auto words = addChild<SizedView>(cell, gfx::Size { 40, 12 });
+    LayoutConstraint::activateConstraints({ make(words, A::Left, EQ, cell, A::Left, 1, 8), make(words, A::Top, EQ, cell, A::Top) });
+    list->layoutIfNeeded();
+    EXPECT_EQ(words->frame(), (gfx::Rect { 8, 0, 40, 12 }));
+
+    const struct {
+        const char* name;
+        bool laidOutOutside;
+    } cases[] = { { "given words while out", false }, { "laid out on its own while out", true } };
+    double width = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cell->removeFromSuperview();
+        width += 30;
+        words->setSize({ width, 12 });
+        if (c.laidOutOutside)
+            cell->layoutIfNeeded();
+        list->addSubview(cell);
+        list->layoutIfNeeded();
+        EXPECT_EQ(words->frame(), (gfx::Rect { 8, 0, width, 12 }));
+    }
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(LayoutConstraintTest, IntrinsicSizesHugAndResistByPriority)
 {
     auto row = makeRoot(200, 40);
@@ -283,6 +316,94 @@ TEST_F(LayoutConstraintTest, FrameLaidOutViewsAnchorConstraintsAndFollowTheirFra
     panel->addSubview(button);
     root->layoutIfNeeded();
     EXPECT_EQ(ui::LayoutEngine::engineForView(*root)->installedConstraintCount(), 4u);
+}
+
+TEST_F(LayoutConstraintTest, ContentPinnedToAScrollViewsEdgesSizesTheScrollableArea)
+{
+    auto root = makeRoot(375, 667);
+    auto scroll = addChild<ui::ScrollView>(root);
+    auto footer = addChild(root);
+    root->addConstraints(LayoutConstraint::constraintsWithVisualFormat("H:|[scroll]|", 0, {}, { { "scroll", scroll } }));
+    root->addConstraints(LayoutConstraint::constraintsWithVisualFormat("H:|[footer]|", 0, {}, { { "footer", footer } }));
+    root->addConstraints(LayoutConstraint::constraintsWithVisualFormat("V:|-100-[scroll][footer(==67)]|", 0, {},
+        { { "scroll", scroll }, { "footer", footer } }));
+    // Outside the scroll view, its bottom is its frame's.
+    auto badge = addChild(root);
+    root->addConstraint(make(badge, A::Bottom, EQ, scroll, A::Bottom, 1, -10));
+    root->addConstraint(make(badge, A::Left, EQ, root, A::Left));
+    root->addConstraint(make(badge, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 20));
+    root->addConstraint(make(badge, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 20));
+
+    // The content: pinned on all four sides, as wide as the scroll view's frame, three rows tall.
+    auto content = addChild(scroll);
+    scroll->addConstraints(LayoutConstraint::constraintsWithVisualFormat("H:|[content]|", 0, {}, { { "content", content } }));
+    scroll->addConstraints(LayoutConstraint::constraintsWithVisualFormat("V:|[content]|", 0, {}, { { "content", content } }));
+    scroll->addConstraint(make(content, A::Width, EQ, scroll, A::Width));
+    std::vector<std::shared_ptr<ui::View>> rows;
+    std::vector<std::shared_ptr<LayoutConstraint>> heights;
+    for (int i = 0; i < 3; ++i) {
+        rows.push_back(addChild(content));
+        heights.push_back(make(rows.back(), A::Height, EQ, nullptr, A::NotAnAttribute, 0, 300));
+        content->addConstraint(heights.back());
+        content->addConstraints(LayoutConstraint::constraintsWithVisualFormat("H:|[row]|", 0, {}, { { "row", rows.back() } }));
+        if (i == 0)
+            content->addConstraint(make(rows[0], A::Top, EQ, content, A::Top));
+        else
+            content->addConstraint(make(rows[i], A::Top, EQ, rows[i - 1], A::Bottom));
+    }
+    content->addConstraint(make(rows.back(), A::Bottom, EQ, content, A::Bottom));
+    // A view inside, centred on the scroll view: the centre is the frame's.
+    auto marker = addChild(scroll);
+    scroll->addConstraint(make(marker, A::CenterX, EQ, scroll, A::CenterX));
+    scroll->addConstraint(make(marker, A::CenterY, EQ, scroll, A::CenterY));
+    scroll->addConstraint(make(marker, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 20));
+    scroll->addConstraint(make(marker, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 20));
+    root->layoutIfNeeded();
+
+    EXPECT_EQ(scroll->frame(), (gfx::Rect { 0, 100, 375, 500 }));
+    EXPECT_EQ(content->frame(), (gfx::Rect { 0, 0, 375, 900 })) << "not squeezed into the visible 500";
+    EXPECT_EQ(rows[2]->frame(), (gfx::Rect { 0, 600, 375, 300 }));
+    EXPECT_EQ(scroll->contentSize(), (gfx::Size { 375, 900 }));
+    EXPECT_EQ(scroll->maximumContentOffset().y, 400);
+    EXPECT_EQ(badge->frame(), (gfx::Rect { 0, 570, 20, 20 }));
+    EXPECT_EQ(marker->frame(), (gfx::Rect { 177.5, 240, 20, 20 }));
+    EXPECT_TRUE(log.empty()) << log.front();
+
+    // Scrolled, the layout stays; the content size follows the rows.
+    scroll->setContentOffset({ 0, 300 });
+    heights[1]->setConstant(100);
+    root->layoutIfNeeded();
+    EXPECT_EQ(content->frame(), (gfx::Rect { 0, 0, 375, 700 }));
+    EXPECT_EQ(scroll->contentSize(), (gfx::Size { 375, 700 }));
+    EXPECT_EQ(scroll->contentOffset(), (gfx::Point { 0, 300 }));
+
+    // Content shorter than the scroll view is as short as it is.
+    for (const auto& height : heights)
+        height->setConstant(50);
+    root->layoutIfNeeded();
+    EXPECT_EQ(scroll->contentSize(), (gfx::Size { 375, 150 }));
+}
+
+TEST_F(LayoutConstraintTest, AScrollViewKeepsTheContentSizeSetByCodeWhenNoConstraintReachesItsFarEdges)
+{
+    auto root = makeRoot(375, 667);
+    auto scroll = addChild<ui::ScrollView>(root);
+    root->addConstraints(LayoutConstraint::constraintsWithVisualFormat("H:|[scroll]|", 0, {}, { { "scroll", scroll } }));
+    root->addConstraints(LayoutConstraint::constraintsWithVisualFormat("V:|[scroll]|", 0, {}, { { "scroll", scroll } }));
+    scroll->setContentSize({ 375, 2000 });
+    auto content = addChild(scroll);
+    scroll->addConstraints(LayoutConstraint::constraintsWithVisualFormat("H:|-10-[content]", 0, {}, { { "content", content } }));
+    scroll->addConstraints(LayoutConstraint::constraintsWithVisualFormat("V:|-20-[content]", 0, {}, { { "content", content } }));
+    scroll->addConstraint(make(content, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 100));
+    scroll->addConstraint(make(content, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 100));
+    root->layoutIfNeeded();
+    EXPECT_EQ(content->frame(), (gfx::Rect { 10, 20, 100, 100 }));
+    EXPECT_EQ(scroll->contentSize(), (gfx::Size { 375, 2000 }));
+
+    // Pinned at the bottom only: the height follows, the width stays.
+    scroll->addConstraints(LayoutConstraint::constraintsWithVisualFormat("V:[content]-30-|", 0, {}, { { "content", content } }));
+    root->layoutIfNeeded();
+    EXPECT_EQ(scroll->contentSize(), (gfx::Size { 375, 150 }));
 }
 
 TEST_F(LayoutConstraintTest, ContradictionsAreLoggedAndTheLaterConstraintBroken)
