@@ -4,7 +4,6 @@
 #include "content/QMDataMediator.h"
 #include "content/QMVideo.h"
 #include "platform/av/AudioSession.h"
-#include "platform/av/NowPlayingInfoCenter.h"
 #include "platform/av/PlayerItem.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UUID.h"
@@ -171,7 +170,7 @@ CRVNVideoPlayerController::~CRVNVideoPlayerController()
     fnd::logMessage(kDeallocLogText);
     CRVNReachabilityManager::sharedManager().removeReachabilityStatusChangeBlockWithKey(m_reachabilityKey);
     m_viewObservations.clear();
-    for (auto* timer : { &m_adTimer, &m_nielsenTimer }) {
+    for (auto* timer : { &m_adTimer, &m_adWatchdog, &m_nielsenTimer }) {
         if (*timer)
             (*timer)->invalidate();
         timer->reset();
@@ -203,10 +202,7 @@ void CRVNVideoPlayerController::reachabilityStatusDidChange(CRVNReachabilityStat
             return;
         if (live) {
             m_videoView->pause();
-            auto& nowPlaying = av::NowPlayingInfoCenter::defaultCenter();
-            auto info = nowPlaying.nowPlayingInfo().is_object() ? nowPlaying.nowPlayingInfo() : nlohmann::json::object();
-            info[std::string(av::MPNowPlayingInfoPropertyPlaybackRate)] = 0;
-            nowPlaying.setNowPlayingInfo(std::move(info));
+            updateNowPlayingInfoWithPlaybackRate(0);
         } else {
             m_videoView->setControlsToPause();
             m_videoView->lockControls(true);
@@ -774,7 +770,7 @@ void CRVNVideoPlayerController::stopVideo()
 
 void CRVNVideoPlayerController::cleanVideoPlayerController()
 {
-    for (auto* timer : { &m_adTimer, &m_nielsenTimer }) {
+    for (auto* timer : { &m_adTimer, &m_adWatchdog, &m_nielsenTimer }) {
         if (*timer)
             (*timer)->invalidate();
         timer->reset();
@@ -797,6 +793,11 @@ void CRVNVideoPlayerController::removeCastListeners()
 void CRVNVideoPlayerController::didBackButtonClicked()
 {
     m_backButtonClicked = true;
+    dismissPlayer();
+}
+
+void CRVNVideoPlayerController::dismissPlayer()
+{
     if (!m_stopped) {
         m_stopped = true;
         stopPlayback();

@@ -24,6 +24,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
+#include "platform/sdk/AdDecisioning.h"
 #include "platform/sdk/CastContext.h"
 #include "playback/CRVNVideoPlayer.h"
 #include "platform/foundation/Error.h"
@@ -33,6 +34,7 @@
 #include "util/CRVNReachabilityManager.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -449,6 +451,75 @@ public:
     // "extension.inAppView.navigationBarHeight": round(40 / height x 100) percent, single precision.
     static std::string navigationBarHeightForScreenHeight(double screenHeight);
 
+    // --- Ad playback ---
+    // The ads-bar refresh; the buffering watchdog; the thresholds of the performance reports.
+    static constexpr double kAdTimerInterval = 0.1;
+    static constexpr double kAdBufferingWatchdogDelay = 20.0;
+    static constexpr double kAdBufferReportSeconds = 5.0;
+    static constexpr double kAdTooBigMegabytes = 5.0;
+    static constexpr std::string_view kAdImpressionStartedLogText = "[AD] Ad impression started";
+    static constexpr std::string_view kAdSizeLogFormat = "[AD] AdSize: %ld";
+    static constexpr std::string_view kAdImpressionEndedLogText = "[AD] Ad impression ended";
+
+    // Starts playback after an accepted reply: the slot-ended observer, the asset start on the bus,
+    // then the pre-rolls (a start from the beginning) or the content at once (a resumed start).
+    virtual void playMovie();
+    // The pre-roll sequence: one break start for the sequence and one per slot, each slot in turn,
+    // then the break's end and the content.
+    void playPrerollAdSlots();
+    void playNextPreroll();
+    // The post-rolls after the content's end, each to its end; when none is left the ad clean-up,
+    // the player clean-up, videoEnded and (without an end slate) the dismissal follow.
+    void playPostrollAdSlots();
+    void playNextPostroll();
+    // One slot: its ads-bar timer (replacing a running one), the heartbeat, the buffering start, the
+    // ads bar, the beacon and pod-start reports, and the slot's play.
+    void playSlot(const std::shared_ptr<sdk::AdSlot>& slot);
+    // A mid-roll point reached: the slot its index names starts. An index outside the names, or a
+    // name that matches no slot of the context, is logged and ignored.
+    void onCuePoint(const fnd::Notification& notification);
+    // The ads bar of the slot: which ad of how many, the seconds left.
+    virtual void onAdTimerFired(const sdk::AdSlot& slot);
+    // A slot has played: its reports, the timer stops, and the next pre- or post-roll, or the end
+    // of the mid-roll break.
+    void onAdSlotEnded(const fnd::Notification& notification);
+    // The end of the current break: the last ad's end (once) and the break's end.
+    void dispatchAdEndEvents();
+    // From the ads to the content.
+    void playContentMovie();
+    // The ad client's requests around a mid-roll; nothing while the viewer has paused.
+    void onContentPauseRequest(const fnd::Notification& notification);
+    void onContentResumeRequest(const fnd::Notification& notification);
+    // The click-through page opened or closed: the ad timeline pauses or resumes.
+    void onAdOpenView(const fnd::Notification& notification);
+    void onAdCloseView(const fnd::Notification& notification);
+    // The content has ended: the post-rolls.
+    void onVideoPlaybackFinished(const fnd::Notification& notification);
+    // Stops observing the ad client's request, content, renderer and slot notifications of every
+    // context (the click-through and cue-point observers stay); cleanup also drops the context.
+    void deregisterAdNotifications();
+    void cleanup();
+
+    // A renderer event, routed by its name: buffering start and end, impression, ad end, error, pause.
+    void onAdEvent(const fnd::Notification& notification);
+    // The buffering start: the bus, "stalling_started" once per stall, and the 20 s watchdog (one).
+    void adBufferStartLogic();
+    // The watchdog: the ads count as frozen.
+    void adDidBufferForTooLong();
+    void onAdEndBuffering(const fnd::Notification& notification);
+    void didNewAdImpressionStarted(const fnd::Notification& notification);
+    void didNewAdImpressionEnded(const fnd::Notification& notification);
+    // The ad break paused: telemetry "ad_pause".
+    virtual void trackAdPause();
+    // The rendition's id as text, from its description; "" without one.
+    static std::string adRenditionIdFromCreativeRendition(const std::optional<sdk::AdRendition>& rendition);
+    // The text from the second character after the first "=" up to the next ";"; "" when either
+    // is missing.
+    static std::string adRenditionIdFromDescription(std::string_view description);
+    // The telemetry values of the keys asked for, as the ad reports compute them; `slot` gives
+    // "ad_count" and "group_type" (the current slot when none is given).
+    nlohmann::json adTelemetryValues(std::initializer_list<std::string_view> keys, const sdk::AdSlot* slot = nullptr) const;
+
     // --- The composite view's reports (CRVNVideoPlayerDelegate) ---
     void didClickFullScreenButton() override;
     void didClickReduceScreenButton() override;
@@ -492,20 +563,17 @@ protected:
     // comment says.
     // The ad-service wrapper the requests go through (the shared one).
     virtual CRVNFreeWheelAdManager& freeWheelAdManager() const;
-    // The ad playback once the reply is read. Not built: the content starts with its cue points.
-    virtual void playMovie() { playVideoIfNeeded(); }
-    // Handlers of the ad client's playback notifications; the ad playback fills them in.
-    virtual void onContentPauseRequest(const fnd::Notification&) {}
-    virtual void onContentResumeRequest(const fnd::Notification&) {}
-    virtual void onCuePoint(const fnd::Notification&) {}
-    virtual void onAdOpenView(const fnd::Notification&) {}
-    virtual void onAdCloseView(const fnd::Notification&) {}
-    // A renderer event; its error events are reported (onAdError).
-    virtual void onAdEvent(const fnd::Notification& notification);
     // The controller's own 1 s observer of the player (progress tracking). Not built: nothing.
     virtual void addPlayerPeriodicTimeObserver() {}
     // The 1 s heartbeat of the audience measurement of the live stream. Not built: nothing.
     virtual void setUpNielsenTimer() {}
+    // The resume saves of the ad playback. Not built: nothing. The first is given the cue time of
+    // the mid-roll that starts; the second saves the current position.
+    virtual void updateResumeTimeWithCorrectionFactorAndWithIsAdPlaying(bool /*isAdPlaying*/, double /*cueTime*/) {}
+    virtual void updateResumeTimeWithIsAdPlaying(bool /*isAdPlaying*/) {}
+    // The end of a dismissal once the video has ended without an end slate: the back path's stop
+    // and the delegate's back (unless shouldAutoDismiss is set).
+    virtual void dismissPlayer();
     // Readies the local player before a live stream moves to the receiver. Not built: nothing.
     virtual void setupLocalPlayerBeforeCasting() {}
 
@@ -524,8 +592,6 @@ protected:
     virtual void changeBitrate(const fnd::Notification&) {}
     virtual void onVideoLoaded(const fnd::Notification&);
     virtual void onVideoError(const fnd::Notification&);
-    // The ad break paused (an audio interruption).
-    virtual void trackAdPause() {}
     // Reports the stop, saves the resume point and stops the video view.
     virtual void stopPlayback();
     // The cast hand-over steps the session events lead to; the cast playback fills them in.
@@ -536,6 +602,25 @@ protected:
     virtual void failedConnectionWithCast() {}
 
 private:
+    // Observes the notification with a handler of this controller, held weakly.
+    using NotificationHandler = void (CRVNVideoPlayerController::*)(const fnd::Notification&);
+    fnd::NotificationToken observe(std::string_view name, const void* object, NotificationHandler handler);
+    // The bus record of an ad report: the break, the given ad, the slot's duration.
+    std::shared_ptr<CRVNAdTrackData> adTrackRecord(long instanceIndex) const;
+    // The bus record of a buffering report: the slot's playhead as its interval.
+    std::shared_ptr<CRVNAdTrackData> adBufferRecord() const;
+    // The current ad's id, asset URL and size (megabytes) on the record.
+    void describeCurrentAd(CRVNAdTrackData& record) const;
+    void webAnalyticsAdPodStart() const;
+    void webAnalyticsAdPodEnd() const;
+    std::optional<std::string> webAnalyticsPlaylist() const;
+    void stopAdTimer();
+    void cancelAdWatchdog();
+    // The now-playing rate shown by the system.
+    static void updateNowPlayingInfoWithPlaybackRate(double rate);
+    // The content player's position in seconds (0 without a player).
+    double contentPosition() const;
+
     // The sign-in rule with the status S: authorize, hand over without a token, or sign in first.
     void applySignInRule(CRVNAuthStatus status, const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, const nlohmann::json& geoInfo);
     void onSignInFlowStatus(CRVNAuthStatus status, const std::optional<nlohmann::json>& info,
@@ -597,6 +682,8 @@ private:
     long m_currentAdBreakIndex = 0;
     long m_currentAdInstanceIndex = -1;
     std::shared_ptr<fnd::Timer> m_adTimer;
+    std::shared_ptr<fnd::Timer> m_adWatchdog;
+    fnd::NotificationToken m_videoEndedObservation;
     bool m_adsDidFreeze = false;
     bool m_adIsPlaying = false;
     bool m_adIsStalling = false;
@@ -639,6 +726,7 @@ private:
     // The ad request's observers: the show value while waiting, the current context, the cue points.
     std::vector<fnd::NotificationToken> m_showValueObservations;
     std::vector<fnd::NotificationToken> m_adObservations;
+    std::vector<fnd::NotificationToken> m_adClickThroughObservations;
     fnd::NotificationToken m_cuePointObservation;
     bool m_observesCuePoints = false;
     int m_adRequestRepeats = 0;

@@ -98,6 +98,7 @@ void CRVNVideoPlayerController::onCShowAvailable()
     m_showValueObservations.clear();
     auto& wrapper = freeWheelAdManager();
     m_adObservations.clear();
+    m_adClickThroughObservations.clear();
     m_adContext = wrapper.generateVideoAdContextWithSectionId(std::nullopt, m_accessLevel);
     if (!m_adContext)
         return;
@@ -146,33 +147,32 @@ void CRVNVideoPlayerController::onCShowAvailable()
     context.submitRequest(kAdRequestTimeout);
 }
 
+fnd::NotificationToken CRVNVideoPlayerController::observe(std::string_view name, const void* object, NotificationHandler handler)
+{
+    std::weak_ptr<CRVNVideoPlayerController> weak = weak_from_this();
+    return fnd::NotificationCenter::defaultCenter().addObserverForName(name, object, [weak, handler](const fnd::Notification& notification) {
+        if (auto self = weak.lock())
+            ((*self).*handler)(notification);
+    });
+}
+
 void CRVNVideoPlayerController::addAdNotifications()
 {
-    auto& center = fnd::NotificationCenter::defaultCenter();
-    std::weak_ptr<CRVNVideoPlayerController> weak = weak_from_this();
-    using Handler = void (CRVNVideoPlayerController::*)(const fnd::Notification&);
-    auto relay = [weak](Handler handler) {
-        return [weak, handler](const fnd::Notification& notification) {
-            if (auto self = weak.lock())
-                ((*self).*handler)(notification);
-        };
-    };
     const void* context = m_adContext.get();
-    const std::pair<std::string_view, Handler> handlers[] = {
+    const std::pair<std::string_view, NotificationHandler> handlers[] = {
         { sdk::kAdRequestCompleteNotification, &CRVNVideoPlayerController::onAdRequestCompleted },
         { sdk::kAdContentPauseRequestNotification, &CRVNVideoPlayerController::onContentPauseRequest },
         { sdk::kAdContentResumeRequestNotification, &CRVNVideoPlayerController::onContentResumeRequest },
-        { sdk::kAdInAppViewOpenNotification, &CRVNVideoPlayerController::onAdOpenView },
-        { sdk::kAdInAppViewCloseNotification, &CRVNVideoPlayerController::onAdCloseView },
         { sdk::kAdRendererEventNotification, &CRVNVideoPlayerController::onAdEvent },
     };
     for (const auto& [name, handler] : handlers)
-        m_adObservations.push_back(center.addObserverForName(name, context, relay(handler)));
+        m_adObservations.push_back(observe(name, context, handler));
+    m_adClickThroughObservations.push_back(observe(sdk::kAdInAppViewOpenNotification, context, &CRVNVideoPlayerController::onAdOpenView));
+    m_adClickThroughObservations.push_back(observe(sdk::kAdInAppViewCloseNotification, context, &CRVNVideoPlayerController::onAdCloseView));
     // One cue-point observer per controller, whatever the number of requests.
     if (!m_observesCuePoints && m_videoView) {
         m_observesCuePoints = true;
-        m_cuePointObservation = center.addObserverForName(CRVNVideoPlayer::kCuePointReachedNotification, m_videoView.get(),
-            relay(&CRVNVideoPlayerController::onCuePoint));
+        m_cuePointObservation = observe(CRVNVideoPlayer::kCuePointReachedNotification, m_videoView.get(), &CRVNVideoPlayerController::onCuePoint);
     }
 }
 
@@ -253,27 +253,12 @@ void CRVNVideoPlayerController::reportUnusableAdReply()
         { { "message", kAdErrorMessage }, { "error_code", kAdErrorCode }, { "stacktrace", stack } });
 }
 
-void CRVNVideoPlayerController::onAdEvent(const fnd::Notification& notification)
-{
-    const auto& info = notification.userInfo;
-    const auto event = info.is_object() ? info.find(std::string(sdk::kAdInfoEventKey)) : info.end();
-    if (event != info.end() && event->is_string() && event->get<std::string>() == sdk::kAdEventError)
-        onAdError(notification);
-}
-
 void CRVNVideoPlayerController::onAdError(const fnd::Notification& notification)
 {
     const auto slot = currentSlot();
-    auto record = std::make_shared<CRVNAdTrackData>(static_cast<int64_t>(m_currentAdContextType), m_currentAdBreakIndex,
-        m_currentAdInstanceIndex, m_freewheelAdId, m_videoTrackData, slot ? slot->totalDuration() : 0.0);
+    auto record = adTrackRecord(m_currentAdInstanceIndex);
     const auto instance = slot ? slot->currentAdInstance() : nullptr;
-    if (instance) {
-        record->setAdId(std::to_string(instance->uniqueId()));
-        if (const auto& rendition = instance->primaryCreativeRendition()) {
-            record->setAdURL(rendition->url);
-            record->setSize(static_cast<float>(rendition->bytes) / 1024.0F / 1024.0F);
-        }
-    }
+    describeCurrentAd(*record);
     const auto& info = notification.userInfo;
     const auto errorInfo = info.is_object() ? info.find(std::string(sdk::kAdInfoErrorInfoKey)) : info.end();
     if (errorInfo != info.end() && errorInfo->is_string())

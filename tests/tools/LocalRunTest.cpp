@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -525,11 +526,16 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         { "play-wifi", "wifi", "phone", 2500000 },
         { "play-cellular", "cellular", "tablet", 800000 },
     };
-    // The stream's play, after its request (the home screen's hero clips play before it).
+    // The stream's play, after its request (the home screen's hero clips play before it, and an
+    // on-demand video's ad clips, of one variant without a bandwidth, between the two).
     auto playing = [](const LocalRun& run, std::string_view request) {
         const long asked = find(run.trace, "http", request);
-        const long play = asked < 0 ? -1 : find(run.trace, "player", "\"play\"", static_cast<size_t>(asked));
-        return play < 0 ? nlohmann::json() : run.trace[play].fields;
+        for (size_t i = asked < 0 ? run.trace.size() : static_cast<size_t>(asked); i < run.trace.size(); ++i) {
+            const auto& line = run.trace[i];
+            if (line.event == "player" && line.fields.value("what", "") == "play" && line.fields.value("variant", 0) > 0)
+                return line.fields;
+        }
+        return nlohmann::json();
     };
     auto traceText = [](const std::string& name) {
         std::ifstream file(qmtest::dataDirectory() / name / "trace.jsonl");
@@ -543,7 +549,7 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
             "open-url rivozodorovud://show/QMS100/video/QM1001\n"
             "wait-for http 30 /entitlement/2020/authorize\n"
             "wait-for player 30 play\n"
-            "wait 12\n"
+            "wait 30\n" // the pre-roll break, then the content
             "snapshot playing\n",
             run, {}, { "--device", c.device }));
         const auto play = playing(run, "/entitlement/2020/authorize");
@@ -837,4 +843,88 @@ TEST(LocalRunTest, TheEndSlatesCountdownPlaysTheNextEpisodeOnTheSameScreen)
             EXPECT_EQ(order, (std::vector<std::string> { "choice", "exit", "start" }));
         }
     }
+}
+
+// An on-demand video plays its pre-roll break before the content, on phone and tablet: the ad clip
+// shows over the player with the ads bar (the first of two ads, the seconds left in the break), the
+// content follows once both ads have played, and the telemetry service receives the break's reports
+// in order.
+TEST(LocalRunTest, AnOnDemandVideoPlaysItsPreRollsBeforeTheContent)
+{
+    setenv("QUILLMERE_ADVERTISING_ID", "6D92078A-8246-4BA4-AE5B-76104861E7DC", 1);
+    for (const char* device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = std::string("preroll-") + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
+            "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+            "wait-for player 30 play\n"
+            "wait 2\n"
+            "snapshot preroll\n"
+            "dump preroll\n"
+            "wait 30\n"
+            "snapshot content\n"
+            "wait 12\n", // the next telemetry delivery
+            run, {}, { "--device", device }));
+        const auto& trace = run.trace;
+        // The pre-roll slot's calls (its renderer events aside): preloaded with the reply, played, ended.
+        std::vector<std::string> calls;
+        for (const auto& line : trace)
+            if (line.event == "sdk" && line.fields.value("call", "") != "rendererEvent"
+                && line.fields.dump().find(R"("customId":"preroll-1")") != std::string::npos)
+                calls.push_back(line.fields.value("call", ""));
+        EXPECT_EQ(calls, (std::vector<std::string> { "preloadSlot", "playSlot", "slotEnded" }));
+
+        // The ads bar while the first ad plays.
+        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "preroll.json");
+        const auto tree = json::parse(in, nullptr, false);
+        std::vector<std::string> texts;
+        std::function<void(const json&)> collect = [&](const json& view) {
+            if (!view.is_object() || view.value("hidden", false))
+                return;
+            if (view.contains("text") && view["text"].is_string())
+                texts.push_back(view["text"]);
+            if (view.contains("subviews"))
+                for (const auto& sub : view["subviews"])
+                    collect(sub);
+        };
+        collect(tree);
+        const std::vector<std::string> counter { "1", "of", "2" };
+        EXPECT_NE(std::search(texts.begin(), texts.end(), counter.begin(), counter.end()), texts.end());
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) { return text.ends_with(" remaining"); }));
+
+        std::vector<std::string> reports;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto ad = event.value("ad_event", json::object());
+            const std::string type = ad.value("event_type", "");
+            if (type == "ad_beacon" || type == "ad_pod_start" || type == "ad_start" || type == "ad_end" || type == "ad_pod_end")
+                reports.push_back(type);
+        }
+        EXPECT_EQ(reports, (std::vector<std::string> { "ad_beacon", "ad_pod_start", "ad_start", "ad_end", "ad_start", "ad_end", "ad_pod_end" }));
+    }
+}
+
+// A short video with a post-roll: the pre-roll, the content to its end, then the post-roll plays to
+// its own end before the session ends (the content is told it completed first).
+TEST(LocalRunTest, AShortVideoPlaysItsPostRollToItsEnd)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("postroll",
+        "open-url rivozodorovud://show/QMS300/video/QM3901\n"
+        "wait-for player 30 play\n"
+        "wait 135\n",
+        run));
+    std::vector<std::string> calls;
+    for (const auto& line : run.trace) {
+        if (line.event != "sdk" || line.fields.value("service", "") != "adDecisioning")
+            continue;
+        const std::string call = line.fields.value("call", "");
+        const auto& arguments = line.fields["arguments"];
+        if (call == "setVideoState")
+            calls.push_back("state " + arguments["state"].dump());
+        else if ((call == "playSlot" || call == "slotEnded") && arguments.value("customId", "").find("roll") != std::string::npos)
+            calls.push_back(call + " " + arguments.value("customId", ""));
+    }
+    EXPECT_EQ(calls, (std::vector<std::string> { "playSlot preroll-1", "slotEnded preroll-1", "state 1", "state 4", "playSlot postroll-1",
+                         "slotEnded postroll-1" }));
 }
