@@ -141,7 +141,7 @@ void CRVNVideoPlayerControlsVideoOnDemand::loadContent()
         m_timestamp->setFont(*font);
 
     m_scrubView = CRVNVideoPlayerScrub::create();
-    m_scrubView->setAccessibilityIdentifier("player-scrub");
+    m_scrubView->setAccessibilityIdentifier("scrub-bar");
     m_scrubView->setDelegate(std::static_pointer_cast<CRVNVideoPlayerScrubDelegate>(weak.lock()));
 
     m_scrubTimestamp = ui::Label::create();
