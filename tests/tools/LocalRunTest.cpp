@@ -790,9 +790,10 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
         unsetenv("TZ");
 }
 
-// The end slate's countdown runs out: the player grows back and the next episode plays on the same
-// screen, reported as a continuous play.
-TEST(LocalRunTest, TheEndSlatesCountdownPlaysTheNextEpisodeOnTheSameScreen)
+// The end slate's countdown runs out, or the viewer taps the next episode on the slate: the player
+// grows back and the next episode plays on the same screen, reported as a continuous play or as the
+// viewer's choice.
+TEST(LocalRunTest, TheEndSlatesCountdownOrATapPlaysTheNextEpisodeOnTheSameScreen)
 {
     const struct {
         const char* name;
@@ -802,6 +803,7 @@ TEST(LocalRunTest, TheEndSlatesCountdownPlaysTheNextEpisodeOnTheSameScreen)
         const char* initiation;
     } cases[] = {
         { "countdown", "", "cont_playback_timed_out", "continuous", "continuous" },
+        { "tap", "wait 1\ntap \"S2 E2\"\n", "cont_playback_timeout_rejected", "user-selection", "end card click" },
     };
     for (const std::string device : { "phone", "tablet" }) {
         for (const auto& c : cases) {
