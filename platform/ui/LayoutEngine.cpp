@@ -5,6 +5,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_set>
 
@@ -210,16 +211,27 @@ void LayoutEngine::installFrameConstraints(ViewEntry& entry, View& view)
         gfx::Point c = view.center();
         frame = { c.x - size.width / 2, c.y - size.height / 2, size.width, size.height };
     }
+    const auto allHeld = [&] {
+        return std::all_of(entry.frameConstraints.begin(), entry.frameConstraints.end(), [&](const auto& c) { return m_solver.hasConstraint(c); });
+    };
     if (!entry.frameConstraints.empty()) {
         if (frame == entry.frame)
             return;
-        // Same shape, new numbers: change the constants in place.
-        m_solver.setConstant(entry.frameConstraints[0], -frame.x());
-        m_solver.setConstant(entry.frameConstraints[1], -frame.y());
-        m_solver.setConstant(entry.frameConstraints[2], -frame.width());
-        m_solver.setConstant(entry.frameConstraints[3], -frame.height());
-        entry.frame = frame;
-        return;
+        if (allHeld()) {
+            // Same shape, new numbers: change the constants in place.
+            m_solver.setConstant(entry.frameConstraints[0], -frame.x());
+            m_solver.setConstant(entry.frameConstraints[1], -frame.y());
+            m_solver.setConstant(entry.frameConstraints[2], -frame.width());
+            m_solver.setConstant(entry.frameConstraints[3], -frame.height());
+            if (allHeld()) {
+                entry.frame = frame;
+                return;
+            }
+        }
+        // One that a contradiction dropped (maybe only halfway through the change, the width new
+        // and the height not yet) would ignore every later constant: the frame's constraints are
+        // made afresh with the whole new frame.
+        removeFrameConstraints(entry);
     }
     entry.frame = frame;
     Expression originX = 0, originY = 0;

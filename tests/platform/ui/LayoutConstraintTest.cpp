@@ -228,6 +228,27 @@ TEST_F(LayoutConstraintTest, ANaturalSizeChangedOutOfTheTreeCountsWhenTheViewCom
     EXPECT_TRUE(log.empty());
 }
 
+// A screen laid out at a size its constraints contradict loses its width for that layout (logged);
+// once the contradiction is gone, its next size counts again.
+TEST_F(LayoutConstraintTest, AFrameDroppedInAContradictionCountsAgainAtTheNextSize)
+{
+    auto screen = makeRoot(500, 375);
+    auto video = addChild(screen);
+    auto fixed = make(video, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 500);
+    LayoutConstraint::activateConstraints({ make(video, A::Left, EQ, screen, A::Left), make(video, A::Right, EQ, screen, A::Right),
+        make(video, A::Top, EQ, screen, A::Top), make(video, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 100), fixed });
+    screen->layoutIfNeeded();
+    EXPECT_TRUE(log.empty());
+    screen->setFrame({ 0, 0, 667, 375 });
+    screen->layoutIfNeeded();
+    EXPECT_FALSE(log.empty());
+
+    fixed->setActive(false);
+    screen->setFrame({ 0, 0, 375, 667 });
+    screen->layoutIfNeeded();
+    EXPECT_EQ(video->frame(), (gfx::Rect { 0, 0, 375, 100 }));
+}
+
 TEST_F(LayoutConstraintTest, IntrinsicSizesHugAndResistByPriority)
 {
     auto row = makeRoot(200, 40);
