@@ -118,7 +118,16 @@ std::shared_ptr<CRVNScheduleVideoItemViewModel> row(const std::optional<std::str
 
 class LiveControllerTest : public WatchServiceTest {
 protected:
-    void TearDown() override { fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone); }
+    void TearDown() override
+    {
+        fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
+        // Alerts a test left up (they show one at a time) are dismissed, their transitions ended.
+        loop.runUntilIdle();
+        while (auto alert = ui::AlertView::visibleAlertView()) {
+            alert->dismissWithClickedButtonIndex(0, false);
+            loop.runFor(0.5);
+        }
+    }
 
     template<typename Form = CRVNLivePlayerControllerPhone>
     std::shared_ptr<Testable<Form>> load(std::optional<std::string> amplitude = std::nullopt,
