@@ -217,12 +217,13 @@ void LayoutEngine::installFrameConstraints(ViewEntry& entry, View& view)
     if (!entry.frameConstraints.empty()) {
         if (frame == entry.frame)
             return;
+        m_framesMoved = true;
         if (allHeld()) {
             // Same shape, new numbers: change the constants in place.
-            m_solver.setConstant(entry.frameConstraints[0], -frame.x());
-            m_solver.setConstant(entry.frameConstraints[1], -frame.y());
-            m_solver.setConstant(entry.frameConstraints[2], -frame.width());
-            m_solver.setConstant(entry.frameConstraints[3], -frame.height());
+            holdFrame(entry.frameConstraints[0], -frame.x());
+            holdFrame(entry.frameConstraints[1], -frame.y());
+            holdFrame(entry.frameConstraints[2], -frame.width());
+            holdFrame(entry.frameConstraints[3], -frame.height());
             if (allHeld()) {
                 entry.frame = frame;
                 return;
@@ -233,6 +234,7 @@ void LayoutEngine::installFrameConstraints(ViewEntry& entry, View& view)
         // made afresh with the whole new frame.
         removeFrameConstraints(entry);
     }
+    m_framesMoved = true;
     entry.frame = frame;
     Expression originX = 0, originY = 0;
     if (!entry.isRoot) {
@@ -246,8 +248,54 @@ void LayoutEngine::installFrameConstraints(ViewEntry& entry, View& view)
         LayoutSolver::Constraint(Expression(entry.width) - frame.width(), Relation::Equal),
         LayoutSolver::Constraint(Expression(entry.height) - frame.height(), Relation::Equal),
     };
-    for (const auto& c : entry.frameConstraints)
-        (void)m_solver.addConstraint(c);
+    for (const auto& c : entry.frameConstraints) {
+        std::vector<LayoutSolver::Constraint> broken;
+        (void)m_solver.addConstraintBreaking(c, isInstalled(), broken);
+        noteBroken(broken);
+    }
+}
+
+LayoutSolver::Breakable LayoutEngine::isInstalled() const
+{
+    // Asked only about the few constraints of a contradiction.
+    return [this](const LayoutSolver::Constraint& c) {
+        return std::any_of(m_installed.begin(), m_installed.end(), [&](const auto& installed) { return installed.second.solverConstraint == c; });
+    };
+}
+
+void LayoutEngine::holdFrame(const LayoutSolver::Constraint& frameConstraint, double constant)
+{
+    std::vector<LayoutSolver::Constraint> broken;
+    (void)m_solver.setConstantBreaking(frameConstraint, constant, isInstalled(), broken);
+    noteBroken(broken);
+}
+
+void LayoutEngine::noteBroken(const std::vector<LayoutSolver::Constraint>& broken)
+{
+    for (const auto& solverConstraint : broken) {
+        for (const auto& [pointer, installed] : m_installed) {
+            if (installed.solverConstraint != solverConstraint)
+                continue;
+            if (auto c = installed.constraint.lock(); c && !m_fitting)
+                fnd::logMessage("Will attempt to recover by breaking constraint " + c->description());
+            if (std::find(m_brokenByFrames.begin(), m_brokenByFrames.end(), pointer) == m_brokenByFrames.end())
+                m_brokenByFrames.push_back(pointer);
+        }
+    }
+}
+
+void LayoutEngine::retryBrokenByFrames()
+{
+    std::vector<const LayoutConstraint*> still;
+    for (const LayoutConstraint* pointer : m_brokenByFrames) {
+        auto it = m_installed.find(pointer);
+        if (it == m_installed.end() || m_solver.hasConstraint(it->second.solverConstraint))
+            continue;
+        auto c = it->second.constraint.lock();
+        if (c && !reinstall(*c))
+            still.push_back(pointer);
+    }
+    m_brokenByFrames = std::move(still);
 }
 
 void LayoutEngine::removeIntrinsic(ViewEntry& entry)
@@ -450,7 +498,7 @@ bool LayoutEngine::sync()
             stack.push_back(it->get());
     }
 
-    // The constraints in force: held by a view of the tree, between views of the tree.
+    // The constraints in force: held by a view of the tree, between views under the holder.
     std::vector<std::shared_ptr<LayoutConstraint>> active;
     for (View* v : order) {
         for (const auto& c : v->constraints()) {
@@ -459,9 +507,13 @@ bool LayoutEngine::sync()
                 continue;
             if (c->hasSecondItem()) {
                 auto second = c->secondItem();
-                if (!second || !inTree.count(second.get()))
+                if (!second || !inTree.count(second.get()) || !second->isDescendantOfView(v))
                     continue;
             }
+            // The holder contains both items: one that has moved out from under it (to another
+            // superview) leaves the holder's constraints on it behind, as UIKit removes them.
+            if (!first->isDescendantOfView(v))
+                continue;
             active.push_back(c);
         }
     }
@@ -514,6 +566,7 @@ bool LayoutEngine::sync()
 
     // Each view's own constraints: its frame (root, frame-laid-out views) or its intrinsic size.
     m_order.clear();
+    m_framesMoved = false;
     for (View* v : order) {
         auto it = m_views.find(v);
         if (it == m_views.end())
@@ -579,6 +632,9 @@ bool LayoutEngine::sync()
         if (!m_fitting)
             c->m_engine = weak_from_this();
     }
+    // Constraints that gave way to frames count again where the frames now let them.
+    if (m_framesMoved && !m_brokenByFrames.empty())
+        retryBrokenByFrames();
     findContentSizedViews();
     return true;
 }
@@ -665,23 +721,30 @@ void LayoutEngine::constantDidChange(LayoutConstraint& constraint)
 
 void LayoutEngine::priorityDidChange(LayoutConstraint& constraint)
 {
+    (void)reinstall(constraint);
+}
+
+bool LayoutEngine::reinstall(LayoutConstraint& constraint)
+{
     auto it = m_installed.find(&constraint);
     if (it == m_installed.end())
-        return;
+        return false;
     m_solver.removeConstraint(it->second.solverConstraint);
     auto made = makeSolverConstraint(constraint);
     if (!made) {
         m_installed.erase(it);
         constraint.m_engine.reset();
         findContentSizedViews();
-        return;
+        return false;
     }
     it->second.solverConstraint = made->constraint;
     it->second.contentOf = made->contentOf;
     it->second.contentHorizontal = made->contentHorizontal;
     findContentSizedViews();
-    if (m_solver.addConstraint(made->constraint) == LayoutSolver::AddResult::Unsatisfiable)
-        fnd::logMessage("Will attempt to recover by breaking constraint " + constraint.description());
+    if (m_solver.addConstraint(made->constraint) != LayoutSolver::AddResult::Unsatisfiable)
+        return true;
+    fnd::logMessage("Will attempt to recover by breaking constraint " + constraint.description());
+    return false;
 }
 
 } // namespace ui
