@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 
 namespace ui {
@@ -214,10 +215,10 @@ void LayoutEngine::installFrameConstraints(ViewEntry& entry, View& view)
     const auto allHeld = [&] {
         return std::all_of(entry.frameConstraints.begin(), entry.frameConstraints.end(), [&](const auto& c) { return m_solver.hasConstraint(c); });
     };
+    if (!entry.frameConstraints.empty() && frame == entry.frame)
+        return;
+    m_framesMoved = true;
     if (!entry.frameConstraints.empty()) {
-        if (frame == entry.frame)
-            return;
-        m_framesMoved = true;
         if (allHeld()) {
             // Same shape, new numbers: change the constants in place.
             holdFrame(entry.frameConstraints[0], -frame.x());
@@ -234,7 +235,6 @@ void LayoutEngine::installFrameConstraints(ViewEntry& entry, View& view)
         // made afresh with the whole new frame.
         removeFrameConstraints(entry);
     }
-    m_framesMoved = true;
     entry.frame = frame;
     Expression originX = 0, originY = 0;
     if (!entry.isRoot) {
@@ -482,39 +482,43 @@ bool LayoutEngine::sync()
     if (!root)
         return false;
 
-    // The tree, parents before children.
+    // The tree, parents before children, with each view's place in that order and the end of its
+    // subtree there: a view contains another when the other's place falls within its subtree.
+    constexpr size_t kNoParent = SIZE_MAX;
     std::vector<View*> order;
-    std::unordered_set<const View*> inTree;
-    std::vector<View*> stack { root.get() };
+    std::vector<size_t> parentPlace;
+    std::unordered_map<const View*, size_t> placeOf;
+    std::vector<std::pair<View*, size_t>> stack { { root.get(), kNoParent } };
     while (!stack.empty()) {
-        View* v = stack.back();
+        auto [v, parent] = stack.back();
         stack.pop_back();
         if (m_fitting && v == m_fitting->excluded)
             continue;
+        placeOf[v] = order.size();
         order.push_back(v);
-        inTree.insert(v);
+        parentPlace.push_back(parent);
         const auto& subviews = v->subviews();
         for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
-            stack.push_back(it->get());
+            stack.emplace_back(it->get(), order.size() - 1);
     }
+    std::vector<size_t> subtreeEnd(order.size());
+    for (size_t i = order.size(); i-- > 0;) {
+        subtreeEnd[i] = std::max(subtreeEnd[i], i + 1);
+        if (parentPlace[i] != kNoParent)
+            subtreeEnd[parentPlace[i]] = std::max(subtreeEnd[parentPlace[i]], subtreeEnd[i]);
+    }
+    const auto holds = [&](size_t holder, const std::shared_ptr<View>& item) {
+        auto it = item ? placeOf.find(item.get()) : placeOf.end();
+        return it != placeOf.end() && it->second >= holder && it->second < subtreeEnd[holder];
+    };
 
-    // The constraints in force: held by a view of the tree, between views under the holder.
+    // The constraints in force: held by a view of the tree that contains their items. A view moved
+    // to another superview leaves its old superview's constraints on it behind, as UIKit removes them.
     std::vector<std::shared_ptr<LayoutConstraint>> active;
-    for (View* v : order) {
-        for (const auto& c : v->constraints()) {
-            auto first = c->firstItem();
-            if (!first || !inTree.count(first.get()))
-                continue;
-            if (c->hasSecondItem()) {
-                auto second = c->secondItem();
-                if (!second || !inTree.count(second.get()) || !second->isDescendantOfView(v))
-                    continue;
-            }
-            // The holder contains both items: one that has moved out from under it (to another
-            // superview) leaves the holder's constraints on it behind, as UIKit removes them.
-            if (!first->isDescendantOfView(v))
-                continue;
-            active.push_back(c);
+    for (size_t place = 0; place < order.size(); ++place) {
+        for (const auto& c : order[place]->constraints()) {
+            if (holds(place, c->firstItem()) && (!c->hasSecondItem() || holds(place, c->secondItem())))
+                active.push_back(c);
         }
     }
 
@@ -743,7 +747,8 @@ bool LayoutEngine::reinstall(LayoutConstraint& constraint)
     findContentSizedViews();
     if (m_solver.addConstraint(made->constraint) != LayoutSolver::AddResult::Unsatisfiable)
         return true;
-    fnd::logMessage("Will attempt to recover by breaking constraint " + constraint.description());
+    if (!m_fitting)
+        fnd::logMessage("Will attempt to recover by breaking constraint " + constraint.description());
     return false;
 }
 
