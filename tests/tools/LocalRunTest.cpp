@@ -799,7 +799,9 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
         const long turned = find(trace, "log", "Will Rotate To Landscape", static_cast<size_t>(closed));
         EXPECT_GT(turned, closed);
         EXPECT_LT(turned, returned);
-        EXPECT_EQ(find(trace, "log", "Unable to simultaneously satisfy constraints"), -1);
+        // Neither screen's layout contradicts itself over the turn and back.
+        const long contradiction = find(trace, "log", "Unable to simultaneously satisfy constraints", static_cast<size_t>(watched));
+        EXPECT_EQ(contradiction, -1) << trace[static_cast<size_t>(std::max(contradiction, 0L))].fields.dump();
         std::ifstream backIn(qmtest::dataDirectory() / name / "shots" / "back.json");
         const json backDump = json::parse(backIn, nullptr, false);
         const struct {
