@@ -7,9 +7,9 @@
 // top, width, height in the coordinates of the tree's root). The root keeps its own bounds; a view
 // that translates its autoresizing mask into constraints keeps its frame (required constraints
 // built from it, which win a contradiction: the tree's constraints in it give way, logged as UIKit
-// does, and are tried again whenever frames move); any other view is placed by its constraints plus its intrinsic content size
-// (content hugging: size <= intrinsic, 250 unless set; compression resistance: size >= intrinsic,
-// 750 unless set). View::layoutIfNeeded() asks the engine to update: it installs and removes
+// does, and are tried again whenever frames move); any other view is placed by its constraints
+// plus its intrinsic content size (content hugging: size <= intrinsic, 250 unless set; compression
+// resistance: size >= intrinsic, 750 unless set). View::layoutIfNeeded() asks the engine to update: it installs and removes
 // constraints that came or went (and views that joined or left), follows frames set by hand and
 // intrinsic sizes that were invalidated, solves, and sets the frames of the constraint-laid-out
 // views, with edges rounded to the screen's pixels, as UIKit does. Constant changes reach the
