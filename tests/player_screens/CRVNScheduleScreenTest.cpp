@@ -27,6 +27,7 @@
 #include "player_screens/CRVNVideoOnDemandPlayerViewController.h"
 #include "show/CRVNShowViewController.h"
 #include "tests/content/WatchServiceTestSupport.h"
+#include "tracking/CRVNAppNavigationTrackData.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "util/CRVNAlertViewManager.h"
 
@@ -183,7 +184,14 @@ protected:
 
 TEST_F(ScheduleScreenTest, TheTitleBarAndThePanelSitOverTheRowsUntilTheyScroll)
 {
+    std::vector<CRVNAppScreen> screens;
+    const auto navigation = fnd::NotificationCenter::defaultCenter().addObserverForName(kAPP_NAVIGATION_TRACKABLE_EVENT_NOTIFICATION,
+        [&](const fnd::Notification& note) {
+            if (auto record = std::dynamic_pointer_cast<const CRVNAppNavigationTrackData>(CRVNTrackableEventDispatcher::trackDataFromUserInfo(note.userInfo)))
+                screens.push_back(record->appScreen());
+        });
     auto [container, controller] = load();
+    EXPECT_EQ(screens, std::vector<CRVNAppScreen> { CRVNAppScreen::Schedule });
     auto screen = container->scheduleViewController();
     EXPECT_EQ(container->view()->backgroundColor(), gfx::Color::rgb255(235, 235, 235));
     const auto bar = container->navigationBar();
