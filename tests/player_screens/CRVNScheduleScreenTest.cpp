@@ -21,11 +21,13 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "player_screens/CRVNLivePlayerViewController.h"
 #include "player_screens/CRVNScheduleLayout.h"
 #include "player_screens/CRVNVideoOnDemandPlayerViewController.h"
 #include "show/CRVNShowViewController.h"
+#include "support/SnapshotTesting.h"
 #include "tests/content/WatchServiceTestSupport.h"
 #include "tracking/CRVNAppNavigationTrackData.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
@@ -430,4 +432,16 @@ TEST_F(ScheduleScreenTest, CancellingAFailedLoadHidesTheOverlayAndClosesWithoutA
     EXPECT_FALSE(CRVNLoadingIndicatorView::loadingViewForView(*screen->view()));
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_EQ(pageEvents().size(), pagesBefore);
+}
+
+TEST_F(ScheduleScreenTest, SnapshotOfThePhoneScreen)
+{
+    auto [container, controller] = load();
+    window->layoutIfNeeded();
+    auto image = ui::ViewRenderer::imageOfView(*window, 2);
+    ASSERT_TRUE(image);
+    const std::string reference = "tests/player_screens/snapshots/schedule-screen-phone.png";
+    if (qmtest::expectMatchesReferenceSnapshot(*image, reference) == qmtest::SnapshotResult::Written)
+        GTEST_SKIP() << reference << " written";
+    dismissAll();
 }
