@@ -822,6 +822,80 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
         unsetenv("TZ");
 }
 
+// On a tablet the side menu's SCHEDULE opens the schedule as a panel over the menu: the programme on
+// now at 08:45 in the viewer's zone, then the rows. Its close button takes the panel away and reports
+// the menu's page view again; opened once more, a row's "Watch Now" opens the on-demand screen with
+// that row's episode over the panel.
+TEST(LocalRunTest, TheTabletMenusSchedulePanelOpensAnEpisodeAndClosesBackToTheMenu)
+{
+    const std::string script = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                               "wait-for present 30 CRVNHomeViewController\n"
+                               "wait 5\n"
+                               "tap home-menu\n"
+                               "wait 1\n"
+                               "tap \"SCHEDULE\"\n"
+                               "wait 5\n"
+                               "dump schedule\n"
+                               "snapshot schedule-tablet\n"
+                               "tap schedule-close\n"
+                               "wait 2\n"
+                               "dump closed\n"
+                               "tap \"SCHEDULE\"\n"
+                               "wait 5\n"
+                               "tap \"UP NEXT AT 9:00AM\"\n"
+                               "wait 2\n"
+                               "snapshot schedule-row\n"
+                               "tap \"Watch Now\"\n"
+                               "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+                               "wait 3\n"
+                               "snapshot on-demand\n"
+                               "wait 15\n";
+    const char* zone = std::getenv("TZ");
+    const std::optional<std::string> savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
+    setenv("TZ", "America/New_York", 1);
+    LocalRun run;
+    qmlocal::LocalServicesOptions options;
+    options.tvProviderSignedIn = "Harbourline";
+    options.day = "2026-01-15"; // the virtual clock's first day
+    options.timeOfDay = 8 * 60 + 45;
+    runOnLocalServices("schedule-tablet", script, run, options, { "--device", "tablet" });
+    if (savedZone)
+        setenv("TZ", savedZone->c_str(), 1);
+    else
+        unsetenv("TZ");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto& trace = run.trace;
+    EXPECT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+    auto dumped = [](const std::string& name) {
+        std::ifstream in(qmtest::dataDirectory() / "schedule-tablet" / "shots" / (name + ".json"));
+        return json::parse(in, nullptr, false);
+    };
+    const json schedule = dumped("schedule");
+    const std::string panel = dumpedTexts(schedule, "schedule-panel-header");
+    for (const char* text : { "LIVE", "Copper & Thistle", "The Wedding Order" })
+        EXPECT_NE(panel.find(text), std::string::npos) << text << " in\n" << panel;
+    EXPECT_NE(dumpedTexts(schedule, "schedule-table").find("UP NEXT AT 9:00AM"), std::string::npos);
+    EXPECT_TRUE(findLastDumped(schedule, "schedule-close"));
+    EXPECT_FALSE(findLastDumped(dumped("closed"), "schedule-close"));
+
+    // The row's episode, not the programme on now, opens over the panel's container.
+    EXPECT_GE(findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "CRVNScheduleNavigationController"), 0);
+    std::vector<std::string> pages;
+    bool rowEpisodeStarted = false;
+    for (const auto& event : run.services->telemetryEvents()) {
+        const auto page = event.value("page_event", json::object());
+        if (!page.empty())
+            pages.push_back(page.value("event_type", "") + " " + page.value("page_name", ""));
+        const auto video = event.value("video_event", json::object());
+        rowEpisodeStarted = rowEpisodeStarted || (video.value("event_type", "") == "intiate" && video.value("video_id", "") == "QM2003");
+    }
+    EXPECT_TRUE(rowEpisodeStarted);
+    const auto exit = std::find(pages.begin(), pages.end(), "page_exit crv:schedule");
+    ASSERT_NE(exit, pages.end()) << testing::PrintToString(pages);
+    EXPECT_NE(std::find(exit, pages.end(), "page_view crv:menu"), pages.end()) << testing::PrintToString(pages);
+}
+
 // The end slate's countdown runs out, or the viewer taps the next episode on the slate: the player
 // grows back and the next episode plays on the same screen, reported as a continuous play or as the
 // viewer's choice.
