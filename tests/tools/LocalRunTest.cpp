@@ -722,7 +722,9 @@ long findScreenChange(const std::vector<TraceLine>& trace, const std::string& ev
 // The live screen at 08:45 in the viewer's zone, signed in: the panel tells the programme on now,
 // the first row the next one. On a phone "View Show" opens the show page over the live screen and
 // its close button brings the live screen back with a fresh live entry; on both devices the panel's
-// "Watch Now" opens the on-demand screen over the live screen.
+// "Watch Now" opens the on-demand screen over the live screen. On a phone that screen turns the
+// device to landscape under the live screen, and its back brings the live screen back in portrait,
+// laid out at the screen's width.
 TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisodeOverItself)
 {
     const std::string start = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
@@ -743,9 +745,16 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
                                  "wait-for dismiss 30 CRVNShowViewController\n"
                                  "wait 5\n"
                                  "snapshot live-again\n";
+    const std::string back = "wait 60\n" // past the advertisements, when the player's back button shows
+                             "tap player-view\n"
+                             "wait 1\n"
+                             "tap player-back\n"
+                             "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+                             "wait 5\n"
+                             "dump back\n";
     const struct {
         std::string device, script;
-    } cases[] = { { "phone", start + viewShow + watchNow }, { "tablet", start + watchNow } };
+    } cases[] = { { "phone", start + viewShow + watchNow + back }, { "tablet", start + watchNow } };
 
     // The device keeps the viewer's zone, so the rows' times read as the viewer's.
     const char* zone = std::getenv("TZ");
@@ -783,6 +792,29 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
         // Live playback starts afresh from the channel once the page is gone.
         EXPECT_GE(find(trace, "http", "/channels/json/", static_cast<size_t>(closed)), 0);
         EXPECT_EQ(find(trace, "http", "/channels/json/", static_cast<size_t>(shown)), find(trace, "http", "/channels/json/", static_cast<size_t>(closed)));
+
+        const long watched = findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "CRVNLivePlayerViewController");
+        const long returned = findScreenChange(trace, "dismiss", "CRVNVideoOnDemandPlayerViewController", "CRVNLivePlayerViewController");
+        ASSERT_GT(returned, watched);
+        const long turned = find(trace, "log", "Will Rotate To Landscape", static_cast<size_t>(closed));
+        EXPECT_GT(turned, closed);
+        EXPECT_LT(turned, returned);
+        // Neither screen's layout contradicts itself over the turn and back.
+        const long contradiction = find(trace, "log", "Unable to simultaneously satisfy constraints", static_cast<size_t>(watched));
+        EXPECT_EQ(contradiction, -1) << trace[static_cast<size_t>(std::max(contradiction, 0L))].fields.dump();
+        std::ifstream backIn(qmtest::dataDirectory() / name / "shots" / "back.json");
+        const json backDump = json::parse(backIn, nullptr, false);
+        const struct {
+            const char* view;
+            std::vector<double> size;
+        } laidOut[] = { { "player-view", { 375, 211 } }, { "schedule-panel-header", { 375 } }, { "schedule-table", { 375 } } };
+        for (const auto& expected : laidOut) {
+            const json* view = findLastDumped(backDump, expected.view);
+            ASSERT_NE(view, nullptr) << expected.view;
+            const auto frame = (*view)["frame"].get<std::vector<double>>();
+            EXPECT_EQ(std::vector<double>(frame.begin() + 2, frame.begin() + 2 + static_cast<long>(expected.size.size())), expected.size)
+                << expected.view << " " << (*view)["frame"].dump();
+        }
     }
     if (savedZone)
         setenv("TZ", savedZone->c_str(), 1);
