@@ -482,6 +482,38 @@ TEST(LocalRunTest, TheTabletShowPagesMenuOpensAndItsFooterFollowsTheSignIn)
     EXPECT_GE(findCall(signedIn.trace, "providerAuthentication", "getSelectedProvider"), 0);
 }
 
+// On a phone the show page opens with its back button; scrolling the list up by 260 points pushes
+// the hero up with it and brings the title bar down to the top of the screen. The sponsor strip's ad
+// waits for the show's content, well after the page is there.
+TEST(LocalRunTest, ThePhoneShowPageScrollsItsHeroAwayUnderTheTitleBar)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("show-phone-scroll",
+        "open-url rivozodorovud://show/QMS100\n"
+        "wait 3\n"
+        "snapshot show\n"
+        "pan show-table 0 -260 0.5\n"
+        "snapshot show-scrolled\n"
+        "dump show-scrolled\n",
+        run));
+    std::ifstream in(qmtest::dataDirectory() / "show-phone-scroll" / "shots" / "show-scrolled.json");
+    const json page = json::parse(in, nullptr, false);
+    const auto* bar = findLastDumped(page, "CRVNShowNavigationBar");
+    const auto* back = findLastDumped(page, "show-close");
+    const auto* hero = findLastDumped(page, "CRVNShowHeroView");
+    ASSERT_TRUE(bar && back && hero);
+    EXPECT_EQ(bar->value("frame", json()), json::parse("[0, 0, 375, 65]"));
+    EXPECT_FALSE(bar->value("hidden", false));
+    EXPECT_FALSE(back->value("hidden", false));
+    EXPECT_LE(hero->value("frame", json()).at(1).get<double>(), -175);
+
+    const long present = find(run.trace, "present", "CRVNShowViewController");
+    const long adRequest = findCall(run.trace, "adDecisioning", "submitRequest");
+    ASSERT_GE(present, 0);
+    ASSERT_GT(adRequest, present);
+    EXPECT_GT(run.trace[adRequest].t - run.trace[present].t, 1000);
+}
+
 } // namespace
 
 // With the local TV-provider service signing every device in, the launch finds the viewer signed
