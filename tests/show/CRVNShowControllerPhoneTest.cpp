@@ -28,6 +28,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SpringAnimation.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "show/CRVNShowHeroFrameScrollContainerView.h"
 #include "show/CRVNShowHeroView.h"
@@ -88,7 +89,8 @@ json lanternBay()
         { "tunein", "Thursdays 9/8c" }, { "seasons", json::array({ { { "num", 1 }, { "episodes", episodes } } }) } };
 }
 
-constexpr double kHero = 0.36 * 667; // 240.12
+// The hero is 0.36 x 667 = 240.12 points high, laid out on the 2x pixel grid: 240.
+constexpr double kHero = 240;
 constexpr double kTolerance = 1e-4;  // the page scrolls in single precision
 
 class ShowControllerPhoneTest : public ::testing::Test {
@@ -97,8 +99,6 @@ protected:
     {
         ui::Application::sharedApplication().reset();
         fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
-        // A fine pixel grid keeps the hero's 240.12 points as they are.
-        ui::Screen::mainScreen().setScale(50);
         CRVNEnvironment environment(json { { "cmsInfo", { { "herokuApiUrl", server.baseURL() } } } });
         store = std::make_unique<QMDataMediator>(environment, fnd::UserDefaults::standardUserDefaults());
         server.reply("GET", "/api/shows/lantern-bay", qmtest::TestHttpReply::json(lanternBay()));
@@ -179,8 +179,8 @@ TEST_F(ShowControllerPhoneTest, ThePageIsLaidOutUnderTheHeroAndTheListStartsUnde
     EXPECT_TRUE(page->backButton()->isHidden());
     EXPECT_TRUE(page->navigationBar()->isHidden());
 
-    // With a 0 pt strip the list would start at 240.12 + 60 - 7 = 293.12; the collapsed strip adds its margin.
-    const double inset = 293.12 + sponsorHeight(*page);
+    // Under the hero, the tab bar and the strip (collapsed to its top margin), overlapping it by 7.
+    const double inset = kHero + 60 + sponsorHeight(*page) - 7;
     EXPECT_NEAR(page->tableView()->contentInset().top, inset, 1e-9);
     EXPECT_NEAR(page->tableView()->contentOffset().y, -inset, 1e-9);
     EXPECT_EQ(page->tableView()->contentInset().bottom, 7); // the other insets stay
@@ -196,14 +196,14 @@ TEST_F(ShowControllerPhoneTest, TheInsetFollowsTheOpenedStripAndTheCollapsedTabB
     contentView->layoutIfNeeded();
     scrollTo(*page, 80);
     page->sponsorLoaded();
-    EXPECT_NEAR(page->tableView()->contentInset().top, 293.12 + 15 + 36, 1e-9);
-    EXPECT_NEAR(page->tableView()->contentOffset().y, -(293.12 + 15 + 36), 1e-9);
+    EXPECT_NEAR(page->tableView()->contentInset().top, kHero + 60 + 15 + 36 - 7, 1e-9);
+    EXPECT_NEAR(page->tableView()->contentOffset().y, -(kHero + 60 + 15 + 36 - 7), 1e-9);
 
     // Collapsing the tab bar: the list moves up by the bar, which fades out and then hides.
     page->hideTabView();
     EXPECT_EQ(page->tabViewHeightConstraint()->constant(), 0);
-    EXPECT_NEAR(page->tableView()->contentInset().top, 233.12 + 15 + 36, 1e-9);
-    EXPECT_NEAR(page->tableView()->contentOffset().y, -(233.12 + 15 + 36), 1e-9);
+    EXPECT_NEAR(page->tableView()->contentInset().top, kHero + 15 + 36 - 7, 1e-9);
+    EXPECT_NEAR(page->tableView()->contentOffset().y, -(kHero + 15 + 36 - 7), 1e-9);
     EXPECT_FALSE(page->tabView()->isHidden());
     loop.runFor(0.5);
     EXPECT_EQ(page->tabView()->alpha(), 0);
@@ -228,9 +228,9 @@ TEST_F(ShowControllerPhoneTest, ScrollingSlidesTheTitleBarInOnceTheHeroIsNearlyG
     };
     const Case cases[] = {
         { 0, -65 },
-        { 110.12, -65 }, // H - 130: not yet
-        { 150, -25.12 },
-        { 175.12, 0 }, // 65 points later: fully in
+        { kHero - 130, -65 }, // not yet
+        { kHero - 90.12, -25.12 },
+        { kHero - 65, 0 }, // 65 points later: fully in
         { 400, 0 },
         { -40, -65 },
     };
@@ -239,7 +239,7 @@ TEST_F(ShowControllerPhoneTest, ScrollingSlidesTheTitleBarInOnceTheHeroIsNearlyG
         scrollTo(*page, c.y);
         EXPECT_NEAR(page->lastYPos(), c.y, kTolerance);
         EXPECT_NEAR(page->navigationBarTopConstraint()->constant(), c.titleBarTop, kTolerance);
-        EXPECT_NEAR(page->navigationBar()->frame().origin.y, c.titleBarTop, 0.02 + kTolerance);
+        EXPECT_NEAR(page->navigationBar()->frame().origin.y, c.titleBarTop, 0.5);
     }
 }
 
@@ -254,7 +254,7 @@ TEST_F(ShowControllerPhoneTest, ScrollingFadesTheHerosPictureAndTuneInText)
     const Case cases[] = {
         { 0, 0, 1 },
         { kHero / 2, 0.4, 0.25 },
-        { 160.08, 0.8 * 2 / 3, 0 }, // two thirds of the hero: the text is gone
+        { kHero * 2 / 3, 0.8 * 2 / 3, 0 }, // two thirds of the hero: the text is gone
         { kHero, 0.8, -0.5 },       // the mask stops at 0.8
         { 2 * kHero, 0.8, -0.5 },
         { -40, 0, 1 },
@@ -285,9 +285,8 @@ TEST_F(ShowControllerPhoneTest, TheHeroFollowsTheContentUpAndStretchesWhenTheLis
         { 0, 0, 0 },
         { -40, 0, 40 }, // pulled down: 40 taller and wider, top pinned
         { -10, 0, 10 },
-        { 30, -30, 10 }, // scrolling up leaves the stretch as it was
-        { 60, -60, 10 },
-        { 70, -70, 10 },
+        { 30, -40, 10 }, // up from the pull (by 40 points): the stretch stays as it was
+        { 60, -70, 10 },
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.y);
@@ -298,7 +297,7 @@ TEST_F(ShowControllerPhoneTest, TheHeroFollowsTheContentUpAndStretchesWhenTheLis
     }
     scrollTo(*page, -40);
     const auto hero = page->heroView()->frame();
-    EXPECT_NEAR(hero.height(), kHero + 40, 0.02);
+    EXPECT_NEAR(hero.height(), kHero + 40, 0.5);
     EXPECT_NEAR(hero.width(), 375 + 40, 1e-9);
     EXPECT_NEAR(hero.origin.x, -20, 1e-9); // still centred
     EXPECT_EQ(hero.origin.y, 0);
@@ -413,7 +412,8 @@ TEST_F(ShowControllerPhoneTest, TheExitMovesTheHeroUpAndTheListDownAndLeavesTheE
     };
     auto page = open();
     // Entered first, as the page always is.
-    const auto entry = run(*std::make_shared<CRVNHomeToShowAnimator>(), std::make_shared<ui::ViewController>(), screen);
+    auto opener = std::make_shared<CRVNHomeToShowAnimator>();
+    const auto entry = run(*opener, std::make_shared<ui::ViewController>(), screen);
     loop.runFor(2);
     ASSERT_EQ(entry.context->completions, 1);
     auto& engine = ui::AnimationEngine::shared();
@@ -448,7 +448,8 @@ TEST_F(ShowControllerPhoneTest, TheExitMovesTheHeroUpAndTheListDownAndLeavesTheE
 TEST_F(ShowControllerPhoneTest, AnyOtherAnimatorLeavesThePageAsItIs)
 {
     auto page = open();
-    const auto transition = run(*std::make_shared<CRVNAnimator>(), std::make_shared<ui::ViewController>(), screen);
+    auto animator = std::make_shared<CRVNAnimator>();
+    const auto transition = run(*animator, std::make_shared<ui::ViewController>(), screen);
     EXPECT_EQ(ui::AnimationEngine::shared().animationKeys(page->scrollViewTopConstraint().get()), std::vector<std::string> {});
     EXPECT_EQ(ui::AnimationEngine::shared().animationKeys(page->heroView().get()), std::vector<std::string> {});
     EXPECT_EQ(page->scrollViewTopConstraint()->constant(), 0);
@@ -468,7 +469,8 @@ TEST_F(ShowControllerPhoneTest, AnyOtherAnimatorLeavesThePageAsItIs)
 TEST_F(ShowControllerPhoneTest, AnEnteredPageLeavesItsStripToTheEntrysTimer)
 {
     auto page = open();
-    const auto transition = run(*std::make_shared<CRVNLiveToShowAnimator>(), std::make_shared<ui::ViewController>(), screen);
+    auto animator = std::make_shared<CRVNLiveToShowAnimator>();
+    const auto transition = run(*animator, std::make_shared<ui::ViewController>(), screen);
     loop.runFor(0.5);
     ASSERT_EQ(transition.context->completions, 1);
     page->pageDidAppear();
@@ -479,18 +481,26 @@ TEST_F(ShowControllerPhoneTest, AnEnteredPageLeavesItsStripToTheEntrysTimer)
 
 TEST_F(ShowControllerPhoneTest, OnTheSmallPhoneTheHeroFadesInAfterItsMoveAndTheTransitionEndsOnce)
 {
-    ui::Screen::mainScreen().setBounds({ 0, 0, 320, 568 });
+    fnd::Device::currentDevice().setPhoneScreenSize({ 320, 568 });
     contentView->setFrame({ 0, 0, 320, 568 });
     auto page = open();
     const auto hero = page->heroView();
-    const auto transition = run(*std::make_shared<CRVNScheduleToShowAnimator>(), std::make_shared<ui::ViewController>(), screen);
+    auto animator = std::make_shared<CRVNScheduleToShowAnimator>();
+    const auto transition = run(*animator, std::make_shared<ui::ViewController>(), screen);
     EXPECT_EQ(page->scrollViewTopConstraint()->constant(), 568);
     EXPECT_EQ(hero->alpha(), 0);
-    loop.runFor(0.05 / 1.3 + 0.4 / 1.3 + 0.001);
+    loop.runFor(0.3);
+    EXPECT_EQ(hero->alpha(), 0); // through the moves
+    loop.runFor(0.05 / 1.3 + 0.4 / 1.3 - 0.3 + 0.001);
     EXPECT_EQ(transition.context->completions, 1);
-    EXPECT_LT(hero->alpha(), 1);
-    loop.runFor(0.45 / 1.3 - 0.05);
+    // Fading in over 0.45 / 1.3 - 0.05 = 0.296 s.
     EXPECT_EQ(hero->alpha(), 1);
+    EXPECT_LT(ui::ViewAnimation::presentationAlpha(*hero), 0.1);
+    loop.runFor(0.15);
+    EXPECT_GT(ui::ViewAnimation::presentationAlpha(*hero), 0.1);
+    EXPECT_LT(ui::ViewAnimation::presentationAlpha(*hero), 0.9);
+    loop.runFor(0.15);
+    EXPECT_EQ(ui::ViewAnimation::presentationAlpha(*hero), 1);
     loop.runFor(3);
     EXPECT_EQ(transition.context->completions, 1);
 }
