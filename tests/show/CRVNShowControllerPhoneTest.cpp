@@ -164,7 +164,9 @@ TEST_F(ShowControllerPhoneTest, ThePageIsLaidOutUnderTheHeroAndTheListStartsUnde
     EXPECT_NEAR(frame(page->sponsorView()).origin.y, kHero + 60, 1e-9);
     // The strip stays collapsed to its top margin until its ad has loaded.
     EXPECT_EQ(sponsorHeight(*page), CRVNShowSponsorView::kTopMargin);
-    EXPECT_EQ(frame(page->tableView()), gfx::Rect(0, 0, 375, 667 - 0.1));
+    // Down to the cast slot, whose 0.1 points vanish on the pixel grid.
+    EXPECT_EQ(page->miniCastControllerHeightConstraint()->constant(), 0.1);
+    EXPECT_EQ(frame(page->tableView()), gfx::Rect(0, 0, 375, 667));
     EXPECT_EQ(frame(page->tableViewBackgroundView()), frame(page->tableView()));
     EXPECT_EQ(frame(page->castButton()), gfx::Rect(375 - 65, 0, 65, 65));
     EXPECT_EQ(frame(page->navigationBar()), gfx::Rect(0, -65, 375, 65));

@@ -482,9 +482,10 @@ TEST(LocalRunTest, TheTabletShowPagesMenuOpensAndItsFooterFollowsTheSignIn)
     EXPECT_GE(findCall(signedIn.trace, "providerAuthentication", "getSelectedProvider"), 0);
 }
 
-// On a phone the show page opens with its back button; scrolling the list up by 260 points pushes
-// the hero up with it and brings the title bar down to the top of the screen. The sponsor strip's ad
-// waits for the show's content, well after the page is there.
+// On a phone the show page opens with its back button; dragging the list up by 260 points (on a
+// card: the sponsor strip over the list's middle takes its own touches) pushes the hero up with it
+// and brings the title bar down to the top of the screen. The sponsor strip's ad waits for the
+// show's content, and the strip opens with it.
 TEST(LocalRunTest, ThePhoneShowPageScrollsItsHeroAwayUnderTheTitleBar)
 {
     LocalRun run;
@@ -492,7 +493,7 @@ TEST(LocalRunTest, ThePhoneShowPageScrollsItsHeroAwayUnderTheTitleBar)
         "open-url rivozodorovud://show/QMS100\n"
         "wait 3\n"
         "snapshot show\n"
-        "pan show-table 0 -260 0.5\n"
+        "pan \"THE KEEPER'S LEDGER\" 0 -260 0.5\n"
         "snapshot show-scrolled\n"
         "dump show-scrolled\n",
         run));
@@ -501,17 +502,20 @@ TEST(LocalRunTest, ThePhoneShowPageScrollsItsHeroAwayUnderTheTitleBar)
     const auto* bar = findLastDumped(page, "CRVNShowNavigationBar");
     const auto* back = findLastDumped(page, "show-close");
     const auto* hero = findLastDumped(page, "CRVNShowHeroView");
-    ASSERT_TRUE(bar && back && hero);
+    const auto* strip = findLastDumped(page, "CRVNShowSponsorView");
+    ASSERT_TRUE(bar && back && hero && strip);
     EXPECT_EQ(bar->value("frame", json()), json::parse("[0, 0, 375, 65]"));
     EXPECT_FALSE(bar->value("hidden", false));
     EXPECT_FALSE(back->value("hidden", false));
     EXPECT_LE(hero->value("frame", json()).at(1).get<double>(), -175);
+    EXPECT_EQ(strip->value("frame", json()).at(3).get<double>(), 15 + 28 + 8); // open
 
     const long present = find(run.trace, "present", "CRVNShowViewController");
-    const long adRequest = findCall(run.trace, "adDecisioning", "submitRequest");
     ASSERT_GE(present, 0);
-    ASSERT_GT(adRequest, present);
-    EXPECT_GT(run.trace[adRequest].t - run.trace[present].t, 1000);
+    const long content = find(run.trace, "http", "/api/shows/lantern-bay", static_cast<size_t>(present));
+    const long adRequest = findCall(run.trace, "adDecisioning", "submitRequest");
+    ASSERT_GT(content, present);
+    EXPECT_GT(adRequest, content);
 }
 
 } // namespace
