@@ -482,6 +482,42 @@ TEST(LocalRunTest, TheTabletShowPagesMenuOpensAndItsFooterFollowsTheSignIn)
     EXPECT_GE(findCall(signedIn.trace, "providerAuthentication", "getSelectedProvider"), 0);
 }
 
+// On a phone the show page opens with its back button; dragging the list up by 260 points (on a
+// card: the sponsor strip over the list's middle takes its own touches) pushes the hero up with it
+// and brings the title bar down to the top of the screen. The sponsor strip's ad waits for the
+// show's content, and the strip opens with it.
+TEST(LocalRunTest, ThePhoneShowPageScrollsItsHeroAwayUnderTheTitleBar)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("show-phone-scroll",
+        "open-url rivozodorovud://show/QMS100\n"
+        "wait 3\n"
+        "snapshot show\n"
+        "pan \"THE KEEPER'S LEDGER\" 0 -260 0.5\n"
+        "snapshot show-scrolled\n"
+        "dump show-scrolled\n",
+        run));
+    std::ifstream in(qmtest::dataDirectory() / "show-phone-scroll" / "shots" / "show-scrolled.json");
+    const json page = json::parse(in, nullptr, false);
+    const auto* bar = findLastDumped(page, "CRVNShowNavigationBar");
+    const auto* back = findLastDumped(page, "show-close");
+    const auto* hero = findLastDumped(page, "CRVNShowHeroView");
+    const auto* strip = findLastDumped(page, "CRVNShowSponsorView");
+    ASSERT_TRUE(bar && back && hero && strip);
+    EXPECT_EQ(bar->value("frame", json()), json::parse("[0, 0, 375, 65]"));
+    EXPECT_FALSE(bar->value("hidden", false));
+    EXPECT_FALSE(back->value("hidden", false));
+    EXPECT_LE(hero->value("frame", json()).at(1).get<double>(), -175);
+    EXPECT_EQ(strip->value("frame", json()).at(3).get<double>(), 15 + 28 + 8); // open
+
+    const long present = find(run.trace, "present", "CRVNShowViewController");
+    ASSERT_GE(present, 0);
+    const long content = find(run.trace, "http", "/api/shows/lantern-bay", static_cast<size_t>(present));
+    const long adRequest = findCall(run.trace, "adDecisioning", "submitRequest");
+    ASSERT_GT(content, present);
+    EXPECT_GT(adRequest, content);
+}
+
 } // namespace
 
 // With the local TV-provider service signing every device in, the launch finds the viewer signed
