@@ -175,7 +175,7 @@ CRVNVideoPlayerController::~CRVNVideoPlayerController()
             (*timer)->invalidate();
         timer->reset();
     }
-    m_playerTimer.reset();
+    removePlayerTimeObserverIfNeeded();
     m_observations.clear();
     // The casting service holds its listeners weakly: a released controller hears no more.
 }
@@ -235,7 +235,7 @@ void CRVNVideoPlayerController::handleInterruption(const fnd::Notification& noti
 void CRVNVideoPlayerController::onVideoLoaded(const fnd::Notification&)
 {
     m_isVideoLoaded = true;
-    addPlayerPeriodicTimeObserver();
+    addPlayerTimeObserverIfNeeded();
     if (!m_backButtonClicked)
         tellDelegate(DelegateOperation::videoIsReady, [](auto& delegate) { delegate.videoIsReady(); });
 
@@ -752,6 +752,9 @@ void CRVNVideoPlayerController::stopPlayback()
 {
     m_shouldStopVideo = true;
     CRVNReachabilityManager::sharedManager().removeReachabilityStatusChangeBlockWithKey(m_reachabilityKey);
+    // Saved before the view stops: stopping goes back to the start.
+    if (m_playerType == CRVNVideoPlayerTypeVideoOnDemand)
+        userDidDismissPlayerResumeLogic();
     if (m_videoView)
         m_videoView->stop();
 }
@@ -770,12 +773,13 @@ void CRVNVideoPlayerController::stopVideo()
 
 void CRVNVideoPlayerController::cleanVideoPlayerController()
 {
-    for (auto* timer : { &m_adTimer, &m_adWatchdog, &m_nielsenTimer }) {
+    for (auto* timer : { &m_adTimer, &m_adWatchdog }) {
         if (*timer)
             (*timer)->invalidate();
         timer->reset();
     }
-    m_playerTimer.reset();
+    invalidateNielsenTimer();
+    removePlayerTimeObserverIfNeeded();
     m_showedRating = false;
     m_waitingForCastToLoad = false;
     m_isOnBackground = true;
@@ -830,6 +834,13 @@ void CRVNVideoPlayerController::didClickShareButton(ui::Button& button)
 void CRVNVideoPlayerController::videoWillEnd()
 {
     tellDelegate(DelegateOperation::videoWillEnd, [](auto& delegate) { delegate.videoWillEnd(); });
+    markResumeDataFinishedWatching();
+}
+
+void CRVNVideoPlayerController::videoDidStartPlaying(bool firstPlay)
+{
+    if (firstPlay)
+        resumeFromResumePointOnFirstPlay();
 }
 
 void CRVNVideoPlayerController::setUserIsAuthenticated()

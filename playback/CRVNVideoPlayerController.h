@@ -22,6 +22,7 @@
 // outcome, relayed by the player screen, goes to the sign-in service. Main thread only.
 #pragma once
 
+#include "platform/av/Player.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/sdk/AdDecisioning.h"
@@ -353,9 +354,8 @@ public:
     // --- Tracking ---
     const std::shared_ptr<fnd::Timer>& nielsenTimer() const { return m_nielsenTimer; }
     void setNielsenTimer(std::shared_ptr<fnd::Timer> timer) { m_nielsenTimer = std::move(timer); }
-    // Token of the engine's periodic time observer; dropping it removes the observer.
-    const std::shared_ptr<void>& playerTimer() const { return m_playerTimer; }
-    void setPlayerTimer(std::shared_ptr<void> token) { m_playerTimer = std::move(token); }
+    // Token of the controller's own 1 s observer of the engine's player; null when none is installed.
+    const av::TimeObserverToken& playerTimer() const { return m_playerTimer; }
     bool sentQuartile25() const { return m_sentQuartile25; }
     void setSentQuartile25(bool value) { m_sentQuartile25 = value; }
     bool sentQuartile50() const { return m_sentQuartile50; }
@@ -520,12 +520,78 @@ public:
     // "ad_count" and "group_type" (the current slot when none is given).
     nlohmann::json adTelemetryValues(std::initializer_list<std::string_view> keys, const sdk::AdSlot* slot = nullptr) const;
 
+    // --- Progress tracking ---
+    // Telemetry heartbeats go out every kHeartbeatsPerTelemetryReport heartbeats; the periodic
+    // resume save comes when more than kResumeSaveInterval seconds passed since the last one.
+    static constexpr double kHeartbeatInterval = 1.0;
+    static constexpr long kHeartbeatsPerTelemetryReport = 30;
+    static constexpr double kResumeSaveInterval = 10.0;
+    static constexpr double kPlayerTimeObserverInterval = 1.0;
+
+    // (Re)starts the 1 s heartbeat. Both this and invalidateNielsenTimer act in a step queued on the
+    // main queue, in the order they were called, so that at most one heartbeat runs. The timer holds
+    // the controller weakly: a released controller's heartbeat stops.
+    virtual void setUpNielsenTimer();
+    virtual void invalidateNielsenTimer();
+    // One heartbeat: bus progress of the ad slot or of the content (the receiver's position while a
+    // video is cast; nothing at position 0); then, unless the viewer drags the scrub bar, the count
+    // goes on and an ad past its first second reports its progress, or every 30th heartbeat of a
+    // playing content reports "playback_progress" (live "playback_progress_live"), with the stream's
+    // bit rate in kb/s once one is known.
+    void didNielsenTimerFired();
+    // The newest access-log entry of the controller's own content item gives the stream's bit rate;
+    // the entries of any other item of the application (ads, previews) are not this stream's.
+    void changeBitrate(const fnd::Notification& notification);
+    // The 1 s observer of the engine's player (held weakly), counting the seconds of playback.
+    void addPlayerTimeObserverIfNeeded();
+    void removePlayerTimeObserverIfNeeded();
+    void videoPeriodicUpdatePerSecond();
+    // Adds the playhead's advance since the last periodic update to the content play time when it
+    // lies between 0 and 1 s (a seek or a jump back adds nothing).
+    void updateContentPlayDurationTempProperties();
+    // The periodic update of the content: the 10 s resume cadence, the now-playing rate, the content
+    // play time, and one of the 25, 50, 75 and 98 % points (or content completion within 1 s of the
+    // end) per call.
+    void videoPeriodicUpdate() override;
+    // The now-playing information of an on-demand video (nothing for live): title, elapsed time (the
+    // duration once the video was watched to its end), duration, rate (0 while a cast receiver
+    // reports paused), external id in lower case, progress (0 for a duration of 0).
+    void updateNowPlayingInfoWithPlaybackRate(float rate);
+    // Stalls of the content: "stalling_started" / "stalling_ended" once per stall while the controller
+    // is active, and the bus buffering events; nothing at all during an ad slot.
+    void didStartBuffering() override;
+    void didStopBuffering() override;
+
+    // --- Resume points (on demand only: a live controller never writes) ---
+    // Saves the current position (the receiver's while casting, nothing while an ad plays there),
+    // unless the video is marked watched to its end or the position is not above 0.
+    void updateResumeTime();
+    // As updateResumeTime, but while casting the flag alone says whether an ad plays there.
+    virtual void updateResumeTimeWithIsAdPlaying(bool isAdPlaying);
+    // At a mid-roll cue point: saves the next multiple of 10 s past the later of the playhead and the
+    // cue time, so that the break that starts is behind the resume point (a cue fires up to half a
+    // second early), with the ad flag given.
+    virtual void updateResumeTimeWithCorrectionFactorAndWithIsAdPlaying(bool isAdPlaying, double cueTime);
+    // The save when the viewer leaves or the application resigns active: nothing before the asset
+    // loaded; during an ad slot the content position, or nothing while an ad plays on a receiver
+    // (unless the ad froze).
+    void userDidDismissPlayerResumeLogic();
+    // The video was watched to its end: the store marks its record finished.
+    void markResumeDataFinishedWatching();
+    // The first play: the finished mark is cleared and, unless the video is cast, the engine seeks
+    // to the resume time and is unmuted and shown when the seek completes. When no seek can be made
+    // (no resume time, no seekable item) or the video is cast, it is unmuted and shown at once.
+    void resumeFromResumePointOnFirstPlay();
+
     // --- The composite view's reports (CRVNVideoPlayerDelegate) ---
     void didClickFullScreenButton() override;
     void didClickReduceScreenButton() override;
     void didClickExploreButton() override;
     void didClickShareButton(ui::Button& button) override;
+    // The video nears its end: the delegate is told, and the resume record is marked watched.
     void videoWillEnd() override;
+    // The first play of the view goes to the resume point (resumeFromResumePointOnFirstPlay).
+    void videoDidStartPlaying(bool firstPlay) override;
 
 protected:
     explicit CRVNVideoPlayerController(long playerType);
@@ -563,14 +629,6 @@ protected:
     // comment says.
     // The ad-service wrapper the requests go through (the shared one).
     virtual CRVNFreeWheelAdManager& freeWheelAdManager() const;
-    // The controller's own 1 s observer of the player (progress tracking). Not built: nothing.
-    virtual void addPlayerPeriodicTimeObserver() {}
-    // The 1 s heartbeat of the audience measurement of the live stream. Not built: nothing.
-    virtual void setUpNielsenTimer() {}
-    // The resume saves of the ad playback. Not built: nothing. The first is given the cue time of
-    // the mid-roll that starts; the second saves the current position.
-    virtual void updateResumeTimeWithCorrectionFactorAndWithIsAdPlaying(bool /*isAdPlaying*/, double /*cueTime*/) {}
-    virtual void updateResumeTimeWithIsAdPlaying(bool /*isAdPlaying*/) {}
     // The end of a dismissal once the video has ended without an end slate: the back path's stop
     // and the delegate's back (unless shouldAutoDismiss is set).
     virtual void dismissPlayer();
@@ -589,7 +647,6 @@ protected:
     virtual void applicationDidBecomeActive() {}
     virtual void applicationWillResignActive() {}
     virtual void audioRouteChangeListenerCallback(const fnd::Notification&) {}
-    virtual void changeBitrate(const fnd::Notification&) {}
     virtual void onVideoLoaded(const fnd::Notification&);
     virtual void onVideoError(const fnd::Notification&);
     // Reports the stop, saves the resume point and stops the video view.
@@ -607,7 +664,7 @@ private:
     fnd::NotificationToken observe(std::string_view name, const void* object, NotificationHandler handler);
     // The bus record of an ad report: the break, the given ad, the slot's duration.
     std::shared_ptr<CRVNAdTrackData> adTrackRecord(long instanceIndex) const;
-    // The bus record of a buffering report: the slot's playhead as its interval.
+    // The bus record of a buffering or progress report: the slot's playhead as its interval.
     std::shared_ptr<CRVNAdTrackData> adBufferRecord() const;
     // The current ad's id, asset URL and size (megabytes) on the record.
     void describeCurrentAd(CRVNAdTrackData& record) const;
@@ -616,10 +673,20 @@ private:
     std::optional<std::string> webAnalyticsPlaylist() const;
     void stopAdTimer();
     void cancelAdWatchdog();
-    // The now-playing rate shown by the system.
-    static void updateNowPlayingInfoWithPlaybackRate(double rate);
     // The content player's position in seconds (0 without a player).
     double contentPosition() const;
+    // The engine view's duration in seconds; 0 when it is not a number.
+    double contentDuration() const;
+    // The video's resume record, fetched from the store when none is held (null without a record of
+    // the video to look it up by).
+    const std::shared_ptr<CRVNVideoOnDemandResumeData>& loadResumeDataIfNeeded();
+    // The plain saves; `castAdPlaying`: an ad plays on the receiver, so there is no position.
+    void saveResumePosition(bool castAdPlaying);
+    // The telemetry values of a content report: video id, access level, live, position (and what
+    // was watched). A live report carries "access_level" "1" and position 0.
+    nlohmann::json contentTelemetryValues(bool withDurationWatched) const;
+    // A stall's values: as a content report's, but with the record's access level also for live.
+    nlohmann::json stallTelemetryValues() const;
 
     // The sign-in rule with the status S: authorize, hand over without a token, or sign in first.
     void applySignInRule(CRVNAuthStatus status, const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, const nlohmann::json& geoInfo);
@@ -692,7 +759,8 @@ private:
     double m_adRequestStartTime = 0;
 
     std::shared_ptr<fnd::Timer> m_nielsenTimer;
-    std::shared_ptr<void> m_playerTimer;
+    av::TimeObserverToken m_playerTimer;
+    std::weak_ptr<av::Player> m_playerTimerOwner;
     bool m_sentQuartile25 = false;
     bool m_sentQuartile50 = false;
     bool m_sentQuartile75 = false;

@@ -7,7 +7,6 @@
 #include "config/CRVNEnvironment.h"
 #include "content/QMDataMediator.h"
 #include "content/QMVideo.h"
-#include "platform/av/NowPlayingInfoCenter.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -203,14 +202,6 @@ nlohmann::json CRVNVideoPlayerController::adTelemetryValues(std::initializer_lis
         }
     }
     return values;
-}
-
-void CRVNVideoPlayerController::updateNowPlayingInfoWithPlaybackRate(double rate)
-{
-    auto& nowPlaying = av::NowPlayingInfoCenter::defaultCenter();
-    auto info = nowPlaying.nowPlayingInfo().is_object() ? nowPlaying.nowPlayingInfo() : nlohmann::json::object();
-    info[std::string(av::MPNowPlayingInfoPropertyPlaybackRate)] = rate;
-    nowPlaying.setNowPlayingInfo(std::move(info));
 }
 
 // MARK: - Slot playback

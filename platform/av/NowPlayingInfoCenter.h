@@ -1,9 +1,12 @@
 // What the system shows of the media playing now (lock screen, control centre): one dictionary,
-// replaced whole. Every change is recorded in sdk::SdkCallRecorder under the service "nowPlaying".
+// replaced whole. Changes are recorded in sdk::SdkCallRecorder under the service "nowPlaying":
+// players refresh the dictionary many times a second, so a change that only moves the elapsed time
+// (and the progress with it) within the same whole second is not recorded again.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string_view>
 
 namespace av {
@@ -26,6 +29,7 @@ public:
 private:
     NowPlayingInfoCenter() = default;
     nlohmann::json m_info;
+    std::optional<nlohmann::json> m_recorded; // what the last recorded change showed, to the whole second
 };
 
 } // namespace av

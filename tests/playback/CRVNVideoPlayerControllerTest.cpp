@@ -191,7 +191,8 @@ TEST_F(CRVNVideoPlayerControllerTest, LiveLossThroughTheReachabilityManagerPause
     loop.runUntilIdle();
     EXPECT_TRUE(controller->withoutConnection());
     EXPECT_FALSE(controller->videoView()->isPlaying());
-    EXPECT_EQ(av::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()[std::string(av::MPNowPlayingInfoPropertyPlaybackRate)], 0);
+    // A live stream shows no now-playing information: the pause leaves it as it was.
+    EXPECT_EQ(av::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()[std::string(av::MPNowPlayingInfoPropertyPlaybackRate)], 1);
 
     // The return plays live again without an alert.
     net::ReachabilityMonitor::setStatusOverride(ReachStatus::ReachableViaWiFi);

@@ -5,6 +5,9 @@
 #include "tools/local_services/RunSettings.h"
 
 #include "ProgramTestSupport.h"
+#include "content/CRVNVideoOnDemandResumeData.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/PropertyList.h"
 #include "signin/CRVNAuth.h"
 #include "support/TestEnvironment.h"
 
@@ -1075,4 +1078,38 @@ TEST(LocalRunTest, AShortVideoPlaysItsPostRollToItsEnd)
     EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 5),
         (std::vector<std::string> { "playSlot preroll-1", "slotEnded preroll-1", "state 1", "state 4", "playSlot postroll-1" }));
     EXPECT_TRUE(calls[5] == "slotEnded postroll-1" || calls[5] == "playSlot preroll-1") << calls[5];
+}
+
+// An episode watched for a while: the data folder keeps where the viewer got to for the next
+// playback (saved every 10 s of content after the pre-roll break), and the telemetry service has
+// the 30-second progress heartbeat with the stream's bit rate in kb/s (the Wi-Fi variant's).
+TEST(LocalRunTest, AnEpisodeWatchedForAWhileKeepsItsResumePointAndReportsItsProgress)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("resume-point",
+        "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+        "wait 75\n"
+        "quit\n",
+        run));
+    std::ifstream file(qmtest::dataDirectory() / "resume-point" / "data" / "Preferences" / "cvrnvideoondemanddata.json");
+    const auto stored = json::parse(file, nullptr, false);
+    ASSERT_TRUE(stored.is_object());
+    const auto bytes = fnd::PropertyList::dataValue(stored.value("values", json::object()).value("QM1001", json()));
+    ASSERT_TRUE(bytes) << stored.dump();
+    const auto record = fnd::KeyedUnarchiver::unarchivedObjectOfClass<CRVNVideoOnDemandResumeData>(*bytes);
+    ASSERT_TRUE(record);
+    EXPECT_GT(record->resumeTime().value_or(0), 30.0);
+    EXPECT_LT(record->resumeTime().value_or(0), 50.0);
+    EXPECT_EQ(record->totalTime(), 2580.0);
+    EXPECT_FALSE(record->finishedWatching());
+
+    std::vector<json> progress;
+    for (const auto& event : run.services->telemetryEvents()) {
+        const auto video = event.value("video_event", json::object());
+        if (video.value("event_type", "") == "playback_progress")
+            progress.push_back(video);
+    }
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front()["bitrate"], 2500);
+    EXPECT_EQ(progress.front()["video_id"], "QM1001");
 }

@@ -586,4 +586,30 @@ TEST(AudioSessionTest, SimulatedRouteChangesAndInterruptionsCarryTheirKeys)
     EXPECT_EQ(av::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()["MPNowPlayingInfoPropertyPlaybackRate"], 1.0);
 }
 
+// Players refresh the now-playing information many times a second: the record keeps a change
+// only when it shows something else than the last one kept, to the whole second of elapsed time.
+TEST(NowPlayingInfoCenterTest, RefreshesWithinTheSameSecondAreRecordedOnce)
+{
+    std::vector<double> recorded;
+    sdk::SdkCallRecorder::shared().setSink([&](const sdk::SdkCall& call) {
+        const auto& info = call.arguments["info"];
+        if (call.service == "nowPlaying")
+            recorded.push_back(info.is_object() ? info.value(std::string(av::MPNowPlayingInfoPropertyElapsedPlaybackTime), -1.0) : -1.0);
+    });
+    auto& center = av::NowPlayingInfoCenter::defaultCenter();
+    auto show = [&center](double elapsed, float rate) {
+        center.setNowPlayingInfo({ { std::string(av::MPMediaItemPropertyTitle), "Pilot" },
+            { std::string(av::MPNowPlayingInfoPropertyElapsedPlaybackTime), elapsed },
+            { std::string(av::MPNowPlayingInfoPropertyPlaybackRate), rate },
+            { std::string(av::MPNowPlayingInfoPropertyPlaybackProgress), elapsed / 100 } });
+    };
+    for (const double elapsed : { 10.0, 10.2, 10.9, 11.0, 11.5 })
+        show(elapsed, 1.0F);
+    show(11.6, 0.0F); // paused: something else to show
+    center.setNowPlayingInfo(nullptr);
+    sdk::SdkCallRecorder::shared().setSink({});
+    EXPECT_EQ(recorded, (std::vector<double> { 10.0, 11.0, 11.6, -1.0 }));
+    EXPECT_TRUE(center.nowPlayingInfo().is_null());
+}
+
 } // namespace
