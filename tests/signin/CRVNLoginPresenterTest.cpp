@@ -87,6 +87,7 @@ TEST_F(LoginPresenterTest, ThePickerOpensOverTheScreenInTheGeneralContextAndItsC
     for (auto& [name, s] : screens()) {
         SCOPED_TRACE(name);
         show(fnd::UserInterfaceIdiom::Phone, s.screen);
+        sdk::SdkCallRecorder::shared().clear(); // only what the sign-in flow sends from here
         CRVNAuth::sharedAuth().setCurrentAuthContext(CRVNAuthContext::LivePlayer);
         s.displayProviders({}); // nothing to choose from
         loop.runFor(1);
@@ -132,6 +133,7 @@ TEST_F(LoginPresenterTest, ALonePageOpensInNewSignInScreensOnceTheyAreUpAndTheRe
     for (auto& [name, s] : screens()) {
         SCOPED_TRACE(name);
         show(fnd::UserInterfaceIdiom::Phone, s.screen);
+        sdk::SdkCallRecorder::shared().clear(); // only what the sign-in flow sends from here
         s.navigateToURL(server.url("/sign-in"));
         auto login = s.presenter->loginViewController();
         ASSERT_TRUE(login);

@@ -934,3 +934,109 @@ TEST(LocalRunTest, AShortVideoPlaysItsPostRollToItsEnd)
         (std::vector<std::string> { "playSlot preroll-1", "slotEnded preroll-1", "state 1", "state 4", "playSlot postroll-1" }));
     EXPECT_TRUE(calls[5] == "slotEnded postroll-1" || calls[5] == "playSlot preroll-1") << calls[5];
 }
+
+// The home screen is the hub of the top-level screens, on a phone and on a tablet, signed in at the
+// local TV-provider service: the launch reports the app's start and the home page view with its load
+// time; a row opens the show page and its close comes back; the search button opens search and its
+// back comes back; the external promotion opens the web site's page in the in-app browser, whose
+// "CLOSE" comes back; the menu's live entry opens the live screen, which hides the home screen until
+// its back button. Signed out, the menu footer's sign-in opens the provider picker over the home
+// screen.
+TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
+{
+    const std::string script = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                               "wait-for present 30 CRVNHomeViewController\n"
+                               "wait 5\n"
+                               "tap \"COPPER & THISTLE\"\n"
+                               "wait-for present 30 CRVNShowViewController\n"
+                               "wait 3\n"
+                               "tap show-close\n"
+                               "wait-for dismiss 30 CRVNShowViewController\n"
+                               "wait 3\n"
+                               "tap home-search\n"
+                               "wait-for present 30 SearchViewController\n"
+                               "wait 1\n"
+                               "tap search-back\n"
+                               "wait-for dismiss 30 SearchViewController\n"
+                               "wait 1\n"
+                               "swipe home-rows up\n"
+                               "wait 2\n"
+                               "tap \"PREMIERE WEEK\"\n"
+                               "wait-for present 30 NavigationController\n"
+                               "wait 3\n"
+                               "dump browser\n"
+                               "tap \"CLOSE\"\n"
+                               "wait-for dismiss 30 NavigationController\n"
+                               "wait 1\n"
+                               "tap home-menu\n"
+                               "wait 2\n"
+                               "tap \"LIVE TV\"\n"
+                               "wait-for present 30 CRVNLivePlayerViewController\n"
+                               "wait 5\n"
+                               "tap player-back\n"
+                               "wait-for dismiss 30 CRVNLivePlayerViewController\n"
+                               "wait 3\n"
+                               "snapshot home-again\n"
+                               "dump home-again\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "hub-" + device;
+        LocalRun run;
+        qmlocal::LocalServicesOptions options;
+        options.tvProviderSignedIn = "Harbourline";
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, options, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+        // Each screen over the home screen and back, in the script's order.
+        long previous = -1;
+        for (const char* screen : { "CRVNShowViewController", "SearchViewController", "NavigationController", "CRVNLivePlayerViewController" }) {
+            SCOPED_TRACE(screen);
+            const long shown = findScreenChange(trace, "present", screen, "CRVNHomeViewController");
+            const long gone = findScreenChange(trace, "dismiss", screen, "CRVNHomeViewController");
+            EXPECT_GT(shown, previous);
+            EXPECT_GT(gone, shown);
+            previous = gone;
+        }
+        // The browser showed the web site's page for the promotion.
+        const std::string page = run.services->origin(qmlocal::Service::Web) + "/premieres/lantern-bay.html";
+        const long loaded = find(trace, "http", page);
+        ASSERT_GE(loaded, 0);
+        EXPECT_EQ(trace[loaded].fields["status"], 200);
+
+        // Back from the live screen the home screen shows again.
+        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "home-again.json");
+        const json home = json::parse(in, nullptr, false);
+        const auto* rows = findDumped(home, "home-rows");
+        ASSERT_TRUE(rows);
+        EXPECT_FALSE(rows->value("hidden", false));
+
+        // The local telemetry service heard the start and the home page view with its load time.
+        bool initialized = false, homeView = false;
+        for (const auto& event : run.services->telemetryEvents()) {
+            for (const auto& [wrapper, inner] : event.items()) {
+                if (!inner.is_object())
+                    continue;
+                initialized = initialized || inner.value("event_type", "") == "app_initialized";
+                homeView = homeView || (inner.value("event_type", "") == "page_view" && inner.value("page_name", "") == "crv:home"
+                                           && inner.contains("data_load_time") && inner["data_load_time"].is_number());
+            }
+        }
+        EXPECT_TRUE(initialized);
+        EXPECT_TRUE(homeView);
+
+        // Signed out, the footer's sign-in opens the picker over the home screen.
+        LocalRun signedOut;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name + "-signed-out",
+            "wait-for notification 30 kAuthLoggedOut\n"
+            "wait-for present 30 CRVNHomeViewController\n"
+            "wait 3\n"
+            "tap home-menu\n"
+            "wait 2\n"
+            "tap menuFooterSignIn\n"
+            "wait-for present 30 CRVNLoginViewController\n"
+            "wait 2\n",
+            signedOut, {}, { "--device", device }));
+        EXPECT_GE(findScreenChange(signedOut.trace, "present", "CRVNLoginViewController", "CRVNHomeViewController"), 0);
+    }
+}
