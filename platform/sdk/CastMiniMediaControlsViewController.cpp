@@ -60,6 +60,8 @@ void CastMiniMediaControlsViewController::loadView()
     auto view = std::make_shared<ui::View>(gfx::Rect { 0, 0, 320, kMinHeight });
     view->setBackgroundColor(gfx::Color::white(0.1));
     view->setAccessibilityIdentifier(std::string(kAccessibilityIdentifier));
+    // The embedding screen places the bar with constraints.
+    view->setTranslatesAutoresizingMaskIntoConstraints(false);
     m_deviceLabel = std::make_shared<ui::Label>(gfx::Rect { 16, 0, 288, kMinHeight });
     m_deviceLabel->setTextColor(gfx::Color::white(1));
     m_deviceLabel->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);

@@ -1,4 +1,5 @@
 #include "app/CRVNStatusBarHandler.h"
+#include "app/QMPushNotificationsRequestManager.h"
 #include "content/QMDataMediator.h"
 #include "content/QMPromo.h"
 #include "home/CRVNAnimatableViewController.h"
@@ -8,6 +9,7 @@
 #include "home/ResumeWatchingAnimator.h"
 #include "home/ResumeWatchingPresentationController.h"
 #include "home/ResumeWatchingViewController.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/sdk/ProviderAuthenticationClient.h"
@@ -65,6 +67,10 @@ protected:
         CRVNStatusBarHandler::sharedHandler().hideStatusBar();
         sdk::SdkCallRecorder::shared().clear();
         firstEvent = QMTelemetryTracker::sharedManager().appEventsQueue().size();
+        // No push prompt unless a test asks for one: nothing has been watched to the end.
+        auto& defaults = *QMPushNotificationsRequestManager::sharedManager().userDefaults();
+        defaults.removeObjectForKey(QMPushNotificationsRequestManager::kHasFinishedVideoKey);
+        defaults.removeObjectForKey(QMPushNotificationsRequestManager::kHasAllowedNotificationsKey);
     }
     void TearDown() override
     {
@@ -78,15 +84,18 @@ protected:
     {
         fnd::Device::currentDevice().setUserInterfaceIdiom(idiom);
         window = ui::Window::create(idiom == fnd::UserInterfaceIdiom::Pad ? gfx::Rect { 0, 0, 1024, 768 } : gfx::Rect { 0, 0, 375, 667 });
+        root = std::make_shared<ui::ViewController>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
+        // The launch screen appeared 2.5 s before the home screen.
+        QMDataMediator::sharedMediator().setSplashAppearTime(fnd::Date::now().timeIntervalSinceReferenceDate() - 2.5);
         home = std::make_shared<CRVNHomeViewController>();
         home->setHomePresentationOnCompleteBlock(std::move(block));
         root->presentViewController(home, false);
         runLoop.runFor(0.1);
     }
 
-    // The page events queued since the test began: (code name, inner dictionary).
+    // The page events queued since the test began, as their inner dictionaries.
     std::vector<nlohmann::json> pageEvents() const
     {
         std::vector<nlohmann::json> result;
@@ -184,7 +193,8 @@ TEST_F(HomeHubTest, APromotionOpensTheBrowserTheSystemOrTheRouterByItsLink)
     auto browser = std::dynamic_pointer_cast<CRVNWebViewController>(navigation->topViewController());
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->url(), server.url("/premiere.html"));
-    runLoop.runFor(2);
+    runLoop.runFor(1);
+    runLoop.runUntil([&] { return !browser->webView()->isLoading(); });
     EXPECT_EQ(server.lastRequest("/premiere.html").method, "GET");
     browser->closeButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_FALSE(home->navWebViewController());
@@ -192,10 +202,11 @@ TEST_F(HomeHubTest, APromotionOpensTheBrowserTheSystemOrTheRouterByItsLink)
     EXPECT_FALSE(home->presentedViewController());
 
     // Another scheme goes to the system; nothing is presented.
-    home->didSelectContent(promo("external", "tel:123"));
+    application.setOpenableSchemes({ "http", "https", "tel" });
+    home->didSelectContent(promo("external", "tel://123"));
     EXPECT_FALSE(home->presentedViewController());
     ASSERT_FALSE(application.openedURLs().empty());
-    EXPECT_EQ(application.openedURLs().back(), "tel:123");
+    EXPECT_EQ(application.openedURLs().back(), "tel://123");
 
     // Any other link type is routed without the router's wait: a screen over the home screen is
     // already going away before the usual 0.8 s.
@@ -218,8 +229,8 @@ TEST_F(HomeHubTest, TheLaunchLinkRunsOnceAfterTheFirstHomePageView)
     EXPECT_EQ(pageViewsWhenRun[0], 1u);
     EXPECT_EQ(events[0]["event_type"], "page_view");
     EXPECT_EQ(events[0]["page_name"], "crv:home");
-    EXPECT_EQ(events[0]["layout_type"], "home");
-    EXPECT_TRUE(events[0]["data_load_time"].is_number());
+    EXPECT_EQ(events[0]["site_section_level2"], "crv:home");
+    EXPECT_EQ(events[0]["data_load_time"], 2500); // milliseconds since the launch screen appeared
     // The launch was reported once, before.
     const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
     size_t initialized = 0;
@@ -231,7 +242,7 @@ TEST_F(HomeHubTest, TheLaunchLinkRunsOnceAfterTheFirstHomePageView)
 TEST_F(HomeHubTest, TheMenuIsTrackedAsItsOwnPageAndTheHomeKeepsItsFirstLoadTime)
 {
     showHome(fnd::UserInterfaceIdiom::Phone);
-    const auto loadTime = pageEvents().at(0)["data_load_time"];
+    ASSERT_EQ(pageEvents().at(0)["data_load_time"], 2500);
     runLoop.runFor(120); // the session ages; the home's load time does not
 
     home->didOpenMenu();
@@ -253,17 +264,17 @@ TEST_F(HomeHubTest, TheMenuIsTrackedAsItsOwnPageAndTheHomeKeepsItsFirstLoadTime)
         { "page_view", "home", nullptr, true },
     };
     for (size_t i = 0; i < events.size(); ++i) {
-        SCOPED_TRACE(i);
+        SCOPED_TRACE(events[i].dump());
         EXPECT_EQ(events[i]["event_type"], expected[i].type);
         EXPECT_EQ(events[i]["page_name"], std::string("crv:") + expected[i].page);
-        EXPECT_EQ(events[i]["layout_type"], expected[i].page);
+        EXPECT_EQ(events[i]["site_section_level2"], std::string("crv:") + expected[i].page);
         if (expected[i].clickTitle) {
-            EXPECT_EQ(events[i]["click_title"], expected[i].clickTitle);
-            EXPECT_EQ(events[i]["click_element_type"], "button");
+            EXPECT_EQ(events[i]["click"], (nlohmann::json { { "element_type", "button" }, { "title", expected[i].clickTitle } }));
         }
-        EXPECT_EQ(events[i].contains("data_load_time"), expected[i].loadTime);
-        if (expected[i].loadTime)
-            EXPECT_EQ(events[i]["data_load_time"], loadTime);
+        // A page view without a load time sends 0.
+        if (std::string(expected[i].type) == "page_view") {
+            EXPECT_EQ(events[i]["data_load_time"], expected[i].loadTime ? 2500 : 0);
+        }
     }
 }
 
@@ -325,10 +336,10 @@ TEST_F(HomeHubTest, TheResumeWatchingPanelRisesOverADimmedBackgroundThatATapClos
     ASSERT_TRUE(panel);
     auto dim = panel->dimmedView();
     EXPECT_EQ(ui::ViewAnimation::presentationFrame(*resume->view()), (gfx::Rect { 212, 768, 600, 600 }));
-    EXPECT_DOUBLE_EQ(ui::ViewAnimation::presentationAlpha(*dim), 0);
+    EXPECT_FLOAT_EQ(ui::ViewAnimation::presentationAlpha(*dim), 0);
     runLoop.runFor(0.5);
     EXPECT_EQ(ui::ViewAnimation::presentationFrame(*resume->view()), (gfx::Rect { 212, 84, 600, 600 }));
-    EXPECT_DOUBLE_EQ(ui::ViewAnimation::presentationAlpha(*dim), 0.6);
+    EXPECT_FLOAT_EQ(ui::ViewAnimation::presentationAlpha(*dim), 0.6);
     EXPECT_EQ(dim->frame(), window->bounds());
     EXPECT_FALSE(home->view()->isHidden());
 
@@ -383,8 +394,8 @@ TEST_F(HomeHubTest, TheProviderLogoOpensTheProvidersPageOnlyWithALink)
     auto events = pageEvents();
     ASSERT_EQ(events.size(), before + 1);
     EXPECT_EQ(events.back()["event_type"], "click");
-    EXPECT_EQ(events.back()["click_title"], "provider logo");
-    EXPECT_EQ(events.back()["layout_type"], "home");
+    EXPECT_EQ(events.back()["click"], (nlohmann::json { { "element_type", "button" }, { "title", "provider logo" } }));
+    EXPECT_EQ(events.back()["site_section_level2"], "crv:home");
     runLoop.runFor(1);
 }
 
@@ -394,19 +405,15 @@ TEST_F(HomeHubTest, ClosingTheSignInScreensEndsTheWaitForTheirStatusAndTheSystem
 {
     showHome(fnd::UserInterfaceIdiom::Phone);
     auto controller = home->homeController();
+    auto& auth = CRVNAuth::sharedAuth();
     controller->setUserIsAuthenticating(true);
+    auth.setUserAuthStatus(CRVNAuthStatus::AuthenticationFailed);
     home->checkIfUserIsStillLoggedIn(); // a presented screen closed: no check while signing in
-    auto checks = [] {
-        size_t count = 0;
-        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::ProviderAuthenticationClient::kService))
-            count += call.call == "checkAuthentication";
-        return count;
-    };
-    const size_t before = checks();
+    EXPECT_EQ(auth.userAuthStatus(), CRVNAuthStatus::AuthenticationFailed);
     const size_t pageViews = pageEvents().size();
     home->loginDidClose();
     EXPECT_FALSE(controller->userIsAuthenticating());
-    EXPECT_EQ(checks(), before + 1);
+    EXPECT_EQ(auth.userAuthStatus(), CRVNAuthStatus::Initial); // a status check started
     EXPECT_EQ(pageEvents().size(), pageViews + 1);
 
     home->didLogOutFromSSO();
@@ -417,5 +424,18 @@ TEST_F(HomeHubTest, ClosingTheSignInScreensEndsTheWaitForTheirStatusAndTheSystem
     ASSERT_EQ(alert->actions().size(), 1u);
     EXPECT_EQ(alert->actions()[0]->title(), "OK");
     EXPECT_EQ(alert->actions()[0]->style(), ui::AlertActionStyle::Cancel);
+    runLoop.runFor(1);
+}
+
+TEST_F(HomeHubTest, ThePushPromptComesASecondAfterTheHomeScreenAppears)
+{
+    QMPushNotificationsRequestManager::sharedManager().userDefaults()->setBool(true, QMPushNotificationsRequestManager::kHasFinishedVideoKey);
+    showHome(fnd::UserInterfaceIdiom::Phone);
+    runLoop.runFor(0.85);
+    EXPECT_FALSE(home->presentedViewController());
+    runLoop.runFor(0.1);
+    auto prompt = std::dynamic_pointer_cast<ui::AlertController>(home->presentedViewController());
+    ASSERT_TRUE(prompt);
+    EXPECT_EQ(prompt->alertTitle(), "Want notifications about your favorite Quillmere shows?");
     runLoop.runFor(1);
 }

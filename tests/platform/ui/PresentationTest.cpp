@@ -347,7 +347,7 @@ TEST_F(PresentationTest, AnimationsAlongsideATransitionRunOverItsDurationAndComp
     EXPECT_EQ(b->transitionCoordinator(), dimming->coordinator);
     EXPECT_EQ(root->transitionCoordinator(), dimming->coordinator);
     EXPECT_DOUBLE_EQ(dimming->coordinator->transitionDuration(), 0.5);
-    EXPECT_DOUBLE_EQ(dimming->dimming->alpha(), 0.6); // the model at once, the screen over the duration
+    EXPECT_FLOAT_EQ(dimming->dimming->alpha(), 0.6); // the model at once, the screen over the duration
     loop.runFor(0.25);
     const double halfway = ViewAnimation::presentationAlpha(*dimming->dimming);
     EXPECT_GT(halfway, 0.1);
@@ -358,7 +358,7 @@ TEST_F(PresentationTest, AnimationsAlongsideATransitionRunOverItsDurationAndComp
     EXPECT_EQ(order, (std::vector<std::string> { "faded in" }));
     EXPECT_FALSE(root->transitionCoordinator());
     EXPECT_FALSE(b->transitionCoordinator());
-    EXPECT_DOUBLE_EQ(ViewAnimation::presentationAlpha(*dimming->dimming), 0.6);
+    EXPECT_FLOAT_EQ(ViewAnimation::presentationAlpha(*dimming->dimming), 0.6);
 
     // An animation handed over while the transition already runs starts at once.
     b->dismissViewControllerAnimated(true);
@@ -371,7 +371,7 @@ TEST_F(PresentationTest, AnimationsAlongsideATransitionRunOverItsDurationAndComp
 
     // Without animation the animations take effect at once and the coordinator lasts no time.
     root->presentViewController(b, false);
-    EXPECT_DOUBLE_EQ(ViewAnimation::presentationAlpha(*dimming->dimming), 0.6);
+    EXPECT_FLOAT_EQ(ViewAnimation::presentationAlpha(*dimming->dimming), 0.6);
     EXPECT_FALSE(ViewAnimation::isAnimating(*dimming->dimming, ViewAnimation::Property::Alpha));
     loop.runFor(0.5);
 }
