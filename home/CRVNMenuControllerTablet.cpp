@@ -4,6 +4,12 @@
 #include "platform/ui/AnimationProperties.h"
 #include "platform/ui/AnimationTimingFunction.h"
 #include "platform/ui/TableView.h"
+#include "tracking/CRVNAmplitudeTracker.h"
+#include "tracking/CRVNAppNavigationTrackData.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
+#include "tracking/QMOmnitureTracker.h"
+#include "tracking/QMTPageEvent.h"
+#include "tracking/QMTelemetryTracker.h"
 
 #include <optional>
 #include <string>
@@ -314,6 +320,70 @@ void CRVNMenuControllerTablet::didTapMenuBackFadeView(ui::GestureRecognizer&)
         if (auto self = weak.lock())
             self->closeVisibleLeftViewController();
     });
+}
+
+// MARK: - Schedule and settings panels
+
+void CRVNMenuControllerTablet::menuFooterViewScheduleButtonWasPressed()
+{
+    auto schedule = std::make_shared<CRVNScheduleNavigationController>();
+    schedule->setScheduleDelegate(std::static_pointer_cast<CRVNScheduleNavigationControllerDelegate>(weakSelf().lock()));
+    presentLeftViewController(schedule, true);
+}
+
+void CRVNMenuControllerTablet::menuFooterViewSettingsButtonWasPressed()
+{
+    auto settings = std::make_shared<CRVNSettingsViewController>();
+    settings->setSettingsDelegate(std::static_pointer_cast<CRVNSettingsViewControllerDelegate>(weakSelf().lock()));
+    presentLeftViewController(settings, true);
+}
+
+void CRVNMenuControllerTablet::didClickSettingsCloseButton()
+{
+    // The details area goes at once, without its fade.
+    ui::AnimationEngine::shared().removeAnimation(static_cast<const void*>(m_detailsContentView.get()), kDetailsAnimationKey);
+    m_detailsContentView->setAlpha(0);
+    if (m_currentDetailsViewController)
+        removeDetailsPage(m_currentDetailsViewController);
+    closeLeftViewControllerAnimation();
+    trackMenuPage();
+}
+
+void CRVNMenuControllerTablet::didRequestDetailsViewController(const std::shared_ptr<ui::ViewController>& page)
+{
+    showDetailsViewController(page);
+}
+
+void CRVNMenuControllerTablet::didRequestDetailsViewControllerDismissal()
+{
+    dismissDetailsViewController();
+}
+
+void CRVNMenuControllerTablet::didClickNavigationCloseButton()
+{
+    closeLeftViewControllerAnimation();
+    trackMenuPage();
+}
+
+void CRVNMenuControllerTablet::didSelectShowWithContent(const std::shared_ptr<QMContent>& content)
+{
+    presentShowWithContent(content);
+}
+
+void CRVNMenuControllerTablet::didSelectLiveTV()
+{
+    openLiveTV();
+}
+
+void CRVNMenuControllerTablet::trackMenuPage()
+{
+    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAppNavigationPresentedNewScreenWithTrackData(
+        std::make_shared<CRVNAppNavigationTrackData>(CRVNAppScreen::Menu));
+    QMOmnitureTracker::trackPageAppeared("menu");
+    QMTelemetryTracker::sharedManager().trackPageEventWithCode(QMTPageEventCodePageView,
+        { { "page_name", QMTelemetryTracker::pageNameForGenericPage(std::string("menu")) }, { "layout_type", "menu" } });
+    CRVNAmplitudeTracker::sharedManager().trackPageViewWithInfo(
+        { { "Page Name", CRVNAmplitudeTracker::stringForAppScreen(CRVNAppScreen::Menu) } });
 }
 
 // MARK: - Left panel

@@ -22,6 +22,12 @@
 // superview and its parent controller). A panel installed without animation (a player's
 // preferences) stays installed across closings.
 //
+// The footer's schedule and settings buttons open the schedule container or the settings container
+// as the left panel, sliding up over the menu; the menu is their delegate. A panel's close button
+// slides it away and reports the menu's page view again. The settings' detail pages show in the
+// details area; closing the settings hides that area at once. A show or the live stream asked for
+// from the schedule goes the way of the menu's own selections (the panel stays for the live stream).
+//
 // Selections (shows, resume watching, live, the provider logo, search, taps on the darkened screen)
 // close the open menu first and tell the delegate once the move has ended. A menu without a delegate
 // (a player's panel-only menu) ignores taps on the darkened screen: its panel is closed through the
@@ -38,12 +44,17 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "player_screens/CRVNScheduleNavigationController.h"
+#include "settings/CRVNSettingsViewController.h"
 
 #include <functional>
 #include <memory>
 #include <string_view>
 
-class CRVNMenuControllerTablet : public CRVNMenuController, public CRVNMenuHeaderViewDelegate {
+class CRVNMenuControllerTablet : public CRVNMenuController,
+                                 public CRVNMenuHeaderViewDelegate,
+                                 public CRVNScheduleNavigationControllerDelegate,
+                                 public CRVNSettingsViewControllerDelegate {
 public:
     static constexpr double kWidthShare = 0.34;
     static constexpr double kHeaderHeight = 64;
@@ -100,6 +111,20 @@ public:
     void openLiveTV();
     void menuFooterViewProviderWatermarkWasPressedWithId(const std::string& providerId) override;
 
+    // The footer's schedule and settings buttons: their containers open as the left panel.
+    void menuFooterViewScheduleButtonWasPressed() override;
+    void menuFooterViewSettingsButtonWasPressed() override;
+
+    // The settings panel.
+    void didClickSettingsCloseButton() override;
+    void didRequestDetailsViewController(const std::shared_ptr<ui::ViewController>& page) override;
+    void didRequestDetailsViewControllerDismissal() override;
+
+    // The schedule panel.
+    void didClickNavigationCloseButton() override;
+    void didSelectShowWithContent(const std::shared_ptr<QMContent>& content) override;
+    void didSelectLiveTV() override;
+
     // The header's buttons.
     void menuHeaderViewLeftButtonWasPressed() override;
     void menuHeaderViewRightButtonWasPressed() override;
@@ -139,6 +164,8 @@ private:
     // Takes `panel` out at once: its slide stops, its view leaves the superview, it leaves its parent.
     void removeLeftViewController(std::shared_ptr<ui::ViewController> panel);
     void removeDetailsPage(std::shared_ptr<ui::ViewController> page);
+    // The menu's page view again, once a panel's close button took the panel away.
+    static void trackMenuPage();
 
     std::shared_ptr<ui::View> m_superview;
     std::shared_ptr<CRVNMenuHeaderView> m_menuHeaderView;

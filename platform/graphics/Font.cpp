@@ -34,6 +34,7 @@ const std::vector<Substitution>& substitutionTable()
         { "AvenirLTPro-Heavy", { "DejaVu Sans", kHeavy, false, FontStretch::Normal } },
         { "AvenirLTPro-Book", { "DejaVu Sans", kBook, false, FontStretch::Normal } },
         { "Avenir-Heavy", { "DejaVu Sans", kHeavy, false, FontStretch::Normal } },
+        { "Avenir-Black", { "DejaVu Sans", kBlack, false, FontStretch::Normal } },
         { "UniversLT-LightUltraCondensed", { "DejaVu Sans", kBook, false, FontStretch::UltraCondensed } },
         { "UniversLT-UltraCondensed", { "DejaVu Sans", kBold, false, FontStretch::UltraCondensed } },
         { "FlamaSemicondensed-Basic", { "DejaVu Sans", kBook, false, FontStretch::SemiCondensed } },

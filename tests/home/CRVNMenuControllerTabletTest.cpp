@@ -11,6 +11,9 @@
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "support/SnapshotTesting.h"
+#include "tracking/CRVNAppNavigationTrackData.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
+#include "tracking/QMTelemetryTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -539,4 +542,144 @@ TEST_F(TabletMenuTest, SnapshotOfTheOpenMenuOverATabletScreen)
     makeMenu();
     openFully();
     qmtest::expectMatchesReferenceSnapshot(*ui::ViewRenderer::imageOfView(*window, 1), "tests/home/snapshots/tablet-menu-open-1024x768.png");
+}
+
+namespace {
+
+// What a panel's close button reports: the menu's screen on the tracking bus and its telemetry page views.
+class MenuPageTracking {
+public:
+    MenuPageTracking()
+        : m_firstEvent(QMTelemetryTracker::sharedManager().appEventsQueue().size())
+        , m_screens(fnd::NotificationCenter::defaultCenter().addObserverForName(kAPP_NAVIGATION_TRACKABLE_EVENT_NOTIFICATION,
+              [this](const fnd::Notification& note) {
+                  if (auto record = std::dynamic_pointer_cast<const CRVNAppNavigationTrackData>(
+                          CRVNTrackableEventDispatcher::trackDataFromUserInfo(note.userInfo)))
+                      screens.push_back(static_cast<int>(record->appScreen()));
+              }))
+    {
+    }
+    std::vector<json> pageViews() const
+    {
+        std::vector<json> views;
+        const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
+        for (size_t i = m_firstEvent; i < queue.size(); ++i) {
+            auto wrapped = queue[i]->toMutableDictionary();
+            if (wrapped.begin().value().value("event_type", "") == "page_view")
+                views.push_back(wrapped.begin().value());
+        }
+        return views;
+    }
+    void expectOneMenuPage() const
+    {
+        EXPECT_EQ(screens, std::vector<int> { 8 });
+        const auto views = pageViews();
+        ASSERT_EQ(views.size(), 1u);
+        EXPECT_EQ(views[0]["page_name"], "crv:menu");
+        EXPECT_EQ(views[0]["site_section_level2"], "crv:menu");
+    }
+    std::vector<int> screens;
+
+private:
+    size_t m_firstEvent;
+    fnd::NotificationToken m_screens;
+};
+
+} // namespace
+
+// The footer's buttons install their containers as the left panel, sliding up in 0.15 s; a close
+// button slides the panel away in 0.15 s, removes it and reports the menu's page again.
+TEST_F(TabletMenuTest, TheFootersScheduleAndSettingsOpenPanelsThatTheirCloseButtonsTakeAway)
+{
+    struct Case {
+        const char* button;
+        const char* close;
+    };
+    // The schedule last: its list loads from the network, and its failure alert would cover the window.
+    for (const Case& c : { Case { "SETTINGS", "settings-close" }, Case { "SCHEDULE", "schedule-close" } }) {
+        SCOPED_TRACE(c.button);
+        makeMenu();
+        openFully();
+        ui::TestDriver driver;
+        ASSERT_TRUE(driver.tapViewWithText(c.button)) << driver.lastError();
+        auto panel = menu->leftViewController();
+        ASSERT_TRUE(panel);
+        if (auto schedule = std::dynamic_pointer_cast<CRVNScheduleNavigationController>(panel))
+            EXPECT_EQ(schedule->scheduleDelegate(), std::static_pointer_cast<CRVNScheduleNavigationControllerDelegate>(menu));
+        else if (auto settings = std::dynamic_pointer_cast<CRVNSettingsViewController>(panel))
+            EXPECT_EQ(settings->settingsDelegate(), std::static_pointer_cast<CRVNSettingsViewControllerDelegate>(menu));
+        else
+            ADD_FAILURE() << "not a schedule or settings container";
+        EXPECT_EQ(panel->parentViewController(), owner->ownerController);
+        EXPECT_EQ(panel->view()->frame().origin.y, 768);
+        settle(0.15);
+        EXPECT_EQ(panel->view()->frame(), menu->menuView()->frame());
+
+        MenuPageTracking tracking;
+        ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier(c.close)) << driver.lastError();
+        settle(0.1);
+        EXPECT_EQ(menu->leftViewController(), panel);
+        EXPECT_GT(panel->view()->frame().origin.y, 0);
+        settle(0.05);
+        EXPECT_EQ(menu->leftViewController(), nullptr);
+        EXPECT_EQ(panel->view()->superview(), nullptr);
+        EXPECT_TRUE(menu->isMenuOn());
+        tracking.expectOneMenuPage();
+    }
+}
+
+TEST_F(TabletMenuTest, ClosingTheSettingsHidesTheDetailPageAtOnce)
+{
+    makeMenu();
+    openFully();
+    menu->menuFooterViewSettingsButtonWasPressed();
+    settle(0.15);
+    auto page = colouredPanel(gfx::Color::rgb255(80, 20, 20));
+    menu->didRequestDetailsViewController(page);
+    settle(0.05);
+    ASSERT_NEAR(menu->detailsContentView()->alpha(), 1, 1e-6);
+    menu->didClickSettingsCloseButton();
+    EXPECT_EQ(menu->detailsContentView()->alpha(), 0);
+    EXPECT_EQ(menu->currentDetailsViewController(), nullptr);
+    EXPECT_EQ(page->view()->superview(), nullptr);
+    settle(0.15);
+    EXPECT_EQ(menu->leftViewController(), nullptr);
+
+    // A detail page's own dismissal fades it away.
+    menu->menuFooterViewSettingsButtonWasPressed();
+    settle(0.15);
+    menu->didRequestDetailsViewController(page);
+    settle(0.05);
+    menu->didRequestDetailsViewControllerDismissal();
+    settle(0.05);
+    EXPECT_NEAR(menu->detailsContentView()->alpha(), 0, 1e-6);
+    EXPECT_EQ(menu->currentDetailsViewController(), nullptr);
+}
+
+// A show from the schedule closes the menu and the panel; the live stream closes only the menu.
+TEST_F(TabletMenuTest, TheSchedulesShowAndLiveRequestsGoTheWayOfTheMenusOwn)
+{
+    struct Case {
+        bool live;
+        std::string heard;
+        bool panelStays;
+    };
+    for (const Case& c : { Case { false, "didSelectMenuItemWithContent", false }, Case { true, "didClickOnLiveTvButton", true } }) {
+        SCOPED_TRACE(c.heard);
+        makeMenu();
+        openFully();
+        menu->menuFooterViewScheduleButtonWasPressed();
+        settle(0.15);
+        auto panel = menu->leftViewController();
+        owner->heard.clear();
+        if (c.live)
+            menu->didSelectLiveTV();
+        else
+            menu->didSelectShowWithContent(std::make_shared<QMContent>());
+        settle(0.3);
+        EXPECT_FALSE(menu->isMenuOn());
+        ASSERT_FALSE(owner->heard.empty());
+        EXPECT_EQ(owner->heard.back(), c.heard);
+        EXPECT_EQ(menu->leftViewController() == panel, c.panelStays);
+    }
 }

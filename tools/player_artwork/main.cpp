@@ -26,11 +26,15 @@
 //   "ui-icon-info-small"                     a teal "i" in a teal ring (the page button)
 //   "ui-icon-arrow-up", "ui-icon-arrow-down" a dark chevron (a schedule row's open / closed state)
 //   "live-player-separator"                  a light grey hair line, stretched to any width
+//   "ui-icon-close-black"                    a dark cross (the close button of white title bars)
+//   "PlayerDescription-DropShadow"           a soft shadow fading downward, stretched to any width
+//                                            (under the schedule's programme panel)
 //
 //     build/quillmere-player-artwork resources/images
 //
 // The files are committed; run this again only to change the artwork.
 #include "platform/graphics/Color.h"
+#include "platform/graphics/Gradient.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/Path.h"
 #include "tools/artwork/ArtworkFile.h"
@@ -306,6 +310,13 @@ void drawInfo(gfx::Context& context, double u, gfx::Color color)
     strokeLines(context, { { { 12, 11 }, { 12, 18 } } }, u, 2.6, color);
 }
 
+// A soft dark band fading to clear downward (drawn in points: the image is 40 x 8).
+void drawDropShadow(gfx::Context& context, double /*u*/, gfx::Color color)
+{
+    const gfx::Gradient gradient({ color, color.withAlpha(0) });
+    context.drawLinearGradient(gradient, { 0, 0 }, { 0, 8 });
+}
+
 void drawChevron(gfx::Context& context, double u, gfx::Color color, bool up)
 {
     if (up)
@@ -366,6 +377,8 @@ int main(int argc, char** argv)
         && writeImage(folder, "ui-icon-info-small", { 15, 15 }, drawInfo, teal, false)
         && writeImage(folder, "ui-icon-arrow-up", { 20, 20 }, [](auto& c, double u, auto color) { drawChevron(c, u, color, true); }, dark, false)
         && writeImage(folder, "ui-icon-arrow-down", { 20, 20 }, [](auto& c, double u, auto color) { drawChevron(c, u, color, false); }, dark, false)
-        && writeImage(folder, "live-player-separator", { 40, 1 }, drawUnderline, gfx::Color::rgb255(225, 225, 225), false);
+        && writeImage(folder, "live-player-separator", { 40, 1 }, drawUnderline, gfx::Color::rgb255(225, 225, 225), false)
+        && writeImage(folder, "ui-icon-close-black", { kPhone, kPhone }, drawClose, dark, false)
+        && writeImage(folder, "PlayerDescription-DropShadow", { 40, 8 }, drawDropShadow, gfx::Color::rgba(0, 0, 0, 0.22), false);
     return written ? 0 : 1;
 }
