@@ -21,7 +21,9 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "player_screens/CRVNLivePlayerViewController.h"
+#include "player_screens/CRVNScheduleNavigationController.h"
 #include "player_screens/ChromecastManager.h"
+#include "settings/CRVNSettingsViewController.h"
 #include "show/CRVNShowViewController.h"
 #include "signin/CRVNAuth.h"
 #include "signin/CRVNDistributorsDistributorItem.h"
@@ -44,7 +46,7 @@ bool keepsPlatformTransition(const ui::ViewController& screen)
 {
     const auto& type = typeid(screen);
     return type == typeid(CRVNLoginViewController) || type == typeid(CRVNLivePlayerViewController)
-        || screen.className() == "CRVNScheduleNavigationController";
+        || type == typeid(CRVNScheduleNavigationController);
 }
 
 bool isResumeWatching(const ui::ViewController& screen) { return dynamic_cast<const ResumeWatchingViewController*>(&screen) != nullptr; }
@@ -166,13 +168,6 @@ void CRVNHomeViewController::askForPushPermission()
 
 // MARK: Presentations
 
-bool CRVNHomeViewController::answers(CRVNHomeControllerDelegate::Operation operation) const
-{
-    using Operation = CRVNHomeControllerDelegate::Operation;
-    // The schedule and settings screens are not part of this build's hub yet.
-    return operation != Operation::didClickOnSchedule && operation != Operation::didClickOnSettings;
-}
-
 void CRVNHomeViewController::presentScreen(const std::shared_ptr<ui::ViewController>& screen, bool customOnPhone, bool customOnTablet,
     std::function<void()> completion)
 {
@@ -211,6 +206,16 @@ void CRVNHomeViewController::didClickOnTvLive()
     live->setPlayAutomatically(true);
     presentScreen(live, /*customOnPhone=*/true, /*customOnTablet=*/false, hideHomeViewWhenUp());
 }
+
+void CRVNHomeViewController::didClickOnSchedule()
+{
+    auto schedule = std::make_shared<CRVNScheduleNavigationController>();
+    schedule->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    schedule->setTransitioningDelegate(self());
+    presentViewController(schedule, true, hideHomeViewWhenUp());
+}
+
+void CRVNHomeViewController::didClickOnSettings() { presentViewController(std::make_shared<CRVNSettingsViewController>(), true); }
 
 void CRVNHomeViewController::didClickOnSearch()
 {

@@ -1,7 +1,7 @@
 // The root of navigation. The launch screen presents it once, and it is never dismissed; it hosts
 // the home screen (CRVNHomeController) and turns the choices reported there into screens presented
-// over itself: the show page, the live player, search, resume watching, the sign-in screens and the
-// in-app browser. It is the delegate of what it presents, so their requests to open something else
+// over itself: the show page, the live player, the schedule and settings (phones), search, resume
+// watching, the sign-in screens and the in-app browser. It is the delegate of what it presents, so their requests to open something else
 // come back here. It runs its presentation block (a link that arrived during launch) once, after
 // the first page view; tracks the page views of the home screen and of the navigation menu; asks
 // for push permission 1 s after appearing; and embeds the cast mini-controller.
@@ -90,9 +90,12 @@ public:
     void checkMiniCastController();
 
     // CRVNHomeControllerDelegate (and the same requests from the screens it presents)
-    bool answers(CRVNHomeControllerDelegate::Operation operation) const override;
+    bool answers(CRVNHomeControllerDelegate::Operation) const override { return true; }
     void didSelectContent(const std::shared_ptr<QMContent>& content) override;
     void didClickOnTvLive() override;
+    // The schedule, full screen (phones: on tablets the side menu shows it in its panel).
+    void didClickOnSchedule() override;
+    void didClickOnSettings() override;
     void didClickOnSearch() override;
     void didClickOnResumeWatching() override;
     void didClickOnProviderWatermarkWithProviderId(const std::string& providerId) override;

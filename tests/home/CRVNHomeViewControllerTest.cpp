@@ -22,6 +22,7 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "player_screens/CRVNLivePlayerViewController.h"
+#include "player_screens/CRVNScheduleNavigationController.h"
 #include "show/CRVNShowViewController.h"
 #include "signin/CRVNAuth.h"
 #include "signin/CRVNDistributorsDistributorItem.h"
@@ -283,12 +284,13 @@ TEST_F(HomeHubTest, PhonesAnimateTheShowPageOnlyAndTabletsRaiseResumeWatchingAsA
     auto login = CRVNLoginViewController::init();
     auto live = std::make_shared<CRVNLivePlayerViewController>();
     auto showPage = std::make_shared<CRVNShowViewController>(std::shared_ptr<QMContent>());
+    auto schedule = std::make_shared<CRVNScheduleNavigationController>();
     auto resume = ResumeWatchingViewController::initWithArray({});
     const struct {
         std::shared_ptr<ui::ViewController> screen;
         bool phoneAnimated;
         bool tabletPanel;
-    } cases[] = { { showPage, true, false }, { login, false, false }, { live, false, false }, { resume, true, true } };
+    } cases[] = { { showPage, true, false }, { login, false, false }, { live, false, false }, { schedule, false, false }, { resume, true, true } };
 
     showHome(fnd::UserInterfaceIdiom::Phone);
     for (const auto& c : cases) {

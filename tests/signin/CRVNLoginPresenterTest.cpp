@@ -1,3 +1,4 @@
+#include "app/QMPushNotificationsRequestManager.h"
 #include "home/CRVNHomeViewController.h"
 #include "platform/sdk/InAppFeedbackClient.h"
 #include "platform/sdk/ProviderAuthenticationClient.h"
@@ -59,6 +60,8 @@ protected:
         pickertest::PickerTest::SetUp();
         CRVNAuth::sharedAuth().setUsingAppleSSO(false);
         sdk::SdkCallRecorder::shared().clear();
+        // The home screen asks for push permission only after a video was watched to its end.
+        QMPushNotificationsRequestManager::sharedManager().userDefaults()->removeObjectForKey(QMPushNotificationsRequestManager::kHasFinishedVideoKey);
         server.reply("GET", "/sign-in", qmtest::TestHttpReply::text("<html><body><a href=\"/done\">Sign in</a></body></html>", "text/html"));
     }
     void TearDown() override

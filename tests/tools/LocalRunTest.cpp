@@ -935,56 +935,88 @@ TEST(LocalRunTest, AShortVideoPlaysItsPostRollToItsEnd)
     EXPECT_TRUE(calls[5] == "slotEnded postroll-1" || calls[5] == "playSlot preroll-1") << calls[5];
 }
 
+namespace {
+
+// Whether the dump holds the view of that identifier with it and every view above it shown.
+bool dumpedAndShown(const json& view, const std::string& name)
+{
+    if (view.value("hidden", false))
+        return false;
+    if (view.value("accessibilityIdentifier", "") == name)
+        return true;
+    const auto subviews = view.find("subviews");
+    if (subviews == view.end() || !subviews->is_array())
+        return false;
+    return std::any_of(subviews->begin(), subviews->end(), [&](const json& child) { return dumpedAndShown(child, name); });
+}
+
+} // namespace
+
 // The home screen is the hub of the top-level screens, on a phone and on a tablet, signed in at the
 // local TV-provider service: the launch reports the app's start and the home page view with its load
 // time; a row opens the show page and its close comes back; the search button opens search and its
 // back comes back; the external promotion opens the web site's page in the in-app browser, whose
 // "CLOSE" comes back; the menu's live entry opens the live screen, which hides the home screen until
-// its back button. Signed out, the menu footer's sign-in opens the provider picker over the home
-// screen.
+// its back button; on phones the menu footer's schedule opens the schedule until its close. Signed
+// out, the menu footer's sign-in opens the provider picker over the home screen.
 TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
 {
-    const std::string script = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
-                               "wait-for present 30 CRVNHomeViewController\n"
-                               "wait 5\n"
-                               "tap \"COPPER & THISTLE\"\n"
-                               "wait-for present 30 CRVNShowViewController\n"
-                               "wait 3\n"
-                               "tap show-close\n"
-                               "wait-for dismiss 30 CRVNShowViewController\n"
-                               "wait 3\n"
-                               "tap home-search\n"
-                               "wait-for present 30 SearchViewController\n"
-                               "wait 1\n"
-                               "tap search-back\n"
-                               "wait-for dismiss 30 SearchViewController\n"
-                               "wait 1\n"
-                               "swipe home-rows up\n"
-                               "wait 2\n"
-                               "tap \"PREMIERE WEEK\"\n"
-                               "wait-for present 30 NavigationController\n"
-                               "wait 3\n"
-                               "dump browser\n"
-                               "tap \"CLOSE\"\n"
-                               "wait-for dismiss 30 NavigationController\n"
-                               "wait 1\n"
-                               "tap home-menu\n"
-                               "wait 2\n"
-                               "tap \"LIVE TV\"\n"
-                               "wait-for present 30 CRVNLivePlayerViewController\n"
-                               "wait 5\n"
-                               "tap player-back\n"
-                               "wait-for dismiss 30 CRVNLivePlayerViewController\n"
-                               "wait 3\n"
-                               "snapshot home-again\n"
-                               "dump home-again\n";
+    // The first launch asks for push permission a second after the home screen appears. On tablets
+    // the show page closes through its side menu's home button, and the live screen's back button
+    // shows without a tap on the player.
+    auto script = [](const std::string& device) {
+        const bool phone = device == "phone";
+        return std::string("wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                           "wait-for present 30 CRVNHomeViewController\n"
+                           "wait 5\n"
+                           "alert Not now\n"
+                           "wait 1\n"
+                           "tap \"COPPER & THISTLE\"\n"
+                           "wait-for present 30 CRVNShowViewController\n"
+                           "wait 3\n")
+            + (phone ? "tap show-close\n" : "tap show-menu-button\nwait 1\ntap menuHeaderLeft\n")
+            + "wait-for dismiss 30 CRVNShowViewController\n"
+              "wait 3\n"
+              "tap home-search\n"
+              "wait-for present 30 SearchViewController\n"
+              "wait 1\n"
+              "tap search-back\n"
+              "wait-for dismiss 30 SearchViewController\n"
+              "wait 1\n"
+              "swipe home-rows up\n"
+              "wait 2\n"
+              "tap \"PREMIERE WEEK\"\n"
+              "wait-for present 30 NavigationController\n"
+              "wait 3\n"
+              "tap \"CLOSE\"\n"
+              "wait-for dismiss 30 NavigationController\n"
+              "wait 1\n"
+              "tap home-menu\n"
+              "wait 2\n"
+              "tap \"Live TV\"\n"
+              "wait-for present 30 CRVNLivePlayerViewController\n"
+              "wait 5\n"
+            + (phone ? "tap player-view\nwait 0.5\n" : "")
+            + "tap player-back\n"
+              "wait-for dismiss 30 CRVNLivePlayerViewController\n"
+              "wait 3\n"
+              "dump home-again\n";
+    };
+    // The phone menu, still open, offers the schedule in its footer: it opens full screen and its
+    // close brings the home screen back.
+    const std::string schedule = "tap menuFooterSchedule\n"
+                                 "wait-for present 30 CRVNScheduleNavigationController\n"
+                                 "wait 3\n"
+                                 "tap schedule-close\n"
+                                 "wait-for dismiss 30 CRVNScheduleNavigationController\n"
+                                 "wait 2\n";
     for (const std::string device : { "phone", "tablet" }) {
         SCOPED_TRACE(device);
         const std::string name = "hub-" + device;
         LocalRun run;
         qmlocal::LocalServicesOptions options;
         options.tvProviderSignedIn = "Harbourline";
-        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, options, { "--device", device }));
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, device == "phone" ? script(device) + schedule : script(device), run, options, { "--device", device }));
         const auto& trace = run.trace;
         ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
 
@@ -998,6 +1030,11 @@ TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
             EXPECT_GT(gone, shown);
             previous = gone;
         }
+        if (device == "phone") {
+            const long shown = findScreenChange(trace, "present", "CRVNScheduleNavigationController", "CRVNHomeViewController");
+            EXPECT_GT(shown, previous);
+            EXPECT_GT(findScreenChange(trace, "dismiss", "CRVNScheduleNavigationController", "CRVNHomeViewController"), shown);
+        }
         // The browser showed the web site's page for the promotion.
         const std::string page = run.services->origin(qmlocal::Service::Web) + "/premieres/lantern-bay.html";
         const long loaded = find(trace, "http", page);
@@ -1007,9 +1044,7 @@ TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
         // Back from the live screen the home screen shows again.
         std::ifstream in(qmtest::dataDirectory() / name / "shots" / "home-again.json");
         const json home = json::parse(in, nullptr, false);
-        const auto* rows = findDumped(home, "home-rows");
-        ASSERT_TRUE(rows);
-        EXPECT_FALSE(rows->value("hidden", false));
+        EXPECT_TRUE(dumpedAndShown(home, "home-rows"));
 
         // The local telemetry service heard the start and the home page view with its load time.
         bool initialized = false, homeView = false;
@@ -1031,6 +1066,8 @@ TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
             "wait-for notification 30 kAuthLoggedOut\n"
             "wait-for present 30 CRVNHomeViewController\n"
             "wait 3\n"
+            "alert Not now\n"
+            "wait 1\n"
             "tap home-menu\n"
             "wait 2\n"
             "tap menuFooterSignIn\n"
