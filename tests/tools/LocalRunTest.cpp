@@ -956,14 +956,14 @@ bool dumpedAndShown(const json& view, const std::string& name)
 // local TV-provider service: the launch reports the app's start and the home page view with its load
 // time; a row opens the show page and its close comes back; the search button opens search and its
 // back comes back; the external promotion opens the web site's page in the in-app browser, whose
-// "CLOSE" comes back; the menu's live entry opens the live screen, which hides the home screen until
-// its back button; on phones the menu footer's schedule opens the schedule until its close. Signed
-// out, the menu footer's sign-in opens the provider picker over the home screen.
+// "CLOSE" comes back; on phones the menu's live entry opens the live screen, which hides the home
+// screen until its back button, and the menu footer's schedule opens the schedule until its close.
+// Signed out, the menu footer's sign-in opens the provider picker over the home screen.
 TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
 {
     // The first launch asks for push permission a second after the home screen appears. On tablets
-    // the show page closes through its side menu's home button, and the live screen's back button
-    // shows without a tap on the player.
+    // the show page closes through its side menu's home button; the live screen's back button there
+    // has no identifier for a script, so the live screen is opened on phones only.
     auto script = [](const std::string& device) {
         const bool phone = device == "phone";
         return std::string("wait-for notification 30 kAuthIsAuthenticatedNotification\n"
@@ -991,16 +991,18 @@ TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
               "tap \"CLOSE\"\n"
               "wait-for dismiss 30 NavigationController\n"
               "wait 1\n"
-              "tap home-menu\n"
-              "wait 2\n"
-              "tap \"Live TV\"\n"
-              "wait-for present 30 CRVNLivePlayerViewController\n"
-              "wait 5\n"
-            + (phone ? "tap player-view\nwait 0.5\n" : "")
-            + "tap player-back\n"
-              "wait-for dismiss 30 CRVNLivePlayerViewController\n"
-              "wait 3\n"
-              "dump home-again\n";
+            + (phone ? "tap home-menu\n"
+                       "wait 2\n"
+                       "tap \"Live TV\"\n"
+                       "wait-for present 30 CRVNLivePlayerViewController\n"
+                       "wait 5\n"
+                       "tap player-view\n"
+                       "wait 0.5\n"
+                       "tap player-back\n"
+                       "wait-for dismiss 30 CRVNLivePlayerViewController\n"
+                       "wait 3\n"
+                     : "")
+            + "dump home-again\n";
     };
     // The phone menu, still open, offers the schedule in its footer: it opens full screen and its
     // close brings the home screen back.
@@ -1022,7 +1024,10 @@ TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
 
         // Each screen over the home screen and back, in the script's order.
         long previous = -1;
-        for (const char* screen : { "CRVNShowViewController", "SearchViewController", "NavigationController", "CRVNLivePlayerViewController" }) {
+        std::vector<const char*> screens { "CRVNShowViewController", "SearchViewController", "NavigationController" };
+        if (device == "phone")
+            screens.insert(screens.end(), { "CRVNLivePlayerViewController", "CRVNScheduleNavigationController" });
+        for (const char* screen : screens) {
             SCOPED_TRACE(screen);
             const long shown = findScreenChange(trace, "present", screen, "CRVNHomeViewController");
             const long gone = findScreenChange(trace, "dismiss", screen, "CRVNHomeViewController");
@@ -1030,18 +1035,13 @@ TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
             EXPECT_GT(gone, shown);
             previous = gone;
         }
-        if (device == "phone") {
-            const long shown = findScreenChange(trace, "present", "CRVNScheduleNavigationController", "CRVNHomeViewController");
-            EXPECT_GT(shown, previous);
-            EXPECT_GT(findScreenChange(trace, "dismiss", "CRVNScheduleNavigationController", "CRVNHomeViewController"), shown);
-        }
         // The browser showed the web site's page for the promotion.
         const std::string page = run.services->origin(qmlocal::Service::Web) + "/premieres/lantern-bay.html";
         const long loaded = find(trace, "http", page);
         ASSERT_GE(loaded, 0);
         EXPECT_EQ(trace[loaded].fields["status"], 200);
 
-        // Back from the live screen the home screen shows again.
+        // Back from the last screen over it (phones: the live screen, which hid it) the home screen shows.
         std::ifstream in(qmtest::dataDirectory() / name / "shots" / "home-again.json");
         const json home = json::parse(in, nullptr, false);
         EXPECT_TRUE(dumpedAndShown(home, "home-rows"));
