@@ -238,9 +238,9 @@ TEST(LocalRunTest, TheShowPageLoadsItsContentAfterTheDelaySettlesItsTabsAndRepor
     const long request = find(run.trace, "http", content + "/api/shows/lantern-bay", present);
     ASSERT_GT(request, present);
     const auto sent = run.trace[request].t - run.trace[request].fields.value("duration", int64_t(0));
-    // The page is built as its presentation begins; the trace's `present` comes when the 0.3 s
-    // transition has ended, so the request goes 0.4 s after it.
-    EXPECT_GE(sent - run.trace[present].t, 400);
+    // The page is built as its presentation begins; the trace's `present` comes when the page's own
+    // entrance over the home screen (0.35 s on a phone) has ended, so the request goes 0.35 s after it.
+    EXPECT_GE(sent - run.trace[present].t, 340);
     EXPECT_LT(sent - run.trace[present].t, 1000);
 
     auto dumped = [](const std::string& name) {
