@@ -89,15 +89,6 @@ public:
     // Builds the page from the content store's current selection and starts the delayed load.
     virtual void loadContent();
 
-    // Entered from the home screen, the live screen or the schedule: the page's view joins the
-    // transition's container and fades in (0.4 s after 0.05 s, both divided by the animator's
-    // speed), whose end ends the transition. Left for the home screen, the live screen or the
-    // schedule: it fades out (0.4 s divided by the speed) while that screen comes back and ends
-    // the transition.
-    static constexpr double kEnterFadeDuration = 0.4;
-    static constexpr double kEnterFadeDelay = 0.05;
-    static constexpr double kExitFadeDuration = 0.4;
-    void animatorWillAnimateWithTransitionType(CRVNAnimator& animator, CRVNTransitionType type) override;
     // Waits kFeedLoadDelay on a worker, then loads on the main queue unless the viewer has left or
     // there is no content.
     void asynchronouslyLoadFeedsForContent(const std::shared_ptr<QMContent>& content);

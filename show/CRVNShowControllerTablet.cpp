@@ -11,6 +11,7 @@
 #include "show/CRVNShowBrushView.h"
 #include "show/CRVNShowHeroFrameScrollContainerView.h"
 #include "show/CRVNShowHeroView.h"
+#include "show/CRVNShowLayout.h"
 #include "util/CRVNViewAdditions.h"
 
 namespace {
@@ -19,16 +20,8 @@ using Attribute = ui::LayoutAttribute;
 using HostOperation = CRVNShowControllerDelegate::Operation;
 using MenuOperation = CRVNMenuControllerDelegate::Operation;
 
-std::shared_ptr<ui::LayoutConstraint> pin(const std::shared_ptr<ui::View>& view, Attribute attribute,
-    const std::shared_ptr<ui::View>& other, Attribute otherAttribute, double multiplier = 1, double constant = 0)
-{
-    return ui::LayoutConstraint::constraintWithItem(view, attribute, ui::LayoutRelation::Equal, other, otherAttribute, multiplier, constant);
-}
-
-std::shared_ptr<ui::LayoutConstraint> fixed(const std::shared_ptr<ui::View>& view, Attribute attribute, double constant)
-{
-    return ui::LayoutConstraint::constraintWithItem(view, attribute, ui::LayoutRelation::Equal, nullptr, Attribute::NotAnAttribute, 1, constant);
-}
+using show_layout::fixed;
+using show_layout::pin;
 
 // The height constraint of "V:[item(==height)]".
 std::shared_ptr<ui::LayoutConstraint> visualHeight(const std::shared_ptr<ui::View>& view, int height)

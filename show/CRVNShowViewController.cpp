@@ -2,10 +2,9 @@
 
 #include "content/QMDataMediator.h"
 #include "platform/foundation/Device.h"
-#include "platform/graphics/Image.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/LayoutConstraint.h"
 #include "show/CRVNShowController.h"
+#include "show/CRVNShowControllerPhone.h"
 #include "show/CRVNShowControllerTablet.h"
 
 CRVNShowViewController::CRVNShowViewController()
@@ -33,63 +32,33 @@ void CRVNShowViewController::viewDidLoad()
     if (tablet)
         page = std::make_shared<CRVNShowControllerTablet>(store);
     else
-        page = std::make_shared<CRVNShowController>(store);
+        page = std::make_shared<CRVNShowControllerPhone>(store);
     page->setDelegate(std::dynamic_pointer_cast<CRVNShowViewController>(shared_from_this()));
-    auto root = view();
-    page->setContentView(root);
+    page->setContentView(view());
     page->loadContent();
     setController(page);
-    if (tablet) {
-        // The tablet page lays itself out and keeps its side menu's sign-in footer current.
+    // The tablet page keeps its side menu's sign-in footer current.
+    if (tablet)
         page->verifyIfUserIsAuthenticated();
-        return;
-    }
-
-    // Until the phone and tablet layouts place the page: the tab bar across the top, the table under it.
-    ui::LayoutConstraint::ViewMap views { { "table", page->tableView() } };
-    ui::LayoutConstraint::MetricMap metrics { { "tabBarHeight", page->tabView() ? kTabBarHeight : 0 } };
-    if (auto tabs = page->tabView()) {
-        views["tabs"] = tabs;
-        root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[tabs]|", 0, {}, views));
-        root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|[tabs(==tabBarHeight)]", 0, metrics, views));
-    }
-    // The grey backdrop lies under the table, which the cards are drawn on.
-    views["backdrop"] = page->tableViewBackgroundView();
-    for (const char* name : { "table", "backdrop" }) {
-        const std::string item(name);
-        root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("H:|[" + item + "]|", 0, {}, views));
-        root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat("V:|-tabBarHeight-[" + item + "]|", 0, metrics, views));
-    }
-
-    // Made after the reset, so that its ad waits for this page's show value.
-    m_showSponsorView = CRVNShowSponsorView::create();
-    m_showSponsorView->setTranslatesAutoresizingMaskIntoConstraints(false);
-    root->addSubview(m_showSponsorView);
-    const ui::LayoutConstraint::ViewMap strip { { "strip", m_showSponsorView } };
-    for (const char* format : { "H:|[strip]|", "V:|[strip]" })
-        root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, strip));
-
-    m_closeButton = ui::Button::buttonWithType(ui::ButtonType::Custom);
-    m_closeButton->setTranslatesAutoresizingMaskIntoConstraints(false);
-    m_closeButton->setAccessibilityIdentifier(std::string(kCloseButtonIdentifier));
-    m_closeButton->setImage(gfx::Image::imageNamed(std::string(kCloseButtonImageName)), ui::ControlStateNormal);
-    m_closeButton->setContentEdgeInsets({ 10, 10, 10, 10 });
-    std::weak_ptr<CRVNShowViewController> weak = std::static_pointer_cast<CRVNShowViewController>(shared_from_this());
-    m_closeButton->addTarget([weak](ui::Control&) {
-        if (auto page = weak.lock())
-            page->close();
-    }, ui::ControlEventTouchUpInside);
-    root->addSubview(m_closeButton);
-    const ui::LayoutConstraint::ViewMap close { { "close", m_closeButton } };
-    for (const char* format : { "H:|[close]", "V:|[close]" })
-        root->addConstraints(ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, close));
 }
 
 void CRVNShowViewController::viewDidAppear(bool animated)
 {
     CRVNAnimatableViewController::viewDidAppear(animated);
-    if (m_showSponsorView)
-        m_showSponsorView->startAnimating();
+    if (auto phone = std::dynamic_pointer_cast<CRVNShowControllerPhone>(controller()))
+        phone->pageDidAppear();
+}
+
+std::shared_ptr<CRVNShowSponsorView> CRVNShowViewController::showSponsorView() const
+{
+    auto phone = std::dynamic_pointer_cast<CRVNShowControllerPhone>(controller());
+    return phone ? phone->sponsorView() : nullptr;
+}
+
+std::shared_ptr<ui::Button> CRVNShowViewController::closeButton() const
+{
+    auto phone = std::dynamic_pointer_cast<CRVNShowControllerPhone>(controller());
+    return phone ? phone->backButton() : nullptr;
 }
 
 void CRVNShowViewController::shouldGoBack()

@@ -2,11 +2,11 @@
 // the content store's current selected content (which its presenter selects first) and presents
 // the player screens itself, as their delegate and transitioning delegate. When its view loads it
 // makes the page's controller, hands it its view and has it load the page: on tablets the tablet
-// layout (CRVNShowControllerTablet), which places the page itself and is then asked for the sign-in
-// status; on phones the plain controller, whose table fills the screen under the tab bar, until the
-// phone layout arrives; a close button ("show-close") lies over the phone page. Back navigation and
-// the close button dismiss it, and once it is gone its delegate hears checkIfUserIsStillLoggedIn. The page's sign-in requests open the sign-in
-// screens over it, whose outcome goes to the sign-in service. Main thread only.
+// layout (CRVNShowControllerTablet), which is then asked for the sign-in status; on phones the
+// phone layout (CRVNShowControllerPhone), whose back button ("show-close") shows once the page has
+// flown in (or has appeared, when nothing flew it in). Back navigation dismisses the page, and once
+// it is gone its delegate hears checkIfUserIsStillLoggedIn. The page's sign-in requests open the
+// sign-in screens over it, whose outcome goes to the sign-in service. Main thread only.
 #pragma once
 
 #include "content/QMForward.h"
@@ -33,10 +33,6 @@ class CRVNShowViewController : public CRVNAnimatableViewController,
                                public CRVNShowControllerDelegate,
                                public CRVNLoginPresenter {
 public:
-    // The height the page's tab bar gets until the layouts place it.
-    static constexpr double kTabBarHeight = 44;
-    static constexpr std::string_view kCloseButtonIdentifier = "show-close";
-    static constexpr std::string_view kCloseButtonImageName = "close";
 
     // Shows the shared content store's current selected content.
     CRVNShowViewController();
@@ -52,16 +48,16 @@ public:
     std::shared_ptr<CRVNShowController> showController() const;
 
     void viewDidLoad() override;
-    // Opens the sponsor strip (at once when its ad has loaded, else when it does).
+    // A phone page that no entry animation brought in shows its back button and title bar now.
     void viewDidAppear(bool animated) override;
 
     std::shared_ptr<CRVNShowViewControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<CRVNShowViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
 
-    // The phone page's "Sponsored by" strip along its top; none on tablets.
-    const std::shared_ptr<CRVNShowSponsorView>& showSponsorView() const { return m_showSponsorView; }
-    // The phone page's close button, in its top left corner over the page; none on tablets.
-    const std::shared_ptr<ui::Button>& closeButton() const { return m_closeButton; }
+    // The phone page's "Sponsored by" strip under its tab bar; none on tablets.
+    std::shared_ptr<CRVNShowSponsorView> showSponsorView() const;
+    // The phone page's back button, in its top-left corner; none on tablets.
+    std::shared_ptr<ui::Button> closeButton() const;
     // Dismisses the page; once it is gone, the delegate hears checkIfUserIsStillLoggedIn.
     void close();
 
@@ -77,7 +73,5 @@ protected:
 private:
     std::shared_ptr<QMContent> m_content;
     QMDataMediator* m_store = nullptr;
-    std::shared_ptr<CRVNShowSponsorView> m_showSponsorView;
-    std::shared_ptr<ui::Button> m_closeButton;
     std::weak_ptr<CRVNShowViewControllerDelegate> m_delegate;
 };

@@ -59,6 +59,7 @@ void Device::setUserInterfaceIdiom(UserInterfaceIdiom idiom)
     std::lock_guard lock(m_mutex);
     m_idiom = idiom;
     m_screenScale = nativeScreenScale(idiom);
+    m_phoneScreenSize.reset();
 }
 
 std::string Device::model() const { return isPad() ? "iPad" : "iPhone"; }
@@ -123,7 +124,16 @@ std::string Device::identifierForVendor()
 
 gfx::Rect Device::screenBounds() const
 {
-    return isPad() ? gfx::Rect(0, 0, 1024, 768) : gfx::Rect(0, 0, 375, 667);
+    if (isPad())
+        return { 0, 0, 1024, 768 };
+    std::lock_guard lock(m_mutex);
+    return { { 0, 0 }, m_phoneScreenSize.value_or(gfx::Size { 375, 667 }) };
+}
+
+void Device::setPhoneScreenSize(gfx::Size size)
+{
+    std::lock_guard lock(m_mutex);
+    m_phoneScreenSize = size;
 }
 
 double Device::screenScale() const
@@ -175,6 +185,7 @@ void Device::reset()
     m_idiom = UserInterfaceIdiom::Phone;
     m_systemVersion = "17.5";
     m_screenScale = nativeScreenScale(UserInterfaceIdiom::Phone);
+    m_phoneScreenSize.reset();
     m_advertisingIdentifier = std::string(kDeviceZeroUUIDString);
     m_advertisingTrackingEnabled = false;
     m_radioAccessTechnology.reset();

@@ -61,8 +61,11 @@ public:
     // Where identifierForVendor() keeps its value.
     static std::filesystem::path identifierForVendorPath();
 
-    // Points; phone 375 x 667, tablet 1024 x 768 (landscape).
+    // Points; phone 375 x 667 unless set, tablet 1024 x 768 (landscape).
     gfx::Rect screenBounds() const;
+    // A phone with another screen (the 320 x 568 one of the smaller models, say); choosing the
+    // device starts over with its default screen.
+    void setPhoneScreenSize(gfx::Size size);
     // Pixels per point: the device's own (nativeScreenScale) from the moment it is chosen, unless
     // set. Named images, image contexts and snapshots are drawn at this scale.
     double screenScale() const;
@@ -91,6 +94,7 @@ private:
     UserInterfaceIdiom m_idiom = UserInterfaceIdiom::Phone;
     std::string m_systemVersion = "17.5";
     double m_screenScale = nativeScreenScale(UserInterfaceIdiom::Phone);
+    std::optional<gfx::Size> m_phoneScreenSize;
     std::string m_advertisingIdentifier { kDeviceZeroUUIDString };
     bool m_advertisingTrackingEnabled = false;
     std::optional<std::string> m_radioAccessTechnology;

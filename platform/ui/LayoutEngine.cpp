@@ -5,7 +5,9 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_set>
 
 namespace ui {
@@ -210,16 +212,28 @@ void LayoutEngine::installFrameConstraints(ViewEntry& entry, View& view)
         gfx::Point c = view.center();
         frame = { c.x - size.width / 2, c.y - size.height / 2, size.width, size.height };
     }
-    if (!entry.frameConstraints.empty()) {
-        if (frame == entry.frame)
-            return;
-        // Same shape, new numbers: change the constants in place.
-        m_solver.setConstant(entry.frameConstraints[0], -frame.x());
-        m_solver.setConstant(entry.frameConstraints[1], -frame.y());
-        m_solver.setConstant(entry.frameConstraints[2], -frame.width());
-        m_solver.setConstant(entry.frameConstraints[3], -frame.height());
-        entry.frame = frame;
+    const auto allHeld = [&] {
+        return std::all_of(entry.frameConstraints.begin(), entry.frameConstraints.end(), [&](const auto& c) { return m_solver.hasConstraint(c); });
+    };
+    if (!entry.frameConstraints.empty() && frame == entry.frame)
         return;
+    m_framesMoved = true;
+    if (!entry.frameConstraints.empty()) {
+        if (allHeld()) {
+            // Same shape, new numbers: change the constants in place.
+            holdFrame(entry.frameConstraints[0], -frame.x());
+            holdFrame(entry.frameConstraints[1], -frame.y());
+            holdFrame(entry.frameConstraints[2], -frame.width());
+            holdFrame(entry.frameConstraints[3], -frame.height());
+            if (allHeld()) {
+                entry.frame = frame;
+                return;
+            }
+        }
+        // One that a contradiction dropped (maybe only halfway through the change, the width new
+        // and the height not yet) would ignore every later constant: the frame's constraints are
+        // made afresh with the whole new frame.
+        removeFrameConstraints(entry);
     }
     entry.frame = frame;
     Expression originX = 0, originY = 0;
@@ -234,8 +248,54 @@ void LayoutEngine::installFrameConstraints(ViewEntry& entry, View& view)
         LayoutSolver::Constraint(Expression(entry.width) - frame.width(), Relation::Equal),
         LayoutSolver::Constraint(Expression(entry.height) - frame.height(), Relation::Equal),
     };
-    for (const auto& c : entry.frameConstraints)
-        (void)m_solver.addConstraint(c);
+    for (const auto& c : entry.frameConstraints) {
+        std::vector<LayoutSolver::Constraint> broken;
+        (void)m_solver.addConstraintBreaking(c, isInstalled(), broken);
+        noteBroken(broken);
+    }
+}
+
+LayoutSolver::Breakable LayoutEngine::isInstalled() const
+{
+    // Asked only about the few constraints of a contradiction.
+    return [this](const LayoutSolver::Constraint& c) {
+        return std::any_of(m_installed.begin(), m_installed.end(), [&](const auto& installed) { return installed.second.solverConstraint == c; });
+    };
+}
+
+void LayoutEngine::holdFrame(const LayoutSolver::Constraint& frameConstraint, double constant)
+{
+    std::vector<LayoutSolver::Constraint> broken;
+    (void)m_solver.setConstantBreaking(frameConstraint, constant, isInstalled(), broken);
+    noteBroken(broken);
+}
+
+void LayoutEngine::noteBroken(const std::vector<LayoutSolver::Constraint>& broken)
+{
+    for (const auto& solverConstraint : broken) {
+        for (const auto& [pointer, installed] : m_installed) {
+            if (installed.solverConstraint != solverConstraint)
+                continue;
+            if (auto c = installed.constraint.lock(); c && !m_fitting)
+                fnd::logMessage("Will attempt to recover by breaking constraint " + c->description());
+            if (std::find(m_brokenByFrames.begin(), m_brokenByFrames.end(), pointer) == m_brokenByFrames.end())
+                m_brokenByFrames.push_back(pointer);
+        }
+    }
+}
+
+void LayoutEngine::retryBrokenByFrames()
+{
+    std::vector<const LayoutConstraint*> still;
+    for (const LayoutConstraint* pointer : m_brokenByFrames) {
+        auto it = m_installed.find(pointer);
+        if (it == m_installed.end() || m_solver.hasConstraint(it->second.solverConstraint))
+            continue;
+        auto c = it->second.constraint.lock();
+        if (c && !reinstall(*c))
+            still.push_back(pointer);
+    }
+    m_brokenByFrames = std::move(still);
 }
 
 void LayoutEngine::removeIntrinsic(ViewEntry& entry)
@@ -422,35 +482,43 @@ bool LayoutEngine::sync()
     if (!root)
         return false;
 
-    // The tree, parents before children.
+    // The tree, parents before children, with each view's place in that order and the end of its
+    // subtree there: a view contains another when the other's place falls within its subtree.
+    constexpr size_t kNoParent = SIZE_MAX;
     std::vector<View*> order;
-    std::unordered_set<const View*> inTree;
-    std::vector<View*> stack { root.get() };
+    std::vector<size_t> parentPlace;
+    std::unordered_map<const View*, size_t> placeOf;
+    std::vector<std::pair<View*, size_t>> stack { { root.get(), kNoParent } };
     while (!stack.empty()) {
-        View* v = stack.back();
+        auto [v, parent] = stack.back();
         stack.pop_back();
         if (m_fitting && v == m_fitting->excluded)
             continue;
+        placeOf[v] = order.size();
         order.push_back(v);
-        inTree.insert(v);
+        parentPlace.push_back(parent);
         const auto& subviews = v->subviews();
         for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
-            stack.push_back(it->get());
+            stack.emplace_back(it->get(), order.size() - 1);
     }
+    std::vector<size_t> subtreeEnd(order.size());
+    for (size_t i = order.size(); i-- > 0;) {
+        subtreeEnd[i] = std::max(subtreeEnd[i], i + 1);
+        if (parentPlace[i] != kNoParent)
+            subtreeEnd[parentPlace[i]] = std::max(subtreeEnd[parentPlace[i]], subtreeEnd[i]);
+    }
+    const auto holds = [&](size_t holder, const std::shared_ptr<View>& item) {
+        auto it = item ? placeOf.find(item.get()) : placeOf.end();
+        return it != placeOf.end() && it->second >= holder && it->second < subtreeEnd[holder];
+    };
 
-    // The constraints in force: held by a view of the tree, between views of the tree.
+    // The constraints in force: held by a view of the tree that contains their items. A view moved
+    // to another superview leaves its old superview's constraints on it behind, as UIKit removes them.
     std::vector<std::shared_ptr<LayoutConstraint>> active;
-    for (View* v : order) {
-        for (const auto& c : v->constraints()) {
-            auto first = c->firstItem();
-            if (!first || !inTree.count(first.get()))
-                continue;
-            if (c->hasSecondItem()) {
-                auto second = c->secondItem();
-                if (!second || !inTree.count(second.get()))
-                    continue;
-            }
-            active.push_back(c);
+    for (size_t place = 0; place < order.size(); ++place) {
+        for (const auto& c : order[place]->constraints()) {
+            if (holds(place, c->firstItem()) && (!c->hasSecondItem() || holds(place, c->secondItem())))
+                active.push_back(c);
         }
     }
 
@@ -502,6 +570,7 @@ bool LayoutEngine::sync()
 
     // Each view's own constraints: its frame (root, frame-laid-out views) or its intrinsic size.
     m_order.clear();
+    m_framesMoved = false;
     for (View* v : order) {
         auto it = m_views.find(v);
         if (it == m_views.end())
@@ -567,6 +636,9 @@ bool LayoutEngine::sync()
         if (!m_fitting)
             c->m_engine = weak_from_this();
     }
+    // Constraints that gave way to frames count again where the frames now let them.
+    if (m_framesMoved && !m_brokenByFrames.empty())
+        retryBrokenByFrames();
     findContentSizedViews();
     return true;
 }
@@ -653,23 +725,31 @@ void LayoutEngine::constantDidChange(LayoutConstraint& constraint)
 
 void LayoutEngine::priorityDidChange(LayoutConstraint& constraint)
 {
+    (void)reinstall(constraint);
+}
+
+bool LayoutEngine::reinstall(LayoutConstraint& constraint)
+{
     auto it = m_installed.find(&constraint);
     if (it == m_installed.end())
-        return;
+        return false;
     m_solver.removeConstraint(it->second.solverConstraint);
     auto made = makeSolverConstraint(constraint);
     if (!made) {
         m_installed.erase(it);
         constraint.m_engine.reset();
         findContentSizedViews();
-        return;
+        return false;
     }
     it->second.solverConstraint = made->constraint;
     it->second.contentOf = made->contentOf;
     it->second.contentHorizontal = made->contentHorizontal;
     findContentSizedViews();
-    if (m_solver.addConstraint(made->constraint) == LayoutSolver::AddResult::Unsatisfiable)
+    if (m_solver.addConstraint(made->constraint) != LayoutSolver::AddResult::Unsatisfiable)
+        return true;
+    if (!m_fitting)
         fnd::logMessage("Will attempt to recover by breaking constraint " + constraint.description());
+    return false;
 }
 
 } // namespace ui

@@ -1,12 +1,15 @@
 // The Auto Layout engine of one view tree: it turns the constraints held by the tree's views into
 // a LayoutSolver system and the solution into frames.
 //
-// Each view that a constraint mentions, and each of its ancestors, gets four variables (left, top,
-// width, height in the coordinates of the tree's root). The root keeps its own bounds; a view
+// A constraint is in force while the view holding it is one of its items or an ancestor of both, as
+// UIKit requires: a view moved to another superview leaves its old superview's constraints on it
+// behind. Each view that a constraint mentions, and each of its ancestors, gets four variables (left,
+// top, width, height in the coordinates of the tree's root). The root keeps its own bounds; a view
 // that translates its autoresizing mask into constraints keeps its frame (required constraints
-// built from it); any other view is placed by its constraints plus its intrinsic content size
-// (content hugging: size <= intrinsic, 250 unless set; compression resistance: size >= intrinsic,
-// 750 unless set). View::layoutIfNeeded() asks the engine to update: it installs and removes
+// built from it, which win a contradiction: the tree's constraints in it give way, logged as UIKit
+// does, and are tried again whenever frames move); any other view is placed by its constraints
+// plus its intrinsic content size (content hugging: size <= intrinsic, 250 unless set; compression
+// resistance: size >= intrinsic, 750 unless set). View::layoutIfNeeded() asks the engine to update: it installs and removes
 // constraints that came or went (and views that joined or left), follows frames set by hand and
 // intrinsic sizes that were invalidated, solves, and sets the frames of the constraint-laid-out
 // views, with edges rounded to the screen's pixels, as UIKit does. Constant changes reach the
@@ -121,6 +124,14 @@ private:
     ViewEntry& entryFor(View& view);
     void installFrameConstraints(ViewEntry& entry, View& view);
     void removeFrameConstraints(ViewEntry& entry);
+    // Frames win a contradiction: the tree's constraints in it give way (logged) and are tried again
+    // whenever frames move (retryBrokenByFrames).
+    void holdFrame(const LayoutSolver::Constraint& frameConstraint, double constant);
+    LayoutSolver::Breakable isInstalled() const;
+    void noteBroken(const std::vector<LayoutSolver::Constraint>& broken);
+    void retryBrokenByFrames();
+    // Makes the constraint's solver form afresh and adds it; false when it is left out.
+    bool reinstall(LayoutConstraint& constraint);
     void updateIntrinsic(ViewEntry& entry, View& view);
     void removeIntrinsic(ViewEntry& entry);
     void updateBaselines(ViewEntry& entry, const View& view);
@@ -148,6 +159,8 @@ private:
     std::unordered_map<const View*, ViewEntry> m_views;
     std::unordered_map<const LayoutConstraint*, Installed> m_installed;
     std::vector<const ViewEntry*> m_order; // entries in tree order at the last sync
+    bool m_framesMoved = false; // a frame constraint was made or changed in this sync
+    std::vector<const LayoutConstraint*> m_brokenByFrames; // installed, given way to frames
     // The scroll views whose content size constraints give, with the axes (horizontal, vertical).
     std::unordered_map<const View*, std::pair<bool, bool>> m_contentSized;
 };

@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace ui {
 
@@ -503,6 +504,7 @@ bool LayoutSolver::dualOptimize()
             continue;
         Symbol entering = dualEnteringSymbol(it->second);
         if (!entering.isValid()) {
+            noteConflict(leaving, it->second);
             m_infeasibleRows.clear();
             return false;
         }
@@ -601,9 +603,10 @@ bool LayoutSolver::shiftMarkerConsistent(const Tag& tag, double delta)
     auto basic = m_rows.find(tag.marker);
     if (basic != m_rows.end()) {
         double c = basic->second.add(-shift);
-        if (tag.marker.kind == SymbolKind::Dummy && !nearZero(c))
+        if (tag.marker.kind == SymbolKind::Dummy && !nearZero(c)) {
             consistent = false;
-        else if (c < 0)
+            noteConflict(tag.marker, basic->second);
+        } else if (c < 0)
             m_infeasibleRows.push_back(tag.marker);
         return consistent;
     }
@@ -612,9 +615,10 @@ bool LayoutSolver::shiftMarkerConsistent(const Tag& tag, double delta)
         if (a == 0)
             continue;
         double c = row.add(a * shift);
-        if (symbol.kind == SymbolKind::Dummy && !nearZero(c))
+        if (symbol.kind == SymbolKind::Dummy && !nearZero(c)) {
             consistent = false;
-        else if (symbol.isRestricted() && c < 0)
+            noteConflict(symbol, row);
+        } else if (symbol.isRestricted() && c < 0)
             m_infeasibleRows.push_back(symbol);
     }
     double a = m_objective.coefficientFor(tag.marker);
@@ -625,24 +629,106 @@ bool LayoutSolver::shiftMarkerConsistent(const Tag& tag, double delta)
 
 bool LayoutSolver::setConstant(const Constraint& constraint, double constant)
 {
+    std::vector<Constraint> none;
+    return setConstantBreaking(constraint, constant, {}, none);
+}
+
+bool LayoutSolver::setConstantBreaking(const Constraint& constraint, double constant, const Breakable& breakable,
+    std::vector<Constraint>& broken)
+{
     if (constraint.isNull())
         return false;
-    double delta = constant - constraint.m_data->expression.constant;
+    while (true) {
+        const auto found = m_constraints.find(constraint.identity());
+        const double delta = constant - constraint.m_data->expression.constant;
+        if (found == m_constraints.end() || delta == 0) {
+            constraint.m_data->expression.constant = constant;
+            return true;
+        }
+        const Tag tag = found->second.second;
+        m_conflict.clear();
+        if (shiftMarkerConsistent(tag, delta) && dualOptimize()) {
+            constraint.m_data->expression.constant = constant;
+            return true;
+        }
+        // Contradiction: back to the previous solution; then one of the others gives way, if any may.
+        m_infeasibleRows.clear();
+        shiftMarkerConsistent(tag, -delta);
+        dualOptimize();
+        const Constraint other = breakable ? lastAddedInConflict(constraint, breakable) : Constraint();
+        if (other.isNull())
+            break;
+        removeConstraint(other);
+        logUnsatisfiable(other);
+        broken.push_back(other);
+    }
     constraint.m_data->expression.constant = constant;
-    auto found = m_constraints.find(constraint.identity());
-    if (found == m_constraints.end() || delta == 0)
-        return true;
-    Tag tag = found->second.second;
-    if (shiftMarkerConsistent(tag, delta) && dualOptimize())
-        return true;
-
-    // Contradiction: go back to the previous solution, then drop the constraint.
-    m_infeasibleRows.clear();
-    shiftMarkerConsistent(tag, -delta);
-    dualOptimize();
     removeConstraint(constraint);
     logUnsatisfiable(constraint);
     return false;
+}
+
+LayoutSolver::AddResult LayoutSolver::addConstraintBreaking(const Constraint& constraint, const Breakable& breakable,
+    std::vector<Constraint>& broken)
+{
+    const bool logs = std::exchange(m_logsConflicts, false);
+    AddResult result = addConstraint(constraint);
+    m_logsConflicts = logs;
+    if (result != AddResult::Unsatisfiable)
+        return result;
+    if (!constraint.isRequired() || constraint.relation() != Relation::Equal) {
+        logUnsatisfiable(constraint);
+        return result;
+    }
+    // Where the solution stands now, the equality agrees with every other constraint.
+    const double wanted = constraint.m_data->expression.constant;
+    constraint.m_data->expression.constant = wanted - currentValue(constraint.expression());
+    if (addConstraint(constraint) == AddResult::Unsatisfiable) {
+        constraint.m_data->expression.constant = wanted;
+        return result;
+    }
+    return setConstantBreaking(constraint, wanted, breakable, broken) ? AddResult::Added : AddResult::Unsatisfiable;
+}
+
+void LayoutSolver::noteConflict(Symbol basic, const Row& row)
+{
+    if (!m_conflict.empty())
+        return;
+    m_conflict.push_back(basic);
+    for (const auto& [symbol, coefficient] : row.cells())
+        m_conflict.push_back(symbol);
+}
+
+LayoutSolver::Constraint LayoutSolver::lastAddedInConflict(const Constraint& changed, const Breakable& breakable) const
+{
+    Constraint chosen;
+    uint32_t newest = 0;
+    for (const auto& [identity, entry] : m_constraints) {
+        const auto& [constraint, tag] = entry;
+        // A required constraint has one symbol of its own: its slack or dummy.
+        if (constraint == changed || !constraint.isRequired() || tag.marker.id <= newest)
+            continue;
+        if (std::find(m_conflict.begin(), m_conflict.end(), tag.marker) != m_conflict.end() && breakable(constraint)) {
+            newest = tag.marker.id;
+            chosen = constraint;
+        }
+    }
+    return chosen;
+}
+
+double LayoutSolver::currentValue(const Expression& expression) const
+{
+    double value = expression.constant;
+    for (const auto& term : expression.terms) {
+        const auto it = m_variables.find(term.variable.identity());
+        if (it == m_variables.end())
+            continue;
+        const Symbol symbol = it->second.second;
+        const Row* row = symbol.id < m_rowOf.size() ? m_rowOf[symbol.id] : nullptr;
+        if (row)
+            value += term.coefficient * row->constant();
+    }
+    return value;
 }
 
 void LayoutSolver::addEditVariable(const Variable& variable, double strength)

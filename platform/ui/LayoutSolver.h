@@ -9,7 +9,8 @@
 // small change costs a few pivots, not a new solve.
 //
 // A required constraint that contradicts the required ones already present is not added: the
-// solver logs it and reports Unsatisfiable, so the earlier constraints win. Values are read back
+// solver logs it and reports Unsatisfiable, so the earlier constraints win (unless it is added or
+// changed as one that must win: then the others it contradicts give way). Values are read back
 // with updateVariables().
 //
 // Not supported: non-linear terms; constraints sharing state between two solvers (a constraint
@@ -17,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,6 +126,17 @@ public:
     // constant either way.
     bool setConstant(const Constraint& constraint, double constant);
 
+    // For constraints that must win a contradiction: the required constraints it runs through that
+    // `breakable` accepts give way first, the one added last each time (taken out, logged and
+    // appended to `broken`), until the change holds. Only when none is left is `constraint` itself
+    // taken out, as setConstant does.
+    using Breakable = std::function<bool(const Constraint&)>;
+    bool setConstantBreaking(const Constraint& constraint, double constant, const Breakable& breakable,
+        std::vector<Constraint>& broken);
+    // addConstraint for such a constraint: a required equality that contradicts the others goes in
+    // at the value its expression has now, then moves to its own constant as above.
+    AddResult addConstraintBreaking(const Constraint& constraint, const Breakable& breakable, std::vector<Constraint>& broken);
+
     // Edit variables: a variable whose value is suggested from outside at an optional strength.
     void addEditVariable(const Variable& variable, double strength);
     void removeEditVariable(const Variable& variable);
@@ -208,6 +221,13 @@ private:
     // restates others no longer agrees with them.
     bool shiftMarkerConsistent(const Tag& tag, double delta);
     void logUnsatisfiable(const Constraint& constraint) const;
+    // Notes the row that showed a contradiction (its basic symbol and cells), unless one is noted.
+    void noteConflict(Symbol basic, const Row& row);
+    // Of the required constraints whose symbols the noted row holds, the one added last that
+    // `breakable` accepts, `changed` aside (null when there is none).
+    Constraint lastAddedInConflict(const Constraint& changed, const Breakable& breakable) const;
+    // The value that the current solution gives `expression`.
+    double currentValue(const Expression& expression) const;
     // Every change of the tableau's rows goes through these, which keep m_rowOf.
     void insertRow(Symbol basic, Row row);
     void eraseRow(std::map<Symbol, Row>::iterator it);
@@ -220,6 +240,7 @@ private:
     std::vector<std::pair<Variable, Symbol>> m_variableList; // the same, in a row for updateVariables()
     std::unordered_map<const void*, EditInfo> m_edits;
     std::vector<Symbol> m_infeasibleRows;
+    std::vector<Symbol> m_conflict; // the symbols of the row that showed the last contradiction
     Row m_objective;
     std::unique_ptr<Row> m_artificial;
     uint32_t m_nextSymbolId = 0;

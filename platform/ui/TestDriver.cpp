@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace ui {
 
@@ -32,19 +33,28 @@ std::vector<std::shared_ptr<Window>> windowsFrontToBack()
 
 std::shared_ptr<View> findVisible(const std::function<bool(const View&)>& matches)
 {
-    // Front-most first: later subviews before earlier ones, children before their parent.
-    std::function<std::shared_ptr<View>(const std::shared_ptr<View>&)> search = [&](const std::shared_ptr<View>& view) -> std::shared_ptr<View> {
+    // Front-most first: later subviews before earlier ones, children before their parent. `clip` is
+    // what the clipping ancestors leave of the window: a view of some size wholly outside it is cut
+    // away, and so is everything in it.
+    using Search = std::function<std::shared_ptr<View>(const std::shared_ptr<View>&, const std::optional<gfx::Rect>&)>;
+    Search search = [&](const std::shared_ptr<View>& view, const std::optional<gfx::Rect>& clip) -> std::shared_ptr<View> {
         if (view->isHidden() || view->alpha() < 0.01)
             return nullptr;
+        const gfx::Rect frame = view->frameInWindow();
+        if (clip && !frame.isEmpty() && frame.intersection(*clip).isEmpty())
+            return nullptr;
+        std::optional<gfx::Rect> inner = clip;
+        if (view->clipsToBounds())
+            inner = clip ? frame.intersection(*clip) : frame;
         const auto& subviews = view->subviews();
         for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
-            if (auto found = search(*it))
+            if (auto found = search(*it, inner))
                 return found;
         }
         return matches(*view) ? view : nullptr;
     };
     for (auto& window : windowsFrontToBack()) {
-        if (auto found = search(window))
+        if (auto found = search(window, std::nullopt))
             return found;
     }
     return nullptr;

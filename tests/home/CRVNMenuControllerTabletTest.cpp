@@ -4,6 +4,7 @@
 #include "content/QMMenu.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -546,6 +547,17 @@ TEST_F(TabletMenuTest, SnapshotOfTheOpenMenuOverATabletScreen)
 
 namespace {
 
+// The schedule panel loads its list from the network, which no test here serves: its failure alert,
+// once up, is dismissed, so that no presentation is left running when the test ends.
+void dismissScheduleFailure(fnd::testing::ManualRunLoop& loop)
+{
+    loop.runUntil([] { return ui::AlertView::visibleAlertView() != nullptr; }, std::chrono::seconds(5));
+    while (auto alert = ui::AlertView::visibleAlertView()) {
+        alert->dismissWithClickedButtonIndex(0, false);
+        loop.runFor(0.5);
+    }
+}
+
 // What a panel's close button reports: the menu's screen on the tracking bus and its telemetry page views.
 class MenuPageTracking {
 public:
@@ -626,6 +638,7 @@ TEST_F(TabletMenuTest, TheFootersScheduleAndSettingsOpenPanelsThatTheirCloseButt
         EXPECT_TRUE(menu->isMenuOn());
         tracking.expectOneMenuPage();
     }
+    dismissScheduleFailure(loop);
 }
 
 TEST_F(TabletMenuTest, ClosingTheSettingsHidesTheDetailPageAtOnce)
@@ -681,5 +694,6 @@ TEST_F(TabletMenuTest, TheSchedulesShowAndLiveRequestsGoTheWayOfTheMenusOwn)
         ASSERT_FALSE(owner->heard.empty());
         EXPECT_EQ(owner->heard.back(), c.heard);
         EXPECT_EQ(menu->leftViewController() == panel, c.panelStays);
+        dismissScheduleFailure(loop);
     }
 }

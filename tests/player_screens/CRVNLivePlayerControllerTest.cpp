@@ -6,12 +6,14 @@
 #include "content/CRVNScheduleVideoItem.h"
 #include "content/CRVNScheduleVideoItemViewModel.h"
 #include "content/QMShow.h"
+#include "playback/CRVNVideoPlayer.h"
 #include "home/CRVNLiveToShowAnimator.h"
 #include "home/CRVNShowToLiveAnimator.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/SpringAnimation.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -314,6 +316,46 @@ TEST_F(LiveControllerTest, PhoneFullScreenTurnsToTheLastLandscapeSide)
     EXPECT_EQ(controller->videoLandscapeBottomAndHeightConstraint()->firstAttribute(), ui::LayoutAttribute::Height);
     EXPECT_DOUBLE_EQ(controller->videoLandscapeBottomAndHeightConstraint()->multiplier(), 0.5625);
     application.setDeviceOrientation(ui::DeviceOrientation::Portrait);
+}
+
+// Another player screen over the live screen takes the shared overlay view into its own player; the
+// device turns to landscape and back under it, and the live screen follows each turn.
+TEST_F(LiveControllerTest, PhoneLayoutFollowsTheTurnsWhileAnotherPlayerCoversIt)
+{
+    std::vector<std::string> log;
+    fnd::setLogSink([&log](std::string_view line) { log.emplace_back(line); });
+    auto controller = load();
+    auto window = ui::View::create({ 0, 0, 375, 667 });
+    window->addSubview(content);
+    window->layoutIfNeeded();
+    auto cover = ui::View::create(window->bounds());
+    auto other = CRVNVideoPlayer::create();
+    other->setFrame(window->bounds());
+    cover->addSubview(other);
+    window->addSubview(cover);
+    window->layoutIfNeeded();
+
+    const struct {
+        gfx::Size size;
+        gfx::Rect player;
+    } turns[] = { { { 667, 375 }, { 0, 0, 667, 375 } }, { { 375, 667 }, { 0, 0, 375, 211 } } };
+    const auto& list = controller->scheduleListController();
+    for (const auto& turn : turns) {
+        SCOPED_TRACE(turn.size.width);
+        if (turn.size.width > turn.size.height)
+            controller->willRotateToLandscape();
+        else
+            controller->willRotateToPortrait();
+        for (const auto& view : { window, content, cover, std::shared_ptr<ui::View>(other) })
+            view->setFrame({ 0, 0, turn.size.width, turn.size.height });
+        window->layoutIfNeeded();
+        EXPECT_EQ(controller->videoController()->videoView()->frame(), turn.player);
+        EXPECT_EQ(list->descriptionHeader()->frame().width(), turn.size.width);
+        EXPECT_EQ(list->tableView()->frame().width(), turn.size.width);
+    }
+    fnd::setLogSink({});
+    for (const auto& line : log)
+        EXPECT_EQ(line.find("Unable to simultaneously satisfy constraints"), std::string::npos) << line;
 }
 
 TEST_F(LiveControllerTest, TabletFullScreenCoversTheScheduleAndReducedScreenBringsTheCloseButtonBack)

@@ -21,12 +21,15 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "player_screens/CRVNLivePlayerViewController.h"
 #include "player_screens/CRVNScheduleLayout.h"
 #include "player_screens/CRVNVideoOnDemandPlayerViewController.h"
 #include "show/CRVNShowViewController.h"
+#include "support/SnapshotTesting.h"
 #include "tests/content/WatchServiceTestSupport.h"
+#include "tracking/CRVNAppNavigationTrackData.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "util/CRVNAlertViewManager.h"
 
@@ -183,7 +186,14 @@ protected:
 
 TEST_F(ScheduleScreenTest, TheTitleBarAndThePanelSitOverTheRowsUntilTheyScroll)
 {
+    std::vector<CRVNAppScreen> screens;
+    const auto navigation = fnd::NotificationCenter::defaultCenter().addObserverForName(kAPP_NAVIGATION_TRACKABLE_EVENT_NOTIFICATION,
+        [&](const fnd::Notification& note) {
+            if (auto record = std::dynamic_pointer_cast<const CRVNAppNavigationTrackData>(CRVNTrackableEventDispatcher::trackDataFromUserInfo(note.userInfo)))
+                screens.push_back(record->appScreen());
+        });
     auto [container, controller] = load();
+    EXPECT_EQ(screens, std::vector<CRVNAppScreen> { CRVNAppScreen::Schedule });
     auto screen = container->scheduleViewController();
     EXPECT_EQ(container->view()->backgroundColor(), gfx::Color::rgb255(235, 235, 235));
     const auto bar = container->navigationBar();
@@ -422,4 +432,16 @@ TEST_F(ScheduleScreenTest, CancellingAFailedLoadHidesTheOverlayAndClosesWithoutA
     EXPECT_FALSE(CRVNLoadingIndicatorView::loadingViewForView(*screen->view()));
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_EQ(pageEvents().size(), pagesBefore);
+}
+
+TEST_F(ScheduleScreenTest, SnapshotOfThePhoneScreen)
+{
+    auto [container, controller] = load();
+    window->layoutIfNeeded();
+    auto image = ui::ViewRenderer::imageOfView(*window, 2);
+    ASSERT_TRUE(image);
+    const std::string reference = "tests/player_screens/snapshots/schedule-screen-phone.png";
+    if (qmtest::expectMatchesReferenceSnapshot(*image, reference) == qmtest::SnapshotResult::Written)
+        GTEST_SKIP() << reference << " written";
+    dismissAll();
 }

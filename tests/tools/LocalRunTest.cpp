@@ -482,6 +482,42 @@ TEST(LocalRunTest, TheTabletShowPagesMenuOpensAndItsFooterFollowsTheSignIn)
     EXPECT_GE(findCall(signedIn.trace, "providerAuthentication", "getSelectedProvider"), 0);
 }
 
+// On a phone the show page opens with its back button; dragging the list up by 260 points (on a
+// card: the sponsor strip over the list's middle takes its own touches) pushes the hero up with it
+// and brings the title bar down to the top of the screen. The sponsor strip's ad waits for the
+// show's content, and the strip opens with it.
+TEST(LocalRunTest, ThePhoneShowPageScrollsItsHeroAwayUnderTheTitleBar)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("show-phone-scroll",
+        "open-url rivozodorovud://show/QMS100\n"
+        "wait 3\n"
+        "snapshot show\n"
+        "pan \"THE KEEPER'S LEDGER\" 0 -260 0.5\n"
+        "snapshot show-scrolled\n"
+        "dump show-scrolled\n",
+        run));
+    std::ifstream in(qmtest::dataDirectory() / "show-phone-scroll" / "shots" / "show-scrolled.json");
+    const json page = json::parse(in, nullptr, false);
+    const auto* bar = findLastDumped(page, "CRVNShowNavigationBar");
+    const auto* back = findLastDumped(page, "show-close");
+    const auto* hero = findLastDumped(page, "CRVNShowHeroView");
+    const auto* strip = findLastDumped(page, "CRVNShowSponsorView");
+    ASSERT_TRUE(bar && back && hero && strip);
+    EXPECT_EQ(bar->value("frame", json()), json::parse("[0, 0, 375, 65]"));
+    EXPECT_FALSE(bar->value("hidden", false));
+    EXPECT_FALSE(back->value("hidden", false));
+    EXPECT_LE(hero->value("frame", json()).at(1).get<double>(), -175);
+    EXPECT_EQ(strip->value("frame", json()).at(3).get<double>(), 15 + 28 + 8); // open
+
+    const long present = find(run.trace, "present", "CRVNShowViewController");
+    ASSERT_GE(present, 0);
+    const long content = find(run.trace, "http", "/api/shows/lantern-bay", static_cast<size_t>(present));
+    const long adRequest = findCall(run.trace, "adDecisioning", "submitRequest");
+    ASSERT_GT(content, present);
+    EXPECT_GT(adRequest, content);
+}
+
 } // namespace
 
 // With the local TV-provider service signing every device in, the launch finds the viewer signed
@@ -722,7 +758,9 @@ long findScreenChange(const std::vector<TraceLine>& trace, const std::string& ev
 // The live screen at 08:45 in the viewer's zone, signed in: the panel tells the programme on now,
 // the first row the next one. On a phone "View Show" opens the show page over the live screen and
 // its close button brings the live screen back with a fresh live entry; on both devices the panel's
-// "Watch Now" opens the on-demand screen over the live screen.
+// "Watch Now" opens the on-demand screen over the live screen. On a phone that screen turns the
+// device to landscape under the live screen, and its back brings the live screen back in portrait,
+// laid out at the screen's width.
 TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisodeOverItself)
 {
     const std::string start = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
@@ -743,9 +781,16 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
                                  "wait-for dismiss 30 CRVNShowViewController\n"
                                  "wait 5\n"
                                  "snapshot live-again\n";
+    const std::string back = "wait 60\n" // past the advertisements, when the player's back button shows
+                             "tap player-view\n"
+                             "wait 1\n"
+                             "tap player-back\n"
+                             "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+                             "wait 5\n"
+                             "dump back\n";
     const struct {
         std::string device, script;
-    } cases[] = { { "phone", start + viewShow + watchNow }, { "tablet", start + watchNow } };
+    } cases[] = { { "phone", start + viewShow + watchNow + back }, { "tablet", start + watchNow } };
 
     // The device keeps the viewer's zone, so the rows' times read as the viewer's.
     const char* zone = std::getenv("TZ");
@@ -783,11 +828,108 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
         // Live playback starts afresh from the channel once the page is gone.
         EXPECT_GE(find(trace, "http", "/channels/json/", static_cast<size_t>(closed)), 0);
         EXPECT_EQ(find(trace, "http", "/channels/json/", static_cast<size_t>(shown)), find(trace, "http", "/channels/json/", static_cast<size_t>(closed)));
+
+        const long watched = findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "CRVNLivePlayerViewController");
+        const long returned = findScreenChange(trace, "dismiss", "CRVNVideoOnDemandPlayerViewController", "CRVNLivePlayerViewController");
+        ASSERT_GT(returned, watched);
+        const long turned = find(trace, "log", "Will Rotate To Landscape", static_cast<size_t>(closed));
+        EXPECT_GT(turned, closed);
+        EXPECT_LT(turned, returned);
+        // Neither screen's layout contradicts itself over the turn and back.
+        const long contradiction = find(trace, "log", "Unable to simultaneously satisfy constraints", static_cast<size_t>(watched));
+        EXPECT_EQ(contradiction, -1) << trace[static_cast<size_t>(std::max(contradiction, 0L))].fields.dump();
+        std::ifstream backIn(qmtest::dataDirectory() / name / "shots" / "back.json");
+        const json backDump = json::parse(backIn, nullptr, false);
+        const struct {
+            const char* view;
+            std::vector<double> size;
+        } laidOut[] = { { "player-view", { 375, 211 } }, { "schedule-panel-header", { 375 } }, { "schedule-table", { 375 } } };
+        for (const auto& expected : laidOut) {
+            const json* view = findLastDumped(backDump, expected.view);
+            ASSERT_NE(view, nullptr) << expected.view;
+            const auto frame = (*view)["frame"].get<std::vector<double>>();
+            EXPECT_EQ(std::vector<double>(frame.begin() + 2, frame.begin() + 2 + static_cast<long>(expected.size.size())), expected.size)
+                << expected.view << " " << (*view)["frame"].dump();
+        }
     }
     if (savedZone)
         setenv("TZ", savedZone->c_str(), 1);
     else
         unsetenv("TZ");
+}
+
+// On a tablet the side menu's SCHEDULE opens the schedule as a panel over the menu: the programme on
+// now at 08:45 in the viewer's zone, then the rows. Its close button takes the panel away and reports
+// the menu's page view again; opened once more, a row's "Watch Now" opens the on-demand screen with
+// that row's episode over the panel.
+TEST(LocalRunTest, TheTabletMenusSchedulePanelOpensAnEpisodeAndClosesBackToTheMenu)
+{
+    const std::string script = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                               "wait-for present 30 CRVNHomeViewController\n"
+                               "wait 5\n"
+                               "tap home-menu\n"
+                               "wait 1\n"
+                               "tap \"SCHEDULE\"\n"
+                               "wait 5\n"
+                               "dump schedule\n"
+                               "snapshot schedule-tablet\n"
+                               "tap schedule-close\n"
+                               "wait 2\n"
+                               "dump closed\n"
+                               "tap \"SCHEDULE\"\n"
+                               "wait 5\n"
+                               "tap \"UP NEXT AT 9:00AM\"\n"
+                               "wait 2\n"
+                               "snapshot schedule-row\n"
+                               "tap \"Watch Now\"\n"
+                               "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+                               "wait 3\n"
+                               "snapshot on-demand\n"
+                               "wait 15\n";
+    const char* zone = std::getenv("TZ");
+    const std::optional<std::string> savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
+    setenv("TZ", "America/New_York", 1);
+    LocalRun run;
+    qmlocal::LocalServicesOptions options;
+    options.tvProviderSignedIn = "Harbourline";
+    options.day = "2026-01-15"; // the virtual clock's first day
+    options.timeOfDay = 8 * 60 + 45;
+    runOnLocalServices("schedule-tablet", script, run, options, { "--device", "tablet" });
+    if (savedZone)
+        setenv("TZ", savedZone->c_str(), 1);
+    else
+        unsetenv("TZ");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto& trace = run.trace;
+    EXPECT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+    auto dumped = [](const std::string& name) {
+        std::ifstream in(qmtest::dataDirectory() / "schedule-tablet" / "shots" / (name + ".json"));
+        return json::parse(in, nullptr, false);
+    };
+    const json schedule = dumped("schedule");
+    const std::string panel = dumpedTexts(schedule, "schedule-panel-header");
+    for (const char* text : { "LIVE", "Copper & Thistle", "The Wedding Order" })
+        EXPECT_NE(panel.find(text), std::string::npos) << text << " in\n" << panel;
+    EXPECT_NE(dumpedTexts(schedule, "schedule-table").find("UP NEXT AT 9:00AM"), std::string::npos);
+    EXPECT_TRUE(findLastDumped(schedule, "schedule-close"));
+    EXPECT_FALSE(findLastDumped(dumped("closed"), "schedule-close"));
+
+    // The row's episode, not the programme on now, opens over the panel's container.
+    EXPECT_GE(findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "CRVNScheduleNavigationController"), 0);
+    std::vector<std::string> pages;
+    bool rowEpisodeStarted = false;
+    for (const auto& event : run.services->telemetryEvents()) {
+        const auto page = event.value("page_event", json::object());
+        if (!page.empty())
+            pages.push_back(page.value("event_type", "") + " " + page.value("page_name", ""));
+        const auto video = event.value("video_event", json::object());
+        rowEpisodeStarted = rowEpisodeStarted || (video.value("event_type", "") == "intiate" && video.value("video_id", "") == "QM2003");
+    }
+    EXPECT_TRUE(rowEpisodeStarted);
+    const auto exit = std::find(pages.begin(), pages.end(), "page_exit crv:schedule");
+    ASSERT_NE(exit, pages.end()) << testing::PrintToString(pages);
+    EXPECT_NE(std::find(exit, pages.end(), "page_view crv:menu"), pages.end()) << testing::PrintToString(pages);
 }
 
 // The end slate's countdown runs out, or the viewer taps the next episode on the slate: the player

@@ -35,6 +35,19 @@ TEST_F(DeviceTest, PhoneAndTabletReportTheirModelAndScreen)
     EXPECT_FALSE(device().systemVersion().empty());
 }
 
+TEST_F(DeviceTest, ASmallerPhoneScreenLastsUntilTheDeviceIsChosenAgain)
+{
+    device().setPhoneScreenSize({ 320, 568 });
+    EXPECT_EQ(device().screenBounds(), gfx::Rect(0, 0, 320, 568));
+    EXPECT_EQ(device().model(), "iPhone");
+    device().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
+    EXPECT_EQ(device().screenBounds(), gfx::Rect(0, 0, 375, 667));
+
+    device().setPhoneScreenSize({ 320, 568 });
+    device().reset();
+    EXPECT_EQ(device().screenBounds(), gfx::Rect(0, 0, 375, 667));
+}
+
 TEST_F(DeviceTest, IdentifierForVendorIsAnUpperCaseUUIDKeptAcrossLaunches)
 {
     auto identifier = device().identifierForVendor();

@@ -228,6 +228,60 @@ TEST_F(LayoutConstraintTest, ANaturalSizeChangedOutOfTheTreeCountsWhenTheViewCom
     EXPECT_TRUE(log.empty());
 }
 
+// A screen resized against its constraints keeps its size: the constraint of the contradiction
+// added last gives way (logged), and counts again once a later size lets it.
+TEST_F(LayoutConstraintTest, AResizedScreenKeepsItsSizeAndTheConstraintThatGaveWayCountsAgainWhereItFits)
+{
+    auto screen = makeRoot(500, 375);
+    auto bar = addChild(screen);
+    auto badge = addChild(screen);
+    LayoutConstraint::activateConstraints({ make(bar, A::Left, EQ, screen, A::Left), make(bar, A::Right, EQ, screen, A::Right),
+        make(bar, A::Top, EQ, screen, A::Top), make(bar, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 10),
+        make(badge, A::Left, EQ, screen, A::Left), make(badge, A::Right, LE, screen, A::Right),
+        make(badge, A::Top, EQ, bar, A::Bottom), make(badge, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 20) });
+    screen->layoutIfNeeded();
+    auto fixed = make(badge, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 450);
+    fixed->setActive(true);
+    screen->layoutIfNeeded();
+    EXPECT_EQ(badge->frame(), (gfx::Rect { 0, 10, 450, 20 }));
+    EXPECT_TRUE(log.empty());
+
+    screen->setFrame({ 0, 0, 375, 667 });
+    screen->layoutIfNeeded();
+    EXPECT_EQ(bar->frame(), (gfx::Rect { 0, 0, 375, 10 }));
+    EXPECT_LE(badge->frame().maxX(), 375);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Will attempt to recover by breaking constraint " + fixed->description());
+
+    screen->setFrame({ 0, 0, 667, 375 });
+    screen->layoutIfNeeded();
+    EXPECT_EQ(bar->frame(), (gfx::Rect { 0, 0, 667, 10 }));
+    EXPECT_EQ(badge->frame(), (gfx::Rect { 0, 10, 450, 20 }));
+}
+
+TEST_F(LayoutConstraintTest, AViewMovedElsewhereLeavesItsOldSuperviewsConstraintsBehind)
+{
+    auto screen = makeRoot(400, 300);
+    auto first = addChild(screen);
+    auto second = addChild(screen);
+    LayoutConstraint::activateConstraints({ make(first, A::Left, EQ, screen, A::Left), make(first, A::Top, EQ, screen, A::Top),
+        make(first, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 200), make(first, A::Height, EQ, screen, A::Height),
+        make(second, A::Left, EQ, first, A::Right), make(second, A::Top, EQ, screen, A::Top),
+        make(second, A::Right, EQ, screen, A::Right), make(second, A::Height, EQ, screen, A::Height) });
+    auto chip = addChild(first);
+    chip->addConstraints({ make(chip, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 50), make(chip, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 50) });
+    first->addConstraints({ make(chip, A::Left, EQ, first, A::Left, 1, 10), make(chip, A::Top, EQ, first, A::Top, 1, 10) });
+    screen->layoutIfNeeded();
+    EXPECT_EQ(chip->frame(), (gfx::Rect { 10, 10, 50, 50 }));
+
+    // Its new superview pins it to the far corner; the first one's pins no longer hold it.
+    second->addSubview(chip);
+    second->addConstraints({ make(chip, A::Right, EQ, second, A::Right, 1, -10), make(chip, A::Bottom, EQ, second, A::Bottom, 1, -10) });
+    screen->layoutIfNeeded();
+    EXPECT_EQ(chip->frame(), (gfx::Rect { 140, 240, 50, 50 }));
+    EXPECT_TRUE(log.empty()) << log.front();
+}
+
 TEST_F(LayoutConstraintTest, IntrinsicSizesHugAndResistByPriority)
 {
     auto row = makeRoot(200, 40);

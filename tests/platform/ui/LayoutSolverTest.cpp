@@ -330,6 +330,74 @@ TEST(LayoutSolverTest, ContradictingRequiredConstraintsAreLoggedAndTheLaterOneDr
     EXPECT_DOUBLE_EQ(y.value(), 15);
 }
 
+// A screen's width that must win: a bar pinned to both edges at a fixed width contradicts the new
+// width, and one of the bar's constraints gives way (the last added that may), else the width.
+TEST(LayoutSolverTest, AConstraintThatMustWinBreaksTheLastAddedOfTheOthersItContradicts)
+{
+    struct Case {
+        const char* name;
+        bool added; // the width goes in at 667 (else it changes from 375)
+        const char* breakable; // which bar constraints may give way: "all", "width" or "none"
+        const char* broken; // the one that gives way ("" for none: the screen's width goes)
+    };
+    const Case cases[] = {
+        { "changed", false, "all", "right" },
+        { "changed, only the width may give way", false, "width", "width" },
+        { "changed, none may give way", false, "none", "" },
+        { "added", true, "all", "right" },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        LogCapture log;
+        Solver solver;
+        Box screen("screen"), bar("bar");
+        Variable other("other");
+        (void)solver.addConstraint(c(screen.left, EQ, 0));
+        Constraint screenWidth = c(screen.width, EQ, 375);
+        if (!k.added)
+            (void)solver.addConstraint(screenWidth);
+        const std::pair<const char*, Constraint> rules[] = {
+            { "left", c(bar.left, EQ, screen.left) },
+            { "width", c(bar.width, EQ, 375) },
+            { "right", c(bar.right(), EQ, screen.left + screen.width) },
+            { "other", c(other, EQ, 5) }, // added last, in no contradiction
+        };
+        for (const auto& rule : rules)
+            (void)solver.addConstraint(rule.second);
+        const auto nameOf = [&](const Constraint& constraint) {
+            for (const auto& rule : rules)
+                if (rule.second == constraint)
+                    return std::string(rule.first);
+            return std::string("screen");
+        };
+        const Solver::Breakable breakable = [&](const Constraint& constraint) {
+            const std::string name = nameOf(constraint);
+            return name != "screen" && (std::string(k.breakable) == "all" || name == k.breakable);
+        };
+
+        std::vector<Constraint> broken;
+        if (k.added) {
+            screenWidth = c(screen.width, EQ, 667);
+            EXPECT_EQ(solver.addConstraintBreaking(screenWidth, breakable, broken), Solver::AddResult::Added);
+        } else {
+            EXPECT_EQ(solver.setConstantBreaking(screenWidth, -667, breakable, broken), *k.broken != 0);
+        }
+        std::vector<std::string> names;
+        for (const auto& constraint : broken)
+            names.push_back(nameOf(constraint));
+        EXPECT_EQ(names, *k.broken ? std::vector<std::string> { k.broken } : std::vector<std::string> {});
+        solver.updateVariables();
+        EXPECT_DOUBLE_EQ(screen.width.value(), *k.broken ? 667 : 375);
+        EXPECT_TRUE(solver.hasConstraint(rules[3].second));
+        EXPECT_DOUBLE_EQ(other.value(), 5);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find(*k.broken ? "dropping " + (*k.broken == 'r' ? rules[2] : rules[1]).second.description()
+                                                : "dropping screen.width - 667 == 0"),
+            std::string::npos)
+            << log.lines()[0];
+    }
+}
+
 TEST(LayoutSolverTest, EditVariablesFollowSuggestedValuesWithinRequiredBounds)
 {
     Solver solver;

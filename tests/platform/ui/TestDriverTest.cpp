@@ -78,6 +78,37 @@ TEST_F(TestDriverTest, TapsByVisibleTextAndReadsThePresentedChain)
     EXPECT_FALSE(driver.tapViewWithText("Watch now"));
 }
 
+// A view that a clipping ancestor cuts away entirely is not on screen: the search goes on to the
+// next match behind it, as a finger would.
+TEST_F(TestDriverTest, AViewClippedAwayIsPassedOverForTheOneBehindIt)
+{
+    int tapped = 0;
+    auto behind = std::make_shared<Button>(ButtonType::System, gfx::Rect { 20, 400, 150, 44 });
+    behind->setTitle("Watch now", ControlStateNormal);
+    behind->addTarget([&](Control&) { tapped = 2; }, ControlEventTouchUpInside);
+    root->view()->addSubview(behind);
+    auto frame = View::create({ 20, 100, 300, 80 });
+    frame->setClipsToBounds(true);
+    auto front = std::make_shared<Button>(ButtonType::System, gfx::Rect { 0, 10, 150, 44 });
+    front->setTitle("Watch now", ControlStateNormal);
+    front->addTarget([&](Control&) { tapped = 1; }, ControlEventTouchUpInside);
+    frame->addSubview(front);
+    root->view()->addSubview(frame);
+
+    struct Case {
+        double frameHeight;
+        int tapped;
+    };
+    // Whole, partly cut (still reachable), cut away by a shrunken frame, cut away by one of no height.
+    for (const Case& c : { Case { 80, 1 }, Case { 40, 1 }, Case { 8, 2 }, Case { 0, 2 } }) {
+        SCOPED_TRACE(c.frameHeight);
+        frame->setFrame({ 20, 100, 300, c.frameHeight });
+        tapped = 0;
+        ASSERT_TRUE(driver.tapViewWithText("Watch now")) << driver.lastError();
+        EXPECT_EQ(tapped, c.tapped);
+    }
+}
+
 TEST_F(TestDriverTest, VisibleControllerLooksInsideANavigationController)
 {
     auto first = std::make_shared<ViewController>();
