@@ -11,7 +11,7 @@ namespace {
 
 const qmlocal::SampleCatalogue& catalogue()
 {
-    static const auto loaded = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), { "http://images.test", "http://vp.test" });
+    static const auto loaded = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), { "http://images.test", "http://vp.test", "http://web.test" });
     if (!loaded.ok())
         std::abort();
     return loaded.value();

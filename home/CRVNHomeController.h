@@ -120,6 +120,8 @@ public:
     void loadContent();
 
     bool userIsAuthenticating() const { return m_userIsAuthenticating; }
+    // The wait for the sign-in flow's status ends (the sign-in screens closed without one).
+    void setUserIsAuthenticating(bool authenticating) { m_userIsAuthenticating = authenticating; }
     bool isUserAuthenticated() const { return m_isUserAuthenticated; }
     int currentFirstFeedViewIndex() const { return m_currentFirstFeedViewIndex; }
 

@@ -1,56 +1,171 @@
-// The home screen, as far as the launch, the screen reset and the deep links need it: created
-// plainly, it runs its presentation block once, with itself, the first time it has been shown. It is
-// the delegate and the transitioning delegate of the show pages and player screens it presents (it
-// hears the player screens' back as their CRVNPlayerViewControllerDelegate, acting on none yet); its
-// own animators arrive with the home screens, so these use the platform's default transitions.
-// It opens the sign-in screens itself (the provider picker, the provider's page) in the general
-// sign-in context, and relays their outcome to the sign-in service (CRVNLoginPresenter).
+// The root of navigation. The launch screen presents it once, and it is never dismissed; it hosts
+// the home screen (CRVNHomeController) and turns the choices reported there into screens presented
+// over itself: the show page, the live player, the schedule and settings (phones), search, resume
+// watching, the sign-in screens and the in-app browser. It is the delegate of what it presents, so their requests to open something else
+// come back here. It runs its presentation block (a link that arrived during launch) once, after
+// the first page view; tracks the page views of the home screen and of the navigation menu; asks
+// for push permission 1 s after appearing; and embeds the cast mini-controller.
+//
+// Transitions: on phones a show page it presents enters with the home-to-show animator and leaves
+// with the show-to-home one (sign-in, live and schedule keep the platform's transitions); on tablets
+// resume watching rises as a centred 600 x 600 panel over a dimmed background. The home view hides
+// while the live screen or the schedule is up and shows again when they go.
+//
+// The load time sent with the home page views is taken once, at the first appearance: later
+// appearances send the same value (taken again, it would grow with the session's age). Closing the
+// sign-in screens without a status also ends the home screen's wait for one and checks the sign-in
+// again. Main thread only.
 #pragma once
 
 #include "home/CRVNAnimatableViewController.h"
 #include "home/CRVNHomeController.h"
+#include "home/CRVNWebViewController.h"
+#include "home/SearchViewController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/sdk/CastMiniMediaControlsViewController.h"
 #include "platform/ui/ViewControllerTransitioning.h"
 #include "player_screens/CRVNPlayerViewControllerDelegate.h"
 #include "show/CRVNShowViewControllerDelegate.h"
 #include "signin/CRVNLoginPresenter.h"
+#include "tracking/CRVNAppScreen.h"
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+
+class QMPromo;
+
+namespace ui {
+class NavigationController;
+}
 
 class CRVNHomeViewController : public CRVNAnimatableViewController,
                                public CRVNShowViewControllerDelegate,
                                public CRVNPlayerViewControllerDelegate,
                                public ui::ViewControllerTransitioningDelegate,
                                public CRVNLoginPresenter,
-                               public CRVNHomeControllerDelegate {
+                               public CRVNHomeControllerDelegate,
+                               public CRVNWebViewControllerDelegate,
+                               public SearchViewControllerDelegate,
+                               public sdk::CastMiniMediaControlsViewControllerDelegate {
 public:
     using PresentationBlock = std::function<void(const std::shared_ptr<CRVNHomeViewController>&)>;
+
+    // Posted when the cast slot's animation ended (any sender).
+    static constexpr std::string_view kCastSlotFinishedNotification = "kACastdSlotFinished";
+    static constexpr double kPushPromptDelay = 1.0;
+    static constexpr std::string_view kHomeScreenViewEvent = "Home Screen View";
+    static constexpr std::string_view kUserLoggedOutEvent = "User Logged Out";
+    static constexpr std::string_view kLiveStoppedEvent = "Live stopped";
+    static constexpr std::string_view kVODStoppedEvent = "VOD stopped";
+    static constexpr std::string_view kSSOLogOutTitle = "Go to settings to log out";
+    static constexpr std::string_view kSSOLogOutMessage
+        = "To finish the log out process:\nGo to system Settings > TV Provider > Tap on the username > Sign Out > Confirm Sign Out";
+    static constexpr std::string_view kSSOLogOutButton = "OK";
+    // Telemetry codes of the page events it sends.
+    static constexpr int64_t kPageViewCode = 0;
+    static constexpr int64_t kPageExitCode = 1;
+    static constexpr int64_t kClickCode = 2;
+    static constexpr int64_t kAppInitializedCode = 1;
+
+    ~CRVNHomeViewController() override;
 
     std::string className() const override { return "CRVNHomeViewController"; }
 
     const PresentationBlock& homePresentationOnCompleteBlock() const { return m_homePresentationOnCompleteBlock; }
     void setHomePresentationOnCompleteBlock(PresentationBlock block) { m_homePresentationOnCompleteBlock = std::move(block); }
 
-    // Builds the home screen in the own view (clipped to its bounds) through CRVNHomeController.
-    void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
     std::shared_ptr<CRVNHomeController> homeController() const { return std::static_pointer_cast<CRVNHomeController>(controller()); }
+    const std::shared_ptr<ui::NavigationController>& navWebViewController() const { return m_navWebViewController; }
+    const std::shared_ptr<sdk::CastMiniMediaControlsViewController>& miniCastController() const { return m_miniCastController; }
+    CRVNAppScreen currentTopView() const { return m_currentTopView; }
+    const std::string& currentScreen() const { return m_currentScreen; }
 
-    // Of the home screen's reports it answers the sign-in flow's requests for now.
-    bool answers(CRVNHomeControllerDelegate::Operation operation) const override
-    {
-        return operation == CRVNHomeControllerDelegate::Operation::displayProviders
-            || operation == CRVNHomeControllerDelegate::Operation::navigateToURL;
-    }
+    // Lifecycle
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void applicationDidBecomeActive();
+    void checkMiniCastController();
 
-    // The sign-in flow's requests: the provider picker (nothing for no providers), then the
-    // provider's sign-in page.
+    // CRVNHomeControllerDelegate (and the same requests from the screens it presents)
+    bool answers(CRVNHomeControllerDelegate::Operation) const override { return true; }
+    void didSelectContent(const std::shared_ptr<QMContent>& content) override;
+    void didClickOnTvLive() override;
+    // The schedule, full screen (phones: on tablets the side menu shows it in its panel).
+    void didClickOnSchedule() override;
+    void didClickOnSettings() override;
+    void didClickOnSearch() override;
+    void didClickOnResumeWatching() override;
+    void didClickOnProviderWatermarkWithProviderId(const std::string& providerId) override;
+    void addViewController(const std::shared_ptr<ui::ViewController>& viewController) override;
     void displayProviders(const std::vector<nlohmann::json>& providers) override { presentProvidersForSignIn(providers); }
-    void navigateToURL(const std::string& url) override { presentSignInPage(url); }
+    void navigateToURL(const std::string& url) override;
+    void didOpenMenu() override;
+    void didCloseMenu() override;
+    void didLogOut() override;
+    void didLogOutFromSSO() override;
+
+    // A promotion: an external http(s) address opens in the in-app browser, another scheme goes to
+    // the system; any other link type is routed as a deep link without the router's delay.
+    void handlePromoItem(const std::shared_ptr<QMPromo>& promo);
+    // The in-app browser in a navigation controller, presented over this screen.
+    void openWebViewWithURL(const std::string& url);
+
+    // CRVNShowViewControllerDelegate / CRVNPlayerViewControllerDelegate
+    bool answers(CRVNPlayerViewControllerDelegate::Operation) const override { return true; }
+    void checkIfUserIsStillLoggedIn() override;
+    void loadNewShowViewController(const std::shared_ptr<QMContent>& content) override { didSelectContent(content); }
+    void didSelectShowWithContent(const std::shared_ptr<QMContent>& content) override { didSelectContent(content); }
+    void didSelectBackFromLivePlayer() override;
+    void didSelectBackFromVODPlayer() override;
+
+    // SearchViewControllerDelegate
+    void searchViewSelectedContent(const std::shared_ptr<QMContent>& content) override { didSelectContent(content); }
+
+    // CRVNWebViewControllerDelegate
+    void didWebViewCloseButtonClicked() override;
+
+    // CRVNLoginViewControllerDelegate / CRVNAuthControllerDelegate
+    void loginDidClose() override;
+    void setUserIsAuthenticated() override;
+    void setAuthenticationFailed() override;
+    void setCableProvider(const std::string& providerId) override;
+
+    // sdk::CastMiniMediaControlsViewControllerDelegate
+    void miniMediaControlsViewControllerShouldAppear(sdk::CastMiniMediaControlsViewController& controller, bool shouldAppear) override;
+
+    // ui::ViewControllerTransitioningDelegate
+    std::shared_ptr<ui::ViewControllerAnimatedTransitioning> animationControllerForPresentedController(
+        ui::ViewController& presented, ui::ViewController& presenting, ui::ViewController& source) override;
+    std::shared_ptr<ui::ViewControllerAnimatedTransitioning> animationControllerForDismissedController(ui::ViewController& dismissed) override;
+    std::shared_ptr<ui::PresentationController> presentationControllerForPresentedViewController(
+        const std::shared_ptr<ui::ViewController>& presented, const std::shared_ptr<ui::ViewController>& presenting,
+        ui::ViewController& source) override;
 
 protected:
     ui::ViewController& loginPresentingScreen() override { return *this; }
 
 private:
+    std::shared_ptr<CRVNHomeViewController> self() { return std::static_pointer_cast<CRVNHomeViewController>(shared_from_this()); }
+    // Presents `screen` over this one: phones give the custom style with this screen as the
+    // transitioning delegate when `customOnPhone`, tablets when `customOnTablet`.
+    void presentScreen(const std::shared_ptr<ui::ViewController>& screen, bool customOnPhone, bool customOnTablet,
+        std::function<void()> completion = {});
+    // Hides the home view once a screen that covers it is up.
+    std::function<void()> hideHomeViewWhenUp();
+    void trackPageView(bool withLoadTime);
+    void trackClick(std::string_view title);
+    void updateCastController();
+    void askForPushPermission();
+
     PresentationBlock m_homePresentationOnCompleteBlock;
+    std::shared_ptr<ui::NavigationController> m_navWebViewController;
+    std::shared_ptr<sdk::CastMiniMediaControlsViewController> m_miniCastController;
+    CRVNAppScreen m_currentTopView = CRVNAppScreen::Home;
+    std::string m_currentScreen = "home";
+    bool m_homeDataLoadTimeTaken = false;
+    fnd::NotificationToken m_didBecomeActiveToken;
+    fnd::NotificationToken m_castSlotToken;
 };

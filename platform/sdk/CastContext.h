@@ -244,6 +244,8 @@ private:
     std::weak_ptr<CastLoggerDelegate> m_delegate;
 };
 
+class CastMiniMediaControlsViewController;
+
 class CastContext {
 public:
     static constexpr std::string_view kService = "cast";
@@ -259,6 +261,8 @@ public:
     virtual void setUseDefaultExpandedMediaControls(bool use) = 0;
     virtual bool useDefaultExpandedMediaControls() const = 0;
     bool hasCurrentSession() { return sessionManager().currentSession() != nullptr; }
+    // New mini media controls that follow this service's sessions.
+    std::shared_ptr<CastMiniMediaControlsViewController> createMiniMediaControlsViewController();
 
     virtual SimulatedCastReceiver& receiver() = 0;
     // A receiver session starts or ends (tests): the receiver's connect and disconnect.

@@ -9,6 +9,7 @@
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
@@ -111,6 +112,62 @@ private:
 
 } // namespace
 
+// The coordinator of one presentation or dismissal. Animations handed to it before the animator
+// starts run when it starts; later ones at once; each in an animation block of the transition's
+// duration (without animation for an unanimated transition). Completions run when it completes.
+class PresentationTransitionCoordinator : public ViewControllerTransitionCoordinator {
+public:
+    PresentationTransitionCoordinator(std::shared_ptr<ViewControllerAnimatedTransitioning> animator, bool animated)
+        : m_animator(std::move(animator)), m_animated(animated)
+    {
+    }
+    double transitionDuration() const override
+    {
+        auto animator = m_animator.lock();
+        return animator && m_animated ? animator->transitionDuration(m_context.lock().get()) : 0;
+    }
+    void animateAlongsideTransition(std::function<void()> animation, std::function<void()> completion) override
+    {
+        if (completion)
+            m_completions.push_back(std::move(completion));
+        if (!animation)
+            return;
+        if (m_started)
+            run(animation);
+        else
+            m_animations.push_back(std::move(animation));
+    }
+    void start(const std::shared_ptr<ViewControllerContextTransitioning>& context)
+    {
+        m_context = context;
+        m_started = true;
+        for (auto& animation : std::exchange(m_animations, {}))
+            run(animation);
+    }
+    void finish()
+    {
+        for (auto& completion : std::exchange(m_completions, {}))
+            completion();
+    }
+
+private:
+    void run(const std::function<void()>& animation) const
+    {
+        const double duration = transitionDuration();
+        if (duration > 0)
+            ViewAnimation::animateWithDuration(duration, animation);
+        else
+            ViewAnimation::performWithoutAnimation(animation);
+    }
+
+    std::weak_ptr<ViewControllerAnimatedTransitioning> m_animator;
+    std::weak_ptr<ViewControllerContextTransitioning> m_context;
+    bool m_animated;
+    bool m_started = false;
+    std::vector<std::function<void()>> m_animations;
+    std::vector<std::function<void()>> m_completions;
+};
+
 struct ViewController::TransitionRecord {
     bool presenting = true; // else dismissing
     bool animated = false;
@@ -120,6 +177,7 @@ struct ViewController::TransitionRecord {
     std::shared_ptr<ViewController> top; // the presented controller that moves
     std::shared_ptr<PresentationController> presentationController;
     std::shared_ptr<ViewControllerAnimatedTransitioning> animator;
+    std::shared_ptr<PresentationTransitionCoordinator> coordinator;
     // Kept until the transition completes, as the platform keeps it: animators may hold it weakly.
     // Completing drops the context's hold on this record, which ends the pair.
     std::shared_ptr<ViewControllerContextTransitioning> context;
@@ -502,6 +560,10 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     if (!record->animator)
         record->animator = std::make_shared<DefaultTransitionAnimator>(/*presenting=*/true);
 
+    record->coordinator = std::make_shared<PresentationTransitionCoordinator>(record->animator, animated);
+    host->m_transitionCoordinator = record->coordinator;
+    controller->m_transitionCoordinator = record->coordinator;
+
     controller->loadViewIfNeeded();
     if (presentationController->shouldRemovePresentersView())
         record->disappearing = chainBelow(controller);
@@ -517,6 +579,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
         presentationController->frameOfPresentedViewInContainerView(), /*presenting=*/true, animated,
         [self = shared_from_this(), record](bool completed) { self->finishPresentation(record, completed); });
     record->context = context;
+    record->coordinator->start(context);
     record->animator->animateTransition(context);
 }
 
@@ -527,6 +590,9 @@ void ViewController::finishPresentation(const std::shared_ptr<TransitionRecord>&
     auto& presented = record->to;
     auto& host = record->host;
     presented->m_beingPresented = false;
+    presented->m_transitionCoordinator.reset();
+    host->m_transitionCoordinator.reset();
+    record->coordinator->finish();
     if (completed) {
         for (auto& covered : record->disappearing)
             covered->removeViewForCovering();
@@ -628,6 +694,9 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         record->animator = delegate->animationControllerForDismissedController(*top);
     if (!record->animator)
         record->animator = std::make_shared<DefaultTransitionAnimator>(/*presenting=*/false);
+    record->coordinator = std::make_shared<PresentationTransitionCoordinator>(record->animator, animated);
+    presenter->m_transitionCoordinator = record->coordinator;
+    top->m_transitionCoordinator = record->coordinator;
     if (record->presentationController)
         record->presentationController->dismissalTransitionWillBegin();
 
@@ -640,6 +709,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     auto context = std::make_shared<TransitionContext>(container, top, presenter, top->view(), toView, gfx::Rect {},
         /*presenting=*/false, animated, [self = shared_from_this(), record](bool completed) { self->finishDismissal(record, completed); });
     record->context = context;
+    record->coordinator->start(context);
     record->animator->animateTransition(context);
 }
 
@@ -649,6 +719,9 @@ void ViewController::finishDismissal(const std::shared_ptr<TransitionRecord>& re
         window->m_transitionInProgress = false;
     for (auto& c : record->dismissed)
         c->m_beingDismissed = false;
+    record->host->m_transitionCoordinator.reset();
+    record->top->m_transitionCoordinator.reset();
+    record->coordinator->finish();
     if (completed) {
         if (record->presentationController && record->presentationController->containerView())
             record->presentationController->containerView()->removeFromSuperview();
@@ -692,6 +765,11 @@ void ViewController::finishDismissal(const std::shared_ptr<TransitionRecord>& re
     if (record->presentationController)
         record->presentationController->dismissalTransitionDidEnd(false);
     record->animator->animationEnded(false);
+}
+
+std::shared_ptr<ViewControllerTransitionCoordinator> ViewController::transitionCoordinator() const
+{
+    return m_transitionCoordinator.lock();
 }
 
 void ViewController::setNeedsStatusBarAppearanceUpdate()

@@ -108,6 +108,10 @@ public:
     void setTransitioningDelegate(std::weak_ptr<ViewControllerTransitioningDelegate> d) { m_transitioningDelegate = std::move(d); }
     // The presentation controller while this controller is presented.
     std::shared_ptr<PresentationController> presentationController() const { return m_presentationController; }
+    // The coordinator of the presentation or dismissal under way that this controller takes part in
+    // (as the presented or the presenting controller); nothing when none is. Animations handed to it
+    // run alongside the animator's, over its duration; their completions run when it completes.
+    std::shared_ptr<ViewControllerTransitionCoordinator> transitionCoordinator() const;
     bool definesPresentationContext() const { return m_definesPresentationContext; }
     void setDefinesPresentationContext(bool defines) { m_definesPresentationContext = defines; }
     bool modalPresentationCapturesStatusBarAppearance() const { return m_capturesStatusBar; }
@@ -164,6 +168,7 @@ private:
     std::shared_ptr<ViewController> m_presented;
     std::weak_ptr<ViewController> m_presenting;
     std::shared_ptr<PresentationController> m_presentationController;
+    std::weak_ptr<ViewControllerTransitionCoordinator> m_transitionCoordinator;
     std::weak_ptr<ViewControllerTransitioningDelegate> m_transitioningDelegate;
     std::unique_ptr<NavigationItem> m_navigationItem;
     // Where the view was when a full-screen presentation took it out of the window.

@@ -245,8 +245,9 @@ TEST_F(DeepLinkPresentationTest, AnInAppLinkPresentsAtOnceAndAMenuLinkAfterTheDe
     ASSERT_TRUE(open("rivozodorovud://show/123", /*skipDelay=*/true));
     loop.runFor(0.35); // the next turn, then the 0.3 s presentation
     EXPECT_EQ(screens(), "home > show:123");
+    loop.runFor(0.15); // on a phone the page's own entrance ends the presentation
     home->dismissViewControllerAnimated(false);
-    loop.runFor(0.1);
+    loop.runFor(2); // and the home screen's return ends the dismissal
 
     ASSERT_TRUE(open("rivozodorovud://show/123", /*skipDelay=*/false));
     loop.runFor(0.75);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/CRVNDeepLinkHandler.h"
+#include "app/QMPushNotificationsRequestManager.h"
 #include "config/CRVNEnvironment.h"
 #include "content/QMCollection.h"
 #include "content/QMDataMediator.h"
@@ -64,6 +65,8 @@ protected:
     {
         ui::Application::sharedApplication().reset();
         sdk::SdkCallRecorder::shared().clear();
+        // The home screen asks for push permission only after a video was watched to its end.
+        QMPushNotificationsRequestManager::sharedManager().userDefaults()->removeObjectForKey(QMPushNotificationsRequestManager::kHasFinishedVideoKey);
         signIn(false);
         CRVNEnvironment environment(nlohmann::json { { "cmsInfo", { { "herokuApiUrl", server.baseURL() + "/" } } } });
         store = std::make_unique<QMDataMediator>(environment, fnd::UserDefaults::standardUserDefaults());

@@ -1,3 +1,4 @@
+#include "app/QMPushNotificationsRequestManager.h"
 #include "home/CRVNHomeViewController.h"
 #include "platform/sdk/InAppFeedbackClient.h"
 #include "platform/sdk/ProviderAuthenticationClient.h"
@@ -59,6 +60,8 @@ protected:
         pickertest::PickerTest::SetUp();
         CRVNAuth::sharedAuth().setUsingAppleSSO(false);
         sdk::SdkCallRecorder::shared().clear();
+        // The home screen asks for push permission only after a video was watched to its end.
+        QMPushNotificationsRequestManager::sharedManager().userDefaults()->removeObjectForKey(QMPushNotificationsRequestManager::kHasFinishedVideoKey);
         server.reply("GET", "/sign-in", qmtest::TestHttpReply::text("<html><body><a href=\"/done\">Sign in</a></body></html>", "text/html"));
     }
     void TearDown() override
@@ -87,6 +90,7 @@ TEST_F(LoginPresenterTest, ThePickerOpensOverTheScreenInTheGeneralContextAndItsC
     for (auto& [name, s] : screens()) {
         SCOPED_TRACE(name);
         show(fnd::UserInterfaceIdiom::Phone, s.screen);
+        sdk::SdkCallRecorder::shared().clear(); // only what the sign-in flow sends from here
         CRVNAuth::sharedAuth().setCurrentAuthContext(CRVNAuthContext::LivePlayer);
         s.displayProviders({}); // nothing to choose from
         loop.runFor(1);
@@ -132,6 +136,7 @@ TEST_F(LoginPresenterTest, ALonePageOpensInNewSignInScreensOnceTheyAreUpAndTheRe
     for (auto& [name, s] : screens()) {
         SCOPED_TRACE(name);
         show(fnd::UserInterfaceIdiom::Phone, s.screen);
+        sdk::SdkCallRecorder::shared().clear(); // only what the sign-in flow sends from here
         s.navigateToURL(server.url("/sign-in"));
         auto login = s.presenter->loginViewController();
         ASSERT_TRUE(login);

@@ -24,7 +24,7 @@ using qmlocal::HlsStreams;
 
 const qmlocal::SampleCatalogue& catalogue()
 {
-    static const auto loaded = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), { "http://images.test", "http://vp.test" });
+    static const auto loaded = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), { "http://images.test", "http://vp.test", "http://web.test" });
     EXPECT_TRUE(loaded.ok());
     return loaded.value();
 }
@@ -180,7 +180,7 @@ TEST(HlsStreamsTest, FeaturedItemsNameFourSecondPreviewClipsOfTheVideoPlatform)
     for (const auto& item : qmlocal::catalogueList(catalogue().featuredFeed(), "items"))
         clips.push_back(qmlocal::catalogueText(item, "feature_video"));
     EXPECT_EQ(clips, (std::vector<std::string> { "http://vp.test/clips/lantern-bay-preview.ts", "", "http://vp.test/clips/copper-and-thistle-preview.ts",
-        "", "", "" }));
+        "", "", "", "" }));
 
     HlsStreams streams(catalogue());
     auto clip = streams.previewClip("lantern-bay-preview");

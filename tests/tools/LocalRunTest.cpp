@@ -241,9 +241,9 @@ TEST(LocalRunTest, TheShowPageLoadsItsContentAfterTheDelaySettlesItsTabsAndRepor
     const long request = find(run.trace, "http", content + "/api/shows/lantern-bay", present);
     ASSERT_GT(request, present);
     const auto sent = run.trace[request].t - run.trace[request].fields.value("duration", int64_t(0));
-    // The page is built as its presentation begins; the trace's `present` comes when the 0.3 s
-    // transition has ended, so the request goes 0.4 s after it.
-    EXPECT_GE(sent - run.trace[present].t, 400);
+    // The page is built as its presentation begins; the trace's `present` comes when the page's own
+    // entrance over the home screen (0.35 s on a phone) has ended, so the request goes 0.35 s after it.
+    EXPECT_GE(sent - run.trace[present].t, 340);
     EXPECT_LT(sent - run.trace[present].t, 1000);
 
     auto dumped = [](const std::string& name) {
@@ -1112,4 +1112,147 @@ TEST(LocalRunTest, AnEpisodeWatchedForAWhileKeepsItsResumePointAndReportsItsProg
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front()["bitrate"], 2500);
     EXPECT_EQ(progress.front()["video_id"], "QM1001");
+}
+
+namespace {
+
+// Whether the dump holds the view of that identifier with it and every view above it shown.
+bool dumpedAndShown(const json& view, const std::string& name)
+{
+    if (view.value("hidden", false))
+        return false;
+    if (view.value("accessibilityIdentifier", "") == name)
+        return true;
+    const auto subviews = view.find("subviews");
+    if (subviews == view.end() || !subviews->is_array())
+        return false;
+    return std::any_of(subviews->begin(), subviews->end(), [&](const json& child) { return dumpedAndShown(child, name); });
+}
+
+} // namespace
+
+// The home screen is the hub of the top-level screens, on a phone and on a tablet, signed in at the
+// local TV-provider service: the launch reports the app's start and the home page view with its load
+// time; a row opens the show page and its close comes back; the search button opens search and its
+// back comes back; the external promotion opens the web site's page in the in-app browser, whose
+// "CLOSE" comes back; on phones the menu's live entry opens the live screen, which hides the home
+// screen until its back button, and the menu footer's schedule opens the schedule until its close.
+// Signed out, the menu footer's sign-in opens the provider picker over the home screen.
+TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
+{
+    // The first launch asks for push permission a second after the home screen appears. On tablets
+    // the show page closes through its side menu's home button; the live screen's back button there
+    // has no identifier for a script, so the live screen is opened on phones only.
+    auto script = [](const std::string& device) {
+        const bool phone = device == "phone";
+        return std::string("wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                           "wait-for present 30 CRVNHomeViewController\n"
+                           "wait 5\n"
+                           "alert Not now\n"
+                           "wait 1\n"
+                           "tap \"COPPER & THISTLE\"\n"
+                           "wait-for present 30 CRVNShowViewController\n"
+                           "wait 3\n")
+            + (phone ? "tap show-close\n" : "tap show-menu-button\nwait 1\ntap menuHeaderLeft\n")
+            + "wait-for dismiss 30 CRVNShowViewController\n"
+              "wait 3\n"
+              "tap home-search\n"
+              "wait-for present 30 SearchViewController\n"
+              "wait 1\n"
+              "tap search-back\n"
+              "wait-for dismiss 30 SearchViewController\n"
+              "wait 1\n"
+              "swipe home-rows up\n"
+              "wait 2\n"
+              "tap \"PREMIERE WEEK\"\n"
+              "wait-for present 30 NavigationController\n"
+              "wait 3\n"
+              "tap \"CLOSE\"\n"
+              "wait-for dismiss 30 NavigationController\n"
+              "wait 1\n"
+            + (phone ? "tap home-menu\n"
+                       "wait 2\n"
+                       "tap \"Live TV\"\n"
+                       "wait-for present 30 CRVNLivePlayerViewController\n"
+                       "wait 5\n"
+                       "tap player-view\n"
+                       "wait 0.5\n"
+                       "tap player-back\n"
+                       "wait-for dismiss 30 CRVNLivePlayerViewController\n"
+                       "wait 3\n"
+                     : "")
+            + "dump home-again\n";
+    };
+    // The phone menu, still open, offers the schedule in its footer: it opens full screen and its
+    // close brings the home screen back.
+    const std::string schedule = "tap menuFooterSchedule\n"
+                                 "wait-for present 30 CRVNScheduleNavigationController\n"
+                                 "wait 3\n"
+                                 "tap schedule-close\n"
+                                 "wait-for dismiss 30 CRVNScheduleNavigationController\n"
+                                 "wait 2\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "hub-" + device;
+        LocalRun run;
+        qmlocal::LocalServicesOptions options;
+        options.tvProviderSignedIn = "Harbourline";
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, device == "phone" ? script(device) + schedule : script(device), run, options, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+        // Each screen over the home screen and back, in the script's order.
+        long previous = -1;
+        std::vector<const char*> screens { "CRVNShowViewController", "SearchViewController", "NavigationController" };
+        if (device == "phone")
+            screens.insert(screens.end(), { "CRVNLivePlayerViewController", "CRVNScheduleNavigationController" });
+        for (const char* screen : screens) {
+            SCOPED_TRACE(screen);
+            const long shown = findScreenChange(trace, "present", screen, "CRVNHomeViewController");
+            const long gone = findScreenChange(trace, "dismiss", screen, "CRVNHomeViewController");
+            EXPECT_GT(shown, previous);
+            EXPECT_GT(gone, shown);
+            previous = gone;
+        }
+        // The browser showed the web site's page for the promotion.
+        const std::string page = run.services->origin(qmlocal::Service::Web) + "/premieres/lantern-bay.html";
+        const long loaded = find(trace, "http", page);
+        ASSERT_GE(loaded, 0);
+        EXPECT_EQ(trace[loaded].fields["status"], 200);
+
+        // Back from the last screen over it (phones: the live screen, which hid it) the home screen shows.
+        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "home-again.json");
+        const json home = json::parse(in, nullptr, false);
+        EXPECT_TRUE(dumpedAndShown(home, "home-rows"));
+
+        // The local telemetry service heard the start and the home page view with its load time.
+        bool initialized = false, homeView = false;
+        for (const auto& event : run.services->telemetryEvents()) {
+            for (const auto& [wrapper, inner] : event.items()) {
+                if (!inner.is_object())
+                    continue;
+                initialized = initialized || inner.value("event_type", "") == "app_initialized";
+                homeView = homeView || (inner.value("event_type", "") == "page_view" && inner.value("page_name", "") == "crv:home"
+                                           && inner.contains("data_load_time") && inner["data_load_time"].is_number());
+            }
+        }
+        EXPECT_TRUE(initialized);
+        EXPECT_TRUE(homeView);
+
+        // Signed out, the footer's sign-in opens the picker over the home screen.
+        LocalRun signedOut;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name + "-signed-out",
+            "wait-for notification 30 kAuthLoggedOut\n"
+            "wait-for present 30 CRVNHomeViewController\n"
+            "wait 3\n"
+            "alert Not now\n"
+            "wait 1\n"
+            "tap home-menu\n"
+            "wait 2\n"
+            "tap menuFooterSignIn\n"
+            "wait-for present 30 CRVNLoginViewController\n"
+            "wait 2\n",
+            signedOut, {}, { "--device", device }));
+        EXPECT_GE(findScreenChange(signedOut.trace, "present", "CRVNLoginViewController", "CRVNHomeViewController"), 0);
+    }
 }

@@ -19,6 +19,7 @@
 #include "content/QMMenuItem.h"
 #include "content/QMMovie.h"
 #include "content/QMParser.h"
+#include "content/QMPromo.h"
 #include "content/QMShow.h"
 #include "content/QMVideo.h"
 #include "content/QMVisualAsset.h"
@@ -108,10 +109,11 @@ TEST_F(LocalServicesTest, ContentServerRepliesReadAsTheApplicationsModels)
     ASSERT_TRUE(services);
     QMFeed featured(getJSON(Service::Content, "/api/feeds/home-featured"));
     EXPECT_EQ(names(featured.contentArray()),
-        (std::vector<std::string> { "Lantern Bay", "", "Copper & Thistle", "Harbour of Small Hours", "Weekend Picks", "The Salt Road" }));
-    ASSERT_EQ(featured.feedItems().size(), 6u);
+        (std::vector<std::string> { "Lantern Bay", "", "Copper & Thistle", "", "Harbour of Small Hours", "Weekend Picks", "The Salt Road" }));
+    ASSERT_EQ(featured.feedItems().size(), 7u);
     EXPECT_EQ(featured.contentArray()[1]->contentType(), QMContentType::Promo);
-    EXPECT_EQ(featured.contentArray()[4]->contentType(), QMContentType::Collection);
+    EXPECT_EQ(featured.contentArray()[3]->contentType(), QMContentType::Promo);
+    EXPECT_EQ(featured.contentArray()[5]->contentType(), QMContentType::Collection);
     ASSERT_TRUE(featured.feedItems()[0]->featureImage());
     EXPECT_TRUE(featured.feedItems()[0]->featureImage()->imageURL());
 
@@ -235,7 +237,7 @@ TEST_F(LocalServicesTest, GeolocationSetsTheIdentityCookieAndKnowsTheViewerAgain
 // A run with a set day and time of day tells them in the viewer's zone, whatever the clock says.
 TEST(LocalServicesTimeOfDayTest, TheSetDayAndTimeAreTheViewersWhateverTheClockSays)
 {
-    auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), { "http://images.test", "http://vp.test" });
+    auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), { "http://images.test", "http://vp.test", "http://web.test" });
     ASSERT_TRUE(catalogue.ok()) << catalogue.error().localizedDescription();
     struct Case {
         double now; // seconds since 1970
@@ -581,6 +583,48 @@ TEST_F(LocalServicesTest, TheOverlayHostAnswersTargetingWithItsKeyAndServesItsPa
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("playerBuiltInControl"), std::string::npos);
+}
+
+// The channel's web site: the page the external promotion leads to, and each provider's own page,
+// which the provider list links to; any other path is not found.
+TEST_F(LocalServicesTest, TheWebSiteServesThePromotionsAndTheProvidersPages)
+{
+    ASSERT_TRUE(services);
+    const std::string web = services->origin(Service::Web);
+    QMFeed featured(getJSON(Service::Content, "/api/feeds/home-featured"));
+    ASSERT_EQ(featured.contentArray().size(), 7u);
+    auto promo = std::dynamic_pointer_cast<QMPromo>(featured.contentArray()[3]);
+    ASSERT_TRUE(promo);
+    EXPECT_EQ(promo->link_type(), "external");
+    ASSERT_TRUE(promo->external_url());
+    const std::string promoURL = promo->external_url()->absoluteString();
+    ASSERT_EQ(promoURL.rfind(web, 0), 0u) << promoURL;
+
+    const nlohmann::json list = getXML(Service::VideoPlatform, "/watch/apis/partners/v1/distributors/crvn/ipad3?ak=devpartnerkey00000000000");
+    ASSERT_EQ(list["distributor"].size(), 4u);
+    const std::string providerURL = list["distributor"][0]["link"]["__text"];
+    ASSERT_EQ(providerURL.rfind(web, 0), 0u) << providerURL;
+
+    const struct {
+        std::string path;
+        int status;
+        std::string text;
+    } cases[] = {
+        { promoURL.substr(web.size()), 200, "<h1>Lantern Bay: Premiere Week</h1>" },
+        { providerURL.substr(web.size()), 200, "<h1>Harbourline Cable</h1>" },
+        { "/providers/unknown", 404, "" },
+        { "/", 404, "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto reply = client(Service::Web).Get(c.path);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(reply->get_header_value("Content-Type"), "text/html; charset=utf-8");
+            EXPECT_NE(reply->body.find(c.text), std::string::npos) << reply->body;
+        }
+    }
 }
 
 } // namespace

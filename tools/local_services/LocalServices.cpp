@@ -116,6 +116,8 @@ std::string_view serviceName(Service service)
         return "tv_provider";
     case Service::Overlay:
         return "overlay";
+    case Service::Web:
+        return "web";
     }
     return "";
 }
@@ -167,6 +169,7 @@ struct LocalServices::State {
     void addImageRoutes(httplib::Server& server);
     void addStreamRoutes(httplib::Server& server);
     void addAdRoutes(httplib::Server& server);
+    void addWebRoutes(httplib::Server& server);
 };
 
 void LocalServices::State::addContentRoutes(httplib::Server& server)
@@ -406,6 +409,16 @@ void LocalServices::State::addAdRoutes(httplib::Server& server)
     });
 }
 
+void LocalServices::State::addWebRoutes(httplib::Server& server)
+{
+    server.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        auto page = catalogue->webPageHTML(request.path);
+        if (!page)
+            return replyNotFound(response, "no page " + request.path);
+        response.set_content(std::move(*page), "text/html; charset=utf-8");
+    });
+}
+
 LocalServices::LocalServices(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 
 LocalServices::~LocalServices()
@@ -447,7 +460,7 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     }
 
     auto catalogue = SampleCatalogue::load(state->options.catalogueDirectory,
-        CatalogueOrigins { state->origin(Service::Images), state->origin(Service::VideoPlatform) });
+        CatalogueOrigins { state->origin(Service::Images), state->origin(Service::VideoPlatform), state->origin(Service::Web) });
     if (!catalogue.ok())
         return catalogue.error();
     state->catalogue = std::move(catalogue).value();
@@ -474,6 +487,7 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     state->addAdRoutes(state->listeners[Service::Ads]->server);
     state->tvProvider->addRoutes(state->listeners[Service::TVProvider]->server);
     state->overlay->addRoutes(state->listeners[Service::Overlay]->server);
+    state->addWebRoutes(state->listeners[Service::Web]->server);
 
     // Bound sockets already queue connections; the threads start answering them. stop() only
     // reaches a server that is running, so this waits until each one is.

@@ -40,12 +40,13 @@
 
 namespace qmlocal {
 
-enum class Service { Content, VideoPlatform, Telemetry, Support, Images, Ads, TVProvider, Overlay };
+enum class Service { Content, VideoPlatform, Telemetry, Support, Images, Ads, TVProvider, Overlay, Web };
 inline constexpr std::array kAllServices { Service::Content, Service::VideoPlatform, Service::Telemetry, Service::Support, Service::Images,
-    Service::Ads, Service::TVProvider, Service::Overlay };
+    Service::Ads, Service::TVProvider, Service::Overlay, Service::Web };
 
-// "content", "video_platform", "telemetry", "support", "images", "ads", "tv_provider", "overlay": the
-// names of the ports file.
+// "content", "video_platform", "telemetry", "support", "images", "ads", "tv_provider", "overlay", "web":
+// the names of the ports file. The web service is the channel's web site: the pages that promotions
+// and the TV providers' links lead to.
 std::string_view serviceName(Service service);
 std::optional<Service> serviceNamed(std::string_view name);
 

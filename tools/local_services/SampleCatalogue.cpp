@@ -39,6 +39,7 @@ void fillOrigins(nlohmann::json& value, const CatalogueOrigins& origins)
         auto& text = value.get_ref<std::string&>();
         replaceAll(text, "{images}", origins.images);
         replaceAll(text, "{video_platform}", origins.videoPlatform);
+        replaceAll(text, "{web}", origins.web);
     } else if (value.is_structured()) {
         for (auto& element : value)
             fillOrigins(element, origins);
@@ -383,7 +384,50 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
     }
     m_viewer = object("viewer");
     m_providers = list("providers");
+
+    // The web site: its pages, then a page for each provider whose link lies on it.
+    for (const auto& page : list("web_pages")) {
+        const std::string path = text(page, "path");
+        if (path.empty() || path[0] != '/')
+            return catalogueError("a web page without a path from \"/\"");
+        m_webPages[path] = { { "title", text(page, "title") }, { "text", text(page, "text") } };
+    }
+    constexpr std::string_view kWebOrigin = "{web}";
+    for (const auto& provider : m_providers) {
+        const std::string link = text(provider, "link");
+        if (!link.starts_with(kWebOrigin) || link.size() <= kWebOrigin.size())
+            continue;
+        const std::string name = text(provider, "name");
+        m_webPages[link.substr(kWebOrigin.size())] = { { "title", name },
+            { "text", "Welcome to " + name + ". Sign in to your account to manage your TV package." } };
+    }
     return true;
+}
+
+std::string htmlEscaped(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> SampleCatalogue::webPageHTML(std::string_view path) const
+{
+    const nlohmann::json* page = webPage(path);
+    if (!page)
+        return std::nullopt;
+    const std::string title = htmlEscaped(text(*page, "title"));
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body><h1>" + title + "</h1><p>"
+        + htmlEscaped(text(*page, "text")) + "</p></body></html>";
 }
 
 nlohmann::json SampleCatalogue::searchIndex() const

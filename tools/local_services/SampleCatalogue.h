@@ -8,7 +8,10 @@
 // endpoint; a featured item's preview clip URL on the video platform (the file gives the clip's
 // name in "feature_video"); and it names related items by reference ("ref": "shows/<id>", "movies/<id>",
 // "collections/<id>" or "promotions/<id>"), which loading turns into a "content" object. Text values
-// may hold "{images}" and "{video_platform}", replaced by the origins the services listen on.
+// may hold "{images}", "{video_platform}" and "{web}", replaced by the origins the services listen on.
+//
+// The web site's pages ("web_pages": a path, a title and a text each) are served by the web service,
+// with a page for each TV provider whose link lies on the web site (its name and a welcome).
 //
 // Immutable once loaded, so the servers' threads read it without a lock.
 #pragma once
@@ -31,6 +34,7 @@ namespace qmlocal {
 struct CatalogueOrigins {
     std::string images;
     std::string videoPlatform;
+    std::string web;
 };
 
 enum class VideoKind { Episode, ShortForm, Movie };
@@ -52,6 +56,9 @@ const nlohmann::json& catalogueValue(const nlohmann::json& object, std::string_v
 double catalogueNumber(const nlohmann::json& object, std::string_view key);
 // The list under the key; empty when it is missing or not a list.
 const nlohmann::json& catalogueList(const nlohmann::json& object, std::string_view key);
+
+// The text with &, <, >, " and ' written as HTML entities.
+std::string htmlEscaped(std::string_view text);
 
 // Minutes after midnight of a line-up time "HH:MM"; nothing for any other text.
 std::optional<int> minutesOfDay(std::string_view time);
@@ -86,6 +93,10 @@ public:
     const nlohmann::json& viewer() const { return m_viewer; }
     const nlohmann::json& providers() const { return m_providers; }
     const std::string& supportDocument() const { return m_supportDocument; }
+    // The web site's page at a path ("title" and "text"); nothing for another path.
+    const nlohmann::json* webPage(std::string_view path) const { return find(m_webPages, path); }
+    // That page as HTML; nothing for another path.
+    std::optional<std::string> webPageHTML(std::string_view path) const;
     // An ad creative of the ad server ("id", "duration" in seconds, "color" "#rrggbb"); nothing for
     // an unknown id.
     const nlohmann::json* adCreative(std::string_view id) const { return find(m_adCreatives, id); }
@@ -104,6 +115,7 @@ private:
     std::map<std::string, nlohmann::json, std::less<>> m_collections;
     std::map<std::string, nlohmann::json, std::less<>> m_promotions;
     std::map<std::string, nlohmann::json, std::less<>> m_adCreatives;
+    std::map<std::string, nlohmann::json, std::less<>> m_webPages;
     nlohmann::json m_adCreativeList = nlohmann::json::array();
     std::map<std::string, CatalogueVideo, std::less<>> m_videos;
     std::set<std::string, std::less<>> m_previewClips;

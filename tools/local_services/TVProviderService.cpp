@@ -43,22 +43,6 @@ std::string field(const httplib::Request& request, const std::string& name)
     return found != form.end() ? found->second : std::string();
 }
 
-std::string htmlEscaped(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string query(const nlohmann::json& fields) { return fnd::formEncode(fields); }
 
 } // namespace

@@ -141,7 +141,7 @@ double phaseDifference(double a, double b)
 // must show too, and nothing more.
 double codecPhaseError()
 {
-    auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), qmlocal::CatalogueOrigins { "http://a", "http://b" });
+    auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), qmlocal::CatalogueOrigins { "http://a", "http://b", "http://c" });
     qmlocal::HlsStreams hls(catalogue.value());
     auto bytes = hls.segment("QM1001", 800000, 2);
     auto segment = av::SegmentReader::read(*bytes.value());
@@ -337,7 +337,7 @@ TEST(PlayerSoundOnADeviceTest, AnEpisodePlayedForThreeSecondsWritesThreeSecondsO
 
 TEST(AudioDecoderTest, DecodesASegmentsSoundAtTheOutputsRateAndChannels)
 {
-    auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), qmlocal::CatalogueOrigins { "http://a", "http://b" });
+    auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), qmlocal::CatalogueOrigins { "http://a", "http://b", "http://c" });
     ASSERT_TRUE(catalogue.ok());
     qmlocal::HlsStreams hls(catalogue.value());
     auto bytes = hls.segment("QM1001", 800000, 2);

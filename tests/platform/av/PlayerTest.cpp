@@ -409,7 +409,7 @@ TEST_F(PlayerTest, ASoundOnlyStreamPlaysOnAnEmptyPicture)
 // relatively; answers the folder.
 std::filesystem::path writeStreamFiles()
 {
-    auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), { "http://images.test", "http://vp.test" });
+    auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), { "http://images.test", "http://vp.test", "http://web.test" });
     EXPECT_TRUE(catalogue.ok());
     qmlocal::HlsStreams streams(catalogue.value());
     const auto folder = qmtest::dataDirectory() / "cached clips";

@@ -30,7 +30,7 @@ public:
     StreamServer()
     {
         auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(),
-            qmlocal::CatalogueOrigins { m_server.baseURL(), m_server.baseURL() });
+            qmlocal::CatalogueOrigins { m_server.baseURL(), m_server.baseURL(), m_server.baseURL() });
         EXPECT_TRUE(catalogue.ok());
         m_catalogue = std::make_unique<qmlocal::SampleCatalogue>(std::move(catalogue).value());
         m_streams = std::make_unique<qmlocal::HlsStreams>(*m_catalogue);

@@ -3,6 +3,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -289,6 +290,90 @@ TEST_F(PresentationTest, CustomTransitionRunsItsAnimatorToTheEndOnTheClock)
     EXPECT_EQ(transitions->dismisser->ended, true);
     EXPECT_EQ(transitions->panel->containerView()->superview(), nullptr);
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+// A presentation controller that fades a dimming view in and out alongside the transitions, through
+// the presenter's transition coordinator.
+class DimmingPresentationController : public PresentationController {
+public:
+    using PresentationController::PresentationController;
+    void presentationTransitionWillBegin() override
+    {
+        dimming = View::create(containerView()->bounds());
+        dimming->setAlpha(0);
+        containerView()->insertSubviewAtIndex(dimming, 0);
+        coordinator = presentingViewController()->transitionCoordinator();
+        ASSERT_TRUE(coordinator);
+        auto view = dimming;
+        coordinator->animateAlongsideTransition([view] { view->setAlpha(0.6); }, [this] { log.push_back("faded in"); });
+    }
+    void dismissalTransitionWillBegin() override
+    {
+        auto view = dimming;
+        presentingViewController()->transitionCoordinator()->animateAlongsideTransition([view] { view->setAlpha(0); }, [this, view] {
+            view->removeFromSuperview();
+            log.push_back("faded out");
+        });
+    }
+    std::shared_ptr<View> dimming;
+    std::shared_ptr<ViewControllerTransitionCoordinator> coordinator;
+    std::vector<std::string> log;
+};
+
+class DimmingTransitions : public PanelTransitions {
+public:
+    std::shared_ptr<PresentationController> presentationControllerForPresentedViewController(
+        const std::shared_ptr<ViewController>& presented, const std::shared_ptr<ViewController>& presenting, ViewController&) override
+    {
+        dimming = std::make_shared<DimmingPresentationController>(presented, presenting);
+        return dimming;
+    }
+    std::shared_ptr<DimmingPresentationController> dimming;
+};
+
+TEST_F(PresentationTest, AnimationsAlongsideATransitionRunOverItsDurationAndCompleteWithIt)
+{
+    auto transitions = std::make_shared<DimmingTransitions>();
+    auto b = make("B");
+    b->setModalPresentationStyle(ModalPresentationStyle::Custom);
+    b->setTransitioningDelegate(transitions);
+    EXPECT_FALSE(root->transitionCoordinator());
+    std::vector<std::string> order;
+    root->presentViewController(b, true, [&] { order = transitions->dimming->log; });
+
+    // Both sides share the coordinator while the transition runs; it lasts the animator's 0.5 s.
+    auto& dimming = transitions->dimming;
+    ASSERT_TRUE(dimming && dimming->coordinator);
+    EXPECT_EQ(b->transitionCoordinator(), dimming->coordinator);
+    EXPECT_EQ(root->transitionCoordinator(), dimming->coordinator);
+    EXPECT_DOUBLE_EQ(dimming->coordinator->transitionDuration(), 0.5);
+    EXPECT_FLOAT_EQ(dimming->dimming->alpha(), 0.6); // the model at once, the screen over the duration
+    loop.runFor(0.25);
+    const double halfway = ViewAnimation::presentationAlpha(*dimming->dimming);
+    EXPECT_GT(halfway, 0.1);
+    EXPECT_LT(halfway, 0.5);
+    EXPECT_TRUE(dimming->log.empty());
+    loop.runFor(0.25);
+    // The alongside completion runs as the transition completes, before the presentation's own.
+    EXPECT_EQ(order, (std::vector<std::string> { "faded in" }));
+    EXPECT_FALSE(root->transitionCoordinator());
+    EXPECT_FALSE(b->transitionCoordinator());
+    EXPECT_FLOAT_EQ(ViewAnimation::presentationAlpha(*dimming->dimming), 0.6);
+
+    // An animation handed over while the transition already runs starts at once.
+    b->dismissViewControllerAnimated(true);
+    auto late = View::create({ 0, 0, 10, 10 });
+    b->transitionCoordinator()->animateAlongsideTransition([late] { late->setAlpha(0); }, {});
+    EXPECT_TRUE(ViewAnimation::isAnimating(*late, ViewAnimation::Property::Alpha));
+    loop.runFor(0.5);
+    EXPECT_EQ(dimming->log, (std::vector<std::string> { "faded in", "faded out" }));
+    EXPECT_FALSE(dimming->dimming->superview());
+
+    // Without animation the animations take effect at once and the coordinator lasts no time.
+    root->presentViewController(b, false);
+    EXPECT_FLOAT_EQ(ViewAnimation::presentationAlpha(*dimming->dimming), 0.6);
+    EXPECT_FALSE(ViewAnimation::isAnimating(*dimming->dimming, ViewAnimation::Property::Alpha));
+    loop.runFor(0.5);
 }
 
 TEST_F(PresentationTest, ChildControllersFollowTheirParentsAppearanceAndPresentFromIt)
