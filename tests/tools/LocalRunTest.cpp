@@ -864,12 +864,14 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
 // On a tablet the side menu's SCHEDULE opens the schedule as a panel over the menu: the programme on
 // now at 08:45 in the viewer's zone, then the rows. Its close button takes the panel away and reports
 // the menu's page view again; opened once more, a row's "Watch Now" opens the on-demand screen with
-// that row's episode over the panel.
+// that row's episode full screen. (A first launch asks for push permission first.)
 TEST(LocalRunTest, TheTabletMenusSchedulePanelOpensAnEpisodeAndClosesBackToTheMenu)
 {
     const std::string script = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
                                "wait-for present 30 CRVNHomeViewController\n"
                                "wait 5\n"
+                               "alert Not now\n"
+                               "wait 1\n"
                                "tap home-menu\n"
                                "wait 1\n"
                                "tap \"SCHEDULE\"\n"
@@ -918,8 +920,9 @@ TEST(LocalRunTest, TheTabletMenusSchedulePanelOpensAnEpisodeAndClosesBackToTheMe
     EXPECT_TRUE(findLastDumped(schedule, "schedule-close"));
     EXPECT_FALSE(findLastDumped(dumped("closed"), "schedule-close"));
 
-    // The row's episode, not the programme on now, opens over the panel's container.
-    EXPECT_GE(findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "CRVNScheduleNavigationController"), 0);
+    // The row's episode, not the programme on now, opens full screen: the panel is a child of the
+    // menu, so the screen that presents it is the home screen holding them.
+    EXPECT_GE(findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "CRVNHomeViewController"), 0);
     std::vector<std::string> pages;
     bool rowEpisodeStarted = false;
     for (const auto& event : run.services->telemetryEvents()) {

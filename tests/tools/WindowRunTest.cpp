@@ -196,7 +196,11 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
     const auto folder = qmtest::dataDirectory() / "window";
     ASSERT_TRUE(qmlocal::writeRunSettings(*services, folder).ok());
     // Over a show page, which stands still once loaded (the home screen plays its clips).
+    // A first launch asks for push permission a second after the home screen appears.
     std::ofstream(folder / "run.script") << "wait-for present 30 CRVNHomeViewController\n"
+                                            "wait 3\n"
+                                            "alert Not now\n"
+                                            "wait 1\n"
                                             "open-url rivozodorovud://show/QMS100\n"
                                             "wait-for present 30 CRVNShowViewController\n"
                                             "wait 3\n"
