@@ -10,6 +10,7 @@
 #include "platform/ui/View.h"
 #include "player_screens/CRVNScheduleDescriptionBody.h"
 #include "player_screens/CRVNScheduleDescriptionHeader.h"
+#include "player_screens/CRVNShowPageSprings.h"
 #include "tracking/CRVNAmplitudeTracker.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/QMOmnitureTracker.h"
@@ -142,19 +143,6 @@ void CRVNLivePlayerController::errorDidOccurWithErrorMessage(const std::string& 
 
 // MARK: - Transitions
 
-namespace {
-
-std::shared_ptr<ui::SpringAnimation> liveTransitionSpring(std::shared_ptr<ui::AnimationProperty> property, ui::AnimationValue to, double speed)
-{
-    auto spring = ui::SpringAnimation::animationWithProperty(std::move(property));
-    spring->setToValue(std::move(to));
-    spring->setSpringBounciness(CRVNLivePlayerController::kTransitionSpringBounciness);
-    spring->setSpringSpeed(speed);
-    return spring;
-}
-
-} // namespace
-
 void CRVNLivePlayerController::animatorAnimateTransitionType(CRVNAnimator& animator, CRVNTransitionType type)
 {
     CRVNPlayerController::animatorAnimateTransitionType(animator, type);
@@ -165,22 +153,7 @@ void CRVNLivePlayerController::animatorAnimateTransitionType(CRVNAnimator& anima
     const bool opening = kind == "CRVNLiveToShowAnimator";
     if (!opening && kind != "CRVNShowToLiveAnimator")
         return;
-    const double scale = opening ? kBackgroundScale : 1.0;
-    auto scaling = liveTransitionSpring(ui::AnimationProperties::viewScaleXY(), gfx::Size { scale, scale }, kTransitionScaleSpeed);
-    auto fading = liveTransitionSpring(ui::AnimationProperties::viewAlpha(), opening ? kBackgroundAlpha : 1.0, kTransitionAlphaSpeed);
-    if (!opening) {
-        const double begin = ui::AnimationEngine::currentMediaTime() + kReturnDelay;
-        scaling->setBeginTime(begin);
-        fading->setBeginTime(begin);
-        std::weak_ptr<CRVNAnimator> transition = animator.shared_from_this();
-        scaling->setCompletionBlock([transition](ui::Animation&, bool) {
-            if (auto running = transition.lock())
-                running->endTransition();
-        });
-    }
-    auto& engine = ui::AnimationEngine::shared();
-    engine.addAnimation(root, scaling, std::string(opening ? kScaleDownKey : kScaleUpKey));
-    engine.addAnimation(root, fading, std::string(opening ? kFadeOutKey : kFadeInKey));
+    playShowPageSprings(root, animator, opening);
 }
 
 // MARK: - Schedule list

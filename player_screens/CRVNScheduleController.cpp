@@ -13,6 +13,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "player_screens/CRVNScheduleLayout.h"
+#include "player_screens/CRVNShowPageSprings.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/QMOmnitureTracker.h"
 
@@ -228,19 +229,6 @@ void CRVNScheduleController::sendToDelegateWatchNowWithVideoIdAndShowId(const st
 
 // MARK: - Transitions
 
-namespace {
-
-std::shared_ptr<ui::SpringAnimation> scheduleTransitionSpring(std::shared_ptr<ui::AnimationProperty> property, ui::AnimationValue to, double speed)
-{
-    auto spring = ui::SpringAnimation::animationWithProperty(std::move(property));
-    spring->setToValue(std::move(to));
-    spring->setSpringBounciness(CRVNScheduleController::kTransitionSpringBounciness);
-    spring->setSpringSpeed(speed);
-    return spring;
-}
-
-} // namespace
-
 void CRVNScheduleController::animatorAnimateTransitionType(CRVNAnimator& animator, CRVNTransitionType type)
 {
     CRVNAnimatableController::animatorAnimateTransitionType(animator, type);
@@ -250,21 +238,5 @@ void CRVNScheduleController::animatorAnimateTransitionType(CRVNAnimator& animato
     const bool opening = kind == "CRVNScheduleToShowAnimator";
     if (!opening && kind != "CRVNShowToScheduleAnimator")
         return;
-    const double scale = opening ? kBackgroundScale : 1.0;
-    auto scaling = scheduleTransitionSpring(ui::AnimationProperties::viewScaleXY(), gfx::Size { scale, scale }, kTransitionScaleSpeed);
-    auto fading = scheduleTransitionSpring(ui::AnimationProperties::viewAlpha(), opening ? kBackgroundAlpha : 1.0, kTransitionAlphaSpeed);
-    if (!opening) {
-        // The show page leaves first; the schedule comes back a moment later and ends the transition.
-        const double begin = ui::AnimationEngine::currentMediaTime() + kReturnDelay;
-        scaling->setBeginTime(begin);
-        fading->setBeginTime(begin);
-        std::weak_ptr<CRVNAnimator> transition = animator.shared_from_this();
-        scaling->setCompletionBlock([transition](ui::Animation&, bool) {
-            if (auto running = transition.lock())
-                running->endTransition();
-        });
-    }
-    auto& engine = ui::AnimationEngine::shared();
-    engine.addAnimation(m_containerView, scaling, std::string(opening ? kScaleDownKey : kScaleUpKey));
-    engine.addAnimation(m_containerView, fading, std::string(opening ? kFadeOutKey : kFadeInKey));
+    playShowPageSprings(m_containerView, animator, opening);
 }
