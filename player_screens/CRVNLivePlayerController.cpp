@@ -10,6 +10,7 @@
 #include "platform/ui/View.h"
 #include "player_screens/CRVNScheduleDescriptionBody.h"
 #include "player_screens/CRVNScheduleDescriptionHeader.h"
+#include "player_screens/CRVNEpisodeClickedEvent.h"
 #include "player_screens/CRVNShowPageSprings.h"
 #include "tracking/CRVNAmplitudeTracker.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
@@ -183,16 +184,7 @@ void CRVNLivePlayerController::watchButtonClickedForScheduleVideoItemViewModel(c
     auto screen = livePlayerDelegate();
     if (!screen || !item)
         return;
-    std::map<std::string, std::string> data { { "source", std::string(kLivePlayerSource) } };
-    const auto put = [&data](const char* key, const std::optional<std::string>& value) {
-        if (value)
-            data[key] = *value;
-    };
-    put("episode_id", item->videoId());
-    put("episode_name", item->videoTitle());
-    put("show_id", item->showId());
-    put("show_name", item->showName());
-    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchCustomEvent(std::string(kEpisodeClickedEvent), data);
+    dispatchEpisodeClicked(*item, kLivePlayerSource);
     QMOmnitureTracker::trackSelectedItem(item->content(), std::string("schedule"), 0);
 
     using Op = CRVNLivePlayerControllerDelegate::Operation;

@@ -41,7 +41,6 @@ class CRVNLivePlayerController : public CRVNPlayerController, public CRVNSchedul
 public:
     static constexpr std::string_view kWatchingNowText = "WATCHING NOW";
     static constexpr std::string_view kGeneralClickStartType = "general click";
-    static constexpr std::string_view kEpisodeClickedEvent = "EpisodeClicked";
     static constexpr std::string_view kLivePlayerSource = "LivePlayer";
     // RGB (235, 235, 235) behind the panel and the schedule.
     static constexpr double kBackgroundWhite = 0.92157;

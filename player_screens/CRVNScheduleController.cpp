@@ -13,6 +13,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "player_screens/CRVNScheduleLayout.h"
+#include "player_screens/CRVNEpisodeClickedEvent.h"
 #include "player_screens/CRVNShowPageSprings.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/QMOmnitureTracker.h"
@@ -179,17 +180,7 @@ void CRVNScheduleController::watchButtonClickedForScheduleVideoItemViewModel(con
 {
     if (!item)
         return;
-    // Each value present is sent; a missing one is left out without taking the later ones along.
-    std::map<std::string, std::string> data { { "source", std::string(kScheduleSource) } };
-    const auto put = [&data](const char* key, const std::optional<std::string>& value) {
-        if (value)
-            data[key] = *value;
-    };
-    put("episode_id", item->videoId());
-    put("episode_name", item->videoTitle());
-    put("show_id", item->showId());
-    put("show_name", item->showName());
-    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchCustomEvent(std::string(kEpisodeClickedEvent), data);
+    dispatchEpisodeClicked(*item, kScheduleSource);
     QMOmnitureTracker::trackSelectedItem(item->content(), std::string(kScheduleCollection), 0);
 
     const auto videoId = item->videoId();

@@ -53,7 +53,6 @@ public:
     static constexpr double kShadowOverhang = 10;
     static constexpr double kShadowFadeDuration = 0.2;
     static constexpr std::string_view kDropShadowImageName = "PlayerDescription-DropShadow";
-    static constexpr std::string_view kEpisodeClickedEvent = "EpisodeClicked";
     static constexpr std::string_view kScheduleSource = "Schedule";
     static constexpr std::string_view kScheduleCollection = "schedule";
 
