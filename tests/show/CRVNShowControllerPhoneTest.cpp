@@ -33,6 +33,7 @@
 #include "show/CRVNShowHeroFrameScrollContainerView.h"
 #include "show/CRVNShowHeroView.h"
 #include "show/CRVNShowTabView.h"
+#include "tests/show/ShowPageTestFixture.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@
 #include <vector>
 
 using nlohmann::json;
+using show_page_test::lanternBay;
 
 // Named apart from the other show page tests, which share its unity batch.
 namespace phone_page {
@@ -80,39 +82,13 @@ private:
     std::shared_ptr<ui::View> m_container = ui::View::create({ 0, 0, 375, 667 });
 };
 
-json lanternBay()
-{
-    json episodes = json::array();
-    for (int i = 1; i <= 3; ++i)
-        episodes.push_back({ { "partner_api_id", "QM10" + std::to_string(i) }, { "name", "Episode " + std::to_string(i) }, { "num", i } });
-    return { { "id", "lantern-bay" }, { "partner_api_id", "QMS100" }, { "name", "Lantern Bay" }, { "api_endpoint", "/api/shows/lantern-bay" },
-        { "tunein", "Thursdays 9/8c" }, { "seasons", json::array({ { { "num", 1 }, { "episodes", episodes } } }) } };
-}
-
 // The hero is 0.36 x 667 = 240.12 points high, laid out on the 2x pixel grid: 240.
 constexpr double kHero = 240;
 constexpr double kTolerance = 1e-4;  // the page scrolls in single precision
 
-class ShowControllerPhoneTest : public ::testing::Test {
+class ShowControllerPhoneTest : public show_page_test::ShowPageFixture {
 protected:
-    void SetUp() override
-    {
-        ui::Application::sharedApplication().reset();
-        fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
-        CRVNEnvironment environment(json { { "cmsInfo", { { "herokuApiUrl", server.baseURL() } } } });
-        store = std::make_unique<QMDataMediator>(environment, fnd::UserDefaults::standardUserDefaults());
-        server.reply("GET", "/api/shows/lantern-bay", qmtest::TestHttpReply::json(lanternBay()));
-        window = ui::Window::create({ 0, 0, 375, 667 });
-        window->makeKeyAndVisible();
-        contentView = ui::View::create({ 0, 0, 375, 667 });
-        window->addSubview(contentView);
-    }
-    void TearDown() override
-    {
-        ui::AnimationEngine::shared().reset();
-        ui::Application::sharedApplication().reset();
-        fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
-    }
+    ShowControllerPhoneTest() : ShowPageFixture(fnd::UserInterfaceIdiom::Phone, { 375, 667 }) {}
 
     std::shared_ptr<CRVNShowControllerPhone> open(std::shared_ptr<QMContent> selection = std::make_shared<QMShow>(lanternBay()))
     {
@@ -135,11 +111,6 @@ protected:
 
     double sponsorHeight(const CRVNShowControllerPhone& page) const { return page.sponsorView()->frame().height(); }
 
-    fnd::testing::ManualRunLoop loop;
-    qmtest::TestHttpServer server;
-    std::unique_ptr<QMDataMediator> store;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::View> contentView;
     std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>();
     std::shared_ptr<CRVNAnimatableViewController> screen = std::make_shared<CRVNAnimatableViewController>();
 };

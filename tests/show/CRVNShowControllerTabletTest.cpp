@@ -21,6 +21,7 @@
 #include "show/CRVNShowHeroView.h"
 #include "show/CRVNShowTabView.h"
 #include "signin/CRVNDistributorsDistributorItem.h"
+#include "tests/show/ShowPageTestFixture.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include <vector>
 
 using nlohmann::json;
+using show_page_test::lanternBay;
 
 // Named apart from the other show page tests, which share its unity batch.
 namespace tablet_page {
@@ -149,15 +151,6 @@ struct RecordingSignIn {
     std::shared_ptr<const CRVNDistributorsDistributorItem> distributor;
 };
 
-json lanternBay()
-{
-    json episodes = json::array();
-    for (int i = 1; i <= 3; ++i)
-        episodes.push_back({ { "partner_api_id", "QM10" + std::to_string(i) }, { "name", "Episode " + std::to_string(i) }, { "num", i } });
-    return { { "id", "lantern-bay" }, { "partner_api_id", "QMS100" }, { "name", "Lantern Bay" }, { "api_endpoint", "/api/shows/lantern-bay" },
-        { "tunein", "Thursdays 9/8c" }, { "seasons", json::array({ { { "num", 1 }, { "episodes", episodes } } }) } };
-}
-
 // Layout puts every edge on the screen's pixel grid, as the device does: the view's edges are those
 // of `expected` rounded to the nearest pixel.
 void expectFrame(const ui::View& view, gfx::Rect expected)
@@ -172,26 +165,9 @@ void expectFrame(const ui::View& view, gfx::Rect expected)
     EXPECT_DOUBLE_EQ(frame.maxY(), pixel(expected.maxY()));
 }
 
-class ShowControllerTabletTest : public ::testing::Test {
+class ShowControllerTabletTest : public show_page_test::ShowPageFixture {
 protected:
-    void SetUp() override
-    {
-        ui::Application::sharedApplication().reset();
-        fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Pad);
-        CRVNEnvironment environment(json { { "cmsInfo", { { "herokuApiUrl", server.baseURL() } } } });
-        store = std::make_unique<QMDataMediator>(environment, fnd::UserDefaults::standardUserDefaults());
-        server.reply("GET", "/api/shows/lantern-bay", qmtest::TestHttpReply::json(lanternBay()));
-        window = ui::Window::create({ 0, 0, 1024, 768 });
-        window->makeKeyAndVisible();
-        contentView = ui::View::create({ 0, 0, 1024, 768 });
-        window->addSubview(contentView);
-    }
-    void TearDown() override
-    {
-        ui::AnimationEngine::shared().reset();
-        ui::Application::sharedApplication().reset();
-        fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
-    }
+    ShowControllerTabletTest() : ShowPageFixture(fnd::UserInterfaceIdiom::Pad, { 1024, 768 }) {}
 
     // The tablet page for `selection`, built and laid out as the screen builds it.
     std::shared_ptr<CRVNShowControllerTablet> open(std::shared_ptr<QMContent> selection)
@@ -211,12 +187,7 @@ protected:
     }
     std::shared_ptr<CRVNShowControllerTablet> openShow() { return open(std::make_shared<QMShow>(lanternBay())); }
 
-    fnd::testing::ManualRunLoop loop;
     ui::TestDriver driver;
-    qmtest::TestHttpServer server;
-    std::unique_ptr<QMDataMediator> store;
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::View> contentView;
     Log log;
     RecordingSignIn signIn { log };
     std::shared_ptr<RecordingHost> host = std::make_shared<RecordingHost>(log);
