@@ -10,7 +10,7 @@
 #include "platform/ui/View.h"
 #include "player_screens/CRVNScheduleDescriptionBody.h"
 #include "player_screens/CRVNScheduleDescriptionHeader.h"
-#include "player_screens/CRVNEpisodeClickedEvent.h"
+#include "player_screens/CRVNScheduleClickEvents.h"
 #include "player_screens/CRVNShowPageSprings.h"
 #include "tracking/CRVNAmplitudeTracker.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"

@@ -46,20 +46,6 @@ public:
     static constexpr double kBackgroundWhite = 0.92157;
     static constexpr std::string_view kPlayerErrorTitle = "Player Error";
 
-    // The springs that move the live screen back while the show page opens over it and forward
-    // again when the page closes (phones): scale and alpha, bounciness 5, speed 20 and 17.
-    static constexpr double kTransitionSpringBounciness = 5;
-    static constexpr double kTransitionScaleSpeed = 20;
-    static constexpr double kTransitionAlphaSpeed = 17;
-    static constexpr double kBackgroundScale = 0.8;
-    static constexpr double kBackgroundAlpha = 0.4;
-    // The way back begins this long after the page starts closing.
-    static constexpr double kReturnDelay = 0.1;
-    static constexpr std::string_view kScaleDownKey = "scaleDownAnimation";
-    static constexpr std::string_view kFadeOutKey = "fadeOutAnimation";
-    static constexpr std::string_view kScaleUpKey = "scaleUpAnimation";
-    static constexpr std::string_view kFadeInKey = "fadeInAnimation";
-
     ~CRVNLivePlayerController() override;
 
     // --- Set by the screen before loadContent ---

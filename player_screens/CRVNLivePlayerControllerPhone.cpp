@@ -10,30 +10,11 @@
 #include "player_screens/CRVNScheduleDescriptionBody.h"
 #include "player_screens/CRVNScheduleDescriptionHeader.h"
 
-#include <algorithm>
-
 using ui::LayoutAttribute;
 using ui::LayoutConstraint;
 using ui::LayoutRelation;
 
 CRVNLivePlayerControllerPhone::~CRVNLivePlayerControllerPhone() = default;
-
-CRVNLivePlayerControllerPhone::ScrollLayout CRVNLivePlayerControllerPhone::scrollLayout(double y, double h, double bodyFrameHeight)
-{
-    ScrollLayout layout {};
-    // A body no taller than the overlap has nothing to fade: shown while the rows are not scrolled
-    // up, hidden once they are.
-    const double fadeSpan = bodyFrameHeight - kBodyOverlap;
-    layout.contentAlpha = fadeSpan > 0 ? std::clamp(1 - y / fadeSpan, 0.0, 1.0) : (y <= 0 ? 1.0 : 0.0);
-    if (y < 0)
-        layout.shadowTop = y + h - kBodyOverlap;
-    else if (y <= h - kBodyOverlap)
-        layout.shadowTop = h - kBodyOverlap;
-    else
-        layout.shadowTop = y;
-    layout.containerHeight = std::min(h, std::max(h - y, 0.0));
-    return layout;
-}
 
 void CRVNLivePlayerControllerPhone::loadContent()
 {

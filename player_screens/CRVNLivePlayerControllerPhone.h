@@ -5,6 +5,7 @@
 #pragma once
 
 #include "player_screens/CRVNLivePlayerController.h"
+#include "player_screens/CRVNScheduleLayout.h"
 
 #include <memory>
 #include <string_view>
@@ -25,12 +26,11 @@ public:
 
     // Where the panel and shadow stand for a schedule offset `y`, a body height `h` (as laid out on
     // load) and the body's current frame height.
-    struct ScrollLayout {
-        double contentAlpha;
-        double shadowTop;
-        double containerHeight;
-    };
-    static ScrollLayout scrollLayout(double y, double h, double bodyFrameHeight);
+    using ScrollLayout = SchedulePanelCollapse;
+    static ScrollLayout scrollLayout(double y, double h, double bodyFrameHeight)
+    {
+        return schedulePanelCollapse(y, h, bodyFrameHeight, kBodyOverlap);
+    }
 
     ~CRVNLivePlayerControllerPhone() override;
 

@@ -9,6 +9,7 @@
 #include "player_screens/CRVNLivePlayerControllerPhone.h"
 #include "player_screens/CRVNLivePlayerControllerTablet.h"
 #include "player_screens/CRVNRotationHandler.h"
+#include "player_screens/CRVNScheduleClickEvents.h"
 #include "player_screens/CRVNVideoOnDemandPlayerViewController.h"
 #include "show/CRVNShowViewController.h"
 #include "signin/CRVNAuth.h"
@@ -163,12 +164,7 @@ void CRVNLivePlayerViewController::didSelectWatchNowWithVideoIdAndShowId(const s
 
 void CRVNLivePlayerViewController::didSelectShowWithContent(const std::shared_ptr<QMContent>& content)
 {
-    std::map<std::string, std::string> data { { "source", "LivePlayer" } };
-    if (content) {
-        data["show_name"] = content->name();
-        data["show_id"] = content->_id();
-    }
-    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchCustomEvent(std::string(kShowClickedEvent), data);
+    dispatchShowClicked(content, "LivePlayer");
     QMOmnitureTracker::trackClickedShow(content, kLivePageName, "");
 
     if (!isIPadDevice()) {

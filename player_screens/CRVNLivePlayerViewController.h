@@ -22,7 +22,6 @@ class CRVNLivePlayerViewController : public CRVNPlayerViewController,
 public:
     static constexpr std::string_view kLiveStartedEvent = "Live started";
     static constexpr std::string_view kVodStoppedEvent = "VOD stopped";
-    static constexpr std::string_view kShowClickedEvent = "ShowClicked";
 
     std::string className() const override { return "CRVNLivePlayerViewController"; }
 

@@ -1,6 +1,7 @@
-#include "player_screens/CRVNEpisodeClickedEvent.h"
+#include "player_screens/CRVNScheduleClickEvents.h"
 
 #include "content/CRVNScheduleVideoItemViewModel.h"
+#include "content/QMContent.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 
 #include <map>
@@ -19,4 +20,14 @@ void dispatchEpisodeClicked(const CRVNScheduleVideoItemViewModel& item, std::str
     put("show_id", item.showId());
     put("show_name", item.showName());
     CRVNTrackableEventDispatcher::sharedDispatcher().dispatchCustomEvent("EpisodeClicked", data);
+}
+
+void dispatchShowClicked(const std::shared_ptr<QMContent>& show, std::string_view source)
+{
+    std::map<std::string, std::string> data { { "source", std::string(source) } };
+    if (show) {
+        data["show_name"] = show->name();
+        data["show_id"] = show->_id();
+    }
+    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchCustomEvent("ShowClicked", data);
 }

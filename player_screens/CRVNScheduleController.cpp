@@ -13,7 +13,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "player_screens/CRVNScheduleLayout.h"
-#include "player_screens/CRVNEpisodeClickedEvent.h"
+#include "player_screens/CRVNScheduleClickEvents.h"
 #include "player_screens/CRVNShowPageSprings.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/QMOmnitureTracker.h"

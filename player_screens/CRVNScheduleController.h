@@ -56,18 +56,6 @@ public:
     static constexpr std::string_view kScheduleSource = "Schedule";
     static constexpr std::string_view kScheduleCollection = "schedule";
 
-    // The springs of the show page's transitions (phones).
-    static constexpr double kTransitionSpringBounciness = 5;
-    static constexpr double kTransitionScaleSpeed = 20;
-    static constexpr double kTransitionAlphaSpeed = 17;
-    static constexpr double kBackgroundScale = 0.8;
-    static constexpr double kBackgroundAlpha = 0.4;
-    static constexpr double kReturnDelay = 0.1;
-    static constexpr std::string_view kScaleDownKey = "scaleDownAnimation";
-    static constexpr std::string_view kFadeOutKey = "fadeOutAnimation";
-    static constexpr std::string_view kScaleUpKey = "scaleUpAnimation";
-    static constexpr std::string_view kFadeInKey = "fadeInAnimation";
-
     ~CRVNScheduleController() override;
 
     std::shared_ptr<CRVNScheduleControllerDelegate> delegate() const { return m_delegate.lock(); }

@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "player_screens/CRVNLivePlayerViewController.h"
+#include "player_screens/CRVNScheduleClickEvents.h"
 #include "player_screens/CRVNVideoOnDemandPlayerViewController.h"
 #include "show/CRVNShowViewController.h"
 #include "tracking/CRVNAmplitudeTracker.h"
@@ -142,12 +143,7 @@ void CRVNScheduleViewController::didSelectShowWithContent(const std::shared_ptr<
         sendToDelegate(ScheduleScreenOperation::didSelectShowWithContent, [&](auto& container) { container.didSelectShowWithContent(content); });
         return;
     }
-    std::map<std::string, std::string> data { { "source", std::string(kScheduleSource) } };
-    if (content) {
-        data["show_name"] = content->name();
-        data["show_id"] = content->_id();
-    }
-    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchCustomEvent(std::string(kShowClickedEvent), data);
+    dispatchShowClicked(content, kScheduleSource);
     QMOmnitureTracker::trackClickedShow(content, std::string(kPageName), "");
     QMDataMediator::sharedMediator().setCurrentSelectedContent(content);
 

@@ -53,7 +53,6 @@ public:
     // Tablets load a moment after the panel has come in.
     static constexpr double kTabletLoadDelay = 0.2;
     static constexpr std::string_view kPageName = "schedule";
-    static constexpr std::string_view kShowClickedEvent = "ShowClicked";
     static constexpr std::string_view kLiveClickedEvent = "LiveClicked";
     static constexpr std::string_view kScheduleSource = "Schedule";
     static constexpr std::string_view kLiveButtonText = "live";

@@ -4,19 +4,18 @@
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/AnimationProperties.h"
 #include "platform/ui/SpringAnimation.h"
-#include "player_screens/CRVNLivePlayerController.h"
 
 #include <string>
 
 namespace {
 
-using Constants = CRVNLivePlayerController;
+using Constants = CRVNShowPageSprings;
 
 std::shared_ptr<ui::SpringAnimation> showPageSpring(std::shared_ptr<ui::AnimationProperty> property, ui::AnimationValue to, double speed)
 {
     auto spring = ui::SpringAnimation::animationWithProperty(std::move(property));
     spring->setToValue(std::move(to));
-    spring->setSpringBounciness(Constants::kTransitionSpringBounciness);
+    spring->setSpringBounciness(Constants::kBounciness);
     spring->setSpringSpeed(speed);
     return spring;
 }
@@ -26,8 +25,8 @@ std::shared_ptr<ui::SpringAnimation> showPageSpring(std::shared_ptr<ui::Animatio
 void playShowPageSprings(const std::shared_ptr<ui::View>& view, CRVNAnimator& animator, bool opening)
 {
     const double scale = opening ? Constants::kBackgroundScale : 1.0;
-    auto scaling = showPageSpring(ui::AnimationProperties::viewScaleXY(), gfx::Size { scale, scale }, Constants::kTransitionScaleSpeed);
-    auto fading = showPageSpring(ui::AnimationProperties::viewAlpha(), opening ? Constants::kBackgroundAlpha : 1.0, Constants::kTransitionAlphaSpeed);
+    auto scaling = showPageSpring(ui::AnimationProperties::viewScaleXY(), gfx::Size { scale, scale }, Constants::kScaleSpeed);
+    auto fading = showPageSpring(ui::AnimationProperties::viewAlpha(), opening ? Constants::kBackgroundAlpha : 1.0, Constants::kAlphaSpeed);
     if (!opening) {
         // The show page leaves first; the screen comes back a moment later and ends the transition.
         const double begin = ui::AnimationEngine::currentMediaTime() + Constants::kReturnDelay;
