@@ -155,8 +155,9 @@ void CRVNHomeViewController::askForPushPermission()
             auto home = weak.lock();
             if (!home)
                 return;
-            home->presentViewController(prompt, true);
-            QMAnalyticsTracker::setUserHasSeenNotificationPrompt(true);
+            // Recorded once the prompt is up: a home screen already presenting (or in a
+            // transition) refuses it, and then the viewer has not seen it.
+            home->presentViewController(prompt, true, [] { QMAnalyticsTracker::setUserHasSeenNotificationPrompt(true); });
         });
     } else if (requests.hasShownPromptBefore()) {
         QMAnalyticsTracker::setUserHasSeenNotificationPrompt(true);

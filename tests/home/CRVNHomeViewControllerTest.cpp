@@ -12,6 +12,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/sdk/EngagementClient.h"
 #include "platform/sdk/ProviderAuthenticationClient.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/ui/AlertController.h"
@@ -32,6 +33,9 @@
 #include "tracking/QMTelemetryTracker.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,18 @@ protected:
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
 };
+
+// Each value the home screen gave the engagement service's "seen the push prompt" attribute.
+std::vector<bool> seenPromptRecords()
+{
+    std::vector<bool> values;
+    for (const auto& call : sdk::SdkCallRecorder::shared().calls()) {
+        if (call.service == sdk::EngagementClient::kService && call.call == "setCustomUserAttribute"
+            && call.arguments.value("key", std::string()) == "hasSeenPushPrompt")
+            values.push_back(call.arguments["value"].get<bool>());
+    }
+    return values;
+}
 
 // The home screen shown on a phone or a tablet, as the launch screen shows it, with the telemetry
 // events it queues from then on.
@@ -440,4 +456,17 @@ TEST_F(HomeHubTest, ThePushPromptComesASecondAfterTheHomeScreenAppears)
     ASSERT_TRUE(prompt);
     EXPECT_EQ(prompt->alertTitle(), "Want notifications about your favorite Quillmere shows?");
     runLoop.runFor(1);
+    EXPECT_EQ(seenPromptRecords(), std::vector<bool> { true });
+}
+
+TEST_F(HomeHubTest, APromptTheHomeScreenCannotShowIsNotRecordedAsSeen)
+{
+    QMPushNotificationsRequestManager::sharedManager().userDefaults()->setBool(true, QMPushNotificationsRequestManager::kHasFinishedVideoKey);
+    showHome(fnd::UserInterfaceIdiom::Phone);
+    // The viewer opens another screen within the second: the prompt finds the home screen presenting.
+    auto other = std::make_shared<ui::ViewController>();
+    home->presentViewController(other, false);
+    runLoop.runFor(2);
+    EXPECT_EQ(home->presentedViewController(), other);
+    EXPECT_EQ(seenPromptRecords(), std::vector<bool> {});
 }
