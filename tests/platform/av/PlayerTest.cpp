@@ -574,6 +574,8 @@ TEST(AudioSessionTest, SimulatedRouteChangesAndInterruptionsCarryTheirKeys)
     EXPECT_EQ(posted, (std::vector<std::string> { "AVAudioSessionRouteChangeNotification {\"AVAudioSessionRouteChangeReasonKey\":2}",
                           "AVAudioSessionInterruptionNotification {\"AVAudioSessionInterruptionTypeKey\":1}" }));
 
+    // The centre is shared by the whole process: start from nothing playing, whatever ran before.
+    av::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(nullptr);
     std::vector<nlohmann::json> recorded;
     sdk::SdkCallRecorder::shared().setSink([&](const sdk::SdkCall& call) {
         if (call.service == "nowPlaying")
