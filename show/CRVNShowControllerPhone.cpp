@@ -368,8 +368,11 @@ void CRVNShowControllerPhone::pageDidAppear()
 void CRVNShowControllerPhone::enter(CRVNAnimator& animator)
 {
     const auto hero = heroView();
-    if (!m_scrollViewTopConstraint || !m_heroViewTopConstraint || !hero)
+    if (!m_scrollViewTopConstraint || !m_heroViewTopConstraint || !hero) {
+        // Nothing to move: end the transition at once, or the window would wait for it for ever.
+        animator.endTransition();
         return;
+    }
     m_entered = true;
     const double speed = animator.transitionSpeed() > 0 ? animator.transitionSpeed() : 1;
     const double now = ui::AnimationEngine::currentMediaTime();
