@@ -1259,3 +1259,138 @@ TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
         EXPECT_GE(findScreenChange(signedOut.trace, "present", "CRVNLoginViewController", "CRVNHomeViewController"), 0);
     }
 }
+
+namespace {
+
+// The texts shown under the view named `name` of a dump, top to bottom (by their place in the window).
+std::vector<std::string> dumpedTextsTopToBottom(const json& root, const std::string& name)
+{
+    std::vector<std::pair<double, std::string>> found;
+    std::function<void(const json&)> walk = [&](const json& view) {
+        if (view.value("hidden", false))
+            return;
+        const auto frame = view.find("frame");
+        if (view.contains("text") && view["text"].is_string() && frame != view.end() && frame->is_array() && frame->size() == 4)
+            found.emplace_back((*frame)[1].get<double>(), view["text"].get<std::string>());
+        if (const auto subviews = view.find("subviews"); subviews != view.end() && subviews->is_array())
+            for (const auto& child : *subviews)
+                walk(child);
+    };
+    if (const json* view = findDumped(root, name))
+        walk(*view);
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> texts;
+    for (auto& [y, text] : found)
+        texts.push_back(std::move(text));
+    return texts;
+}
+
+// Where each of `names` stands in `texts` (-1 when missing).
+std::vector<long> placesOf(const std::vector<std::string>& texts, const std::vector<std::string>& names)
+{
+    std::vector<long> places;
+    for (const auto& name : names) {
+        auto at = std::find(texts.begin(), texts.end(), name);
+        places.push_back(at == texts.end() ? -1 : static_cast<long>(at - texts.begin()));
+    }
+    return places;
+}
+
+} // namespace
+
+// Search from the home screen, on a phone and a tablet: "th" lists the sample catalogue's titles that
+// begin with it, then the one that contains it; choosing one dismisses search and the home screen
+// presents its show page; the next search lists the choice under "Recent Searches", also after a
+// restart on the same data folder (phone); the telemetry service hears the click with its keywords.
+TEST(LocalRunTest, SearchFindsTheCatalogueByNameOpensTheChoiceFromHomeAndKeepsItAsARecentSearch)
+{
+    auto script = [](const std::string& device) {
+        return std::string("wait-for present 30 CRVNHomeViewController\n"
+                           "wait 5\n"
+                           "alert Not now\n"
+                           "wait 1\n"
+                           "tap home-search\n"
+                           "wait-for present 30 SearchViewController\n"
+                           "wait 1\n"
+                           "type search-field th\n"
+                           "wait 1\n"
+                           "dump search-th\n"
+                           "snapshot search-th\n"
+                           "tap \"The Salt Road\"\n"
+                           "wait-for dismiss 30 SearchViewController\n"
+                           "wait-for present 30 CRVNShowViewController\n"
+                           "wait 3\n")
+            + (device == "phone" ? "tap show-close\n" : "tap show-menu-button\nwait 1\ntap menuHeaderLeft\n")
+            + "wait-for dismiss 30 CRVNShowViewController\n"
+              "wait 3\n"
+              "tap home-search\n"
+              "wait-for present 30 SearchViewController\n"
+              "wait 1\n"
+              "dump search-recent\n"
+              "wait 12\n";
+    };
+    const std::vector<std::string> found { "Shows & Movies", "The Kite Maker", "The Salt Road", "Copper & Thistle" };
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "search-" + device;
+        LocalRun run;
+        qmlocal::LocalServicesOptions options;
+        options.tvProviderSignedIn = "Harbourline";
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script(device), run, options, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+        const auto shots = qmtest::dataDirectory() / name / "shots";
+        const json results = json::parse(std::ifstream(shots / "search-th.json"), nullptr, false);
+        const auto texts = dumpedTextsTopToBottom(results, "search-table");
+        const auto places = placesOf(texts, found);
+        SCOPED_TRACE(json(texts).dump());
+        for (size_t i = 0; i < places.size(); ++i) {
+            EXPECT_GE(places[i], 0) << found[i];
+            if (i > 0) {
+                EXPECT_GT(places[i], places[i - 1]) << found[i];
+            }
+        }
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "Lantern Bay"), 0);
+        EXPECT_TRUE(std::filesystem::exists(shots / "search-th.png"));
+
+        // Search went first, then the home screen presented the show page.
+        const long dismissed = findScreenChange(trace, "dismiss", "SearchViewController", "CRVNHomeViewController");
+        const long shown = findScreenChange(trace, "present", "CRVNShowViewController", "CRVNHomeViewController");
+        ASSERT_GE(dismissed, 0);
+        EXPECT_GT(shown, dismissed);
+
+        const json again = json::parse(std::ifstream(shots / "search-recent.json"), nullptr, false);
+        const auto recent = dumpedTextsTopToBottom(again, "search-table");
+        EXPECT_EQ(placesOf(recent, { "Recent Searches", "The Salt Road", "Clear recent searches" }), (std::vector<long> { 0, 1, 2 }))
+            << json(recent).dump();
+
+        bool heard = false;
+        for (const auto& event : run.services->telemetryEvents()) {
+            for (const auto& [wrapper, inner] : event.items()) {
+                if (!inner.is_object() || !inner.contains("click") || !inner["click"].is_object())
+                    continue;
+                heard = heard
+                    || (inner["click"].value("element_type", "") == "cell" && inner["click"].value("title", "") == "The Salt Road"
+                        && inner.value("search_keywords", "") == "th" && inner.value("site_section_level2", "") == "crv:search");
+            }
+        }
+        EXPECT_TRUE(heard);
+
+        if (device != "phone")
+            continue;
+        // Launched again on the same data folder, search lists the same recent search.
+        LocalRun restarted;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
+            "wait-for present 30 CRVNHomeViewController\n"
+            "wait 5\n"
+            "tap home-search\n"
+            "wait-for present 30 SearchViewController\n"
+            "wait 1\n"
+            "dump search-restarted\n",
+            restarted, options, { "--device", device }));
+        const json afterRestart = json::parse(std::ifstream(shots / "search-restarted.json"), nullptr, false);
+        const auto listed = dumpedTextsTopToBottom(afterRestart, "search-table");
+        EXPECT_EQ(placesOf(listed, { "Recent Searches", "The Salt Road" }), (std::vector<long> { 0, 1 })) << json(listed).dump();
+    }
+}
