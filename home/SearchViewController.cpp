@@ -310,8 +310,8 @@ void SearchViewController::clearRecentSearchString()
 void SearchViewController::presentContent(const std::shared_ptr<QMContent>& content, int row)
 {
     trackSearchSelectAnalyticsWithContent(content, row);
-    dismissViewControllerAnimated(true, [delegate = m_delegate, content] {
-        if (delegate)
+    dismissViewControllerAnimated(true, [weakDelegate = m_delegate, content] {
+        if (auto delegate = weakDelegate.lock())
             delegate->searchViewSelectedContent(content);
     });
 }

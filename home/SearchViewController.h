@@ -4,7 +4,8 @@
 // nothing matches, a message and the home feed's featured shows and movies are offered instead. The
 // last five choices are kept as recent searches (through the content store, across launches) and
 // shown while fewer than two characters are typed. Choosing a result dismisses the screen, then
-// hands the content to the delegate (the home view controller, held strongly), which opens it.
+// hands the content to the delegate (the home view controller, held weakly: it presents this screen),
+// which opens it.
 //
 // Until the search index has arrived a search waits with a spinner: one pending search, which reads
 // the field when the index's notification comes, so the latest text wins. When by then the text is
@@ -84,8 +85,8 @@ public:
 
     std::string className() const override { return "SearchViewController"; }
 
-    const std::shared_ptr<SearchViewControllerDelegate>& delegate() const { return m_delegate; }
-    void setDelegate(std::shared_ptr<SearchViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
+    std::shared_ptr<SearchViewControllerDelegate> delegate() const { return m_delegate.lock(); }
+    void setDelegate(std::weak_ptr<SearchViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
 
     // The layout (made in viewDidLoad).
     const std::shared_ptr<ui::Button>& backButton() const { return m_backButton; }
@@ -152,7 +153,7 @@ private:
     void trackClick(std::string_view title);
     nlohmann::json pageInfo() const;
 
-    std::shared_ptr<SearchViewControllerDelegate> m_delegate;
+    std::weak_ptr<SearchViewControllerDelegate> m_delegate;
     std::shared_ptr<ui::Button> m_backButton;
     std::shared_ptr<ui::TextField> m_searchField;
     std::shared_ptr<ui::View> m_fieldUnderline;
