@@ -3,6 +3,7 @@
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/AnimationProperties.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/net/URLError.h"
 #include "platform/ui/ScrollView.h"
 
 CRVNSettingsWebviewController::CRVNSettingsWebviewController(std::string urlString)
@@ -58,4 +59,21 @@ void CRVNSettingsWebviewController::webViewDidFinishLoad(ui::WebView& webView)
     }
     if (m_webview && m_webViewFadeAnimation)
         ui::AnimationEngine::shared().addAnimation(m_webview, m_webViewFadeAnimation, std::string(kWebViewFadeAnimationKey));
+}
+
+void CRVNSettingsWebviewController::webViewDidFailLoadWithError(ui::WebView&, const fnd::Error& error)
+{
+    // A load cancelled by the next one (or by the page going away) is no failure to tell.
+    if (error.domain == fnd::kURLErrorDomain && error.code == net::kURLErrorCancelled)
+        return;
+    if (m_loadFailureHandler) {
+        auto handler = m_loadFailureHandler; // the handler may replace itself
+        handler(error);
+    }
+}
+
+void CRVNSettingsWebviewController::reloadContent()
+{
+    if (m_webview)
+        m_webview->loadURL(m_url);
 }

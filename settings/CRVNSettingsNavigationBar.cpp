@@ -1,0 +1,33 @@
+#include "settings/CRVNSettingsNavigationBar.h"
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "util/CRVNCustomButtons.h"
+
+namespace crvn_settings {
+
+void styleNavigationBar(ui::NavigationBar& bar)
+{
+    gfx::TextAttributes attributes = bar.titleTextAttributes();
+    attributes.font = gfx::Font::fontWithName(kTitleFontName, kTitleFontSize);
+    bar.setTitleTextAttributes(std::move(attributes));
+    bar.setBarTintColor(gfx::Color::whiteColor());
+}
+
+void setupNavigationBar(ui::ViewController& screen, std::string title, std::string_view imageName, std::string_view identifier,
+    ui::Control::Action action)
+{
+    auto& item = screen.navigationItem();
+    item.setTitle(std::move(title));
+    item.setLeftBarButtonItems(leftBarButtonItemsWithImage(gfx::Image::imageNamed(imageName), std::move(action), identifier));
+    if (auto navigation = screen.navigationController()) {
+        styleNavigationBar(*navigation->navigationBar());
+        navigation->navigationBarNeedsUpdate();
+    }
+}
+
+} // namespace crvn_settings
