@@ -6,6 +6,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "settings/CRVNAdChoicesCell.h"
+#include "settings/CRVNSettingsNavigationBar.h"
 #include "signin/CRVNAuth.h"
 #include "util/CRVNAppFonts.h"
 #include "util/CRVNDeviceUtil.h"
@@ -69,16 +70,8 @@ void CRVNSettingsListView::setupConstraints()
 
 void CRVNSettingsListView::setTopContentInset(double top)
 {
-    if (!m_tableView)
-        return;
-    gfx::EdgeInsets insets = m_tableView->contentInset();
-    if (insets.top == top)
-        return;
-    const bool resting = m_tableView->contentOffset().y <= m_tableView->minimumContentOffset().y;
-    insets.top = top;
-    m_tableView->setContentInset(insets);
-    if (resting)
-        m_tableView->setContentOffset({ m_tableView->contentOffset().x, -top });
+    if (m_tableView)
+        crvn_settings::setTopContentInset(*m_tableView, top);
 }
 
 int CRVNSettingsListView::tableViewNumberOfRowsInSection(ui::TableView&, int section)

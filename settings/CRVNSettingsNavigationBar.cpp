@@ -6,6 +6,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollView.h"
 #include "util/CRVNCustomButtons.h"
 
 namespace crvn_settings {
@@ -28,6 +29,18 @@ void setupNavigationBar(ui::ViewController& screen, std::string title, std::stri
         styleNavigationBar(*navigation->navigationBar());
         navigation->navigationBarNeedsUpdate();
     }
+}
+
+void setTopContentInset(ui::ScrollView& scrollView, double top)
+{
+    gfx::EdgeInsets insets = scrollView.contentInset();
+    if (insets.top == top)
+        return;
+    const bool resting = scrollView.contentOffset().y <= scrollView.minimumContentOffset().y;
+    insets.top = top;
+    scrollView.setContentInset(insets);
+    if (resting)
+        scrollView.setContentOffset({ scrollView.contentOffset().x, -top });
 }
 
 } // namespace crvn_settings

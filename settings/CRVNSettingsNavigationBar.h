@@ -11,6 +11,7 @@
 
 namespace ui {
 class NavigationBar;
+class ScrollView;
 class ViewController;
 }
 
@@ -30,5 +31,9 @@ void styleNavigationBar(ui::NavigationBar& bar);
 // action (marked with the identifier), and styles the bar of the stack the screen is on, if any.
 void setupNavigationBar(ui::ViewController& screen, std::string title, std::string_view imageName, std::string_view identifier,
     ui::Control::Action action);
+
+// Keeps a scroll view's content clear of a bar that covers its top by `top` points, as a screen's
+// automatic scroll-view insets would: the top inset, and the resting offset with it.
+void setTopContentInset(ui::ScrollView& scrollView, double top);
 
 } // namespace crvn_settings
