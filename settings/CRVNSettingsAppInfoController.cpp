@@ -1,6 +1,6 @@
 #include "settings/CRVNSettingsAppInfoController.h"
 
-#include "platform/ui/LayoutConstraint.h"
+#include "settings/CRVNSettingsLayout.h"
 
 void CRVNSettingsAppInfoController::loadContent()
 {
@@ -16,14 +16,7 @@ void CRVNSettingsAppInfoController::setupConstraints()
     if (!m_settingsAppInfoView)
         return;
     m_settingsAppInfoView->setupConstraints();
-    if (!m_contentView)
-        return;
-    m_settingsAppInfoView->setTranslatesAutoresizingMaskIntoConstraints(false);
-    std::vector<std::shared_ptr<ui::LayoutConstraint>> constraints;
-    for (auto attribute : { ui::LayoutAttribute::Top, ui::LayoutAttribute::Bottom, ui::LayoutAttribute::Left, ui::LayoutAttribute::Right })
-        constraints.push_back(ui::LayoutConstraint::constraintWithItem(m_settingsAppInfoView, attribute, ui::LayoutRelation::Equal,
-            m_contentView, attribute, 1.0, 0.0));
-    ui::LayoutConstraint::activateConstraints(constraints);
+    crvn_settings::fillContainer(m_settingsAppInfoView, m_contentView);
 }
 
 void CRVNSettingsAppInfoController::urlButtonClicked()

@@ -4,7 +4,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/LayoutConstraint.h"
+#include "settings/CRVNSettingsLayout.h"
 #include "settings/CRVNAdChoicesCell.h"
 #include "settings/CRVNSettingsNavigationBar.h"
 #include "signin/CRVNAuth.h"
@@ -58,14 +58,7 @@ void CRVNSettingsListView::loadContent()
 
 void CRVNSettingsListView::setupConstraints()
 {
-    if (!m_tableView)
-        return;
-    m_tableView->setTranslatesAutoresizingMaskIntoConstraints(false);
-    std::vector<std::shared_ptr<ui::LayoutConstraint>> constraints;
-    for (auto attribute : { ui::LayoutAttribute::Top, ui::LayoutAttribute::Bottom, ui::LayoutAttribute::Left, ui::LayoutAttribute::Right })
-        constraints.push_back(ui::LayoutConstraint::constraintWithItem(m_tableView, attribute, ui::LayoutRelation::Equal,
-            shared_from_this(), attribute, 1.0, 0.0));
-    ui::LayoutConstraint::activateConstraints(constraints);
+    crvn_settings::fillContainer(m_tableView, shared_from_this());
 }
 
 void CRVNSettingsListView::setTopContentInset(double top)

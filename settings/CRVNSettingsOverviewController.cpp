@@ -1,6 +1,6 @@
 #include "settings/CRVNSettingsOverviewController.h"
 
-#include "platform/ui/LayoutConstraint.h"
+#include "settings/CRVNSettingsLayout.h"
 
 void CRVNSettingsOverviewController::loadContent()
 {
@@ -18,14 +18,7 @@ void CRVNSettingsOverviewController::loadContent()
 
 void CRVNSettingsOverviewController::setupConstraints()
 {
-    if (!m_settingsListView || !m_contentView)
-        return;
-    m_settingsListView->setTranslatesAutoresizingMaskIntoConstraints(false);
-    std::vector<std::shared_ptr<ui::LayoutConstraint>> constraints;
-    for (auto attribute : { ui::LayoutAttribute::Top, ui::LayoutAttribute::Bottom, ui::LayoutAttribute::Left, ui::LayoutAttribute::Right })
-        constraints.push_back(ui::LayoutConstraint::constraintWithItem(m_settingsListView, attribute, ui::LayoutRelation::Equal,
-            m_contentView, attribute, 1.0, 0.0));
-    ui::LayoutConstraint::activateConstraints(constraints);
+    crvn_settings::fillContainer(m_settingsListView, m_contentView);
 }
 
 void CRVNSettingsOverviewController::didListItemClicked(int row)

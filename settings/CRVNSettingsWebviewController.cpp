@@ -2,7 +2,7 @@
 
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/AnimationProperties.h"
-#include "platform/ui/LayoutConstraint.h"
+#include "settings/CRVNSettingsLayout.h"
 #include "platform/net/URLError.h"
 #include "platform/ui/ScrollView.h"
 
@@ -25,16 +25,7 @@ void CRVNSettingsWebviewController::loadContent()
 
 void CRVNSettingsWebviewController::setupConstraints()
 {
-    if (!m_webview || !m_contentView)
-        return;
-    m_webview->setTranslatesAutoresizingMaskIntoConstraints(false);
-    using Attribute = ui::LayoutAttribute;
-    std::vector<std::shared_ptr<ui::LayoutConstraint>> constraints;
-    for (auto attribute : { Attribute::Top, Attribute::Bottom, Attribute::Left, Attribute::Right }) {
-        constraints.push_back(ui::LayoutConstraint::constraintWithItem(m_webview, attribute, ui::LayoutRelation::Equal,
-            m_contentView, attribute, 1.0, 0.0));
-    }
-    ui::LayoutConstraint::activateConstraints(constraints);
+    crvn_settings::fillContainer(m_webview, m_contentView);
 }
 
 void CRVNSettingsWebviewController::createAnimations()
