@@ -8,6 +8,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ViewRenderer.h"
+#include "support/SnapshotTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,23 @@ TEST_F(SettingsAppInfoTest, OnATabletTheSiteGoesBesideTheListAndLeavingClearsItF
     ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier("app-info-site-link")) << driver.lastError();
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<CRVNSettingsWebviewViewController>(settings->topViewController()));
+}
+
+} // namespace
+
+namespace {
+
+using namespace settingstest;
+
+// The overview signed out and the app information, as a phone draws them.
+TEST_F(SettingsScreenTest, SnapshotsOfTheOverviewAndTheAppInformationOnAPhone)
+{
+    CRVNConfiguration::sharedConfiguration().setChannelSiteURL("http://127.0.0.1:8708");
+    open(fnd::UserInterfaceIdiom::Phone);
+    qmtest::expectMatchesReferenceSnapshot(*ui::ViewRenderer::imageOfView(*window, 1), "tests/settings/snapshots/settings-overview-phone.png");
+    ASSERT_TRUE(driver.tapViewWithText("App Info")) << driver.lastError();
+    settle();
+    qmtest::expectMatchesReferenceSnapshot(*ui::ViewRenderer::imageOfView(*window, 1), "tests/settings/snapshots/settings-app-info-phone.png");
 }
 
 } // namespace
