@@ -150,6 +150,13 @@ void CRVNConfiguration::setupConfiguration(const CRVNEnvironment& environment, c
     m_corvaneAPIFeedEndPoint = fnd::format("feed/%@", m_corvaneAPIFeedEndPointFeedIdTag);
     m_corvaneFAQURL = deployment.channelWebSiteURL() + "/activate/help#verify-tv-provider";
 
+    // Settings pages.
+    m_privacyPolicyURL = CRVNDeploymentSettings::secureWebPageAddress(deployment.privacyPolicyURL());
+    m_termsOfUseURL = CRVNDeploymentSettings::secureWebPageAddress(deployment.termsOfUseURL());
+    m_adChoicesURL = CRVNDeploymentSettings::secureWebPageAddress(deployment.adChoicesURL());
+    m_channelSiteURL = CRVNDeploymentSettings::secureWebPageAddress(deployment.channelWebSiteURL());
+    m_nielsenOptOutURL = CRVNDeploymentSettings::secureWebPageAddress(deployment.audienceMeasurementOptOutURL());
+
     // Partner services, entitlement and geolocation.
     m_corvaneIPhonePartnerId = "crvn_iphone";
     m_corvaneIPadPartnerId = "crvn_ipad";

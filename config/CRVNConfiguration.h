@@ -230,6 +230,26 @@ public:
     const std::string& corvaneFAQURL() const { return m_corvaneFAQURL; }
     void setCorvaneFAQURL(std::string value) { m_corvaneFAQURL = std::move(value); }
 
+    // The pages of the settings, each the one address both the list and the page screen use;
+    // plain-HTTP addresses off this machine are loaded over HTTPS
+    // (CRVNDeploymentSettings::secureWebPageAddress).
+    // the deployment's PrivacyPolicyURL
+    const std::string& privacyPolicyURL() const { return m_privacyPolicyURL; }
+    void setPrivacyPolicyURL(std::string value) { m_privacyPolicyURL = std::move(value); }
+    // the deployment's TermsOfUseURL
+    const std::string& termsOfUseURL() const { return m_termsOfUseURL; }
+    void setTermsOfUseURL(std::string value) { m_termsOfUseURL = std::move(value); }
+    // the deployment's AdChoicesURL
+    const std::string& adChoicesURL() const { return m_adChoicesURL; }
+    void setAdChoicesURL(std::string value) { m_adChoicesURL = std::move(value); }
+    // the channel's web site, the deployment's ChannelWebSiteURL (also the app-information link's text)
+    const std::string& channelSiteURL() const { return m_channelSiteURL; }
+    void setChannelSiteURL(std::string value) { m_channelSiteURL = std::move(value); }
+    // the measurement service's opt-out page, the deployment's AudienceMeasurementOptOutURL; empty
+    // when unset (the measurement client then serves its own)
+    const std::string& nielsenOptOutURL() const { return m_nielsenOptOutURL; }
+    void setNielsenOptOutURL(std::string value) { m_nielsenOptOutURL = std::move(value); }
+
     // Stores on the device
     // "crvndownloadmanager": suite of the image cache's index
     const std::string& corvaneCacheUserData() const { return m_corvaneCacheUserData; }
@@ -362,6 +382,11 @@ private:
     std::string m_corvaneAPIFeedEndPointFeedIdTag;
     std::string m_corvaneAPIFeedEndPoint;
     std::string m_corvaneFAQURL;
+    std::string m_privacyPolicyURL;
+    std::string m_termsOfUseURL;
+    std::string m_adChoicesURL;
+    std::string m_channelSiteURL;
+    std::string m_nielsenOptOutURL;
 
     // Stores on the device
     std::string m_corvaneCacheUserData;

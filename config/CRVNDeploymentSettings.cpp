@@ -6,6 +6,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <system_error>
 
@@ -107,6 +109,10 @@ CRVNDeploymentSettings::CRVNDeploymentSettings(const nlohmann::json& settings, c
     m_tvProviderServiceURL = originValue(dictionary, "TVProviderServiceURL");
     m_requestorKeystoreFile = crvn_environment::stringValue(dictionary, "RequestorKeystoreFile").value_or("");
     m_adServerHost = crvn_environment::stringValue(dictionary, "AdServerHost").value_or("");
+    m_privacyPolicyURL = crvn_environment::stringValue(dictionary, "PrivacyPolicyURL").value_or("");
+    m_termsOfUseURL = crvn_environment::stringValue(dictionary, "TermsOfUseURL").value_or("");
+    m_adChoicesURL = crvn_environment::stringValue(dictionary, "AdChoicesURL").value_or("");
+    m_audienceMeasurementOptOutURL = crvn_environment::stringValue(dictionary, "AudienceMeasurementOptOutURL").value_or("");
     if (auto base = dictionary.find("TargetingServiceUrlBase");
         base != dictionary.end() && base->is_array() && base->size() == 2 && (*base)[0].is_string() && (*base)[1].is_string())
         m_targetingServiceUrlBase = (*base)[0].get<std::string>() + ":/" + (*base)[1].get<std::string>();
@@ -118,4 +124,28 @@ CRVNDeploymentSettings::CRVNDeploymentSettings(const nlohmann::json& settings, c
     m_partnerKey = secretValue(dictionary, "PartnerKey", kPartnerKeyVariable, variable).value_or("");
     m_performanceMonitoringToken = secretValue(dictionary, "PerformanceMonitoringToken", kPerformanceMonitoringTokenVariable, variable).value_or("");
     m_audienceMeasurementPublisherSecret = secretValue(dictionary, "AudienceMeasurementPublisherSecret", kAudienceMeasurementPublisherSecretVariable, variable);
+}
+
+std::string CRVNDeploymentSettings::secureWebPageAddress(std::string_view address)
+{
+    constexpr std::string_view kPlain = "http://";
+    if (address.size() < kPlain.size() || !std::equal(kPlain.begin(), kPlain.end(), address.begin(),
+            [](char a, char b) { return std::tolower(static_cast<unsigned char>(b)) == a; }))
+        return std::string(address);
+    const std::string_view rest = address.substr(kPlain.size());
+    // The authority ends at the first "/", "?" or "#"; a user part before "@" is not the host.
+    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    std::string_view host = authority;
+    if (host.starts_with('['))
+        host = host.substr(0, host.find(']') == std::string_view::npos ? host.size() : host.find(']') + 1);
+    else
+        host = host.substr(0, host.find(':'));
+    std::string lowered;
+    for (char c : host)
+        lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lowered == "127.0.0.1" || lowered == "localhost" || lowered == "[::1]")
+        return std::string(address);
+    return "https://" + std::string(rest);
 }

@@ -13,6 +13,10 @@
 //                                                        identity (PKCS#12, DER); its pass phrase
 //                                                        comes only from the environment
 //   AdServerHost                                         string: host[:port], no scheme
+//   PrivacyPolicyURL, TermsOfUseURL, AdChoicesURL,
+//   AudienceMeasurementOptOutURL                         strings: whole web page addresses (the
+//                                                        legal pages of the settings and the
+//                                                        measurement service's opt-out page)
 //   TargetingServiceUrlBase                              array of two strings, joined as "%@:/%@"
 //                                                        into the targeting service's base URL
 //   OverlayPageURL                                       string: the interactive overlay's page;
@@ -87,6 +91,16 @@ public:
     const std::string& requestorKeystoreFile() const { return m_requestorKeystoreFile; }
     // The ad server: host and port, no scheme.
     const std::string& adServerHost() const { return m_adServerHost; }
+    // The settings' legal pages and the measurement opt-out page, as written; empty when unset.
+    const std::string& privacyPolicyURL() const { return m_privacyPolicyURL; }
+    const std::string& termsOfUseURL() const { return m_termsOfUseURL; }
+    const std::string& adChoicesURL() const { return m_adChoicesURL; }
+    const std::string& audienceMeasurementOptOutURL() const { return m_audienceMeasurementOptOutURL; }
+
+    // A web page address the viewer is shown, made safe to load: "http://" becomes "https://"
+    // unless the host is this machine's loopback (127.0.0.1, localhost, [::1]), where the local
+    // services answer in plain HTTP. Any other address is answered unchanged.
+    static std::string secureWebPageAddress(std::string_view address);
 
     // The overlay's targeting service: its base URL ("" unless the setting is two strings) and
     // its access key (a secret).
@@ -119,6 +133,10 @@ private:
     std::string m_tvProviderServiceURL;
     std::string m_requestorKeystoreFile;
     std::string m_adServerHost;
+    std::string m_privacyPolicyURL;
+    std::string m_termsOfUseURL;
+    std::string m_adChoicesURL;
+    std::string m_audienceMeasurementOptOutURL;
     std::string m_targetingServiceUrlBase;
     std::string m_wwAccessKey;
     std::string m_overlayPageURL;

@@ -22,6 +22,7 @@
 #include "tracking/QMOmnitureTracker.h"
 #include "tracking/QMTPageEvent.h"
 #include "tracking/QMTelemetryTracker.h"
+#include "util/CRVNCustomButtons.h"
 #include "util/CRVNDeviceUtil.h"
 
 #include <map>
@@ -62,17 +63,11 @@ void CRVNScheduleViewController::setupTitleBar()
     item.setTitle(std::string(kTitle));
 
     // Drawn in its own colours: a plain image button, not a tinted bar item.
-    m_closeButton = ui::Button::buttonWithType(ui::ButtonType::Custom);
-    const auto image = gfx::Image::imageNamed(kCloseImageName);
-    m_closeButton->setImage(image, ui::ControlStateNormal);
-    const gfx::Size size = image ? image->size() : gfx::Size { 24, 24 };
-    m_closeButton->setFrame({ 0, 0, size.width, size.height });
-    m_closeButton->setAccessibilityIdentifier(std::string(kCloseButtonIdentifier));
     std::weak_ptr<CRVNScheduleViewController> weak = std::static_pointer_cast<CRVNScheduleViewController>(shared_from_this());
-    m_closeButton->addTarget([weak](ui::Control&) {
+    m_closeButton = closeButtonWithImageNamed(kCloseImageName, kCloseButtonIdentifier, [weak](ui::Control&) {
         if (auto self = weak.lock())
             self->backButtonClicked();
-    }, ui::ControlEventTouchUpInside);
+    });
     auto close = std::make_shared<ui::BarButtonItem>(m_closeButton);
     close->setStyle(ui::BarButtonItemStyle::Plain);
     item.setLeftBarButtonItem(close);

@@ -1,16 +1,13 @@
 #include "settings/CRVNSettingsViewController.h"
 
-#include "platform/graphics/Color.h"
-#include "platform/graphics/Image.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationItem.h"
+#include "home/CRVNAnimatableViewController.h"
 
 using SettingsOperation = CRVNSettingsViewControllerDelegate::Operation;
+using OverviewOperation = CRVNSettingsOverviewViewControllerDelegate::Operation;
 
-std::shared_ptr<ui::ViewController> CRVNSettingsViewController::overviewViewController() const
+std::shared_ptr<CRVNSettingsOverviewViewController> CRVNSettingsViewController::overviewViewController() const
 {
-    return viewControllers().empty() ? nullptr : viewControllers().front();
+    return viewControllers().empty() ? nullptr : std::dynamic_pointer_cast<CRVNSettingsOverviewViewController>(viewControllers().front());
 }
 
 void CRVNSettingsViewController::viewDidLoad()
@@ -18,26 +15,32 @@ void CRVNSettingsViewController::viewDidLoad()
     ui::NavigationController::viewDidLoad();
     if (!viewControllers().empty())
         return;
-    auto overview = std::make_shared<ui::ViewController>();
-    overview->view()->setBackgroundColor(gfx::Color::whiteColor());
-    overview->navigationItem().setTitle(std::string(kTitle));
-
-    m_closeButton = ui::Button::buttonWithType(ui::ButtonType::Custom);
-    const auto image = gfx::Image::imageNamed(kCloseImageName);
-    m_closeButton->setImage(image, ui::ControlStateNormal);
-    const gfx::Size size = image ? image->size() : gfx::Size { 24, 24 };
-    m_closeButton->setFrame({ 0, 0, size.width, size.height });
-    m_closeButton->setAccessibilityIdentifier(std::string(kCloseButtonIdentifier));
-    std::weak_ptr<CRVNSettingsViewController> weak = std::static_pointer_cast<CRVNSettingsViewController>(shared_from_this());
-    m_closeButton->addTarget([weak](ui::Control&) {
-        if (auto self = weak.lock())
-            self->closeButtonClicked();
-    }, ui::ControlEventTouchUpInside);
-    overview->navigationItem().setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(m_closeButton));
+    auto overview = std::make_shared<CRVNSettingsOverviewViewController>();
+    overview->setDelegate(std::static_pointer_cast<CRVNSettingsOverviewViewControllerDelegate>(
+        std::static_pointer_cast<CRVNSettingsViewController>(shared_from_this())));
     pushViewController(overview, false);
 }
 
-void CRVNSettingsViewController::closeButtonClicked()
+uint32_t CRVNSettingsViewController::supportedInterfaceOrientations() const
+{
+    return CRVNAnimatableViewController::supportedInterfaceOrientationsOfScreens();
+}
+
+bool CRVNSettingsViewController::answers(OverviewOperation operation) const
+{
+    auto owner = settingsDelegate();
+    switch (operation) {
+    case OverviewOperation::didBackButtonClicked:
+        return true;
+    case OverviewOperation::didRequestDetailsViewController:
+        return owner && owner->answers(SettingsOperation::didRequestDetailsViewController);
+    case OverviewOperation::didRequestDetailsViewControllerDismissal:
+        return owner && owner->answers(SettingsOperation::didRequestDetailsViewControllerDismissal);
+    }
+    return false;
+}
+
+void CRVNSettingsViewController::didBackButtonClicked()
 {
     auto owner = settingsDelegate();
     if (owner && owner->answers(SettingsOperation::didClickSettingsCloseButton)) {
@@ -45,4 +48,18 @@ void CRVNSettingsViewController::closeButtonClicked()
         return;
     }
     dismissViewControllerAnimated(true);
+}
+
+void CRVNSettingsViewController::didRequestDetailsViewController(const std::shared_ptr<ui::ViewController>& page)
+{
+    auto owner = settingsDelegate();
+    if (owner && owner->answers(SettingsOperation::didRequestDetailsViewController))
+        owner->didRequestDetailsViewController(page);
+}
+
+void CRVNSettingsViewController::didRequestDetailsViewControllerDismissal()
+{
+    auto owner = settingsDelegate();
+    if (owner && owner->answers(SettingsOperation::didRequestDetailsViewControllerDismissal))
+        owner->didRequestDetailsViewControllerDismissal();
 }

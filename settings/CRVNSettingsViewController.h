@@ -1,18 +1,16 @@
-// The settings container: a navigation controller whose root is the settings overview, titled
-// "SETTINGS" with a close button ("settings-close"). The home screen presents it on phones; the
-// tablet side menu shows it in its left panel, is its settingsDelegate and shows the detail pages
-// the settings ask for beside the menu. Without a delegate answering the close, the container
-// dismisses itself when closed. Main thread only.
+// The settings container: a navigation stack of its own whose root is the settings overview. The
+// home screen presents it (phones and tablets), the tablet side menu shows it in its left panel and
+// is then its settingsDelegate: the overview's close goes to that owner, and so do the requests to
+// show a page beside the list or to clear it. Without an owner answering the close, the container
+// dismisses itself; without one taking a page, the overview pushes the page onto the stack.
+// Tablets show it in landscape only; phones as the rotation holder allows. Main thread only.
 #pragma once
 
 #include "platform/ui/NavigationController.h"
+#include "settings/CRVNSettingsOverviewViewController.h"
 
 #include <memory>
 #include <string_view>
-
-namespace ui {
-class Button;
-}
 
 // Every operation is optional: the container sends one only when the delegate answers it.
 class CRVNSettingsViewControllerDelegate {
@@ -34,28 +32,29 @@ public:
     virtual void didRequestDetailsViewControllerDismissal() {}
 };
 
-class CRVNSettingsViewController : public ui::NavigationController {
+class CRVNSettingsViewController : public ui::NavigationController, public CRVNSettingsOverviewViewControllerDelegate {
 public:
-    static constexpr std::string_view kTitle = "SETTINGS";
-    static constexpr std::string_view kCloseImageName = "ui-icon-close-black";
-    static constexpr std::string_view kCloseButtonIdentifier = "settings-close";
-
     std::string className() const override { return "CRVNSettingsViewController"; }
 
     std::shared_ptr<CRVNSettingsViewControllerDelegate> settingsDelegate() const { return m_settingsDelegate.lock(); }
     // Held weakly; set before the container is shown.
     void setSettingsDelegate(std::weak_ptr<CRVNSettingsViewControllerDelegate> delegate) { m_settingsDelegate = std::move(delegate); }
 
-    // The overview (none before the view loaded) and its close button.
-    std::shared_ptr<ui::ViewController> overviewViewController() const;
-    const std::shared_ptr<ui::Button>& closeButton() const { return m_closeButton; }
+    // The overview (none before the view loaded).
+    std::shared_ptr<CRVNSettingsOverviewViewController> overviewViewController() const;
 
+    // Pushes the overview as the root, without animation.
     void viewDidLoad() override;
+    uint32_t supportedInterfaceOrientations() const override;
 
-    // The close button: the delegate's close, or the container dismisses itself.
-    void closeButtonClicked();
+    // The overview's close: the owner's close, or the container dismisses itself (animated).
+    void didBackButtonClicked() override;
+    // Forwarded to the owner when it answers them; nothing happens otherwise.
+    void didRequestDetailsViewController(const std::shared_ptr<ui::ViewController>& page) override;
+    void didRequestDetailsViewControllerDismissal() override;
+    // The page requests are answered only when the owner answers them.
+    bool answers(CRVNSettingsOverviewViewControllerDelegate::Operation operation) const override;
 
 private:
     std::weak_ptr<CRVNSettingsViewControllerDelegate> m_settingsDelegate;
-    std::shared_ptr<ui::Button> m_closeButton;
 };

@@ -2,7 +2,8 @@
 
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/AnimationProperties.h"
-#include "platform/ui/LayoutConstraint.h"
+#include "settings/CRVNSettingsLayout.h"
+#include "platform/net/URLError.h"
 #include "platform/ui/ScrollView.h"
 
 CRVNSettingsWebviewController::CRVNSettingsWebviewController(std::string urlString)
@@ -24,16 +25,7 @@ void CRVNSettingsWebviewController::loadContent()
 
 void CRVNSettingsWebviewController::setupConstraints()
 {
-    if (!m_webview || !m_contentView)
-        return;
-    m_webview->setTranslatesAutoresizingMaskIntoConstraints(false);
-    using Attribute = ui::LayoutAttribute;
-    std::vector<std::shared_ptr<ui::LayoutConstraint>> constraints;
-    for (auto attribute : { Attribute::Top, Attribute::Bottom, Attribute::Left, Attribute::Right }) {
-        constraints.push_back(ui::LayoutConstraint::constraintWithItem(m_webview, attribute, ui::LayoutRelation::Equal,
-            m_contentView, attribute, 1.0, 0.0));
-    }
-    ui::LayoutConstraint::activateConstraints(constraints);
+    crvn_settings::fillContainer(m_webview, m_contentView);
 }
 
 void CRVNSettingsWebviewController::createAnimations()
@@ -58,4 +50,21 @@ void CRVNSettingsWebviewController::webViewDidFinishLoad(ui::WebView& webView)
     }
     if (m_webview && m_webViewFadeAnimation)
         ui::AnimationEngine::shared().addAnimation(m_webview, m_webViewFadeAnimation, std::string(kWebViewFadeAnimationKey));
+}
+
+void CRVNSettingsWebviewController::webViewDidFailLoadWithError(ui::WebView&, const fnd::Error& error)
+{
+    // A load cancelled by the next one (or by the page going away) is no failure to tell.
+    if (error.domain == fnd::kURLErrorDomain && error.code == net::kURLErrorCancelled)
+        return;
+    if (m_loadFailureHandler) {
+        auto handler = m_loadFailureHandler; // the handler may replace itself
+        handler(error);
+    }
+}
+
+void CRVNSettingsWebviewController::reloadContent()
+{
+    if (m_webview)
+        m_webview->loadURL(m_url);
 }

@@ -3,14 +3,16 @@
 // 0.15 s (ease-out) under the animation key "kWebViewFadeAnimationKey". Every finished load fixes
 // the zoom at fit-to-width (minimum, maximum and current zoom all the same).
 //
-// Made with std::make_shared (the web view holds its delegate weakly). A failed load is not
-// handled: the page stays transparent. Main thread only.
+// Made with std::make_shared (the web view holds its delegate weakly). A failed load leaves the
+// page transparent and, unless the load was cancelled, tells the load-failure handler, which may
+// load the page again with reloadContent(). Main thread only.
 #pragma once
 
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/View.h"
 #include "platform/ui/WebView.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +35,12 @@ public:
     void createAnimations();
 
     void webViewDidFinishLoad(ui::WebView& webView) override;
+    void webViewDidFailLoadWithError(ui::WebView& webView, const fnd::Error& error) override;
+
+    using LoadFailureHandler = std::function<void(const fnd::Error&)>;
+    void setLoadFailureHandler(LoadFailureHandler handler) { m_loadFailureHandler = std::move(handler); }
+    // Loads the address again.
+    void reloadContent();
 
     const std::shared_ptr<ui::WebView>& webview() const { return m_webview; }
     const std::string& url() const { return m_url; }
@@ -45,4 +53,5 @@ private:
     std::string m_url;
     std::shared_ptr<ui::BasicAnimation> m_webViewFadeAnimation;
     std::shared_ptr<ui::View> m_contentView;
+    LoadFailureHandler m_loadFailureHandler;
 };

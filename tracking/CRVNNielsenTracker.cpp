@@ -47,7 +47,7 @@ CRVNNielsenTracker& CRVNNielsenTracker::sharedDispatcher()
 }
 
 CRVNNielsenTracker::CRVNNielsenTracker()
-    : m_appApi(sdk::VideoMeasurementClient::create(applicationInfoJSON()))
+    : m_appApi(sdk::VideoMeasurementClient::create(applicationInfoJSON(), CRVNConfiguration::sharedConfiguration().nielsenOptOutURL()))
 {
     m_didBufferTimedOut = false;
 }

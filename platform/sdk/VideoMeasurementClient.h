@@ -4,8 +4,9 @@
 // also serves the viewer's opt-out page and the commands that page sends back.
 //
 // The implementation in this build records every call in SdkCallRecorder under the service
-// "videoMeasurement" and keeps no state of its own. Its opt-out page address is kOptOutURL; it takes
-// texts beginning with kOptOutCommandScheme as opt-out commands.
+// "videoMeasurement" and keeps no state of its own. Its opt-out page address is the one it was
+// created with, else kOptOutURL; it takes texts beginning with kOptOutCommandScheme as opt-out
+// commands.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,9 @@ public:
     // The owner of the service's private ID3 frames ("PRIV") in live streams: its domain name.
     static constexpr std::string_view kID3Owner = "www.measurement.invalid";
 
-    // A client for the application described by `appInfoJSON`.
-    static std::unique_ptr<VideoMeasurementClient> create(std::string_view appInfoJSON);
+    // A client for the application described by `appInfoJSON`, serving its opt-out page at
+    // `optOutURL` (kOptOutURL when empty).
+    static std::unique_ptr<VideoMeasurementClient> create(std::string_view appInfoJSON, std::string_view optOutURL = {});
 
     virtual ~VideoMeasurementClient() = default;
 

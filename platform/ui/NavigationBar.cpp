@@ -45,10 +45,11 @@ void NavigationBar::layoutSubviews()
     }
     // The title is centred on the bar, within the room the items leave.
     double side = std::max(x, b.width() - right);
-    gfx::Rect titleRect { side, 0, std::max(0.0, b.width() - 2 * side), b.height() };
+    const double adjustment = m_titleVerticalPositionAdjustment;
+    gfx::Rect titleRect { side, adjustment, std::max(0.0, b.width() - 2 * side), b.height() };
     if (m_titleView) {
         gfx::Size size = m_titleView->bounds().size;
-        m_titleView->setCenter({ b.width() / 2, b.height() / 2 });
+        m_titleView->setCenter({ b.width() / 2, b.height() / 2 + adjustment });
         m_titleView->setBounds({ 0, 0, std::min(size.width, titleRect.width()), size.height });
     }
     if (m_titleLabel) {

@@ -33,6 +33,10 @@ public:
     void setTranslucent(bool translucent) { m_translucent = translucent; }
     const gfx::TextAttributes& titleTextAttributes() const { return m_titleTextAttributes; }
     void setTitleTextAttributes(gfx::TextAttributes attributes) { m_titleTextAttributes = std::move(attributes); setNeedsLayout(); }
+    // How far the title (label or title view) sits below its place in the bar's middle, in points
+    // (negative: above), for the default bar metrics.
+    double titleVerticalPositionAdjustment() const { return m_titleVerticalPositionAdjustment; }
+    void setTitleVerticalPositionAdjustment(double points) { m_titleVerticalPositionAdjustment = points; setNeedsLayout(); }
 
 private:
     friend class NavigationController;
@@ -43,6 +47,7 @@ private:
     std::vector<std::shared_ptr<View>> m_rightViews;
     std::optional<gfx::Color> m_barTintColor;
     gfx::TextAttributes m_titleTextAttributes;
+    double m_titleVerticalPositionAdjustment = 0;
     bool m_translucent = true;
 };
 

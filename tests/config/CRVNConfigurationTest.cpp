@@ -232,6 +232,25 @@ TEST_F(CRVNConfigurationTest, TheSupportServiceFallsBackToTheUtilitiesHost)
     EXPECT_EQ(built.supportPostTicketURL(), "https://utils.vp.test/vp2/ws/utils/2013/support/ticket/create");
 }
 
+// The settings' pages come from the deployment, off this machine over HTTPS; without an opt-out
+// page of its own the measurement client serves its own.
+TEST_F(CRVNConfigurationTest, TheSettingsPagesComeFromTheDeploymentOverHTTPS)
+{
+    auto settings = kDeployment;
+    settings["PrivacyPolicyURL"] = "http://www.channel.test/privacy";
+    settings["TermsOfUseURL"] = "https://www.channel.test/terms";
+    settings["AdChoicesURL"] = "http://127.0.0.1:8708/legal/ad-choices.html";
+    const auto built = configuration(settings);
+    EXPECT_EQ(built.privacyPolicyURL(), "https://www.channel.test/privacy");
+    EXPECT_EQ(built.termsOfUseURL(), "https://www.channel.test/terms");
+    EXPECT_EQ(built.adChoicesURL(), "http://127.0.0.1:8708/legal/ad-choices.html");
+    EXPECT_EQ(built.channelSiteURL(), "https://www.channel.test");
+    EXPECT_EQ(built.nielsenOptOutURL(), "");
+
+    settings["AudienceMeasurementOptOutURL"] = "http://measurement.test/optout";
+    EXPECT_EQ(configuration(settings).nielsenOptOutURL(), "https://measurement.test/optout");
+}
+
 TEST_F(CRVNConfigurationTest, TheScheduleRunsFromYesterdayToTomorrowInTheDevicesZone)
 {
     fnd::testing::ManualRunLoop loop;

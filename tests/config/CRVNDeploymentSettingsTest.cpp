@@ -179,3 +179,35 @@ TEST(CRVNDeploymentSettingsTest, TheOverlaysTargetingServiceAndPage)
              nlohmann::json { "a", "b", "c" } })
         EXPECT_EQ(CRVNDeploymentSettings({ { "TargetingServiceUrlBase", base } }, noVariables).targetingServiceUrlBase(), "") << base;
 }
+
+// The pages the viewer is shown go over HTTPS, except on this machine's loopback, where the local
+// services answer in plain HTTP; every other address is left as written.
+TEST(CRVNDeploymentSettingsTest, WebPageAddressesOffThisMachineAreLoadedOverHTTPS)
+{
+    const struct {
+        const char* address;
+        const char* secured;
+    } cases[] = {
+        { "http://example.com/p", "https://example.com/p" },
+        { "HTTP://Example.com:8080/p?q=1", "https://Example.com:8080/p?q=1" },
+        { "http://example.com", "https://example.com" },
+        { "http://127.0.0.1.example.com/p", "https://127.0.0.1.example.com/p" },
+        { "http://127.0.0.1@example.com/p", "https://127.0.0.1@example.com/p" },
+        { "http://127.0.0.1:8708/p", "http://127.0.0.1:8708/p" },
+        { "http://localhost/p", "http://localhost/p" },
+        { "http://[::1]:8708/p", "http://[::1]:8708/p" },
+        { "https://example.com/p", "https://example.com/p" },
+        { "nielsenappsdk://optout", "nielsenappsdk://optout" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CRVNDeploymentSettings::secureWebPageAddress(c.address), c.secured) << c.address;
+
+    const nlohmann::json file = { { "PrivacyPolicyURL", "http://www.channel.test/privacy" }, { "TermsOfUseURL", "https://www.channel.test/terms" },
+        { "AdChoicesURL", 7 }, { "AudienceMeasurementOptOutURL", "http://127.0.0.1:8708/measurement/opt-out.html" } };
+    const CRVNDeploymentSettings settings(file, noVariables);
+    EXPECT_EQ(settings.privacyPolicyURL(), "http://www.channel.test/privacy"); // as written
+    EXPECT_EQ(settings.termsOfUseURL(), "https://www.channel.test/terms");
+    EXPECT_EQ(settings.adChoicesURL(), "");
+    EXPECT_EQ(settings.audienceMeasurementOptOutURL(), "http://127.0.0.1:8708/measurement/opt-out.html");
+}

@@ -8,9 +8,15 @@
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestHttpServer.h"
+
+#include "SettingsTestSupport.h"
+#include "platform/net/URLError.h"
+#include "platform/ui/AlertView.h"
+#include "util/CRVNAlertViewManager.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +192,8 @@ TEST_F(SettingsWebviewTest, TheMeasurementScreenUsesTheOptOutPageAndItsCloseGoes
             EXPECT_FALSE(page->webViewShouldStartLoadWithRequest(*page->webview(), close, ui::WebViewNavigationType::LinkClicked));
             loop.runFor(0.0);
         } else {
-            screen->navigationItem().leftBarButtonItem()->performAction();
+            ui::TestDriver driver;
+            ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier("settings-back")) << driver.lastError();
         }
         loop.runFor(0.5);
         EXPECT_EQ(navigation->topViewController(), root);
@@ -194,6 +201,119 @@ TEST_F(SettingsWebviewTest, TheMeasurementScreenUsesTheOptOutPageAndItsCloseGoes
         screen.reset();
         loop.runUntilIdle();
     }
+}
+
+// Each page names itself by the first match: the measurement page by isNielsen whatever its
+// address, then the legal pages by their whole addresses; the tracking bus hears every page's
+// screen code, web analytics and telemetry only the settings pages'.
+TEST_F(SettingsWebviewTest, EachPageIdentifiesItselfAndOnlyTheSettingsPagesReportAPageView)
+{
+    auto& configuration = CRVNConfiguration::sharedConfiguration();
+    configuration.setPrivacyPolicyURL(server.url("/privacy"));
+    configuration.setTermsOfUseURL(server.url("/terms"));
+    configuration.setAdChoicesURL(server.url("/choices"));
+    for (const char* path : { "/privacy", "/terms", "/choices", "/site" })
+        server.reply("GET", path, qmtest::TestHttpReply::text("<html><title>page</title></html>", "text/html"));
+    struct Case {
+        bool isNielsen;
+        const char* path;
+        const char* module; // nothing: no settings page
+        int screen;
+    };
+    const Case cases[] = {
+        { true, "/privacy", "aboutNielsen", 17 },
+        { false, "/privacy", "privacyPolicy", 14 },
+        { false, "/terms", "termsOfUse", 15 },
+        { false, "/choices", "adChoices", 16 },
+        { false, "/site", nullptr, 0 },
+        { false, "/privacy?again", nullptr, 0 }, // whole addresses only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.isNielsen ? " (measurement page)" : ""));
+        const auto page = CRVNSettingsWebviewViewController::identifyPage(c.isNielsen, server.url(c.path));
+        EXPECT_EQ(page.moduleName ? std::string(*page.moduleName) : "", c.module ? c.module : "");
+        EXPECT_EQ(static_cast<int>(page.appScreen), c.screen);
+
+        auto navigation = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+        auto window = ui::Window::create();
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        sdk::SdkCallRecorder::shared().clear();
+        settingstest::SettingsTracking tracking;
+        auto screen = std::make_shared<CRVNSettingsWebviewViewController>(server.url(c.path), "TITLE");
+        screen->setIsNielsen(c.isNielsen);
+        navigation->pushViewController(screen, false);
+        loop.runUntilIdle();
+        loop.runFor(0.5);
+        EXPECT_EQ(tracking.screens, std::vector<int> { c.screen });
+        const auto events = tracking.pageEvents();
+        const auto states = settingstest::SettingsTracking::webPageStates();
+        if (!c.module) {
+            EXPECT_TRUE(events.empty());
+            EXPECT_TRUE(states.empty());
+        } else {
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0]["event_type"], "page_view");
+            EXPECT_EQ(events[0]["page_name"], QMTelemetryTracker::pageNameForGenericPage(std::string(c.module)));
+            EXPECT_EQ(events[0]["site_section_level2"], "crv:settings");
+            EXPECT_EQ(events[0]["site_section_level3"], std::string("crv:settings:") + c.module);
+            ASSERT_EQ(states.size(), 1u);
+            EXPECT_NE(states[0].find(c.module), std::string::npos) << states[0];
+        }
+        EXPECT_TRUE(settingstest::SettingsTracking::productPageViews().empty());
+        screen.reset();
+        window.reset();
+        loop.runUntilIdle();
+        loop.runFor(0.5);
+    }
+}
+
+// A page that fails to load asks, with the shared connection-failure alert, to try again or go back:
+// Retry loads the page afresh, Cancel leaves the screen. A cancelled load is no failure.
+TEST_F(SettingsWebviewTest, AFailedPageOffersRetryAndCancelAndACancelledLoadIsNoFailure)
+{
+    auto navigation = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+    auto window = ui::Window::create();
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    ui::TestDriver driver;
+
+    auto screen = std::make_shared<CRVNSettingsWebviewViewController>(server.url("/later"), "TERMS OF USE");
+    navigation->pushViewController(screen, false);
+    loop.runUntilIdle();
+    loop.runFor(0.5);
+    auto alert = ui::AlertView::visibleAlertView();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), kConnectionFailureAlertTitle);
+    EXPECT_EQ(screen->settingsWebviewController()->webview()->alpha(), 0);
+
+    server.reply("GET", "/later", qmtest::TestHttpReply::text("<html><title>Later</title></html>", "text/html"));
+    ASSERT_TRUE(driver.chooseAlertButton("Retry")) << driver.lastError();
+    loop.runUntilIdle();
+    loop.runFor(1.0);
+    EXPECT_FALSE(ui::AlertView::visibleAlertView());
+    EXPECT_EQ(screen->settingsWebviewController()->webview()->pageTitle(), "Later");
+    EXPECT_EQ(screen->settingsWebviewController()->webview()->alpha(), 1);
+    EXPECT_EQ(navigation->topViewController(), screen);
+
+    auto failing = std::make_shared<CRVNSettingsWebviewViewController>(server.url("/missing"), "AD CHOICES");
+    navigation->pushViewController(failing, false);
+    loop.runUntilIdle();
+    loop.runFor(0.5);
+    ASSERT_TRUE(ui::AlertView::visibleAlertView());
+    ASSERT_TRUE(driver.chooseAlertButton("Cancel")) << driver.lastError();
+    loop.runUntilIdle();
+    loop.runFor(1.0);
+    EXPECT_EQ(navigation->topViewController(), screen);
+
+    // The content controller tells its handler of failures, but not of cancelled loads.
+    int failures = 0;
+    auto page = screen->settingsWebviewController();
+    page->setLoadFailureHandler([&](const fnd::Error&) { ++failures; });
+    page->webViewDidFailLoadWithError(*page->webview(), fnd::Error(fnd::kURLErrorDomain, net::kURLErrorCancelled));
+    EXPECT_EQ(failures, 0);
+    page->webViewDidFailLoadWithError(*page->webview(), fnd::Error(fnd::kURLErrorDomain, net::kURLErrorTimedOut));
+    EXPECT_EQ(failures, 1);
 }
 
 } // namespace

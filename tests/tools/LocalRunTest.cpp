@@ -10,6 +10,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "signin/CRVNAuth.h"
 #include "support/TestEnvironment.h"
+#include "tracking/QMTelemetryTracker.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -1296,6 +1297,19 @@ std::vector<long> placesOf(const std::vector<std::string>& texts, const std::vec
     return places;
 }
 
+// A visible web view beside the left edge whose page is shown (alpha 1), as the tablet menu's
+// details area holds it.
+bool dumpedWebPageBesideTheList(const json& view)
+{
+    if (view.value("hidden", false))
+        return false;
+    if (view.value("class", "") == "WebView" && view.value("alpha", 0.0) == 1.0 && view["frame"][0].get<double>() > 0)
+        return true;
+    const auto subviews = view.find("subviews");
+    return subviews != view.end() && subviews->is_array()
+        && std::any_of(subviews->begin(), subviews->end(), [](const json& child) { return dumpedWebPageBesideTheList(child); });
+}
+
 } // namespace
 
 // Search from the home screen, on a phone and a tablet: "th" lists the sample catalogue's titles that
@@ -1392,5 +1406,107 @@ TEST(LocalRunTest, SearchFindsTheCatalogueByNameOpensTheChoiceFromHomeAndKeepsIt
         const json afterRestart = json::parse(std::ifstream(shots / "search-restarted.json"), nullptr, false);
         const auto listed = dumpedTextsTopToBottom(afterRestart, "search-table");
         EXPECT_EQ(placesOf(listed, { "Recent Searches", "The Salt Road" }), (std::vector<long> { 0, 1 })) << json(listed).dump();
+    }
+}
+
+// Settings from the home menu on a phone and a tablet: the overview, the privacy policy (pushed on
+// a phone, beside the list on a tablet), the app information and the channel's site from its link,
+// and on a phone the measurement page, which closes through its own close link. The local web site
+// serves every page, and telemetry hears the settings pages and the settings' exit.
+TEST(LocalRunTest, SettingsOpenFromTheHomeMenuWithTheirLegalPagesAppInformationAndSite)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const bool phone = device == "phone";
+        const std::string script = std::string("wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                                               "wait-for present 30 CRVNHomeViewController\n"
+                                               "wait 5\n"
+                                               "alert Not now\n"
+                                               "wait 1\n"
+                                               "tap home-menu\n"
+                                               "wait 2\n"
+                                               "tap menuFooterSettings\n"
+                                               "wait 2\n"
+                                               "snapshot settings-" + device + "\n"
+                                               "tap \"Privacy Policy\"\n"
+                                               "wait-for http 30 /legal/privacy-policy.html\n"
+                                               "wait 2\n"
+                                               "snapshot privacy-" + device + "\n"
+                                               "dump privacy\n")
+            + (phone ? "tap settings-back\nwait 1\n" : "")
+            + "tap \"App Info\"\n"
+              "wait 2\n"
+              "snapshot app-info-" + device + "\n"
+              "tap app-info-site-link\n"
+              "wait 3\n"
+              "snapshot site-" + device + "\n"
+            + (phone ? "tap settings-back\nwait 1\n" : "")
+            + "tap settings-back\n"
+              "wait 1\n"
+            + (phone ? "tap \"About Nielsen Measurements\"\n"
+                       "wait-for http 30 /measurement/opt-out.html\n"
+                       "wait 2\n"
+                       "tap-link nielsen://close\n"
+                       "wait 2\n"
+                     : "")
+            + "dump settings-again\n"
+              "tap settings-close\n"
+              "wait 12\n"; // telemetry posts every 10 s
+        const std::string name = "settings-" + device;
+        LocalRun run;
+        qmlocal::LocalServicesOptions options;
+        options.tvProviderSignedIn = "Harbourline";
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, options, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+        // Every page came from the local web site.
+        const std::string web = run.services->origin(qmlocal::Service::Web);
+        std::vector<std::string> pages { "/legal/privacy-policy.html", "/" };
+        if (phone)
+            pages.push_back("/measurement/opt-out.html");
+        for (const auto& page : pages) {
+            SCOPED_TRACE(page);
+            long loaded = -1;
+            for (size_t i = 0; i < trace.size() && loaded < 0; ++i) {
+                const std::string url = trace[i].fields.value("url", "");
+                if (trace[i].event == "http" && (url == web + page || (page == "/" && url == web)))
+                    loaded = static_cast<long>(i);
+            }
+            ASSERT_GE(loaded, 0);
+            EXPECT_EQ(trace[loaded].fields["status"], 200);
+        }
+        if (phone) {
+            EXPECT_GE(findScreenChange(trace, "present", "CRVNSettingsViewController", "CRVNHomeViewController"), 0);
+        }
+
+        auto dumped = [&](const std::string& file) {
+            std::ifstream in(qmtest::dataDirectory() / name / "shots" / (file + ".json"));
+            return json::parse(in, nullptr, false);
+        };
+        // On a tablet the privacy page shows beside the list; back on the overview (after the
+        // measurement page's close on a phone) the list shows again.
+        EXPECT_EQ(dumpedWebPageBesideTheList(dumped("privacy")), !phone);
+        EXPECT_NE(dumpedTexts(dumped("settings-again"), "settings-list").find("About Nielsen Measurements"), std::string::npos);
+
+        std::vector<std::string> events;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto page = event.value("page_event", json::object());
+            if (!page.empty())
+                events.push_back(page.value("event_type", "") + " " + page.value("page_name", ""));
+        }
+        // The tablet menu shows a page beside the list without telling it that it appeared, so the
+        // privacy page reports its page view only on a phone.
+        std::vector<std::string> expected { "page_view crv:settings", "page_view " + QMTelemetryTracker::pageNameForGenericPage("appInfo"),
+            "page_exit crv:settings" };
+        if (phone) {
+            expected.insert(expected.begin() + 1, "page_view " + QMTelemetryTracker::pageNameForGenericPage("privacyPolicy"));
+            expected.insert(expected.end() - 1, "page_view " + QMTelemetryTracker::pageNameForGenericPage("aboutNielsen"));
+        }
+        auto at = events.begin();
+        for (const auto& event : expected) {
+            at = std::find(at, events.end(), event);
+            EXPECT_NE(at, events.end()) << event << " in order in " << testing::PrintToString(events);
+        }
     }
 }

@@ -555,6 +555,13 @@ TEST_F(LocalServicesTest, RunSettingsPointTheApplicationAtTheChosenPorts)
     EXPECT_EQ(deployment.targetingServiceUrlBase(), overlay + "/targeting/");
     EXPECT_EQ(deployment.wwAccessKey(), services->overlayAccessKey());
     EXPECT_EQ(deployment.overlayPageURL(), overlay + "/overlay/index.html");
+    // The channel's web site serves the settings' pages.
+    const std::string web = services->origin(Service::Web);
+    EXPECT_EQ(deployment.channelWebSiteURL(), web);
+    EXPECT_EQ(deployment.privacyPolicyURL(), web + "/legal/privacy-policy.html");
+    EXPECT_EQ(deployment.termsOfUseURL(), web + "/legal/terms-of-use.html");
+    EXPECT_EQ(deployment.adChoicesURL(), web + "/legal/ad-choices.html");
+    EXPECT_EQ(deployment.audienceMeasurementOptOutURL(), web + "/measurement/opt-out.html");
     // The rest of the bundled settings stays.
     EXPECT_EQ(deployment.partnerKey(), "devpartnerkey00000000000");
 }
@@ -585,8 +592,8 @@ TEST_F(LocalServicesTest, TheOverlayHostAnswersTargetingWithItsKeyAndServesItsPa
     EXPECT_NE(page->body.find("playerBuiltInControl"), std::string::npos);
 }
 
-// The channel's web site: the page the external promotion leads to, and each provider's own page,
-// which the provider list links to; any other path is not found.
+// The channel's web site: its own pages, the page the external promotion leads to, and each
+// provider's own page, which the provider list links to; any other path is not found.
 TEST_F(LocalServicesTest, TheWebSiteServesThePromotionsAndTheProvidersPages)
 {
     ASSERT_TRUE(services);
@@ -613,7 +620,16 @@ TEST_F(LocalServicesTest, TheWebSiteServesThePromotionsAndTheProvidersPages)
         { promoURL.substr(web.size()), 200, "<h1>Lantern Bay: Premiere Week</h1>" },
         { providerURL.substr(web.size()), 200, "<h1>Harbourline Cable</h1>" },
         { "/providers/unknown", 404, "" },
-        { "/", 404, "" },
+        // The site's own pages: the front page, the settings' legal pages, the measurement opt-out
+        // page with its command and close links; nothing outside their folder.
+        { "/", 200, "<h1>Quillmere</h1>" },
+        { "/legal/privacy-policy.html", 200, "<h1>Privacy Policy</h1>" },
+        { "/legal/terms-of-use.html", 200, "<h1>Terms of Use</h1>" },
+        { "/legal/ad-choices.html", 200, "<h1>Ad Choices</h1>" },
+        { "/measurement/opt-out.html", 200, "href=\"nielsen://close\"" },
+        { "/measurement/opt-out.html", 200, "href=\"nielsenappsdk://" },
+        { "/index", 404, "" },
+        { "/legal/missing.html", 404, "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -3,6 +3,7 @@
 #include "platform/foundation/Date.h"
 #include "tools/local_services/AdServerReplies.h"
 #include "tools/local_services/PlaceholderImage.h"
+#include "tools/local_services/RunSettings.h"
 #include "tools/local_services/OverlayService.h"
 #include "tools/local_services/TVProviderService.h"
 #include "tools/local_services/VideoPlatformReplies.h"
@@ -93,6 +94,26 @@ std::string ticketReplyXML(std::string_view status, std::string_view message)
     std::ostringstream out;
     document.save(out, "  ");
     return out.str();
+}
+
+// The web site's own pages (front page, legal pages, the measurement opt-out page): files under the
+// bundled resources' "web_site" folder. "/" is the front page; a path names a file only when it is
+// made of plain names ending in ".html", so that no request reaches outside the folder.
+std::optional<std::filesystem::path> webSiteFile(const std::string& path)
+{
+    const std::string relative = path == "/" ? "index.html" : path.substr(1);
+    if (path.empty() || path[0] != '/' || !relative.ends_with(".html") || relative.find("..") != std::string::npos
+        || relative.find("//") != std::string::npos || relative.front() == '/')
+        return std::nullopt;
+    for (char c : relative) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '/'))
+            return std::nullopt;
+    }
+    auto file = bundledResourcesDirectory() / "web_site" / relative;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return std::nullopt;
+    return file;
 }
 
 } // namespace
@@ -412,6 +433,13 @@ void LocalServices::State::addAdRoutes(httplib::Server& server)
 void LocalServices::State::addWebRoutes(httplib::Server& server)
 {
     server.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+        if (auto file = webSiteFile(request.path)) {
+            std::ifstream in(*file, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            if (in)
+                return response.set_content(text.str(), "text/html; charset=utf-8");
+        }
         auto page = catalogue->webPageHTML(request.path);
         if (!page)
             return replyNotFound(response, "no page " + request.path);

@@ -45,8 +45,11 @@ inline constexpr std::array kAllServices { Service::Content, Service::VideoPlatf
     Service::Ads, Service::TVProvider, Service::Overlay, Service::Web };
 
 // "content", "video_platform", "telemetry", "support", "images", "ads", "tv_provider", "overlay", "web":
-// the names of the ports file. The web service is the channel's web site: the pages that promotions
-// and the TV providers' links lead to.
+// the names of the ports file. The web service is the channel's web site: its front page ("/"), the
+// legal pages of the settings ("/legal/privacy-policy.html", "/legal/terms-of-use.html",
+// "/legal/ad-choices.html"), the measurement opt-out page ("/measurement/opt-out.html", whose links
+// are the measurement client's opt-out command and its close address), and the pages that
+// promotions and the TV providers' links lead to.
 std::string_view serviceName(Service service);
 std::optional<Service> serviceNamed(std::string_view name);
 

@@ -96,6 +96,12 @@ fnd::Result<bool> writeRunSettings(const LocalServices& services, const std::fil
         overlay.substr(overlay.find("://") + 2) + "/targeting/" });
     deploymentValues["WwAccessKey"] = services.overlayAccessKey();
     deploymentValues["OverlayPageURL"] = overlay + "/overlay/index.html";
+    const std::string web = services.origin(Service::Web);
+    deploymentValues["ChannelWebSiteURL"] = web;
+    deploymentValues["PrivacyPolicyURL"] = web + "/legal/privacy-policy.html";
+    deploymentValues["TermsOfUseURL"] = web + "/legal/terms-of-use.html";
+    deploymentValues["AdChoicesURL"] = web + "/legal/ad-choices.html";
+    deploymentValues["AudienceMeasurementOptOutURL"] = web + "/measurement/opt-out.html";
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);

@@ -1,8 +1,10 @@
 // The settings files of a local run: the bundled environment property list and deployment settings
 // with every service that the local services stand in for pointed at them (content server and
 // telemetry in the environment; video platform, partner services, support, the ad server, the
-// TV-provider service and the overlay (targeting service, its access key, the page) in the deployment, with the TV-provider service's requestor keystore written
-// beside them). Instagram and the channel's web site keep the bundled addresses.
+// TV-provider service, the overlay (targeting service, its access key, the page), and the channel's
+// web site with the settings' legal pages and the measurement opt-out page in the deployment, with
+// the TV-provider service's requestor keystore written beside them). Instagram keeps the bundled
+// addresses.
 #pragma once
 
 #include "platform/foundation/Error.h"

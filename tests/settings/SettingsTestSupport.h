@@ -1,0 +1,171 @@
+// What the settings tests share: the page tracking the screens report, an owner beside the list
+// (as a tablet menu is), and settings opened on a phone or a tablet with pages served on 127.0.0.1.
+#pragma once
+
+#include "settings/CRVNSettingsOverviewViewController.h"
+#include "settings/CRVNSettingsViewController.h"
+
+#include "config/CRVNConfiguration.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/sdk/ProductAnalyticsClient.h"
+#include "platform/sdk/ProviderAuthenticationClient.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "platform/sdk/WebAnalyticsClient.h"
+#include "platform/ui/AnimationEngine.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "tests/support/TestHttpServer.h"
+#include "tracking/CRVNAppNavigationTrackData.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
+#include "tracking/QMTelemetryTracker.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace settingstest {
+
+using json = nlohmann::json;
+
+// What the settings report: app screens on the tracking bus, page events in telemetry, page views
+// in web and product analytics.
+class SettingsTracking {
+public:
+    SettingsTracking()
+        : m_firstEvent(QMTelemetryTracker::sharedManager().appEventsQueue().size())
+        , m_screens(fnd::NotificationCenter::defaultCenter().addObserverForName(kAPP_NAVIGATION_TRACKABLE_EVENT_NOTIFICATION,
+              [this](const fnd::Notification& note) {
+                  if (auto record = std::dynamic_pointer_cast<const CRVNAppNavigationTrackData>(
+                          CRVNTrackableEventDispatcher::trackDataFromUserInfo(note.userInfo)))
+                      screens.push_back(static_cast<int>(record->appScreen()));
+              }))
+    {
+        sdk::SdkCallRecorder::shared().clear();
+    }
+    std::vector<json> pageEvents() const
+    {
+        std::vector<json> events;
+        const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
+        for (size_t i = m_firstEvent; i < queue.size(); ++i) {
+            auto inner = queue[i]->toMutableDictionary().begin().value();
+            if (inner.contains("page_name"))
+                events.push_back(inner);
+        }
+        return events;
+    }
+    static std::vector<std::string> webPageStates()
+    {
+        std::vector<std::string> states;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::WebAnalyticsClient::kService)) {
+            if (call.call == "trackState")
+                states.push_back(call.arguments.value("name", ""));
+        }
+        return states;
+    }
+    static std::vector<json> productPageViews()
+    {
+        std::vector<json> views;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::ProductAnalyticsClient::kService)) {
+            if (call.call == "logEvent" && call.arguments.value("eventType", "") == "Page navigation - Page view")
+                views.push_back(call.arguments.value("properties", json::object()));
+        }
+        return views;
+    }
+    std::vector<int> screens;
+
+private:
+    size_t m_firstEvent;
+    fnd::NotificationToken m_screens;
+};
+
+// The owner beside the list (a tablet menu), in the order it was asked.
+class RecordingOwner : public CRVNSettingsViewControllerDelegate {
+public:
+    void didClickSettingsCloseButton() override { calls.push_back("close"); }
+    void didRequestDetailsViewController(const std::shared_ptr<ui::ViewController>& page) override
+    {
+        calls.push_back("details");
+        pages.push_back(page);
+    }
+    void didRequestDetailsViewControllerDismissal() override { calls.push_back("dismissal"); }
+    std::vector<std::string> calls;
+    std::vector<std::shared_ptr<ui::ViewController>> pages;
+};
+
+class SettingsScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::AnimationEngine::shared().reset();
+        sdk::SdkCallRecorder::shared().clear();
+        sdk::ProviderAuthenticationClient::setStandInAnswers({});
+        for (const char* path : { "/privacy", "/terms", "/choices", "/optout", "/site" })
+            server.reply("GET", path, qmtest::TestHttpReply::text(std::string("<html><title>") + path + "</title></html>", "text/html"));
+        auto& configuration = CRVNConfiguration::sharedConfiguration();
+        configuration.setPrivacyPolicyURL(server.url("/privacy"));
+        configuration.setTermsOfUseURL(server.url("/terms"));
+        configuration.setAdChoicesURL(server.url("/choices"));
+        configuration.setChannelSiteURL(server.url("/site"));
+        // Before the measurement tracker is first made: it takes its client's opt-out page from here.
+        configuration.setNielsenOptOutURL(server.url("/optout"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        loop.runFor(1.0);
+        ui::AnimationEngine::shared().reset();
+        fnd::Device::currentDevice().reset();
+        sdk::ProviderAuthenticationClient::setStandInAnswers({});
+    }
+
+    // The settings presented over a screen (no owner), or, with an owner, held by it as a tablet menu
+    // holds them in its panel.
+    void open(fnd::UserInterfaceIdiom idiom, std::shared_ptr<RecordingOwner> withOwner = nullptr)
+    {
+        fnd::Device::currentDevice().setUserInterfaceIdiom(idiom);
+        window = ui::Window::create(idiom == fnd::UserInterfaceIdiom::Pad ? gfx::Rect { 0, 0, 1024, 768 } : gfx::Rect { 0, 0, 375, 667 });
+        settings = std::make_shared<CRVNSettingsViewController>();
+        owner = std::move(withOwner);
+        if (owner) {
+            settings->setSettingsDelegate(owner);
+            window->setRootViewController(settings);
+            window->makeKeyAndVisible();
+        } else {
+            window->setRootViewController(root);
+            window->makeKeyAndVisible();
+            root->presentViewController(settings, false);
+        }
+        settle();
+    }
+
+    // Runs the clock and waits for the pages in flight: a page starts loading when its screen
+    // comes in and fades in after it has loaded.
+    void settle(double seconds = 1.0)
+    {
+        loop.runFor(seconds);
+        loop.runUntilIdle();
+        loop.runFor(0.5);
+        loop.runUntilIdle();
+        if (window)
+            window->layoutIfNeeded();
+    }
+
+    std::shared_ptr<ui::ViewController> top() const { return settings->topViewController(); }
+    std::shared_ptr<CRVNSettingsListView> list() const { return settings->overviewViewController()->overviewController()->settingsListView(); }
+
+    fnd::testing::ManualRunLoop loop;
+    qmtest::TestHttpServer server;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    std::shared_ptr<CRVNSettingsViewController> settings;
+    std::shared_ptr<RecordingOwner> owner;
+    ui::TestDriver driver;
+};
+
+} // namespace settingstest
