@@ -129,6 +129,16 @@ void ResumeWatchingViewController::viewDidLayoutSubviews()
 
 bool ResumeWatchingViewController::shouldAutorotate() const { return isIPadDevice(); }
 
+void ResumeWatchingViewController::viewWillTransitionToSize(gfx::Size size, ui::ViewControllerTransitionCoordinator& coordinator)
+{
+    ui::ViewController::viewWillTransitionToSize(size, coordinator);
+    // The pop-up panel keeps its own frame; the full screen is the interface's. A full-screen player
+    // over this screen takes it out of the window while it turns the device, so nothing resizes it
+    // on the way back but this.
+    if (modalPresentationStyle() != ui::ModalPresentationStyle::Custom && isViewLoaded())
+        view()->setFrame({ 0, 0, size.width, size.height });
+}
+
 void ResumeWatchingViewController::trackPageEvent(int64_t code, nlohmann::json dictionary) const
 {
     dictionary["page_name"] = QMTelemetryTracker::pageNameForGenericPage(std::string(kPageName));

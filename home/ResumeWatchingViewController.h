@@ -70,6 +70,8 @@ public:
     void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // Full screen, the screen follows the interface's size also while a player over it turned it.
+    void viewWillTransitionToSize(gfx::Size size, ui::ViewControllerTransitionCoordinator& coordinator) override;
     bool prefersStatusBarHidden() const override { return true; }
     bool shouldAutorotate() const override;
 
