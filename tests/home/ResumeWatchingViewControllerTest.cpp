@@ -310,6 +310,28 @@ TEST_F(ResumeWatchingTest, TheScreenLaysOutItsHeaderAndRowsAndKeepsTheStatusBarH
     EXPECT_TRUE(screen->shouldAutorotate());
 }
 
+// A full-screen player over the list turns the interface and back while the list is out of the
+// window; the list comes back at the screen's size.
+TEST_F(ResumeWatchingTest, TheFullScreenListComesBackAtTheScreensSizeAfterAPlayerTurnedTheDevice)
+{
+    show(/*tablet=*/false, std::vector { record(episode("QZVT3", "Pilot", 1, 3), 600, 1799) });
+    auto over = std::make_shared<ui::ViewController>();
+    over->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    screen->presentViewController(over, false);
+    runLoop.runFor(0.5);
+    auto& application = ui::Application::sharedApplication();
+    application.setDeviceOrientation(ui::DeviceOrientation::LandscapeLeft);
+    runLoop.runFor(0.5);
+    ASSERT_EQ(window->bounds().size, (gfx::Size { 667, 375 }));
+    application.setDeviceOrientation(ui::DeviceOrientation::Portrait);
+    runLoop.runFor(0.5);
+    over->dismissViewControllerAnimated(false);
+    runLoop.runFor(0.5);
+    EXPECT_EQ(screen->view()->frame(), (gfx::Rect { 0, 0, 375, 667 }));
+    EXPECT_EQ(screen->resumeWatchingTableView()->frame().width(), 375);
+    EXPECT_EQ(row(0)->mainSubview()->frame().width(), 375);
+}
+
 // Swipes on the manual clock: the panel follows the finger up to 98 points, a release past 49 opens
 // it, and a drag past 98 snaps it open where it stops following.
 TEST_F(ResumeWatchingTest, ASwipedRowFollowsUpTo98PointsAndOpensOrClosesOnRelease)
