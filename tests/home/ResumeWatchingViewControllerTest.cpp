@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -511,6 +512,56 @@ TEST_F(ResumeWatchingTest, ARowContinuesItsVideoAtTheStoredPositionAndTheListIsR
         EXPECT_EQ(log, (std::vector<std::string> { "reloadMenu" }));
         store().removeVideoResumeforVideoId("QZVT3");
     }
+}
+
+TEST_F(ResumeWatchingTest, TheVideoIdOfAnEntryComesByItsKindAndMakesItsPageCurrent)
+{
+    auto screen = ResumeWatchingViewController::initWithArray({});
+    auto anEpisode = episode("QZVT3", "Pilot", 1, 3);
+    auto aMovie = movie("QZVT9", "Night Ferry");
+    auto aClip = std::make_shared<QMVideo>();
+    aClip->setPartner_api_id("QZVT5");
+    auto before = std::make_shared<QMShow>();
+    const struct {
+        const char* name;
+        std::shared_ptr<QMContent> content;
+        std::optional<std::string> videoId;
+        std::shared_ptr<QMContent> current;
+    } cases[] = {
+        { "episode", anEpisode, "QZVT3", anEpisode->show() },
+        { "movie", aMovie, "QZVT9", aMovie },
+        { "clip", aClip, "QZVT5", before },
+        { "show", before, std::nullopt, before },
+        { "nothing", nullptr, std::nullopt, before },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMDataMediator::sharedMediator().setCurrentSelectedContent(before);
+        EXPECT_EQ(screen->getVideoIdFromContent(c.content), c.videoId);
+        EXPECT_EQ(QMDataMediator::sharedMediator().currentSelectedContent(), c.current);
+    }
+}
+
+TEST_F(ResumeWatchingTest, AMovieRowReportsTheMovieAndPlaysIt)
+{
+    show(/*tablet=*/false, std::vector { record(movie("QZVT9", "Night Ferry"), 30.9, 5430) });
+    ui::TestDriver driver;
+    ASSERT_TRUE(driver.tapView(*row(0)->mainSubview())) << driver.lastError();
+    runLoop.runFor(1);
+    auto player = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerViewController>(screen->presentedViewController());
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->videoId(), "QZVT9");
+    EXPECT_EQ(player->resumeTime(), 30); // whole seconds
+    const auto events = pageEvents();
+    const auto found = std::find_if(events.begin(), events.end(), [](const json& e) { return e.value("event_type", "") == "click"; });
+    ASSERT_NE(found, events.end());
+    const auto& click = *found;
+    EXPECT_EQ(click["click"]["content_id"], "QZVT9") << click.dump();
+    EXPECT_EQ(click["url"], QMTelemetryTracker::deeplinkUrlForMovieWithId(std::string("QZVT9")));
+    EXPECT_FALSE(click.contains("show_id"));
+    EXPECT_EQ(click["click"]["title"], "Night Ferry");
+    EXPECT_EQ(click["click"]["is_locked"], 0);
+    EXPECT_FALSE(click["click"].contains("image_id")); // no artwork
 }
 
 TEST_F(ResumeWatchingTest, ARecordWithoutResumeTimeOrVideoIdOpensNothing)
