@@ -773,6 +773,20 @@ void TableView::handleTap(GestureRecognizer& recognizer)
         userSelectRowAtIndexPath(*indexPath);
 }
 
+bool TableView::gestureRecognizerShouldBegin(GestureRecognizer& recognizer)
+{
+    if (&recognizer != m_tap.get())
+        return ScrollView::gestureRecognizerShouldBegin(recognizer);
+    for (auto view = hitTest(recognizer.locationInView(this)); view && view.get() != this; view = view->superview()) {
+        for (const auto& other : view->gestureRecognizers()) {
+            if (other.get() != &recognizer && other->isEnabled() && other->cancelsTouchesInView()
+                && dynamic_cast<const TapGestureRecognizer*>(other.get()))
+                return false;
+        }
+    }
+    return ScrollView::gestureRecognizerShouldBegin(recognizer);
+}
+
 // MARK: Editing
 
 void TableView::setEditing(bool editing, bool animated)

@@ -18,7 +18,8 @@
 // Counts that do not add up are a programming fault (std::logic_error), as on the platform. Cells
 // move, fade in and fade out over 0.3 s on the run loop's clock unless the animation is None.
 //
-// Touch: a tap selects a row (the delegate may redirect or refuse it); a left swipe over a row whose
+// Touch: a tap selects a row (the delegate may redirect or refuse it), unless a tap recognizer of a
+// view in the row takes it; a left swipe over a row whose
 // data source commits deletions shows its actions (the delegate's, else "Delete"); a tap elsewhere
 // hides them.
 //
@@ -240,6 +241,9 @@ public:
     std::optional<IndexPath> indexPathForRowShowingActions() const { return m_rowShowingActions; }
 
     void layoutSubviews() override;
+    // A tap that a tap recognizer of a view inside a row takes (one that cancels its view's touches)
+    // does not also select the row, as the row never sees the touch end.
+    bool gestureRecognizerShouldBegin(GestureRecognizer& recognizer) override;
 
 protected:
     void contentOffsetDidChange() override;

@@ -1310,6 +1310,22 @@ bool dumpedWebPageBesideTheList(const json& view)
         && std::any_of(subviews->begin(), subviews->end(), [](const json& child) { return dumpedWebPageBesideTheList(child); });
 }
 
+// The sample catalogue with the first Salt Road episode under an on-demand video id of the form the
+// continue-watching list takes ("QZVT..."), written beside the run's other files.
+std::filesystem::path catalogueWithResumableEpisode(const std::string& name)
+{
+    const auto source = qmlocal::SampleCatalogue::defaultDirectory();
+    const auto folder = qmtest::dataDirectory() / (name + "-catalogue");
+    std::filesystem::create_directories(folder);
+    std::ifstream in(source / "catalogue.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = text.find("\"QM3001\""); at != std::string::npos; at = text.find("\"QM3001\"", at))
+        text.replace(at, 8, "\"QZVT3001\"");
+    std::ofstream(folder / "catalogue.json") << text;
+    std::filesystem::copy_file(source / "support.xml", folder / "support.xml", std::filesystem::copy_options::overwrite_existing);
+    return folder;
+}
+
 } // namespace
 
 // Search from the home screen, on a phone and a tablet: "th" lists the sample catalogue's titles that
@@ -1508,5 +1524,110 @@ TEST(LocalRunTest, SettingsOpenFromTheHomeMenuWithTheirLegalPagesAppInformationA
             at = std::find(at, events.end(), event);
             EXPECT_NE(at, events.end()) << event << " in order in " << testing::PrintToString(events);
         }
+    }
+}
+
+// Resume watching. On a phone: an episode watched for a minute and left enters the menu's "Resume
+// Watching", first; it opens the list with the episode and its minutes left; the row continues the
+// episode in the player, and back from it the list is read again; a swipe uncovers the remove area,
+// whose tap empties the list: the screen closes, "reloadMenu" follows, and the menu no longer offers
+// "Resume Watching". On a tablet (whose on-demand player has no back button for a script) the
+// episode's resume point is in place at launch, and the list opens as the pop-up panel.
+TEST(LocalRunTest, AnEpisodeLeftUnfinishedIsResumedFromTheMenuAndRemovedWithASwipe)
+{
+    const std::string home = "wait-for present 30 CRVNHomeViewController\n"
+                             "wait 5\n"
+                             "alert Not now\n"
+                             "wait 1\n";
+    const std::string watch = "open-url rivozodorovud://show/QMS300/video/QZVT3001\n"
+                              "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+                              "wait 60\n"
+                              "tap player-view\n"
+                              "wait 1\n"
+                              "tap player-back\n"
+                              "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+                              "wait 3\n"
+                              "tap show-close\n"
+                              "wait-for dismiss 30 CRVNShowViewController\n"
+                              "wait 2\n";
+    const std::string open = "tap home-menu\n"
+                             "wait 2\n"
+                             "dump menu\n"
+                             "tap \"Resume Watching\"\n"
+                             "wait-for present 30 ResumeWatchingViewController\n"
+                             "wait 2\n"
+                             "dump resume-list\n"
+                             "snapshot resume-list\n";
+    const std::string resume = "tap resume-row\n"
+                               "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+                               "wait 30\n"
+                               "tap player-view\n"
+                               "wait 1\n"
+                               "tap player-back\n"
+                               "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+                               "wait 2\n"
+                               "dump resume-again\n";
+    const std::string remove = "swipe resume-row left\n"
+                               "wait 1\n"
+                               "snapshot resume-remove\n"
+                               "tap resume-remove\n"
+                               "wait-for dismiss 30 ResumeWatchingViewController\n"
+                               "wait 2\n"
+                               "dump menu-after\n";
+    const struct {
+        std::string device, script;
+        bool seeded;
+    } cases[] = {
+        { "phone", home + watch + open + resume + remove, false },
+        { "tablet", home + open + remove, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        const std::string name = "resume-watching-" + c.device;
+        if (c.seeded) {
+            const auto preferences = qmtest::dataDirectory() / name / "data" / "Preferences";
+            std::filesystem::create_directories(preferences);
+            const auto bytes = fnd::KeyedArchiver::archivedDataWithRootObject(CRVNVideoOnDemandResumeData("QZVT3001", 600, 2520));
+            const json suite { { "format", "QuillmereUserDefaults" }, { "version", 1 },
+                { "values", { { "QZVT3001", fnd::PropertyList::makeData(bytes) } } } };
+            std::ofstream(preferences / "cvrnvideoondemanddata.json") << suite.dump();
+        }
+        LocalRun run;
+        qmlocal::LocalServicesOptions options;
+        options.catalogueDirectory = catalogueWithResumableEpisode(name);
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, c.script, run, options, { "--device", c.device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        const auto shots = qmtest::dataDirectory() / name / "shots";
+        auto readDump = [&](const std::string& dump) {
+            std::ifstream in(shots / (dump + ".json"));
+            return json::parse(in, nullptr, false);
+        };
+
+        // The menu offers the list first; the list shows the episode with its minutes left.
+        const std::string menu = dumpedTexts(readDump("menu"), "menuTable");
+        EXPECT_EQ(menu.rfind("Resume Watching", 0), 0u) << menu;
+        const std::string list = dumpedTexts(readDump("resume-list"), "resume-list");
+        EXPECT_NE(list.find("THE SALT ROAD"), std::string::npos) << list;
+        EXPECT_NE(list.find("S1 E1 Marsh and Mill"), std::string::npos) << list;
+        EXPECT_NE(list.find(c.seeded ? "32 MINS LEFT" : "MINS LEFT"), std::string::npos) << list;
+        const long listed = findScreenChange(trace, "present", "ResumeWatchingViewController", "CRVNHomeViewController");
+        ASSERT_GE(listed, 0);
+        long before = listed;
+        if (!c.seeded) {
+            // The row opened the player over the list; back from it the list still holds the episode.
+            before = findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "ResumeWatchingViewController");
+            EXPECT_GT(before, listed);
+            EXPECT_NE(dumpedTexts(readDump("resume-again"), "resume-list").find("Marsh and Mill"), std::string::npos);
+        }
+
+        // The removal closes the screen, then the menu is told to rebuild, without the entry.
+        const long closed = findScreenChange(trace, "dismiss", "ResumeWatchingViewController", "CRVNHomeViewController");
+        ASSERT_GT(closed, before);
+        EXPECT_GT(find(trace, "notification", "reloadMenu", static_cast<size_t>(closed)), closed);
+        EXPECT_EQ(dumpedTexts(readDump("menu-after"), "menuTable").find("Resume Watching"), std::string::npos);
+        std::ifstream file(qmtest::dataDirectory() / name / "data" / "Preferences" / "cvrnvideoondemanddata.json");
+        const auto stored = json::parse(file, nullptr, false);
+        EXPECT_FALSE(stored.value("values", json::object()).contains("QZVT3001")) << stored.dump();
     }
 }

@@ -5,6 +5,8 @@
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ListTestDriver.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -455,6 +457,39 @@ TEST_F(TableViewTest, TappingARowSelectsItThroughTheDelegate)
     rows->refuseSelection = true;
     ASSERT_TRUE(listdriver::tapRow(*table, { 0, 22 }, &error)) << error;
     EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath { 0, 26 }));
+}
+
+// A view inside a row with a tap recognizer of its own takes its taps: the row is not selected as
+// well, even when that recognizer lets others recognize with it, while a tap beside that view still
+// selects the row.
+TEST_F(TableViewTest, ATapTakenByARecognizerInsideTheRowDoesNotSelectTheRow)
+{
+    struct Simultaneous : GestureRecognizerDelegate {
+        bool gestureRecognizerShouldRecognizeSimultaneouslyWithGestureRecognizer(GestureRecognizer&, GestureRecognizer&) override { return true; }
+    };
+    auto table = makeTable({ Rows::titles(5) });
+    auto cell = table->cellForRowAtIndexPath({ 0, 1 });
+    ASSERT_TRUE(cell);
+    auto button = std::make_shared<View>(gfx::Rect { 250, 0, 60, 44 });
+    int taps = 0;
+    auto tap = std::make_shared<TapGestureRecognizer>([&](GestureRecognizer& r) { taps += r.state() == GestureRecognizerState::Ended; });
+    auto simultaneous = std::make_shared<Simultaneous>();
+    button->addGestureRecognizer(tap);
+    cell->contentView()->addSubview(button);
+
+    TestDriver driver;
+    for (const bool shared : { false, true }) {
+        SCOPED_TRACE(shared ? "recognizing together" : "alone");
+        tap->setDelegate(shared ? std::weak_ptr<GestureRecognizerDelegate>(simultaneous) : std::weak_ptr<GestureRecognizerDelegate>());
+        const int before = taps;
+        ASSERT_TRUE(driver.tapView(*button)) << driver.lastError();
+        EXPECT_EQ(taps, before + 1);
+        EXPECT_TRUE(rows->selected.empty());
+        loop.runFor(0.5);
+    }
+    const auto row = cell->frameInWindow();
+    ASSERT_TRUE(driver.tapAtPoint({ row.x() + 40, row.y() + 22 })) << driver.lastError();
+    EXPECT_EQ(rows->selected, (std::vector<IndexPath> { { 0, 1 } }));
 }
 
 TEST_F(TableViewTest, SwipingARowShowsDeleteWhichCommitsTheDeletion)
