@@ -463,23 +463,9 @@ void CRVNVideoPlayerController::applySignInRule(CRVNAuthStatus status, const std
 void CRVNVideoPlayerController::onSignInFlowStatus(CRVNAuthStatus status, const std::optional<nlohmann::json>& info,
     const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, const nlohmann::json& geoInfo)
 {
-    auto entry = [&info](const char* key) -> const nlohmann::json* {
-        if (!info || !info->is_object())
-            return nullptr;
-        const auto found = info->find(key);
-        return found == info->end() ? nullptr : &*found;
-    };
+    if (relaySignInStep(status, info))
+        return;
     switch (status) {
-    case CRVNAuthStatus::DisplayProvidersNeeded:
-        if (const auto* providers = entry("providers"); providers && providers->is_array())
-            displayProviders(providers->get<std::vector<nlohmann::json>>());
-        else
-            displayProviders({});
-        break;
-    case CRVNAuthStatus::NavigateToURLNeeded:
-        if (const auto* url = entry("url"); url && url->is_string())
-            navigateToURL(url->get<std::string>());
-        break;
     case CRVNAuthStatus::Authenticated:
         if (m_videoTrackData)
             m_videoTrackData->setUserIsAuthenticated(true);
@@ -492,6 +478,30 @@ void CRVNVideoPlayerController::onSignInFlowStatus(CRVNAuthStatus status, const 
         break;
     default:
         break;
+    }
+}
+
+bool CRVNVideoPlayerController::relaySignInStep(CRVNAuthStatus status, const std::optional<nlohmann::json>& info)
+{
+    auto entry = [&info](const char* key) -> const nlohmann::json* {
+        if (!info || !info->is_object())
+            return nullptr;
+        const auto found = info->find(key);
+        return found == info->end() ? nullptr : &*found;
+    };
+    switch (status) {
+    case CRVNAuthStatus::DisplayProvidersNeeded:
+        if (const auto* providers = entry("providers"); providers && providers->is_array())
+            displayProviders(providers->get<std::vector<nlohmann::json>>());
+        else
+            displayProviders({});
+        return true;
+    case CRVNAuthStatus::NavigateToURLNeeded:
+        if (const auto* url = entry("url"); url && url->is_string())
+            navigateToURL(url->get<std::string>());
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -717,12 +727,6 @@ void CRVNVideoPlayerController::entitlementOnFailureWithResourceIsAuthorized(con
     });
 }
 
-void CRVNVideoPlayerController::presentErrorMessage(const std::string& message, const fnd::Error&)
-{
-    m_errorIsBeingDisplayed = true;
-    m_videoView->showErrorWithDescription(message);
-}
-
 void CRVNVideoPlayerController::updateContentWithTitle(const std::string& title)
 {
     m_videoView->updateContentWithTitle(title);
@@ -809,38 +813,6 @@ void CRVNVideoPlayerController::dismissPlayer()
     if (m_shouldAutoDismiss)
         return;
     tellDelegate(DelegateOperation::didBackButtonClicked, [](auto& delegate) { delegate.didBackButtonClicked(); });
-}
-
-void CRVNVideoPlayerController::didClickFullScreenButton()
-{
-    tellDelegate(DelegateOperation::didClickFullScreenButton, [](auto& delegate) { delegate.didClickFullScreenButton(); });
-}
-
-void CRVNVideoPlayerController::didClickReduceScreenButton()
-{
-    tellDelegate(DelegateOperation::didClickReduceScreenButton, [](auto& delegate) { delegate.didClickReduceScreenButton(); });
-}
-
-void CRVNVideoPlayerController::didClickExploreButton()
-{
-    tellDelegate(DelegateOperation::didClickExploreButton, [](auto& delegate) { delegate.didClickExploreButton(); });
-}
-
-void CRVNVideoPlayerController::didClickShareButton(ui::Button& button)
-{
-    tellDelegate(DelegateOperation::didClickShareButton, [&button](auto& delegate) { delegate.didClickShareButton(button); });
-}
-
-void CRVNVideoPlayerController::videoWillEnd()
-{
-    tellDelegate(DelegateOperation::videoWillEnd, [](auto& delegate) { delegate.videoWillEnd(); });
-    markResumeDataFinishedWatching();
-}
-
-void CRVNVideoPlayerController::videoDidStartPlaying(bool firstPlay)
-{
-    if (firstPlay)
-        resumeFromResumePointOnFirstPlay();
 }
 
 void CRVNVideoPlayerController::setUserIsAuthenticated()
