@@ -450,10 +450,7 @@ void CRVNVideoPlayerController::applySignInRule(CRVNAuthStatus status, const std
         authorizeResource(asset, geoInfo);
         return;
     }
-    const bool live = m_playerType == CRVNVideoPlayerTypeLive;
-    m_auth->setAuthenticationAttemptSource(std::string(live ? kAttemptSourceLive : kAttemptSourceOnDemand));
-    if (!live && m_videoTrackData && !m_videoTrackData->showTitle().empty())
-        m_auth->setAuthenticationTriggerShowDetail(m_videoTrackData->showTitle());
+    setSignInAttemptSource();
     auto strong = shared_from_this();
     startSignInFlow([strong, asset, geoInfo](CRVNAuthStatus flowStatus, const std::optional<nlohmann::json>& info) {
         strong->onSignInFlowStatus(flowStatus, info, asset, geoInfo);
@@ -467,9 +464,7 @@ void CRVNVideoPlayerController::onSignInFlowStatus(CRVNAuthStatus status, const 
         return;
     switch (status) {
     case CRVNAuthStatus::Authenticated:
-        if (m_videoTrackData)
-            m_videoTrackData->setUserIsAuthenticated(true);
-        m_videoView->setUserIsAuthenticated();
+        markViewerSignedIn();
         authorizeResource(asset, geoInfo);
         break;
     case CRVNAuthStatus::AuthenticationFailed:
@@ -479,6 +474,21 @@ void CRVNVideoPlayerController::onSignInFlowStatus(CRVNAuthStatus status, const 
     default:
         break;
     }
+}
+
+void CRVNVideoPlayerController::setSignInAttemptSource()
+{
+    const bool live = m_playerType == CRVNVideoPlayerTypeLive;
+    m_auth->setAuthenticationAttemptSource(std::string(live ? kAttemptSourceLive : kAttemptSourceOnDemand));
+    if (!live && m_videoTrackData && !m_videoTrackData->showTitle().empty())
+        m_auth->setAuthenticationTriggerShowDetail(m_videoTrackData->showTitle());
+}
+
+void CRVNVideoPlayerController::markViewerSignedIn()
+{
+    if (m_videoTrackData)
+        m_videoTrackData->setUserIsAuthenticated(true);
+    m_videoView->setUserIsAuthenticated();
 }
 
 bool CRVNVideoPlayerController::relaySignInStep(CRVNAuthStatus status, const std::optional<nlohmann::json>& info)

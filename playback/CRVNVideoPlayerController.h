@@ -706,12 +706,18 @@ private:
     // Observes the notification with a handler of this controller, held weakly.
     using NotificationHandler = void (CRVNVideoPlayerController::*)(const fnd::Notification&);
     fnd::NotificationToken observe(std::string_view name, const void* object, NotificationHandler handler);
-    // The live stream's classified assets.
+    // The live stream's assets: the look-up of one (the first of the playback or a change) and its
+    // outcome.
+    void lookUpLiveAsset(const std::string& assetId, bool firstAsset);
     void liveAssetInfoDidFail(const std::optional<fnd::Error>& error);
     void liveAssetDidStart(const std::string& assetId, const nlohmann::json& info, bool firstAsset);
     // The two steps of a sign-in flow that the screen shows: the provider picker (status 2) and the
     // provider's page (status 3) go to the delegate; false for any other status.
     bool relaySignInStep(CRVNAuthStatus status, const std::optional<nlohmann::json>& info);
+    // Tells the sign-in service where the attempt comes from: live, or on demand with the show.
+    void setSignInAttemptSource();
+    // The viewer signed in during playback: the record and the composite view learn it.
+    void markViewerSignedIn();
     // The sign-in flow's outcome for the player's sign-in button.
     void onSignInButtonFlowStatus(CRVNAuthStatus status, const std::optional<nlohmann::json>& info);
     // The bus record of an ad report: the break, the given ad, the slot's duration.

@@ -88,34 +88,25 @@ void CRVNVideoPlayerController::didClickSignInButton()
 
 void CRVNVideoPlayerController::onSignInButtonFlowStatus(CRVNAuthStatus status, const std::optional<nlohmann::json>& info)
 {
-    const bool live = m_playerType == CRVNVideoPlayerTypeLive;
-    m_auth->setAuthenticationAttemptSource(std::string(live ? kAttemptSourceLive : kAttemptSourceOnDemand));
-    if (!live && m_videoTrackData && !m_videoTrackData->showTitle().empty())
-        m_auth->setAuthenticationTriggerShowDetail(m_videoTrackData->showTitle());
-
+    setSignInAttemptSource();
     if (relaySignInStep(status, info))
         return;
-    switch (status) {
-    case CRVNAuthStatus::Authenticated:
-        if (m_videoTrackData)
-            m_videoTrackData->setUserIsAuthenticated(true);
-        m_videoView->setUserIsAuthenticated();
+    if (status == CRVNAuthStatus::Authenticated) {
+        markViewerSignedIn();
         m_videoView->play();
         updateNowPlayingInfoWithPlaybackRate(1.0F);
         m_videoView->setControlsToPlay();
         tellDelegate(DelegateOperation::userLoggedIn, [](auto& delegate) { delegate.userLoggedIn(); });
         return;
-    default:
-        // Backed out or failed: the phone on-demand screen turns back to landscape, playback goes on.
-        if (!isIPadDevice()) {
-            if (auto phone = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerControllerPhone>(m_delegate.lock()))
-                phone->rotateScreen();
-        }
-        m_videoView->setUserIsNotAuthenticated();
-        m_videoView->play();
-        updateNowPlayingInfoWithPlaybackRate(1.0F);
-        return;
     }
+    // Backed out or failed: the phone on-demand screen turns back to landscape, playback goes on.
+    if (!isIPadDevice()) {
+        if (auto phone = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerControllerPhone>(m_delegate.lock()))
+            phone->rotateScreen();
+    }
+    m_videoView->setUserIsNotAuthenticated();
+    m_videoView->play();
+    updateNowPlayingInfoWithPlaybackRate(1.0F);
 }
 
 // MARK: - Play and pause

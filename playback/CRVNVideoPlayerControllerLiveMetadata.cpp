@@ -67,27 +67,22 @@ void CRVNVideoPlayerController::hlsStreamMetadataItem(const av::MetadataItem& it
         return;
     }
     m_currentUplynkAssetId = assetId;
-    std::weak_ptr<CRVNVideoPlayerController> weak = weak_from_this();
-    requestAssetInfo(
-        assetId, m_uplynkSessionId,
-        [weak, assetId](const nlohmann::json& reply) {
-            if (auto self = weak.lock())
-                self->liveAssetDidStart(assetId, reply, /*firstAsset=*/true);
-        },
-        [weak](const std::optional<fnd::Error>& error) {
-            if (auto self = weak.lock())
-                self->liveAssetInfoDidFail(error);
-        });
+    lookUpLiveAsset(assetId, /*firstAsset=*/true);
 }
 
 void CRVNVideoPlayerController::uplynkAssetDidChangeFrom(const std::string&, const std::string& assetId)
 {
+    lookUpLiveAsset(assetId, /*firstAsset=*/false);
+}
+
+void CRVNVideoPlayerController::lookUpLiveAsset(const std::string& assetId, bool firstAsset)
+{
     std::weak_ptr<CRVNVideoPlayerController> weak = weak_from_this();
     requestAssetInfo(
         assetId, m_uplynkSessionId,
-        [weak, assetId](const nlohmann::json& reply) {
+        [weak, assetId, firstAsset](const nlohmann::json& reply) {
             if (auto self = weak.lock())
-                self->liveAssetDidStart(assetId, reply, /*firstAsset=*/false);
+                self->liveAssetDidStart(assetId, reply, firstAsset);
         },
         [weak](const std::optional<fnd::Error>& error) {
             if (auto self = weak.lock())
