@@ -1076,11 +1076,12 @@ TEST(LocalRunTest, AShortVideoPlaysItsPostRollToItsEnd)
             calls.push_back(call + " " + arguments.value("customId", ""));
     }
     // The end slate's countdown, which started near the content's end, plays the next episode once it
-    // runs out; until then the post-roll plays.
-    ASSERT_GE(calls.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 5),
-        (std::vector<std::string> { "playSlot preroll-1", "slotEnded preroll-1", "state 1", "state 4", "playSlot postroll-1" }));
-    EXPECT_TRUE(calls[5] == "slotEnded postroll-1" || calls[5] == "playSlot preroll-1") << calls[5];
+    // runs out; until then the post-roll plays. The content's start is told twice: by the ads' end
+    // and by the content's first play.
+    ASSERT_GE(calls.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 6),
+        (std::vector<std::string> { "playSlot preroll-1", "slotEnded preroll-1", "state 1", "state 1", "state 4", "playSlot postroll-1" }));
+    EXPECT_TRUE(calls[6] == "slotEnded postroll-1" || calls[6] == "playSlot preroll-1") << calls[6];
 }
 
 // An episode watched for a while: the data folder keeps where the viewer got to for the next
