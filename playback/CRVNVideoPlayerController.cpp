@@ -450,10 +450,7 @@ void CRVNVideoPlayerController::applySignInRule(CRVNAuthStatus status, const std
         authorizeResource(asset, geoInfo);
         return;
     }
-    const bool live = m_playerType == CRVNVideoPlayerTypeLive;
-    m_auth->setAuthenticationAttemptSource(std::string(live ? kAttemptSourceLive : kAttemptSourceOnDemand));
-    if (!live && m_videoTrackData && !m_videoTrackData->showTitle().empty())
-        m_auth->setAuthenticationTriggerShowDetail(m_videoTrackData->showTitle());
+    setSignInAttemptSource();
     auto strong = shared_from_this();
     startSignInFlow([strong, asset, geoInfo](CRVNAuthStatus flowStatus, const std::optional<nlohmann::json>& info) {
         strong->onSignInFlowStatus(flowStatus, info, asset, geoInfo);
@@ -462,6 +459,39 @@ void CRVNVideoPlayerController::applySignInRule(CRVNAuthStatus status, const std
 
 void CRVNVideoPlayerController::onSignInFlowStatus(CRVNAuthStatus status, const std::optional<nlohmann::json>& info,
     const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, const nlohmann::json& geoInfo)
+{
+    if (relaySignInStep(status, info))
+        return;
+    switch (status) {
+    case CRVNAuthStatus::Authenticated:
+        markViewerSignedIn();
+        authorizeResource(asset, geoInfo);
+        break;
+    case CRVNAuthStatus::AuthenticationFailed:
+        m_videoView->setUserIsNotAuthenticated();
+        didBackButtonClicked();
+        break;
+    default:
+        break;
+    }
+}
+
+void CRVNVideoPlayerController::setSignInAttemptSource()
+{
+    const bool live = m_playerType == CRVNVideoPlayerTypeLive;
+    m_auth->setAuthenticationAttemptSource(std::string(live ? kAttemptSourceLive : kAttemptSourceOnDemand));
+    if (!live && m_videoTrackData && !m_videoTrackData->showTitle().empty())
+        m_auth->setAuthenticationTriggerShowDetail(m_videoTrackData->showTitle());
+}
+
+void CRVNVideoPlayerController::markViewerSignedIn()
+{
+    if (m_videoTrackData)
+        m_videoTrackData->setUserIsAuthenticated(true);
+    m_videoView->setUserIsAuthenticated();
+}
+
+bool CRVNVideoPlayerController::relaySignInStep(CRVNAuthStatus status, const std::optional<nlohmann::json>& info)
 {
     auto entry = [&info](const char* key) -> const nlohmann::json* {
         if (!info || !info->is_object())
@@ -475,23 +505,13 @@ void CRVNVideoPlayerController::onSignInFlowStatus(CRVNAuthStatus status, const 
             displayProviders(providers->get<std::vector<nlohmann::json>>());
         else
             displayProviders({});
-        break;
+        return true;
     case CRVNAuthStatus::NavigateToURLNeeded:
         if (const auto* url = entry("url"); url && url->is_string())
             navigateToURL(url->get<std::string>());
-        break;
-    case CRVNAuthStatus::Authenticated:
-        if (m_videoTrackData)
-            m_videoTrackData->setUserIsAuthenticated(true);
-        m_videoView->setUserIsAuthenticated();
-        authorizeResource(asset, geoInfo);
-        break;
-    case CRVNAuthStatus::AuthenticationFailed:
-        m_videoView->setUserIsNotAuthenticated();
-        didBackButtonClicked();
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 
@@ -717,12 +737,6 @@ void CRVNVideoPlayerController::entitlementOnFailureWithResourceIsAuthorized(con
     });
 }
 
-void CRVNVideoPlayerController::presentErrorMessage(const std::string& message, const fnd::Error&)
-{
-    m_errorIsBeingDisplayed = true;
-    m_videoView->showErrorWithDescription(message);
-}
-
 void CRVNVideoPlayerController::updateContentWithTitle(const std::string& title)
 {
     m_videoView->updateContentWithTitle(title);
@@ -809,38 +823,6 @@ void CRVNVideoPlayerController::dismissPlayer()
     if (m_shouldAutoDismiss)
         return;
     tellDelegate(DelegateOperation::didBackButtonClicked, [](auto& delegate) { delegate.didBackButtonClicked(); });
-}
-
-void CRVNVideoPlayerController::didClickFullScreenButton()
-{
-    tellDelegate(DelegateOperation::didClickFullScreenButton, [](auto& delegate) { delegate.didClickFullScreenButton(); });
-}
-
-void CRVNVideoPlayerController::didClickReduceScreenButton()
-{
-    tellDelegate(DelegateOperation::didClickReduceScreenButton, [](auto& delegate) { delegate.didClickReduceScreenButton(); });
-}
-
-void CRVNVideoPlayerController::didClickExploreButton()
-{
-    tellDelegate(DelegateOperation::didClickExploreButton, [](auto& delegate) { delegate.didClickExploreButton(); });
-}
-
-void CRVNVideoPlayerController::didClickShareButton(ui::Button& button)
-{
-    tellDelegate(DelegateOperation::didClickShareButton, [&button](auto& delegate) { delegate.didClickShareButton(button); });
-}
-
-void CRVNVideoPlayerController::videoWillEnd()
-{
-    tellDelegate(DelegateOperation::videoWillEnd, [](auto& delegate) { delegate.videoWillEnd(); });
-    markResumeDataFinishedWatching();
-}
-
-void CRVNVideoPlayerController::videoDidStartPlaying(bool firstPlay)
-{
-    if (firstPlay)
-        resumeFromResumePointOnFirstPlay();
 }
 
 void CRVNVideoPlayerController::setUserIsAuthenticated()

@@ -584,14 +584,54 @@ public:
     void resumeFromResumePointOnFirstPlay();
 
     // --- The composite view's reports (CRVNVideoPlayerDelegate) ---
+    // The layout and share buttons: passed on, unchanged, to a delegate that answers them.
     void didClickFullScreenButton() override;
     void didClickReduceScreenButton() override;
     void didClickExploreButton() override;
     void didClickShareButton(ui::Button& button) override;
-    // The video nears its end: the delegate is told, and the resume record is marked watched.
+    // The composite view hides its share button.
+    void hideShareButton();
+    // The video nears its end: the delegate is told, the resume record is marked watched and,
+    // unless the video is short form, the push prompt counts a finished episode or movie.
     void videoWillEnd() override;
-    // The first play of the view goes to the resume point (resumeFromResumePointOnFirstPlay).
+    // Every play of the view (firstPlay: its first). The ad context hears that the content plays.
+    // Live: the bus's live play and web analytics' live start on every play, telemetry
+    // "playback_started" on the first. On demand, the first play goes to the resume point and
+    // reports the start (web analytics: the resume action when the playback began at a resume
+    // point) and, unless an ad slot is current, "playback_started" once per session; a later play
+    // reports the resume, and "playback_resume" only after a pause and outside ad slots.
     void videoDidStartPlaying(bool firstPlay) override;
+    // Every pause of the view: a resume is due; the delegate hears a pause the viewer asked for;
+    // the bus and web analytics hear of it, telemetry "playback_pause" outside ad slots; the ad
+    // context hears that the content is paused.
+    void videoDidPause() override;
+    // The viewer tapped an ad's visit-advertiser button: outside an ad slot nothing; in one
+    // telemetry "ad_click" with the ad's values, then the ad's own click-through.
+    void didVideoViewClicked() override;
+    // NO for the whole of an ad slot, paused or not.
+    bool canShowStatusBar() override;
+    // The video record's type is "sf".
+    bool videoIsShortForm() override;
+    // The player's sign-in button (the view has paused the video): on phones the screen turns
+    // portrait, then the sign-in flow runs. Signed in, playback goes on signed in and the delegate
+    // hears userLoggedIn; the picker and the provider page go to the delegate; any other outcome
+    // goes on playing, not signed in (the phone on-demand screen turns back to landscape first).
+    void didClickSignInButton() override;
+
+    // --- Live stream metadata (live controllers only; on demand every item is ignored) ---
+    // One timed-metadata item of the stream: the measurement service's private frames ("PRIV",
+    // owned by it, with bytes) go to the measurement tracker; the asset-id frames ("TXXX") follow
+    // the asset on air. The first asset is looked up at once; later ones through
+    // uplynkAssetDidChangeFrom. A failed look-up shows the connection text in the error overlay.
+    void hlsStreamMetadataItem(const av::MetadataItem& item) override;
+    // Looks the new asset up and turns the change into live bus events: ad end (after an ad) and
+    // ad start for an ad; for a programme, after an ad its end first, then the show start (the
+    // first programme), the show resume (the programme from before the break) or a new show
+    // (newShowDidStart, show end, show start).
+    void uplynkAssetDidChangeFrom(const std::string& previousAssetId, const std::string& assetId);
+    // The asset id of a frame's text: everything before its first underscore (the whole text when
+    // it holds none).
+    static std::string extractAssetIdFromString(const std::string& text);
 
 protected:
     explicit CRVNVideoPlayerController(long playerType);
@@ -634,6 +674,10 @@ protected:
     virtual void dismissPlayer();
     // Readies the local player before a live stream moves to the receiver. Not built: nothing.
     virtual void setupLocalPlayerBeforeCasting() {}
+    // The video platform's asset information of the live stream's asset (CRVNAssetInfo); a failure
+    // may come without an error.
+    using OptionalErrorReply = std::function<void(const std::optional<fnd::Error>&)>;
+    virtual void requestAssetInfo(const std::string& assetId, const std::string& sessionId, JsonReply onSuccess, OptionalErrorReply onFailure);
 
     // Sends the operation when a delegate is set and answers it.
     template<typename Send>
@@ -662,6 +706,20 @@ private:
     // Observes the notification with a handler of this controller, held weakly.
     using NotificationHandler = void (CRVNVideoPlayerController::*)(const fnd::Notification&);
     fnd::NotificationToken observe(std::string_view name, const void* object, NotificationHandler handler);
+    // The live stream's assets: the look-up of one (the first of the playback or a change) and its
+    // outcome.
+    void lookUpLiveAsset(const std::string& assetId, bool firstAsset);
+    void liveAssetInfoDidFail(const std::optional<fnd::Error>& error);
+    void liveAssetDidStart(const std::string& assetId, const nlohmann::json& info, bool firstAsset);
+    // The two steps of a sign-in flow that the screen shows: the provider picker (status 2) and the
+    // provider's page (status 3) go to the delegate; false for any other status.
+    bool relaySignInStep(CRVNAuthStatus status, const std::optional<nlohmann::json>& info);
+    // Tells the sign-in service where the attempt comes from: live, or on demand with the show.
+    void setSignInAttemptSource();
+    // The viewer signed in during playback: the record and the composite view learn it.
+    void markViewerSignedIn();
+    // The sign-in flow's outcome for the player's sign-in button.
+    void onSignInButtonFlowStatus(CRVNAuthStatus status, const std::optional<nlohmann::json>& info);
     // The bus record of an ad report: the break, the given ad, the slot's duration.
     std::shared_ptr<CRVNAdTrackData> adTrackRecord(long instanceIndex) const;
     // The bus record of a buffering or progress report: the slot's playhead as its interval.

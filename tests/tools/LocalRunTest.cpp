@@ -1077,11 +1077,12 @@ TEST(LocalRunTest, AShortVideoPlaysItsPostRollToItsEnd)
             calls.push_back(call + " " + arguments.value("customId", ""));
     }
     // The end slate's countdown, which started near the content's end, plays the next episode once it
-    // runs out; until then the post-roll plays.
-    ASSERT_GE(calls.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 5),
-        (std::vector<std::string> { "playSlot preroll-1", "slotEnded preroll-1", "state 1", "state 4", "playSlot postroll-1" }));
-    EXPECT_TRUE(calls[5] == "slotEnded postroll-1" || calls[5] == "playSlot preroll-1") << calls[5];
+    // runs out; until then the post-roll plays. The content's start is told twice: by the ads' end
+    // and by the content's first play.
+    ASSERT_GE(calls.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 6),
+        (std::vector<std::string> { "playSlot preroll-1", "slotEnded preroll-1", "state 1", "state 1", "state 4", "playSlot postroll-1" }));
+    EXPECT_TRUE(calls[6] == "slotEnded postroll-1" || calls[6] == "playSlot preroll-1") << calls[6];
 }
 
 // An episode watched for a while: the data folder keeps where the viewer got to for the next
@@ -1629,5 +1630,56 @@ TEST(LocalRunTest, AnEpisodeLeftUnfinishedIsResumedFromTheMenuAndRemovedWithASwi
         std::ifstream file(qmtest::dataDirectory() / name / "data" / "Preferences" / "cvrnvideoondemanddata.json");
         const auto stored = json::parse(file, nullptr, false);
         EXPECT_FALSE(stored.value("values", json::object()).contains("QZVT3001")) << stored.dump();
+    }
+}
+
+// The live stream, signed in, on phone and tablet: each segment's measurement frame goes to the
+// measurement client, and the asset ids of the stream are looked up as they change. The player joins
+// the stream (three segments from its live end) during an advertisement break; the programme after
+// it, the next programme, a break in that one and its return follow. The telemetry service hears the
+// live stream's start once.
+TEST(LocalRunTest, TheLiveStreamsFramesReachTheMeasurementClientAndItsAssetsAreLookedUpAsTheyChange)
+{
+    const std::string script = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                               "open-url rivozodorovud://live\n"
+                               "wait-for present 30 CRVNLivePlayerViewController\n"
+                               "wait 90\n"
+                               "snapshot live\n"
+                               "wait 12\n"; // the next telemetry delivery
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "live-metadata-" + device;
+        LocalRun run;
+        qmlocal::LocalServicesOptions options;
+        options.tvProviderSignedIn = "Harbourline";
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, options, { "--device", device }));
+        const auto& trace = run.trace;
+        EXPECT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        EXPECT_GE(find(trace, "snapshot", "\"live\""), 0);
+
+        std::vector<std::string> asked;
+        size_t frames = 0, sent = 0;
+        for (const auto& line : trace) {
+            const std::string url = line.fields.value("url", "");
+            if (const auto at = url.find("/player/assetinfo/"); line.event == "http" && at != std::string::npos)
+                asked.push_back(url.substr(at + 18, url.find(".json") - at - 18));
+            frames += line.event == "player" && line.fields.value("what", "") == "metadata";
+            sent += line.event == "sdk" && line.fields.value("service", "") == "videoMeasurement" && line.fields.value("call", "") == "sendID3";
+        }
+        const std::vector<std::string> changes { "ad-break-1", "ad-break-2", "QM3001", "QM3002", "ad-break-1", "ad-break-2", "QM3002" };
+        ASSERT_GE(asked.size(), changes.size());
+        EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + changes.size()), changes);
+        EXPECT_GE(frames, 15u); // one tag a segment
+        EXPECT_EQ(sent, frames);
+
+        size_t started = 0;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto video = event.value("video_event", json::object());
+            if (video.value("event_type", "") == "playback_started") {
+                ++started;
+                EXPECT_EQ(video.value("live", -1), 1);
+            }
+        }
+        EXPECT_EQ(started, 1u);
     }
 }
