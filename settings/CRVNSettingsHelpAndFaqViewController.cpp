@@ -1,8 +1,17 @@
 #include "settings/CRVNSettingsHelpAndFaqViewController.h"
 
 #include "platform/graphics/Color.h"
+#include "platform/sdk/InAppFeedbackClient.h"
 #include "platform/ui/NavigationController.h"
+#include "settings/CRVNSettingsFaqListViewController.h"
 #include "settings/CRVNSettingsNavigationBar.h"
+#include "tracking/CRVNAppNavigationTrackData.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
+#include "tracking/QMOmnitureTracker.h"
+#include "tracking/QMTPageEvent.h"
+#include "tracking/QMTelemetryTracker.h"
+
+#include <glib.h>
 
 void CRVNSettingsHelpAndFaqViewController::viewDidLoad()
 {
@@ -14,24 +23,63 @@ void CRVNSettingsHelpAndFaqViewController::viewDidLoad()
             if (auto self = std::static_pointer_cast<CRVNSettingsHelpAndFaqViewController>(weak.lock()))
                 self->backButtonClicked();
         });
-    m_settingsListView = CRVNSettingsListView::create({});
-    m_settingsListView->setShouldShowTVProviderPage(false);
-    m_settingsListView->loadContent();
-    m_settingsListView->setupConstraints();
-    view()->addSubview(m_settingsListView);
+    m_helpAndFaqController = std::make_shared<CRVNSettingsHelpAndFaqController>();
+    m_helpAndFaqController->setContentView(view());
+    m_helpAndFaqController->setDelegate(std::dynamic_pointer_cast<CRVNSettingsHelpAndFaqControllerDelegate>(shared_from_this()));
+    m_helpAndFaqController->loadContent();
+    m_helpAndFaqController->setupConstraints();
+    sdk::InAppFeedbackClient::shared().engage(kOpenedEvent);
+}
+
+void CRVNSettingsHelpAndFaqViewController::viewDidAppear(bool animated)
+{
+    ui::ViewController::viewDidAppear(animated);
+    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAppNavigationPresentedNewScreenWithTrackData(
+        std::make_shared<CRVNAppNavigationTrackData>(CRVNAppScreen::Help));
+    QMOmnitureTracker::trackPageAppeared(std::string(kPageName));
+    QMTelemetryTracker::sharedManager().trackPageEventWithCode(QMTPageEventCodePageView,
+        { { "page_name", QMTelemetryTracker::pageNameForGenericPage(std::string(kPageName)) }, { "layout_type", "settings" },
+            { "module_type", std::string(kPageName) } });
 }
 
 void CRVNSettingsHelpAndFaqViewController::viewDidLayoutSubviews()
 {
     ui::ViewController::viewDidLayoutSubviews();
-    if (m_settingsListView) {
-        m_settingsListView->setFrame(view()->bounds());
-        m_settingsListView->setTopContentInset(topBelowNavigationBar());
-    }
+    if (auto list = settingsListView())
+        list->setTopContentInset(topBelowNavigationBar());
 }
 
 void CRVNSettingsHelpAndFaqViewController::backButtonClicked()
 {
+    auto navigation = navigationController();
+    if (!navigation)
+        return;
+    navigation->popViewControllerAnimated(true);
+    if (navigation->topViewController())
+        sdk::InAppFeedbackClient::shared().engage(kClosedEvent);
+}
+
+void CRVNSettingsHelpAndFaqViewController::openFAQListWithData(const std::vector<nlohmann::json>& questions, const std::string& title)
+{
+    auto answers = std::make_shared<CRVNSettingsFaqListViewController>(questions, title);
+    const std::string lower = lowercased(title);
+    QMTelemetryTracker::sharedManager().trackPageEventWithCode(QMTPageEventCodePageView,
+        { { "page_name", QMTelemetryTracker::pageNameForGenericPage(std::string(kPageName) + ":" + lower) }, { "layout_type", "settings" },
+            { "module_type", std::string(kPageName) }, { "module_title", lower } });
     if (auto navigation = navigationController())
-        navigation->popViewControllerAnimated(true);
+        navigation->pushViewController(answers, true);
+}
+
+std::string CRVNSettingsHelpAndFaqViewController::lowercased(const std::string& text)
+{
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        std::string result = text;
+        for (auto& c : result)
+            c = static_cast<char>(g_ascii_tolower(c));
+        return result;
+    }
+    gchar* lower = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
+    std::string result(lower);
+    g_free(lower);
+    return result;
 }

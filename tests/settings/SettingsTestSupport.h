@@ -98,6 +98,14 @@ public:
     std::vector<std::shared_ptr<ui::ViewController>> pages;
 };
 
+// The support document the help screen lists: two topics, the first with two questions.
+inline constexpr const char* kSupportDocument = "<support><help>"
+    "<issue><title>Watching videos</title><topics>"
+    "<topic><title>Why sign in?</title><desc>Some videos need a provider.&lt;br&gt;Sign in  once.</desc></topic>"
+    "<topic><title>No answer yet?</title></topic></topics></issue>"
+    "<issue><title>Live TV</title><topics><topic><title>Which zone?</title><desc>Yours.</desc></topic></topics></issue>"
+    "</help></support>";
+
 class SettingsScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -112,6 +120,8 @@ protected:
         configuration.setTermsOfUseURL(server.url("/terms"));
         configuration.setAdChoicesURL(server.url("/choices"));
         configuration.setChannelSiteURL(server.url("/site"));
+        server.reply("GET", "/support", qmtest::TestHttpReply::text(kSupportDocument, "application/xml"));
+        configuration.setSupportEndpointURL(server.url("/support"));
         // Before the measurement tracker is first made: it takes its client's opt-out page from here.
         configuration.setNielsenOptOutURL(server.url("/optout"));
     }

@@ -1683,3 +1683,63 @@ TEST(LocalRunTest, TheLiveStreamsFramesReachTheMeasurementClientAndItsAssetsAreL
         EXPECT_EQ(started, 1u);
     }
 }
+
+// Help from the settings on a phone and a tablet: the topics of the support service's document, a
+// topic's questions and answers, telemetry hearing both pages, and back from the help screen telling
+// the in-app feedback service "Help Screen Closed" after its "Help Screen Opened".
+TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string script = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                                   "wait-for present 30 CRVNHomeViewController\n"
+                                   "wait 5\n"
+                                   "alert Not now\n"
+                                   "wait 1\n"
+                                   "tap home-menu\n"
+                                   "wait 2\n"
+                                   "tap menuFooterSettings\n"
+                                   "wait 2\n"
+                                   "tap \"Help\"\n"
+                                   "wait 3\n"
+                                   "snapshot help-" + device + "\n"
+                                   "dump help\n"
+                                   "tap \"Watching videos\"\n"
+                                   "wait 2\n"
+                                   "snapshot answers-" + device + "\n"
+                                   "tap settings-back\n"
+                                   "wait 1\n"
+                                   "tap settings-back\n"
+                                   "wait 1\n"
+                                   "tap settings-close\n"
+                                   "wait 12\n"; // telemetry posts every 10 s
+        const std::string name = "help-" + device;
+        LocalRun run;
+        qmlocal::LocalServicesOptions options;
+        options.tvProviderSignedIn = "Harbourline";
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, options, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "help.json");
+        const std::string topics = dumpedTexts(json::parse(in, nullptr, false), "settings-list");
+        EXPECT_NE(topics.find("Watching videos"), std::string::npos) << topics;
+        EXPECT_NE(topics.find("Live TV and the schedule"), std::string::npos) << topics;
+
+        const long opened = find(trace, "sdk", "Help Screen Opened");
+        const long closed = find(trace, "sdk", "Help Screen Closed");
+        ASSERT_GE(opened, 0);
+        EXPECT_GT(closed, opened);
+
+        std::vector<std::string> pages;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto page = event.value("page_event", json::object());
+            if (!page.empty())
+                pages.push_back(page.value("page_name", ""));
+        }
+        const std::string help = QMTelemetryTracker::pageNameForGenericPage("help");
+        auto at = std::find(pages.begin(), pages.end(), help);
+        EXPECT_NE(at, pages.end()) << testing::PrintToString(pages);
+        EXPECT_NE(std::find(at, pages.end(), help + ":watching videos"), pages.end()) << testing::PrintToString(pages);
+    }
+}

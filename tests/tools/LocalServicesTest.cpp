@@ -444,6 +444,11 @@ TEST_F(LocalServicesTest, SupportServesItsDocumentAndTakesTickets)
     EXPECT_EQ(document["help"]["issue"][0]["title"], "Watching videos");
     const std::string answer = document["help"]["issue"][0]["topics"]["topic"][0]["desc"];
     EXPECT_NE(answer.find("<br>"), std::string::npos) << answer;
+    // A question without an answer, and an answer with a run of blanks.
+    const auto& live = document["help"]["issue"][1]["topics"]["topic"];
+    ASSERT_TRUE(live.is_array());
+    EXPECT_FALSE(live.back().contains("desc"));
+    EXPECT_NE(live.front()["desc"].get<std::string>().find("  "), std::string::npos);
     ASSERT_TRUE(document["feedback"]["form"]["select"]["option"].is_array());
     EXPECT_EQ(document["feedback"]["form"]["select"]["option"][0]["_value"], "playback");
     EXPECT_EQ(document["feedback"]["form"]["select"]["option"][0]["__text"], "A video does not play");
