@@ -1,91 +1,49 @@
 #include "settings/CRVNSettingsPreferencesViewController.h"
 
-#include "config/CRVNPreferences.h"
-#include "platform/ui/Label.h"
+#include "platform/graphics/Color.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "util/CRVNAppFonts.h"
-#include "util/CRVNCustomButtons.h"
-
-namespace {
-
-constexpr double kPreferencesRowHeight = 50;
-constexpr double kPreferencesMargin = 20;
-const gfx::Color kPreferencesTextColor = gfx::Color::rgb255(37, 37, 37);
-const gfx::Color kPreferencesSelectedColor = gfx::Color::rgb255(0, 122, 255);
-
-} // namespace
+#include "settings/CRVNSettingsNavigationBar.h"
+#include "tracking/CRVNAppNavigationTrackData.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
+#include "tracking/QMOmnitureTracker.h"
+#include "tracking/QMTPageEvent.h"
+#include "tracking/QMTelemetryTracker.h"
 
 void CRVNSettingsPreferencesViewController::viewDidLoad()
 {
     ui::ViewController::viewDidLoad();
-    auto root = view();
-    root->setBackgroundColor(gfx::Color::whiteColor());
-    for (size_t i = 0; i < kCellularChoices.size(); ++i) {
-        const auto& choice = kCellularChoices[i];
-        auto button = ui::Button::buttonWithType(ui::ButtonType::Custom);
-        button->setTitle(std::string(choice.title), ui::ControlStateNormal);
-        button->setTitleColor(kPreferencesTextColor, ui::ControlStateNormal);
-        button->setTitleColor(kPreferencesSelectedColor, ui::ControlStateSelected);
-        if (auto font = CRVNAppFonts::fontWithName(CRVNAppFonts::kAvenirLTProBook, 16, 18))
-            button->titleLabel()->setFont(*font);
-        button->setAccessibilityIdentifier(std::string(choice.identifier));
-        std::weak_ptr<ui::ViewController> weak = weak_from_this();
-        button->addTarget([weak, i](ui::Control&) {
-            if (auto self = std::static_pointer_cast<CRVNSettingsPreferencesViewController>(weak.lock()))
-                self->selectCellularChoice(i);
-        }, ui::ControlEventTouchUpInside);
-        root->addSubview(button);
-        m_cellularButtons[i] = button;
-    }
-
-    auto& item = navigationItem();
-    item.setTitle(std::string(kTitle));
+    view()->setBackgroundColor(gfx::Color::whiteColor());
     std::weak_ptr<ui::ViewController> weak = weak_from_this();
-    auto backItems = leftBarButtonItemsWithImage(gfx::Image::imageNamed(kBackImageName), [weak](ui::Control&) {
+    crvn_settings::setupNavigationBar(*this, std::string(kTitle), kBackImageName, kBackIdentifier, [weak](ui::Control&) {
         if (auto self = std::static_pointer_cast<CRVNSettingsPreferencesViewController>(weak.lock()))
             self->backButtonClicked();
     });
-    if (!backItems.empty() && backItems.back()->customView())
-        backItems.back()->customView()->setAccessibilityIdentifier(std::string(kBackIdentifier));
-    item.setLeftBarButtonItems(std::move(backItems));
-    showStoredChoice();
+    m_preferencesController = std::make_shared<CRVNSettingsPreferencesController>();
+    m_preferencesController->setContentView(view());
+    m_preferencesController->loadContent();
+    m_preferencesController->setupConstraints();
 }
 
-void CRVNSettingsPreferencesViewController::viewWillAppear(bool animated)
+void CRVNSettingsPreferencesViewController::viewDidAppear(bool animated)
 {
-    ui::ViewController::viewWillAppear(animated);
-    showStoredChoice();
+    ui::ViewController::viewDidAppear(animated);
+    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAppNavigationPresentedNewScreenWithTrackData(
+        std::make_shared<CRVNAppNavigationTrackData>(CRVNAppScreen::Preferences));
+    QMOmnitureTracker::trackPageAppeared(std::string(kPageName));
+    QMTelemetryTracker::sharedManager().trackPageEventWithCode(QMTPageEventCodePageView,
+        { { "page_name", QMTelemetryTracker::pageNameForGenericPage(std::string(kPageName)) }, { "layout_type", "settings" },
+            { "module_type", std::string(kPageName) } });
 }
 
 void CRVNSettingsPreferencesViewController::viewDidLayoutSubviews()
 {
     ui::ViewController::viewDidLayoutSubviews();
-    const auto bounds = view()->bounds();
-    double top = topBelowNavigationBar() + kPreferencesMargin;
-    for (const auto& button : m_cellularButtons) {
-        if (!button)
-            continue;
-        button->setFrame({ kPreferencesMargin, top, bounds.width() - 2 * kPreferencesMargin, kPreferencesRowHeight });
-        top += kPreferencesRowHeight;
-    }
-}
-
-void CRVNSettingsPreferencesViewController::selectCellularChoice(size_t index)
-{
-    if (index >= kCellularChoices.size())
+    if (!m_preferencesController || !m_preferencesController->preferencesView())
         return;
-    CRVNPreferences::sharedPreferences().setQuality(kCellularChoices[index].value, PREFERENCE_QUALITY_STREAM_CELLULAR);
-    showStoredChoice();
-}
-
-void CRVNSettingsPreferencesViewController::showStoredChoice()
-{
-    const auto stored = CRVNPreferences::sharedPreferences().qualityForKey(PREFERENCE_QUALITY_STREAM_CELLULAR);
-    for (size_t i = 0; i < kCellularChoices.size(); ++i) {
-        if (m_cellularButtons[i])
-            m_cellularButtons[i]->setSelected(kCellularChoices[i].value == stored);
-    }
+    const auto& preferences = m_preferencesController->preferencesView();
+    preferences->setFrame(view()->bounds());
+    if (const auto& scroll = preferences->scrollView())
+        crvn_settings::setTopContentInset(*scroll, topBelowNavigationBar());
 }
 
 void CRVNSettingsPreferencesViewController::backButtonClicked()

@@ -1,14 +1,14 @@
-// The stream-quality preferences screen, as far as the player screens need it: titled
-// "PREFERENCES", it offers the cellular choices LOW, MEDIUM, HIGH and OFF, which write
-// PREFERENCE_QUALITY_STREAM_CELLULAR as 1 to 4 (OFF: streaming over Wi-Fi only); the stored choice
-// shows selected. Its back item dismisses the screen when it was presented, or pops it from its
-// navigation controller, and then tells its delegate settingsPreferencesDidClose. Main thread only.
+// The stream-quality preferences screen, titled "PREFERENCES": its controller builds the preferences
+// view (the Wi-Fi and cellular cells, which write PREFERENCE_QUALITY_STREAM_WIFI and
+// PREFERENCE_QUALITY_STREAM_CELLULAR). Pushed on the settings stack, its back item pops it; presented
+// alone by a player screen, it dismisses the navigation controller made to present it and tells the
+// delegate settingsPreferencesDidClose once the dismissal completed; shown in a panel (nothing
+// presented), it leaves the closing to the delegate and tells it at once. Main thread only.
 #pragma once
 
-#include "platform/ui/Button.h"
+#include "settings/CRVNSettingsPreferencesController.h"
 #include "platform/ui/ViewController.h"
 
-#include <array>
 #include <memory>
 #include <string_view>
 
@@ -24,17 +24,7 @@ public:
     static constexpr std::string_view kBackIdentifier = "preferences-back";
     static constexpr std::string_view kBackImageName = "ui-icon-back-color.png";
 
-    struct CellularChoice {
-        std::string_view title;
-        std::string_view identifier;
-        int64_t value;
-    };
-    static constexpr std::array<CellularChoice, 4> kCellularChoices { {
-        { "LOW", "cellular-low", 1 },
-        { "MEDIUM", "cellular-medium", 2 },
-        { "HIGH", "cellular-high", 3 },
-        { "OFF", "cellular-off", 4 },
-    } };
+    static constexpr std::string_view kPageName = "preferences";
 
     std::string className() const override { return "CRVNSettingsPreferencesViewController"; }
 
@@ -42,20 +32,15 @@ public:
     void setDelegate(std::weak_ptr<CRVNSettingsPreferencesViewControllerDelegate> delegate) { m_delegate = std::move(delegate); }
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
-    // Stores the choice's value and shows it selected.
-    void selectCellularChoice(size_t index);
     // The back item: dismissed when presented, else popped; then the delegate hears of it.
     void backButtonClicked();
 
-    // The choice buttons, in the order of kCellularChoices (after the view loaded).
-    const std::array<std::shared_ptr<ui::Button>, 4>& cellularButtons() const { return m_cellularButtons; }
+    const std::shared_ptr<CRVNSettingsPreferencesController>& preferencesController() const { return m_preferencesController; }
 
 private:
-    void showStoredChoice();
-
+    std::shared_ptr<CRVNSettingsPreferencesController> m_preferencesController;
     std::weak_ptr<CRVNSettingsPreferencesViewControllerDelegate> m_delegate;
-    std::array<std::shared_ptr<ui::Button>, 4> m_cellularButtons;
 };

@@ -270,8 +270,13 @@ TEST_F(PlayerScreenBaseTest, ThePreferencesClosedAtOffLeaveAndClosedAtAnotherCho
         ASSERT_TRUE(preferences);
         EXPECT_EQ(preferences, player->preferencesViewController());
         EXPECT_EQ(preferences->delegate(), std::static_pointer_cast<CRVNSettingsPreferencesViewControllerDelegate>(player));
-        if (chooseMedium)
-            preferences->cellularButtons()[1]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        if (chooseMedium) {
+            const auto& cellular = preferences->preferencesController()->preferencesView()->qualityStreamCellular();
+            const auto& toggle = cellular->toggle()->toggleSwitch();
+            toggle->setOn(true);
+            toggle->sendActionsForControlEvents(ui::ControlEventValueChanged);
+            cellular->radioSelector()->optionsLabels()[1]->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        }
         preferences->backButtonClicked();
         runLoop.runFor(1);
         EXPECT_EQ(player->preferencesDismissals, 1);

@@ -331,8 +331,13 @@ TEST_F(SettingsOverviewTest, TheOverviewReportsItsPageOnEveryAppearanceAndTheCon
     settle();
 
     EXPECT_EQ(std::count(tracking.screens.begin(), tracking.screens.end(), 9), 2);
-    const auto events = tracking.pageEvents();
-    ASSERT_EQ(events.size(), 2u);
+    // The preferences report their own page between the overview's two.
+    auto events = tracking.pageEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1]["event_type"], "page_view");
+    EXPECT_EQ(events[1]["page_name"], QMTelemetryTracker::pageNameForGenericPage("preferences"));
+    EXPECT_EQ(std::count(tracking.screens.begin(), tracking.screens.end(), 10), 1);
+    events.erase(events.begin() + 1);
     for (const auto& event : events) {
         EXPECT_EQ(event["event_type"], "page_view");
         EXPECT_EQ(event["page_name"], "crv:settings");

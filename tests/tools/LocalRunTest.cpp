@@ -327,6 +327,7 @@ void runWifiOnly(const std::string& name, const WifiOnlyRun& how, LocalRun& run)
     if (std::string_view(how.answer) == "Yes")
         script += "snapshot preferences\n"
                   "dump preferences\n"
+                  "tap cellular-switch\n"
                   "tap cellular-medium\n"
                   "tap preferences-back\n"
                   "wait 2\n"
@@ -1741,5 +1742,98 @@ TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
         auto at = std::find(pages.begin(), pages.end(), help);
         EXPECT_NE(at, pages.end()) << testing::PrintToString(pages);
         EXPECT_NE(std::find(at, pages.end(), help + ":watching videos"), pages.end()) << testing::PrintToString(pages);
+    }
+}
+
+// The stream-quality preferences. A first visit from the settings stores cellular streaming off
+// (4) and Wi-Fi MEDIUM (2) and shows the toggle "OFF". From the player's Wi-Fi-only prompt, turning
+// cellular on and going back plays the movie only once the preferences are gone; leaving the switch
+// off ends with the player dismissed. On a tablet the preferences close in the player's side panel
+// and never take the player screen with them.
+TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyPrompt)
+{
+    auto storedValues = [](const std::string& name) {
+        std::ifstream in(qmtest::dataDirectory() / name / "data" / "Preferences" / "standard.json");
+        const auto file = json::parse(in, nullptr, false);
+        return file.is_object() ? file.value("values", json::object()) : json::object();
+    };
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "preferences-settings-" + device;
+        std::filesystem::remove_all(qmtest::dataDirectory() / name / "data"); // a first visit
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
+            "wait-for present 30 CRVNHomeViewController\n"
+            "wait 5\n"
+            "alert Not now\n"
+            "wait 1\n"
+            "tap home-menu\n"
+            "wait 2\n"
+            "tap menuFooterSettings\n"
+            "wait 2\n"
+            "tap \"Preferences\"\n"
+            "wait 2\n"
+            "snapshot preferences-"
+                + device + "\n"
+                           "dump preferences\n"
+                           "tap preferences-back\n"
+                           "wait 2\n",
+            run, {}, { "--device", device }));
+        EXPECT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
+        const auto values = storedValues(name);
+        EXPECT_EQ(values.value("PREFERENCE_QUALITY_STREAM_CELLULAR", 0), 4);
+        EXPECT_EQ(values.value("PREFERENCE_QUALITY_STREAM_WIFI", 0), 2);
+        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "preferences.json");
+        const auto tree = json::parse(in, nullptr, false);
+        const auto* toggle = findDumped(tree, "CRVNSettingsToggle");
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_NE(toggle->dump().find("\"OFF\""), std::string::npos);
+    }
+
+    struct Case {
+        const char* device;
+        bool switchOn;
+    };
+    for (const Case c : { Case { "phone", true }, Case { "phone", false }, Case { "tablet", true } }) {
+        const std::string name = std::string("preferences-prompt-") + c.device + (c.switchOn ? "-on" : "-off");
+        SCOPED_TRACE(name);
+        const auto stored = qmtest::dataDirectory() / name / "data" / "Preferences";
+        std::filesystem::remove_all(qmtest::dataDirectory() / name / "data");
+        std::filesystem::create_directories(stored);
+        std::ofstream(stored / "standard.json")
+            << R"({"format": "QuillmereUserDefaults", "version": 1, "values": {"PREFERENCE_QUALITY_STREAM_CELLULAR": 4}})";
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
+            std::string("wait-for present 30 CRVNHomeViewController\n"
+                        "network cellular\n"
+                        "open-url rivozodorovud://movie/QM5002\n"
+                        "wait-for alert 30 \"Streaming is currently set to Wi-Fi only\"\n"
+                        "alert Yes\n"
+                        "wait 2\n")
+                + (c.switchOn ? "tap cellular-switch\n" : "")
+                + "tap preferences-back\n"
+                  "wait 5\n",
+            run, {}, { "--device", c.device }));
+        const auto& trace = run.trace;
+        const long answered = find(trace, "alert-dismissed", "Yes");
+        ASSERT_GE(answered, 0);
+        const long player = find(trace, "present", R"("controller":"CRVNVideoOnDemandPlayerViewController")");
+        ASSERT_GE(player, 0);
+        const long left = find(trace, "dismiss", R"("controller":"CRVNVideoOnDemandPlayerViewController")", answered);
+        const long closed = find(trace, "dismiss", R"("controller":"NavigationController")", answered);
+        const long entitlement = find(trace, "http", "/entitlement/2020/authorize", answered);
+        EXPECT_EQ(storedValues(name).value("PREFERENCE_QUALITY_STREAM_CELLULAR", 0), c.switchOn ? 1 : 4);
+        if (std::string_view(c.device) == "phone") {
+            EXPECT_GT(closed, answered) << "the preferences are dismissed";
+        } else {
+            EXPECT_EQ(closed, -1) << "closed in the side panel";
+        }
+        if (c.switchOn) {
+            EXPECT_EQ(left, -1) << "the player stays";
+            EXPECT_GT(entitlement, std::max(closed, answered)) << "the movie plays once the preferences are gone";
+        } else {
+            EXPECT_GT(left, closed);
+            EXPECT_EQ(entitlement, -1);
+        }
     }
 }
