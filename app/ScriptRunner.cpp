@@ -1,5 +1,6 @@
 #include "app/ScriptRunner.h"
 
+#include "platform/av/AudioSession.h"
 #include "platform/av/Player.h"
 #include "playback/Watchwith.h"
 #include "playback/WwUIWebView.h"
@@ -57,6 +58,7 @@ const std::map<std::string, Arity, std::less<>>& commandArities()
         { "lifecycle", { 1, 1 } },
         { "network", { 1, 1 } },
         { "av", { 1, 1 } },
+        { "audio", { 1, 2 } },
         { "page-call", { 1, 2 } },
         { "cast", { 1, kRest } },
         { "orientation", { 1, 1 } },
@@ -158,6 +160,8 @@ const char* const kSwipeDirections[] = { "left", "right", "up", "down" };
 const char* const kLifecycleSteps[] = { "resign", "background", "foreground", "active", "terminate" };
 const char* const kNetworks[] = { "wifi", "cellular", "none" };
 const char* const kAvSteps[] = { "reset" };
+const char* const kAudioSteps[] = { "route-lost", "interruption" };
+const char* const kInterruptionTypes[] = { "began", "ended" };
 const char* const kCastSteps[] = { "connect", "fail", "resume", "disconnect" };
 const char* const kDeviceOrientations[] = { "portrait", "landscape-left", "landscape-right" };
 
@@ -225,6 +229,12 @@ std::optional<std::string> argumentProblem(const ScriptCommand& c)
         return "network takes wifi, cellular or none, not \"" + a[0].text + "\"";
     if (c.name == "av" && !isOneOf(a[0].text, kAvSteps))
         return "av takes reset, not \"" + a[0].text + "\"";
+    if (c.name == "audio" && !isOneOf(a[0].text, kAudioSteps))
+        return "audio takes route-lost or interruption, not \"" + a[0].text + "\"";
+    if (c.name == "audio" && a[0].text == "route-lost" && a.size() > 1)
+        return "audio route-lost takes nothing more";
+    if (c.name == "audio" && a[0].text == "interruption" && (a.size() < 2 || !isOneOf(a[1].text, kInterruptionTypes)))
+        return "audio interruption takes began or ended";
     if (c.name == "cast" && !isOneOf(a[0].text, kCastSteps))
         return "cast takes connect, fail, resume or disconnect, not \"" + a[0].text + "\"";
     if (c.name == "cast" && a[0].text != "connect" && a.size() > 1)
@@ -512,6 +522,16 @@ std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
     }
     if (name == "av") {
         av::Player::resetMediaServices(); // the one step there is
+        return std::nullopt;
+    }
+    if (name == "audio") {
+        // What the audio session would report: the output device gone away, or an interruption.
+        auto& session = av::AudioSession::sharedInstance();
+        if (a[0].text == "route-lost")
+            session.simulateRouteChange(av::AudioSessionRouteChangeReason::OldDeviceUnavailable);
+        else
+            session.simulateInterruption(a[1].text == "began" ? av::AudioSessionInterruptionType::Began : av::AudioSessionInterruptionType::Ended);
+        settle();
         return std::nullopt;
     }
     if (name == "page-call")

@@ -762,69 +762,6 @@ void CRVNVideoPlayerController::setToReduceScreenMode()
     m_videoView->setToReduceScreenMode();
 }
 
-void CRVNVideoPlayerController::stopPlayback()
-{
-    m_shouldStopVideo = true;
-    CRVNReachabilityManager::sharedManager().removeReachabilityStatusChangeBlockWithKey(m_reachabilityKey);
-    // Saved before the view stops: stopping goes back to the start.
-    if (m_playerType == CRVNVideoPlayerTypeVideoOnDemand)
-        userDidDismissPlayerResumeLogic();
-    if (m_videoView)
-        m_videoView->stop();
-}
-
-void CRVNVideoPlayerController::stopVideo()
-{
-    CRVNReachabilityManager::sharedManager().removeReachabilityStatusChangeBlockWithKey(m_reachabilityKey);
-    m_lastNonAdUplynkAssetId.clear();
-    m_currentUplynkAssetId.clear();
-    m_lastUplynkAssetIdIsAd = false;
-    if (m_videoView)
-        m_videoView->stop();
-    cleanVideoPlayerController();
-    m_shouldStopVideo = true;
-}
-
-void CRVNVideoPlayerController::cleanVideoPlayerController()
-{
-    for (auto* timer : { &m_adTimer, &m_adWatchdog }) {
-        if (*timer)
-            (*timer)->invalidate();
-        timer->reset();
-    }
-    invalidateNielsenTimer();
-    removePlayerTimeObserverIfNeeded();
-    m_showedRating = false;
-    m_waitingForCastToLoad = false;
-    m_isOnBackground = true;
-    m_castFinishedPlaying = false;
-    m_addErrorFired = false;
-    m_playbackStartedEventSent = false;
-    m_videoDidStartPlaying = false;
-}
-
-void CRVNVideoPlayerController::removeCastListeners()
-{
-    sdk::CastContext::shared().sessionManager().removeListener(this);
-}
-
-void CRVNVideoPlayerController::didBackButtonClicked()
-{
-    m_backButtonClicked = true;
-    dismissPlayer();
-}
-
-void CRVNVideoPlayerController::dismissPlayer()
-{
-    if (!m_stopped) {
-        m_stopped = true;
-        stopPlayback();
-    }
-    if (m_shouldAutoDismiss)
-        return;
-    tellDelegate(DelegateOperation::didBackButtonClicked, [](auto& delegate) { delegate.didBackButtonClicked(); });
-}
-
 void CRVNVideoPlayerController::setUserIsAuthenticated()
 {
     m_auth->setIsAuthenticated();

@@ -202,19 +202,45 @@ public:
     long videoTrackContextForVideoPlayerType(long playerType) const;
     void setToFullScreenMode();
     void setToReduceScreenMode();
-    // The viewer leaves playback: the session stops (once) and, unless shouldAutoDismiss is set,
-    // the delegate is asked to go back.
+    // The viewer leaves playback. With a video record, nothing cast and the asset loaded: "ad_stop"
+    // (during a slot), "playback_stop" and the product-analytics video end. Then the bus stop (on
+    // demand followed by the resume save of a leaving viewer), the clean-up unless a cast goes on,
+    // the view stops, the session counts as in the background, and the dismissal.
     void didBackButtonClicked() override;
+    // True once the session was dismissed.
     bool isStopped() const { return m_stopped; }
     // Stops playback for good while the controller stays with its screen (a reload after an error,
-    // the cast taken over): the connection listener goes, the live asset ids are cleared, the
-    // composite view stops, the session is cleaned up and shouldStopVideo is set.
+    // the cast taken over, a live stream going to the background): the connection listener goes,
+    // the live asset ids are cleared, the composite view stops, the bus hears the stop, the session
+    // is cleaned up and shouldStopVideo is set.
     virtual void stopVideo();
-    // Stops what the session runs: the ad progress, measurement and playhead timers; the session's
-    // playing flags are reset and it counts as in the background.
+    // Stops everything the session runs: the delayed calls still queued, the ad progress timer, the
+    // heartbeat and the playhead observer, the ads; the session's flags are reset and it counts as
+    // in the background; the cast objects go when nothing is cast.
     virtual void cleanVideoPlayerController();
+    // The ad clean-up, then the current slot (if any) stops and is forgotten.
+    void stopAds();
+    // Drops the cast ad channel (and its delegate), the cast media and the cast progress timer.
+    void cleanCastObjectsIfNeeded();
+    // Stops observing the engine view's load, error and end and the composite view's cue points.
+    void deregisterVideoNotifications();
+    // The live screen switches the session's background handling off and on.
+    void playerControllerIsActive(bool active) { m_isPlayerControllerActive = active; }
     // The controller no longer follows the casting service's sessions.
     virtual void removeCastListeners();
+    // Plays again after the end slate was dismissed with its resume button.
+    void resumeVideo();
+    void videoWillMaximize();
+    void videoWillMinimize();
+    // The replays after the audio output device went away (0.5 s later).
+    static constexpr double kRouteChangeReplayDelay = 0.5;
+    void playVideoWithDelay();
+    void playAdWithDelay();
+    // Runs `call` on the main run loop after `seconds` unless the clean-up comes first; the
+    // controller is held weakly.
+    void performAfterDelay(double seconds, void (CRVNVideoPlayerController::*call)());
+    // The delayed calls still queued.
+    size_t queuedDelayedCalls() const;
 
     // --- Sign-in outcome, relayed by the player screen (CRVNAuthControllerDelegate) ---
     // The provider's web sign-in reached its end: the sign-in service, then the composite view.
@@ -669,8 +695,9 @@ protected:
     // comment says.
     // The ad-service wrapper the requests go through (the shared one).
     virtual CRVNFreeWheelAdManager& freeWheelAdManager() const;
-    // The end of a dismissal once the video has ended without an end slate: the back path's stop
-    // and the delegate's back (unless shouldAutoDismiss is set).
+    // The common end of a dismissal: backButtonClicked, the now-playing rate 0 for an on-demand
+    // video being cast, the delegate's back (unless shouldAutoDismiss is set), every observation
+    // ends, and the cast listeners go unless the receiver plays the cast media on.
     virtual void dismissPlayer();
     // Readies the local player before a live stream moves to the receiver. Not built: nothing.
     virtual void setupLocalPlayerBeforeCasting() {}
@@ -687,14 +714,23 @@ protected:
             send(*delegate);
     }
 
-    // Handlers of the observed notifications; the later playback steps fill them in.
-    virtual void applicationDidBecomeActive() {}
-    virtual void applicationWillResignActive() {}
-    virtual void audioRouteChangeListenerCallback(const fnd::Notification&) {}
+    // Resign active: the ambient audio category and, while the session is active, the ad or video
+    // background report, an on-demand video paused and muted (unless ended), a live stream
+    // stopped, the resume save, "playback_interrupt_start" and the heartbeat stopped.
+    virtual void applicationWillResignActive();
+    // Become active: the playback category and, while the session is active, "ad_resume" during a
+    // slot or the unmute and a one-shot reachability check, "playback_interrupt_end" and the
+    // heartbeat again.
+    virtual void applicationDidBecomeActive();
+    // The one-shot status after becoming active: no network pauses and locks the controls; any
+    // other status unlocks them, starts a live stream anew (unless an error shows) and plays a cast
+    // on-demand video that was playing.
+    void appActiveReachabilityStatus(CRVNReachabilityStatus status);
+    // Only an old output device gone away (reason 2) after the load: a slot pauses and resumes
+    // 0.5 s later, live plays again 0.5 s later, on-demand content shows paused controls.
+    virtual void audioRouteChangeListenerCallback(const fnd::Notification& notification);
     virtual void onVideoLoaded(const fnd::Notification&);
     virtual void onVideoError(const fnd::Notification&);
-    // Reports the stop, saves the resume point and stops the video view.
-    virtual void stopPlayback();
     // The cast hand-over steps the session events lead to; the cast playback fills them in.
     virtual void beganConnectionWithCast() {}
     virtual void switchToRemotePlayback() {}
@@ -859,6 +895,8 @@ private:
 
     std::vector<fnd::NotificationToken> m_observations;
     std::vector<fnd::NotificationToken> m_viewObservations;
+    // The delayed calls made for this controller; the clean-up cancels them.
+    std::vector<std::shared_ptr<fnd::DelayedCall>> m_delayedCalls;
 
     bool m_resourceIsAuthorized = false;
     std::optional<std::string> m_authorizedResource;

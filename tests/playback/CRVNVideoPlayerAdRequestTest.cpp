@@ -322,14 +322,24 @@ TEST_F(CRVNVideoPlayerAdRequestTest, AReplyAfterBackIsReportedOnceAndNothingPlay
     wrapper.setFreeWheelCShow("QMS100");
     auto controller = make();
     controller->submitAdRequestWithVideoAssetId("QM1001", 1200, "0");
-    controller->setShouldAutoDismiss(true);
-    controller->didBackButtonClicked();
+    // Dismissed while a cast goes on: the session is not cleaned up, so the reply still arrives.
+    controller->setBackButtonClicked(true);
     ASSERT_TRUE(loop.runUntil([&] { return telemetryHolding("000-0900-603") > 0; }));
     loop.runFor(11);
 
     EXPECT_EQ(telemetryHolding("000-0900-603"), 1);
     EXPECT_EQ(controller->moviesPlayed, 0);
     EXPECT_EQ(submits(), 1);
+
+    // A full back cleans the ads up: the reply is not heard at all.
+    replies.push_back(replyWith({ { "pre", "preroll", 0 } }));
+    auto left = make();
+    left->submitAdRequestWithVideoAssetId("QM1001", 1200, "0");
+    left->setShouldAutoDismiss(true);
+    left->didBackButtonClicked();
+    loop.runFor(11);
+    EXPECT_EQ(telemetryHolding("000-0900-603"), 1);
+    EXPECT_EQ(left->moviesPlayed, 0);
 }
 
 TEST_F(CRVNVideoPlayerAdRequestTest, AnAdErrorWithoutACurrentSlotReportsNoAdDetails)

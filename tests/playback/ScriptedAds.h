@@ -67,13 +67,16 @@ public:
         ++plays;
         current = 0;
     }
-    void stop() override {}
+    void stop() override { ++stops; }
     void preload() override {}
-    void pause() override {}
-    void resume() override {}
+    void pause() override { ++pauses; }
+    void resume() override { ++resumes; }
     std::shared_ptr<ui::View> slotBase() const override { return nullptr; }
 
     int plays = 0;
+    int stops = 0;
+    int pauses = 0;
+    int resumes = 0;
     long current = -1;
     double playhead = 0;
 

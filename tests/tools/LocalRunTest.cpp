@@ -1837,3 +1837,52 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
         }
     }
 }
+
+// The free episode through a trip to the background, on a phone: the resign pauses it and
+// the return leaves it paused until the viewer plays it; the back button then stops it. The
+// telemetry service hears the pause, the interruption's start and end, the resume and the stop, in
+// that order, and the episode's resume point is stored.
+TEST(LocalRunTest, AnEpisodeSentToTheBackgroundWaitsPausedForTheViewerAndKeepsItsResumePoint)
+{
+    const std::string script = "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+                               "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+                               "wait 40\n"
+                               "lifecycle resign\n"
+                               "lifecycle active\n"
+                               "wait 2\n"
+                               "snapshot back-from-background\n"
+                               "tap player-view\n"
+                               "wait 1\n"
+                               "tap player-play-pause\n"
+                               "wait 5\n"
+                               "tap player-view\n"
+                               "wait 1\n"
+                               "tap player-back\n"
+                               "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+                               "wait 12\n"; // the next telemetry delivery
+    for (const std::string device : { "phone" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "background-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        EXPECT_GE(find(trace, "snapshot", "back-from-background"), 0);
+
+        const std::vector<std::string> wanted { "playback_pause", "playback_interrupt_start", "playback_interrupt_end", "playback_resume",
+            "playback_stop" };
+        // Each in turn, after the one before it.
+        size_t next = 0;
+        std::string heard;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const std::string type = event.value("video_event", json::object()).value("event_type", "");
+            heard += type + " ";
+            if (next < wanted.size() && type == wanted[next])
+                ++next;
+        }
+        EXPECT_EQ(next, wanted.size()) << heard;
+        std::ifstream file(qmtest::dataDirectory() / name / "data" / "Preferences" / "cvrnvideoondemanddata.json");
+        const auto stored = json::parse(file, nullptr, false);
+        EXPECT_TRUE(stored.value("values", json::object()).contains("QM1001")) << stored.dump();
+    }
+}
