@@ -1886,3 +1886,39 @@ TEST(LocalRunTest, AnEpisodeSentToTheBackgroundWaitsPausedForTheViewerAndKeepsIt
         EXPECT_TRUE(stored.value("values", json::object()).contains("QM1001")) << stored.dump();
     }
 }
+
+// The show page's way back on phone and tablet: the page's "back" click reaches the telemetry
+// service and the page is dismissed; on a tablet the side menu it opens is reported as the menu page
+// before that.
+TEST(LocalRunTest, TheShowPageReportsItsMenuAndItsBackClickAndIsDismissed)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const bool phone = device == "phone";
+        const std::string name = "show-back-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
+            "open-url rivozodorovud://show/QMS100\n"
+            "wait-for present 30 CRVNShowViewController\n"
+            "wait 3\n"
+                + std::string(phone ? "tap show-close\n" : "tap show-menu-button\nwait 1\ntap menuHeaderLeft\n")
+                + "wait 2\n"
+                  "wait 12\n", // the next telemetry delivery
+            run, {}, { "--device", device }));
+        const auto& trace = run.trace;
+        EXPECT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        EXPECT_GE(find(trace, "dismiss", "CRVNShowViewController"), 0);
+
+        std::vector<std::string> pages;
+        bool backClick = false;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto page = event.value("page_event", json::object());
+            if (page.value("event_type", "") == "page_view")
+                pages.push_back(page.value("site_section_level2", ""));
+            backClick |= page.value("event_type", "") == "click" && page.value("click", json::object()).value("title", "") == "back"
+                && page.value("show_id", "") == "QMS100";
+        }
+        EXPECT_TRUE(backClick);
+        EXPECT_EQ(std::count(pages.begin(), pages.end(), "crv:menu") > 0, !phone);
+    }
+}
