@@ -29,6 +29,7 @@
 #include "signin/CRVNDistributorsDistributorItem.h"
 #include "signin/CRVNDistributorsLink.h"
 #include "signin/CRVNLoginViewController.h"
+#include "signin/CRVNSystemSignOutAlert.h"
 #include "tracking/CRVNAmplitudeTracker.h"
 #include "tracking/CRVNAppNavigationTrackData.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
@@ -295,10 +296,7 @@ void CRVNHomeViewController::didLogOut() { sdk::InAppFeedbackClient::shared().en
 
 void CRVNHomeViewController::didLogOutFromSSO()
 {
-    auto alert = ui::AlertController::alertControllerWithTitle(std::string(kSSOLogOutTitle), std::string(kSSOLogOutMessage),
-        ui::AlertControllerStyle::Alert);
-    alert->addAction(ui::AlertAction::actionWithTitle(std::string(kSSOLogOutButton), ui::AlertActionStyle::Cancel));
-    presentViewController(alert, true);
+    presentViewController(CRVNSystemSignOutAlert::make(), true);
 }
 
 void CRVNHomeViewController::didSelectBackFromLivePlayer() { sdk::InAppFeedbackClient::shared().engage(kLiveStoppedEvent); }

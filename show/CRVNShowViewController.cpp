@@ -24,6 +24,7 @@
 #include "show/CRVNShowController.h"
 #include "show/CRVNShowControllerPhone.h"
 #include "show/CRVNShowControllerTablet.h"
+#include "signin/CRVNSystemSignOutAlert.h"
 #include "tracking/CRVNAmplitudeTracker.h"
 #include "tracking/CRVNAppNavigationTrackData.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
@@ -409,10 +410,7 @@ void CRVNShowViewController::didLogOut() { sdk::InAppFeedbackClient::shared().en
 
 void CRVNShowViewController::didLogOutFromSSO()
 {
-    auto alert = ui::AlertController::alertControllerWithTitle(std::string(kSSOLogOutTitle), std::string(kSSOLogOutMessage),
-        ui::AlertControllerStyle::Alert);
-    alert->addAction(ui::AlertAction::actionWithTitle(std::string(kSSOLogOutButton), ui::AlertActionStyle::Cancel));
-    presentViewController(alert, true);
+    presentViewController(CRVNSystemSignOutAlert::make(), true);
 }
 
 void CRVNShowViewController::didSelectBackFromLivePlayer() { sdk::InAppFeedbackClient::shared().engage(kLiveStoppedEvent); }

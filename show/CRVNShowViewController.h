@@ -49,10 +49,6 @@ public:
     static constexpr std::string_view kUserLoggedOutEvent = "User Logged Out";
     static constexpr std::string_view kLiveStoppedEvent = "Live stopped";
     static constexpr std::string_view kVODStoppedEvent = "VOD stopped";
-    static constexpr std::string_view kSSOLogOutTitle = "Go to settings to log out";
-    static constexpr std::string_view kSSOLogOutMessage
-        = "To finish the log out process:\nGo to system Settings > TV Provider > Tap on the username > Sign Out > Confirm Sign Out";
-    static constexpr std::string_view kSSOLogOutButton = "OK";
     static constexpr int64_t kPageViewCode = 0;
     static constexpr int64_t kPageExitCode = 1;
     static constexpr int64_t kClickCode = 2;
