@@ -55,9 +55,11 @@ protected:
         fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
     }
 
+    // The store outlives the run loop: a page still loading when the test ends reaches the store from
+    // the tasks the loop runs as it goes.
+    std::unique_ptr<QMDataMediator> store;
     fnd::testing::ManualRunLoop loop;
     qmtest::TestHttpServer server;
-    std::unique_ptr<QMDataMediator> store;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<ui::View> contentView;
 
