@@ -50,6 +50,9 @@ protected:
     }
     void TearDown() override
     {
+        // A presentation still animating holds its screens until it ends: let it end, or the page
+        // would outlive the test and hear the next test's notifications.
+        loop.runFor(1.0);
         ui::AnimationEngine::shared().reset();
         ui::Application::sharedApplication().reset();
         fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
