@@ -202,7 +202,7 @@ TEST_F(SettingsOverviewTest, OnAPhoneEveryRowPushesItsScreenAndTheCloseDismisses
         { "Privacy Policy", "CRVNSettingsWebviewViewController", server.url("/privacy"), "PRIVACY POLICY", false },
         { "Terms of Use", "CRVNSettingsWebviewViewController", server.url("/terms"), "TERMS OF USE", false },
         { "Ad Choices", "CRVNSettingsWebviewViewController", server.url("/choices"), "AD CHOICES", false },
-        { "About Nielsen Measurements", "CRVNSettingsWebviewViewController", server.url("/optout"), "ABOUT NIELSEN MEASUREMENTS", true },
+        { "About Nielsen Measurements", "CRVNSettingsWebviewViewController", optOutPageServer().url("/optout"), "ABOUT NIELSEN MEASUREMENTS", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);

@@ -106,6 +106,18 @@ inline constexpr const char* kSupportDocument = "<support><help>"
     "<issue><title>Live TV</title><topics><topic><title>Which zone?</title><desc>Yours.</desc></topic></topics></issue>"
     "</help></support>";
 
+// The measurement tracker is made once a process and keeps the opt-out address it was made with, so
+// the opt-out page has one server for the whole process (never destroyed: it serves until exit).
+inline qmtest::TestHttpServer& optOutPageServer()
+{
+    static qmtest::TestHttpServer* const server = [] {
+        auto* made = new qmtest::TestHttpServer;
+        made->reply("GET", "/optout", qmtest::TestHttpReply::text("<html><title>/optout</title></html>", "text/html"));
+        return made;
+    }();
+    return *server;
+}
+
 class SettingsScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -113,7 +125,7 @@ protected:
         ui::AnimationEngine::shared().reset();
         sdk::SdkCallRecorder::shared().clear();
         sdk::ProviderAuthenticationClient::setStandInAnswers({});
-        for (const char* path : { "/privacy", "/terms", "/choices", "/optout", "/site" })
+        for (const char* path : { "/privacy", "/terms", "/choices", "/site" })
             server.reply("GET", path, qmtest::TestHttpReply::text(std::string("<html><title>") + path + "</title></html>", "text/html"));
         auto& configuration = CRVNConfiguration::sharedConfiguration();
         configuration.setPrivacyPolicyURL(server.url("/privacy"));
@@ -123,7 +135,7 @@ protected:
         server.reply("GET", "/support", qmtest::TestHttpReply::text(kSupportDocument, "application/xml"));
         configuration.setSupportEndpointURL(server.url("/support"));
         // Before the measurement tracker is first made: it takes its client's opt-out page from here.
-        configuration.setNielsenOptOutURL(server.url("/optout"));
+        configuration.setNielsenOptOutURL(optOutPageServer().url("/optout"));
     }
     void TearDown() override
     {
