@@ -26,7 +26,7 @@
 #include "signin/CRVNAuth.h"
 #include "support/SnapshotTesting.h"
 #include "support/TestHttpServer.h"
-#include "tools/local_services/PlaceholderImage.h"
+#include "tests/home/PlaceholderPictures.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/QMTelemetryTracker.h"
 
@@ -612,10 +612,7 @@ TEST_F(HomeControllerTest, SigningOutFromTheMenuDropsTheProviderLogosAtOnce)
 TEST_F(HomeControllerTest, TheWholeScreenMatchesItsReferencesOnPhonesAndTablets)
 {
     qmtest::TestHttpServer pictures;
-    pictures.setFallback([](const qmtest::TestHttpRequest& request) {
-        const auto png = qmlocal::placeholderPNG(request.path);
-        return png ? qmtest::TestHttpReply::text(*png, "image/png") : qmtest::TestHttpReply::text("not found", "text/plain", 404);
-    });
+    hometest::servePlaceholderPictures(pictures);
     const struct {
         bool tablet;
         const char* reference;

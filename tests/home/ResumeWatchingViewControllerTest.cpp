@@ -29,8 +29,8 @@
 #include "platform/ui/Window.h"
 #include "player_screens/CRVNVideoOnDemandPlayerViewController.h"
 #include "tests/support/SnapshotTesting.h"
+#include "tests/home/PlaceholderPictures.h"
 #include "tests/support/TestHttpServer.h"
-#include "tools/local_services/PlaceholderImage.h"
 #include "tracking/QMTelemetryTracker.h"
 #include "util/CRVNAppFonts.h"
 
@@ -601,10 +601,7 @@ TEST_F(ResumeWatchingTest, TheCloseButtonSendsItsClickAndOnePageExit)
 TEST_F(ResumeWatchingTest, TheScreenMatchesItsReferencesOnPhonesAndTablets)
 {
     qmtest::TestHttpServer pictures;
-    pictures.setFallback([](const qmtest::TestHttpRequest& request) {
-        const auto png = qmlocal::placeholderPNG(request.path);
-        return png ? qmtest::TestHttpReply::text(*png, "image/png") : qmtest::TestHttpReply::text("not found", "text/plain", 404);
-    });
+    hometest::servePlaceholderPictures(pictures);
     const struct {
         bool tablet;
         const char* reference;
