@@ -96,6 +96,16 @@ void runOnLocalServices(const std::string& name, const std::string& scriptText, 
     run.trace = readTrace(folder / "trace.jsonl");
 }
 
+// A run on `device` for a viewer the TV-provider service treats as signed in, whose script ends
+// without a failed step.
+void runSignedIn(const std::string& name, const std::string& scriptText, LocalRun& run, const std::string& device,
+    qmlocal::LocalServicesOptions options = {})
+{
+    options.tvProviderSignedIn = "Harbourline";
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, scriptText, run, std::move(options), { "--device", device }));
+    ASSERT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
+}
+
 TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenAndDeliversTelemetry)
 {
     // A device that allows ad tracking, as scripts/run makes it.
@@ -806,12 +816,10 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
         const std::string name = "live-" + c.device;
         LocalRun run;
         qmlocal::LocalServicesOptions options;
-        options.tvProviderSignedIn = "Harbourline";
         options.day = "2026-01-15"; // the virtual clock's first day
         options.timeOfDay = 8 * 60 + 45;
-        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, c.script, run, options, { "--device", c.device }));
+        ASSERT_NO_FATAL_FAILURE(runSignedIn(name, c.script, run, c.device, options));
         const auto& trace = run.trace;
-        EXPECT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
 
         std::ifstream in(qmtest::dataDirectory() / name / "shots" / "live.json");
         const json dump = json::parse(in, nullptr, false);
@@ -1201,11 +1209,8 @@ TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
         SCOPED_TRACE(device);
         const std::string name = "hub-" + device;
         LocalRun run;
-        qmlocal::LocalServicesOptions options;
-        options.tvProviderSignedIn = "Harbourline";
-        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, device == "phone" ? script(device) + schedule : script(device), run, options, { "--device", device }));
+        ASSERT_NO_FATAL_FAILURE(runSignedIn(name, device == "phone" ? script(device) + schedule : script(device), run, device));
         const auto& trace = run.trace;
-        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
 
         // Each screen over the home screen and back, in the script's order.
         long previous = -1;
@@ -1366,11 +1371,8 @@ TEST(LocalRunTest, SearchFindsTheCatalogueByNameOpensTheChoiceFromHomeAndKeepsIt
         SCOPED_TRACE(device);
         const std::string name = "search-" + device;
         LocalRun run;
-        qmlocal::LocalServicesOptions options;
-        options.tvProviderSignedIn = "Harbourline";
-        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script(device), run, options, { "--device", device }));
+        ASSERT_NO_FATAL_FAILURE(runSignedIn(name, script(device), run, device));
         const auto& trace = run.trace;
-        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
 
         const auto shots = qmtest::dataDirectory() / name / "shots";
         const json results = json::parse(std::ifstream(shots / "search-th.json"), nullptr, false);
@@ -1413,14 +1415,14 @@ TEST(LocalRunTest, SearchFindsTheCatalogueByNameOpensTheChoiceFromHomeAndKeepsIt
             continue;
         // Launched again on the same data folder, search lists the same recent search.
         LocalRun restarted;
-        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
+        ASSERT_NO_FATAL_FAILURE(runSignedIn(name,
             "wait-for present 30 CRVNHomeViewController\n"
             "wait 5\n"
             "tap home-search\n"
             "wait-for present 30 SearchViewController\n"
             "wait 1\n"
             "dump search-restarted\n",
-            restarted, options, { "--device", device }));
+            restarted, device));
         const json afterRestart = json::parse(std::ifstream(shots / "search-restarted.json"), nullptr, false);
         const auto listed = dumpedTextsTopToBottom(afterRestart, "search-table");
         EXPECT_EQ(placesOf(listed, { "Recent Searches", "The Salt Road" }), (std::vector<long> { 0, 1 })) << json(listed).dump();
@@ -1472,11 +1474,8 @@ TEST(LocalRunTest, SettingsOpenFromTheHomeMenuWithTheirLegalPagesAppInformationA
               "wait 12\n"; // telemetry posts every 10 s
         const std::string name = "settings-" + device;
         LocalRun run;
-        qmlocal::LocalServicesOptions options;
-        options.tvProviderSignedIn = "Harbourline";
-        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, options, { "--device", device }));
+        ASSERT_NO_FATAL_FAILURE(runSignedIn(name, script, run, device));
         const auto& trace = run.trace;
-        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
 
         // Every page came from the local web site.
         const std::string web = run.services->origin(qmlocal::Service::Web);
@@ -1651,11 +1650,8 @@ TEST(LocalRunTest, TheLiveStreamsFramesReachTheMeasurementClientAndItsAssetsAreL
         SCOPED_TRACE(device);
         const std::string name = "live-metadata-" + device;
         LocalRun run;
-        qmlocal::LocalServicesOptions options;
-        options.tvProviderSignedIn = "Harbourline";
-        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, options, { "--device", device }));
+        ASSERT_NO_FATAL_FAILURE(runSignedIn(name, script, run, device));
         const auto& trace = run.trace;
-        EXPECT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
         EXPECT_GE(find(trace, "snapshot", "\"live\""), 0);
 
         std::vector<std::string> asked;
@@ -1716,11 +1712,8 @@ TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
                                    "wait 12\n"; // telemetry posts every 10 s
         const std::string name = "help-" + device;
         LocalRun run;
-        qmlocal::LocalServicesOptions options;
-        options.tvProviderSignedIn = "Harbourline";
-        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, options, { "--device", device }));
+        ASSERT_NO_FATAL_FAILURE(runSignedIn(name, script, run, device));
         const auto& trace = run.trace;
-        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
 
         std::ifstream in(qmtest::dataDirectory() / name / "shots" / "help.json");
         const std::string topics = dumpedTexts(json::parse(in, nullptr, false), "settings-list");
