@@ -398,7 +398,8 @@ TEST_F(ScriptRunnerTest, PageCallCallsTheRunningOverlaysExportsAsItsPageWould)
     ScriptRunner runner(trace, qmtest::dataDirectory() / "shots", "overlay.script");
     auto commands = ScriptRunner::parse("page-call getMediaId\n", "overlay.script");
     ASSERT_TRUE(commands.ok());
-    // No overlay page yet.
+    // No overlay page yet (the overlay is one a process: another test may have left one running).
+    Watchwith::sharedInstance().stopApplication();
     auto outcome = runner.run(commands.value());
     EXPECT_EQ(outcome.status, quillmere::kScriptFailureStatus);
     EXPECT_EQ(outcome.message, "overlay.script:1: page-call: no overlay page is running");
