@@ -2,12 +2,15 @@
 
 #include "config/CRVNPreferences.h"
 #include "settings/CRVNSettingsPreferencesView.h"
+#include "SettingsTestSupport.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
+#include "support/SnapshotTesting.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -241,3 +244,35 @@ TEST_F(PreferencesScreenTest, BackInAPanelLeavesTheClosingToTheDelegate)
     EXPECT_EQ(root->presentedViewController(), player) << "the player screen stays";
     EXPECT_EQ(panel->topViewController(), preferences);
 }
+
+namespace {
+
+using PreferencesSnapshotTest = settingstest::SettingsScreenTest;
+
+// The preferences opened from the settings list with nothing stored yet, as a phone and a tablet draw
+// them (QM_UPDATE_SNAPSHOTS=1 rewrites the references).
+TEST_F(PreferencesSnapshotTest, ThePreferencesMatchTheirReferencesOnPhonesAndTablets)
+{
+    const struct {
+        fnd::UserInterfaceIdiom idiom;
+        const char* reference;
+    } cases[] = {
+        { fnd::UserInterfaceIdiom::Phone, "tests/settings/snapshots/settings-preferences-phone.png" },
+        { fnd::UserInterfaceIdiom::Pad, "tests/settings/snapshots/settings-preferences-tablet.png" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference);
+        for (auto key : { PREFERENCE_QUALITY_STREAM_CELLULAR, PREFERENCE_QUALITY_STREAM_WIFI })
+            fnd::UserDefaults::standardUserDefaults().removeObjectForKey(key);
+        root = std::make_shared<ui::ViewController>(); // each device's settings over a screen of its own
+        open(c.idiom);
+        ASSERT_TRUE(driver.tapViewWithText("Preferences")) << driver.lastError();
+        settle();
+        ASSERT_TRUE(std::dynamic_pointer_cast<CRVNSettingsPreferencesViewController>(top()));
+        qmtest::expectMatchesReferenceSnapshot(*ui::ViewRenderer::imageOfView(*window, 1), c.reference);
+    }
+    for (auto key : { PREFERENCE_QUALITY_STREAM_CELLULAR, PREFERENCE_QUALITY_STREAM_WIFI })
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(key);
+}
+
+} // namespace
