@@ -11,10 +11,8 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
+#include "support/AppScreenTracking.h"
 #include "support/SnapshotTesting.h"
-#include "tracking/CRVNAppNavigationTrackData.h"
-#include "tracking/CRVNTrackableEventDispatcher.h"
-#include "tracking/QMTelemetryTracker.h"
 
 #include <gtest/gtest.h>
 
@@ -559,28 +557,11 @@ void dismissScheduleFailure(fnd::testing::ManualRunLoop& loop)
 }
 
 // What a panel's close button reports: the menu's screen on the tracking bus and its telemetry page views.
-class MenuPageTracking {
+class MenuPageTracking : public qmtest::AppScreenTracking {
 public:
-    MenuPageTracking()
-        : m_firstEvent(QMTelemetryTracker::sharedManager().appEventsQueue().size())
-        , m_screens(fnd::NotificationCenter::defaultCenter().addObserverForName(kAPP_NAVIGATION_TRACKABLE_EVENT_NOTIFICATION,
-              [this](const fnd::Notification& note) {
-                  if (auto record = std::dynamic_pointer_cast<const CRVNAppNavigationTrackData>(
-                          CRVNTrackableEventDispatcher::trackDataFromUserInfo(note.userInfo)))
-                      screens.push_back(static_cast<int>(record->appScreen()));
-              }))
-    {
-    }
     std::vector<json> pageViews() const
     {
-        std::vector<json> views;
-        const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
-        for (size_t i = m_firstEvent; i < queue.size(); ++i) {
-            auto wrapped = queue[i]->toMutableDictionary();
-            if (wrapped.begin().value().value("event_type", "") == "page_view")
-                views.push_back(wrapped.begin().value());
-        }
-        return views;
+        return telemetryEvents([](const json& event) { return event.value("event_type", "") == "page_view"; });
     }
     void expectOneMenuPage() const
     {
@@ -590,11 +571,6 @@ public:
         EXPECT_EQ(views[0]["page_name"], "crv:menu");
         EXPECT_EQ(views[0]["site_section_level2"], "crv:menu");
     }
-    std::vector<int> screens;
-
-private:
-    size_t m_firstEvent;
-    fnd::NotificationToken m_screens;
 };
 
 } // namespace

@@ -8,7 +8,6 @@
 #include "config/CRVNConfiguration.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/ManualRunLoop.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/ProductAnalyticsClient.h"
 #include "platform/sdk/ProviderAuthenticationClient.h"
 #include "platform/sdk/SdkCallRecorder.h"
@@ -17,10 +16,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "tests/support/AppScreenTracking.h"
 #include "tests/support/TestHttpServer.h"
-#include "tracking/CRVNAppNavigationTrackData.h"
-#include "tracking/CRVNTrackableEventDispatcher.h"
-#include "tracking/QMTelemetryTracker.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -35,29 +32,12 @@ using json = nlohmann::json;
 
 // What the settings report: app screens on the tracking bus, page events in telemetry, page views
 // in web and product analytics.
-class SettingsTracking {
+class SettingsTracking : public qmtest::AppScreenTracking {
 public:
-    SettingsTracking()
-        : m_firstEvent(QMTelemetryTracker::sharedManager().appEventsQueue().size())
-        , m_screens(fnd::NotificationCenter::defaultCenter().addObserverForName(kAPP_NAVIGATION_TRACKABLE_EVENT_NOTIFICATION,
-              [this](const fnd::Notification& note) {
-                  if (auto record = std::dynamic_pointer_cast<const CRVNAppNavigationTrackData>(
-                          CRVNTrackableEventDispatcher::trackDataFromUserInfo(note.userInfo)))
-                      screens.push_back(static_cast<int>(record->appScreen()));
-              }))
-    {
-        sdk::SdkCallRecorder::shared().clear();
-    }
+    SettingsTracking() { sdk::SdkCallRecorder::shared().clear(); }
     std::vector<json> pageEvents() const
     {
-        std::vector<json> events;
-        const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
-        for (size_t i = m_firstEvent; i < queue.size(); ++i) {
-            auto inner = queue[i]->toMutableDictionary().begin().value();
-            if (inner.contains("page_name"))
-                events.push_back(inner);
-        }
-        return events;
+        return telemetryEvents([](const json& event) { return event.contains("page_name"); });
     }
     static std::vector<std::string> webPageStates()
     {
@@ -77,11 +57,6 @@ public:
         }
         return views;
     }
-    std::vector<int> screens;
-
-private:
-    size_t m_firstEvent;
-    fnd::NotificationToken m_screens;
 };
 
 // The owner beside the list (a tablet menu), in the order it was asked.
