@@ -512,6 +512,29 @@ TEST_F(CRVNVideoPlayerCastTest, AFailedRequestIsReportedWithoutSecretsAndItsRetr
     configuration.setCorvanePartnerAPIKey(savedKey);
 }
 
+TEST_F(CRVNVideoPlayerCastTest, WithoutAnAssetTheAlertOffersTheHandOverAgainOrTheMissingContentMessage)
+{
+    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json(kCastAuthorizeReply));
+    auto controller = onDemand();
+    controller->setResource(nullptr);
+    receiver().connect();
+    loop.runFor(1.0);
+    EXPECT_EQ(server.requestCount(), 0u);
+    // Retry hands over again: with the asset back, the receiver loads it.
+    controller->setResource(castEpisodeAsset("0"));
+    ASSERT_TRUE(driver.chooseAlertButton("Retry"));
+    ASSERT_TRUE(loop.runUntil([&] { return loadedMedia() != nullptr; }));
+
+    auto gone = onDemand();
+    gone->setResource(nullptr);
+    gone->onResourceReAuthorized(nullptr, std::nullopt);
+    loop.runFor(1.0);
+    ASSERT_TRUE(driver.chooseAlertButton("Cancel"));
+    ASSERT_EQ(gone->shown.size(), 1u);
+    EXPECT_EQ(gone->shown[0].first, CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypePlaybackMissingContent).value_or("?"));
+    EXPECT_TRUE(gone->shown[0].second.domain.empty());
+}
+
 TEST_F(CRVNVideoPlayerCastTest, ARefusedAuthorizationShowsItsDescriptionAndTellsTheScreen)
 {
     auto controller = onDemand("1");

@@ -67,6 +67,25 @@ long findCall(const std::vector<TraceLine>& trace, std::string_view service, std
     return -1;
 }
 
+// The texts of the visible views of a snapshot's view tree, in the tree's order.
+std::vector<std::string> visibleTexts(const std::filesystem::path& snapshotTree)
+{
+    std::ifstream in(snapshotTree);
+    const auto tree = json::parse(in, nullptr, false);
+    std::vector<std::string> texts;
+    std::function<void(const json&)> collect = [&](const json& view) {
+        if (!view.is_object() || view.value("hidden", false))
+            return;
+        if (view.contains("text") && view["text"].is_string())
+            texts.push_back(view["text"]);
+        if (view.contains("subviews"))
+            for (const auto& sub : view["subviews"])
+                collect(sub);
+    };
+    collect(tree);
+    return texts;
+}
+
 // Runs the quillmere program with `script` on freshly started local services, as scripts/run does,
 // and answers its trace; the services stay up for the caller's checks.
 struct LocalRun {
@@ -1028,19 +1047,7 @@ TEST(LocalRunTest, AnOnDemandVideoPlaysItsPreRollsBeforeTheContent)
         EXPECT_EQ(calls, (std::vector<std::string> { "preloadSlot", "playSlot", "slotEnded" }));
 
         // The ads bar while the first ad plays.
-        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "preroll.json");
-        const auto tree = json::parse(in, nullptr, false);
-        std::vector<std::string> texts;
-        std::function<void(const json&)> collect = [&](const json& view) {
-            if (!view.is_object() || view.value("hidden", false))
-                return;
-            if (view.contains("text") && view["text"].is_string())
-                texts.push_back(view["text"]);
-            if (view.contains("subviews"))
-                for (const auto& sub : view["subviews"])
-                    collect(sub);
-        };
-        collect(tree);
+        const auto texts = visibleTexts(qmtest::dataDirectory() / name / "shots" / "preroll.json");
         const std::vector<std::string> counter { "1", "of", "2" };
         EXPECT_NE(std::search(texts.begin(), texts.end(), counter.begin(), counter.end()), texts.end());
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) { return text.ends_with(" remaining"); }));
@@ -1939,6 +1946,7 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
             "cast connect\n"
             "wait 5\n"
             "snapshot casting\n"
+            "dump casting\n"
             "cast disconnect\n"
             "wait 3\n"
             "snapshot back\n"
@@ -1957,21 +1965,12 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text.find("qmsession-"), std::string::npos);
 
-        std::ifstream shot(qmtest::dataDirectory() / name / "shots" / "casting.json");
-        const auto tree = json::parse(shot, nullptr, false);
-        std::vector<std::string> texts;
-        std::function<void(const json&)> collect = [&](const json& view) {
-            if (!view.is_object() || view.value("hidden", false))
-                return;
-            if (view.contains("text") && view["text"].is_string())
-                texts.push_back(view["text"]);
-            if (view.contains("subviews"))
-                for (const auto& sub : view["subviews"])
-                    collect(sub);
-        };
-        collect(tree);
+        const auto texts = visibleTexts(qmtest::dataDirectory() / name / "shots" / "casting.json");
+        std::string seen;
+        for (const auto& text : texts)
+            seen += text + " | ";
         for (const char* shown : { "Casting to", "Living Room TV" })
-            EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown;
+            EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown << " not among " << seen;
 
         bool ended = false;
         for (const auto& event : run.services->telemetryEvents()) {
