@@ -1961,6 +1961,10 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
         EXPECT_EQ(arguments.value("autoplay", false), true) << arguments.dump();
         EXPECT_GT(arguments.value("position", 0.0), 0.0) << arguments.dump();
         EXPECT_EQ(arguments.value("streamType", ""), "buffered");
+        // The receiver learns the video's length from its own entitlement reply, and the viewer's id.
+        const auto keys = arguments.value("customDataKeys", json::array());
+        for (const char* key : { "totalDuration", "vcid", "cid", "analytics_omniture", "analytics_amplitude" })
+            EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
         std::ifstream file(qmtest::dataDirectory() / name / "trace.jsonl");
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text.find("qmsession-"), std::string::npos);
