@@ -115,6 +115,8 @@ public:
 class CRVNVideoPlayerController : public CRVNVideoPlayerDelegate,
                                   public CRVNAuthControllerDelegate,
                                   public sdk::CastSessionManagerListener,
+                                  public sdk::CastRemoteMediaClientListener,
+                                  public sdk::CastGenericChannelDelegate,
                                   public std::enable_shared_from_this<CRVNVideoPlayerController> {
 public:
     static constexpr std::string_view kDeallocLogText = "Video player dealloc called";
@@ -258,6 +260,69 @@ public:
     void didResumeSession(sdk::CastSession& session) override;
     void didEndSession(sdk::CastSession& session, const std::string& error) override;
     void didFailToStartSession(sdk::CastSession& session, const std::string& error) override;
+
+    // --- Cast hand-over and media load ---
+    static constexpr std::string_view kLiveCastTitle = "Live on Quillmere";
+    static constexpr std::string_view kCastNoValue = "none";
+    static constexpr std::string_view kCastEpisodeTitleFormat = "S%d E%d %@";
+    // The picture of the live stream on the receiver: a fixed landscape image.
+    static constexpr std::string_view kLiveCastImageURL = "https://www.quillmere.com/images/cast/live-landscape.jpg";
+    static constexpr int kCastImageWidth = 200;
+    static constexpr int kCastImageHeight = 112;
+    // The thumbnail is asked for a container one point taller than the size it is declared with.
+    static constexpr int kCastThumbnailContainerHeight = 113;
+    static constexpr std::string_view kCastMediaDisplayOutlet = "chromecast";
+    static constexpr std::string_view kCastInitiationType = "chromecast";
+    static constexpr std::string_view kCastContentType = "application/x-mpegURL";
+    static constexpr std::string_view kCastAdsNamespace = "urn:x-cast:quillmere-ads";
+    // The entitlement service's device code of the receiver.
+    static constexpr std::string_view kCastEntitlementDevice = "013";
+    // The stream quality whose bit rate the receiver asks for (medium).
+    static constexpr long kCastStreamQuality = 2;
+    static constexpr std::string_view kCastEntitlementSectionOnDemand = "1305";
+    static constexpr std::string_view kCastEntitlementSectionLive = "1306";
+    static constexpr std::string_view kCastSlotFinishedNotification = "kACastdSlotFinished";
+    static constexpr std::string_view kCastSlotFinishedLogText = "[CAST] Posting ad slot finished notification";
+    static constexpr double kCastSlotFinishedDelay = 1.0;
+    static constexpr double kCastProgressInterval = 1.0;
+
+    // Builds googleCastMetadata for the asset: generic "Live on Quillmere" (series "none", the fixed
+    // landscape image) for the live stream; on demand generic with the asset's title without a
+    // catalogue entry, a movie, an episode titled "S<season> E<number> <title>" with both numbers,
+    // or any other show item; catalogue entries add their thumbnail (200 x 112).
+    void setupMetadataForCasting();
+    // The receiver's media load: asks the entitlement service (its "authorize", form-encoded, JSON
+    // asked for) for the receiver's own session key, then loads the asset URL with that key, the
+    // metadata and the custom data on the current session's receiver (on demand with autoplay
+    // unless it was paused, from the playhead, and with the ad channel; both kinds with the captions
+    // channel). No asset, or a failed request (reported with the request body's secrets redacted),
+    // offers the connection alert: Cancel shows the missing-content message, Retry hands over anew.
+    void onResourceReAuthorized(std::shared_ptr<CRVNVideoPlayerAssetItem> asset, const std::optional<std::string>& token);
+    // The advertising identifier; nothing when the viewer limits ad tracking.
+    static std::optional<std::string> identifierForAdvertising();
+    // The form of the receiver's entitlement request.
+    nlohmann::json castEntitlementParameters(const std::optional<std::string>& token) const;
+    // The custom data the receiver's ad and analytics code reads, from the entitlement reply.
+    nlohmann::json castCustomData(const nlohmann::json& entitlementReply) const;
+    // The receiver has loaded: the casting state ("Casting to" the device, cast tick, heartbeat),
+    // "casting_started" for a playback that began on the receiver, the bus cast event, captions.
+    void castFinishedLoading();
+    // The receiver's media status: its first status that is not "loading" ends the connecting state.
+    void didUpdateMediaStatus(sdk::CastRemoteMediaClient& client, const sdk::CastMediaStatus* status) override;
+    // The ad break on the receiver (or the local break a hand-over stopped) is over: the break
+    // index moves on, the content segment starts, the break's end events and a resume save follow,
+    // and "kACastdSlotFinished" is posted 1 s later.
+    void castFinishedPlayingSlot();
+    // The 1 s cast progress tick: the receiver's position moves the controls and the periodic
+    // update while a session is up and the position is above 0.
+    void setupChromecastTimer();
+    void invalidateChromecastTimer();
+    void updateProgressWhileCasting();
+    // Detaches the controller from the session's receiver and drops the ad channel.
+    void removeCastListenersWithSession(sdk::CastSession* session);
+    // Every cast relation of the controller ends: heartbeat, cast tick and ad progress timer stop,
+    // it leaves the session manager and the current session's receiver and channels.
+    void endCastRelations();
 
     // Registers the connection listener under its key, replacing an earlier one.
     void addReachabilityListener();
@@ -699,8 +764,11 @@ protected:
     // video being cast, the delegate's back (unless shouldAutoDismiss is set), every observation
     // ends, and the cast listeners go unless the receiver plays the cast media on.
     virtual void dismissPlayer();
-    // Readies the local player before a live stream moves to the receiver. Not built: nothing.
-    virtual void setupLocalPlayerBeforeCasting() {}
+    // Readies the local player for a playback that starts while a receiver session is up: the ad
+    // progress timer stops and the ad information goes, the content's end is observed, the ad
+    // context hears that the video plays and, on demand, the view gets the mid-roll points and the
+    // resume record (looked up when none is held).
+    virtual void setupLocalPlayerBeforeCasting();
     // The video platform's asset information of the live stream's asset (CRVNAssetInfo); a failure
     // may come without an error.
     using OptionalErrorReply = std::function<void(const std::optional<fnd::Error>&)>;
@@ -731,12 +799,27 @@ protected:
     virtual void audioRouteChangeListenerCallback(const fnd::Notification& notification);
     virtual void onVideoLoaded(const fnd::Notification&);
     virtual void onVideoError(const fnd::Notification&);
-    // The cast hand-over steps the session events lead to; the cast playback fills them in.
-    virtual void beganConnectionWithCast() {}
-    virtual void switchToRemotePlayback() {}
-    virtual void resumedCastSession() {}
-    virtual void switchToLocalPlaybackWithSession(sdk::CastSession&) {}
-    virtual void failedConnectionWithCast() {}
+    // The cast hand-over steps the session events lead to.
+    // Connecting: waiting for the receiver's load, the local picture paused and hidden, the controls
+    // with the loading indicator and without the buttons that do not apply, the heartbeat stopped.
+    virtual void beganConnectionWithCast();
+    // The hand-over: the screen becomes the cast owner, a local break is stopped and closed, the
+    // metadata is built, then the media load: at once for a free asset (no token), otherwise after
+    // the sign-in service authorized the asset again. A refusal shows its description with the error
+    // "UnauthorizedResource: <code>" (code 1) and tells the delegate authorizationError.
+    virtual void switchToRemotePlayback();
+    // A session the service found again: with metadata (this controller handed over already) only
+    // the local picture pauses and hides and the cast tick restarts; otherwise a whole hand-over.
+    virtual void resumedCastSession();
+    // The session ended: the screen is no longer the cast owner, the cast state goes and, unless the
+    // application is in the background (then only the session listener goes), playback comes back:
+    // live plays at once; on demand seeks to the last receiver position and waits paused. Either
+    // way "casting_ended" follows.
+    virtual void switchToLocalPlaybackWithSession(sdk::CastSession& session);
+    // The session did not start: the local picture and buttons come back with the controls as they
+    // were (paused or playing), the cast objects go, and the heartbeat runs again (in the background
+    // the cast listeners go instead).
+    virtual void failedConnectionWithCast();
 
 private:
     // Observes the notification with a handler of this controller, held weakly.
@@ -776,6 +859,10 @@ private:
     const std::shared_ptr<CRVNVideoOnDemandResumeData>& loadResumeDataIfNeeded();
     // The plain saves; `castAdPlaying`: an ad plays on the receiver, so there is no position.
     void saveResumePosition(bool castAdPlaying);
+    // The values of "casting_started" and "casting_ended".
+    nlohmann::json castTelemetryValues() const;
+    // The load on the current session's receiver once the entitlement service has answered.
+    void loadCastMedia(const CRVNVideoPlayerAssetItem& asset, const nlohmann::json& entitlementReply);
     // The telemetry values of a content report: video id, access level, live, position (and what
     // was watched). A live report carries "access_level" "1" and position 0.
     nlohmann::json contentTelemetryValues(bool withDurationWatched) const;

@@ -67,6 +67,25 @@ long findCall(const std::vector<TraceLine>& trace, std::string_view service, std
     return -1;
 }
 
+// The texts of the visible views of a snapshot's view tree, in the tree's order.
+std::vector<std::string> visibleTexts(const std::filesystem::path& snapshotTree)
+{
+    std::ifstream in(snapshotTree);
+    const auto tree = json::parse(in, nullptr, false);
+    std::vector<std::string> texts;
+    std::function<void(const json&)> collect = [&](const json& view) {
+        if (!view.is_object() || view.value("hidden", false))
+            return;
+        if (view.contains("text") && view["text"].is_string())
+            texts.push_back(view["text"]);
+        if (view.contains("subviews"))
+            for (const auto& sub : view["subviews"])
+                collect(sub);
+    };
+    collect(tree);
+    return texts;
+}
+
 // Runs the quillmere program with `script` on freshly started local services, as scripts/run does,
 // and answers its trace; the services stay up for the caller's checks.
 struct LocalRun {
@@ -1036,19 +1055,7 @@ TEST(LocalRunTest, AnOnDemandVideoPlaysItsPreRollsBeforeTheContent)
         EXPECT_EQ(calls, (std::vector<std::string> { "preloadSlot", "playSlot", "slotEnded" }));
 
         // The ads bar while the first ad plays.
-        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "preroll.json");
-        const auto tree = json::parse(in, nullptr, false);
-        std::vector<std::string> texts;
-        std::function<void(const json&)> collect = [&](const json& view) {
-            if (!view.is_object() || view.value("hidden", false))
-                return;
-            if (view.contains("text") && view["text"].is_string())
-                texts.push_back(view["text"]);
-            if (view.contains("subviews"))
-                for (const auto& sub : view["subviews"])
-                    collect(sub);
-        };
-        collect(tree);
+        const auto texts = visibleTexts(qmtest::dataDirectory() / name / "shots" / "preroll.json");
         const std::vector<std::string> counter { "1", "of", "2" };
         EXPECT_NE(std::search(texts.begin(), texts.end(), counter.begin(), counter.end()), texts.end());
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& text) { return text.ends_with(" remaining"); }));
@@ -1913,5 +1920,60 @@ TEST(LocalRunTest, TheShowPageReportsItsMenuAndItsBackClickAndIsDismissed)
         }
         EXPECT_TRUE(backClick);
         EXPECT_EQ(std::count(pages.begin(), pages.end(), "crv:menu") > 0, !phone);
+    }
+}
+
+// A free episode handed to the simulated receiver and taken back, on phone and tablet: the receiver
+// loads it with autoplay at the playhead (its session key stays out of the trace), the controls say
+// "Casting to Living Room TV", and the telemetry service hears that the cast ended.
+TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "cast-handover-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
+            "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+            "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+            "wait 40\n"
+            "cast connect\n"
+            "wait 5\n"
+            "snapshot casting\n"
+            "dump casting\n"
+            "cast disconnect\n"
+            "wait 3\n"
+            "snapshot back\n"
+            "wait 12\n", // the next telemetry delivery
+            run, {}, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+        const long load = findCall(trace, "cast", "loadMedia");
+        ASSERT_GE(load, 0);
+        const auto& arguments = trace[static_cast<size_t>(load)].fields["arguments"];
+        EXPECT_EQ(arguments.value("autoplay", false), true) << arguments.dump();
+        EXPECT_GT(arguments.value("position", 0.0), 0.0) << arguments.dump();
+        EXPECT_EQ(arguments.value("streamType", ""), "buffered");
+        // The receiver learns the video's length from its own entitlement reply, and the viewer's id.
+        const auto keys = arguments.value("customDataKeys", json::array());
+        for (const char* key : { "totalDuration", "vcid", "cid", "analytics_omniture", "analytics_amplitude" })
+            EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+        std::ifstream file(qmtest::dataDirectory() / name / "trace.jsonl");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.find("qmsession-"), std::string::npos);
+
+        const auto texts = visibleTexts(qmtest::dataDirectory() / name / "shots" / "casting.json");
+        std::string seen;
+        for (const auto& text : texts)
+            seen += text + " | ";
+        for (const char* shown : { "Casting to", "Living Room TV" })
+            EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown << " not among " << seen;
+
+        bool ended = false;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto video = event.value("video_event", json::object());
+            ended |= video.value("event_type", "") == "casting_ended" && video.value("initiation_type", "") == "chromecast";
+        }
+        EXPECT_TRUE(ended);
     }
 }

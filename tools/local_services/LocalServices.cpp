@@ -279,7 +279,7 @@ void LocalServices::State::addVideoPlatformRoutes(httplib::Server& server)
         const CatalogueVideo* entry = catalogue.video(videoId);
         if (!entitled(request, entry ? &entry->video : nullptr, videoId))
             return replyJSON(response, { { "errors", lockedVideoErrors() } });
-        replyJSON(response, authorizeReply(randomId("qmsession-")));
+        replyJSON(response, authorizeReply(randomId("qmsession-"), &entry->video));
     });
     server.Get(R"(/vp2/ws/s/contents/2016/channels/json/[^/]+/[^/]+/json)", [&catalogue](const httplib::Request&, httplib::Response& response) {
         replyJSON(response, liveChannelReply(catalogue));

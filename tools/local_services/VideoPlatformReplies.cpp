@@ -108,9 +108,12 @@ nlohmann::json playManifestReply(const SampleCatalogue& catalogue, std::string_v
         { "channels", { { "channel", nlohmann::json::array({ { { "assets", { { "asset", nlohmann::json::array({ { { "value", url } } }) } } } } }) } } } };
 }
 
-nlohmann::json authorizeReply(std::string_view sessionKey)
+nlohmann::json authorizeReply(std::string_view sessionKey, const nlohmann::json* video)
 {
-    return { { "errors", { { "errors", nlohmann::json::array() } } }, { "uplynkData", { { "sessionKey", "pbs=" + std::string(sessionKey) } } } };
+    nlohmann::json reply { { "errors", { { "errors", nlohmann::json::array() } } }, { "uplynkData", { { "sessionKey", "pbs=" + std::string(sessionKey) } } } };
+    if (video && video->is_object() && video->contains("duration") && (*video)["duration"].is_number())
+        reply["video"] = { { "duration", { { "value", std::to_string((*video)["duration"].get<int64_t>()) } } } };
+    return reply;
 }
 
 nlohmann::json lockedVideoErrors()

@@ -26,8 +26,9 @@ fnd::Date viewerMoment(const SampleCatalogue& catalogue, const fnd::Date& now, c
 
 // The play manifest of the live stream with the session key in the play URL's query.
 nlohmann::json playManifestReply(const SampleCatalogue& catalogue, std::string_view sessionKey);
-// An authorize grant carrying the session key: the stream's query "pbs=<session>".
-nlohmann::json authorizeReply(std::string_view sessionKey);
+// An authorize grant carrying the session key: the stream's query "pbs=<session>", and the
+// video's length in seconds under "video"."duration"."value" when the video has one.
+nlohmann::json authorizeReply(std::string_view sessionKey, const nlohmann::json* video = nullptr);
 
 // The entitlement service's refusal of a locked video (catalogue access level other than "0")
 // asked for without a token the TV-provider service issued for it: one "errors" entry.

@@ -1,0 +1,684 @@
+// Playback moving to the cast stand-in's simulated receiver and back: the metadata, the receiver's
+// entitlement request against a local server, the media load with its custom data and channels,
+// the failures with their reports and retry, the casting state and the return to the device.
+#include "playback/CRVNVideoPlayerController.h"
+
+#include "config/CRVNConfiguration.h"
+#include "content/CRVNWatchService.h"
+#include "content/QMMovie.h"
+#include "content/QMVideo.h"
+#include "content/QMVisualAsset.h"
+#include "platform/av/NowPlayingInfoCenter.h"
+#include "platform/av/PlayerItem.h"
+#include "platform/av/StreamServer.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/sdk/CastContext.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AnimationEngine.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "player_screens/ChromecastManager.h"
+#include "playback/CRVNVideoPlayerAssetItem.h"
+#include "playback/CRVNVideoPlayerControls.h"
+#include "playback/CRVNVideoPlayerView.h"
+#include "signin/CRVNAuth.h"
+#include "support/TestHttpServer.h"
+#include "tracking/CRVNGeoTrackData.h"
+#include "tracking/CRVNVideoTrackData.h"
+#include "tracking/QMTEvent.h"
+#include "tracking/QMTelemetryTracker.h"
+#include "util/CRVNErrorHandling.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using json = nlohmann::json;
+
+class CastController : public CRVNVideoPlayerController {
+public:
+    static std::shared_ptr<CastController> make(long type)
+    {
+        std::shared_ptr<CastController> controller(new CastController(type));
+        controller->initialize();
+        return controller;
+    }
+
+    int authorizations = 0;
+    // The sign-in service's refusal (code, description) instead of a token.
+    std::optional<std::pair<std::string, std::string>> refusal;
+    std::vector<std::pair<std::string, fnd::Error>> shown;
+    using CRVNVideoPlayerController::setupLocalPlayerBeforeCasting;
+
+protected:
+    using CRVNVideoPlayerController::CRVNVideoPlayerController;
+
+    void requestAuthorization(const std::shared_ptr<CRVNVideoPlayerAssetItem>&, CRVNAuth::AuthorizedCallback onAuthorized,
+        CRVNAuth::UnauthorizedCallback onUnauthorized) override
+    {
+        ++authorizations;
+        if (refusal)
+            onUnauthorized(refusal->first, refusal->second);
+        else
+            onAuthorized("<rss/>", "tok-secret");
+    }
+    void presentErrorMessage(const std::string& message, const fnd::Error& error) override
+    {
+        shown.emplace_back(message, error);
+        CRVNVideoPlayerController::presentErrorMessage(message, error);
+    }
+};
+
+class CastScreen : public CRVNVideoPlayerControllerDelegate {
+public:
+    void setAsCurrentCastPlayer() override { log.push_back("setAsCurrentCastPlayer"); }
+    void authorizationError() override { log.push_back("authorizationError"); }
+    std::vector<std::string> log;
+};
+
+std::shared_ptr<CRVNVideoPlayerAssetItem> castEpisodeAsset(std::optional<std::string> accessLevel, std::optional<std::string> type = "lf")
+{
+    return std::make_shared<CRVNVideoPlayerAssetItem>("QM1001", "The Keeper's Ledger", "Lantern Bay", "QMS100", "https://cdn.example/QM1001.m3u8",
+        std::move(type), "v-chip", "TV-14", "prime", 2580.0, "2026-09-03", "2026-09-04", "2027-09-04", "cs", "cv", "ccs", "ccg",
+        std::move(accessLevel), "x-1", "2", "5", "LB", "drama", "en", "vt", std::nullopt);
+}
+
+std::shared_ptr<CRVNVideoTrackData> castTrackRecord(const CRVNVideoPlayerAssetItem& asset, long context, double interval,
+    std::string type = "lf", std::string genre = "drama")
+{
+    return std::make_shared<CRVNVideoTrackData>(asset.title(), asset.showTitle(), asset.showId(), asset.assetURL(), asset.item_id(), type,
+        std::nullopt, 2580.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, interval,
+        context, std::nullopt, std::nullopt, std::nullopt, std::nullopt, genre, std::nullopt, std::nullopt, asset.accessLevel(), int64_t { 0 });
+}
+
+const json kCastAuthorizeReply = { { "uplynkData", { { "sessionKey", "pbs=cast-session-1" } } }, { "video", { { "duration", { { "value", "2580" } } } } } };
+
+class CRVNVideoPlayerCastTest : public ::testing::Test {
+protected:
+    CRVNVideoPlayerCastTest()
+    {
+        ui::Application::sharedApplication().reset();
+        window = ui::Window::create({ 0, 0, 375, 667 });
+        window->setRootViewController(std::make_shared<ui::ViewController>());
+        window->makeKeyAndVisible();
+        auto& configuration = CRVNConfiguration::sharedConfiguration();
+        savedEntitlementBase = configuration.masheryCorvaneEntitlementBaseURL();
+        configuration.setMasheryCorvaneEntitlementBaseURL(server.url("/ent"));
+        CRVNWatchService::sharedService().setGeoLocationCookie(std::nullopt);
+        fnd::Device::currentDevice().setAdvertisingIdentifier("6D92078A-8246-4BA4-AE5B-76104861E7DC", true);
+        ChromecastManager::sharedManager().setCasting(true);
+        sdk::SdkCallRecorder::shared().clear();
+        firstEvent = QMTelemetryTracker::sharedManager().appEventsQueue().size();
+    }
+    ~CRVNVideoPlayerCastTest() override
+    {
+        receiver().disconnect();
+        ChromecastManager::sharedManager().setCasting(false);
+        for (int i = 0; i < 10 && ui::AlertView::visibleAlertView(); ++i) {
+            ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);
+            loop.runFor(1.0);
+        }
+        loop.runFor(1.0);
+        av::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(nullptr);
+        fnd::Device::currentDevice().setAdvertisingIdentifier(std::string(fnd::kDeviceZeroUUIDString), false);
+        CRVNConfiguration::sharedConfiguration().setMasheryCorvaneEntitlementBaseURL(savedEntitlementBase);
+        ui::AnimationEngine::shared().reset();
+    }
+
+    static sdk::SimulatedCastReceiver& receiver() { return sdk::CastContext::shared().receiver(); }
+
+    std::shared_ptr<CastController> onDemand(std::optional<std::string> accessLevel = "0", double interval = 120, bool withGeo = false)
+    {
+        auto controller = CastController::make(CRVNVideoPlayerTypeVideoOnDemand);
+        auto asset = castEpisodeAsset(accessLevel);
+        controller->setResource(asset);
+        controller->setAccessLevel(accessLevel.value_or(""));
+        controller->setFreewheelAdId("fw-77");
+        controller->setVideoTrackData(castTrackRecord(*asset, 0, interval));
+        if (withGeo) {
+            auto geo = std::make_shared<CRVNGeoTrackData>("US", "NY", "New York", "10001");
+            geo->setUserId("viewer-42");
+            controller->setGeoTrackData(geo);
+        }
+        controller->setDelegate(screen);
+        return controller;
+    }
+    std::shared_ptr<CastController> live()
+    {
+        auto controller = CastController::make(CRVNVideoPlayerTypeLive);
+        auto asset = std::make_shared<CRVNVideoPlayerAssetItem>("QMLIVE01", "LiveTV", "https://cdn.example/live.m3u8", "lv", "v-chip", "TV-14", "1");
+        controller->setResource(asset);
+        controller->setAccessLevel("1");
+        controller->setVideoTrackData(castTrackRecord(*asset, 1, 0, "lv"));
+        controller->setDelegate(screen);
+        return controller;
+    }
+
+    // Connects the receiver and runs until its load has happened (or the request failed) and the
+    // receiver had `settle` seconds more.
+    void connectAndLoad(double settle = 1.5)
+    {
+        const size_t asked = server.requests().size();
+        receiver().connect();
+        ASSERT_TRUE(loop.runUntil([&] { return server.requests().size() > asked; }));
+        loop.runUntilIdle();
+        loop.runFor(settle);
+    }
+    static std::shared_ptr<sdk::CastRemoteMediaClient> client()
+    {
+        const auto session = sdk::CastContext::shared().sessionManager().currentSession();
+        return session ? session->remoteMediaClient() : nullptr;
+    }
+    static std::shared_ptr<const sdk::CastMediaInformation> loadedMedia()
+    {
+        const auto media = client();
+        return media && media->mediaStatus() ? media->mediaStatus()->mediaInformation : nullptr;
+    }
+    static std::vector<json> castCalls(std::string_view call)
+    {
+        std::vector<json> found;
+        for (const auto& entry : sdk::SdkCallRecorder::shared().callsTo(sdk::CastContext::kService))
+            if (entry.call == call)
+                found.push_back(entry.arguments);
+        return found;
+    }
+    // The telemetry events queued since the test began as (wrapper key, fields).
+    std::vector<std::pair<std::string, json>> telemetry() const
+    {
+        std::vector<std::pair<std::string, json>> events;
+        const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
+        for (size_t i = firstEvent; i < queue.size(); ++i) {
+            auto wrapped = queue[i]->toMutableDictionary();
+            events.emplace_back(wrapped.begin().key(), wrapped.begin().value());
+        }
+        return events;
+    }
+    std::vector<json> videoEvents(std::string_view type) const
+    {
+        std::vector<json> found;
+        for (const auto& [key, fields] : telemetry())
+            if (key == "video_event" && fields.value("event_type", "") == type)
+                found.push_back(fields);
+        return found;
+    }
+
+    fnd::testing::ManualRunLoop loop;
+    qmtest::TestHttpServer server;
+    ui::TestDriver driver;
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<CastScreen> screen = std::make_shared<CastScreen>();
+    std::string savedEntitlementBase;
+    size_t firstEvent = 0;
+};
+
+} // namespace
+
+TEST_F(CRVNVideoPlayerCastTest, TheMetadataFollowsTheKindOfAsset)
+{
+    auto episode = std::make_shared<QMVideo>();
+    episode->setType_for_feed("Episode");
+    episode->setSeason_num(2);
+    episode->setNum(5);
+    episode->setThumbnail(std::make_shared<QMVisualAsset>(json { { "v1x", "https://img.example/s.jpg" }, { "v2x", "https://img.example/m.jpg" } }));
+    auto clip = std::make_shared<QMVideo>();
+    clip->setType_for_feed("Clip");
+    auto movie = std::make_shared<QMMovie>();
+
+    struct Case {
+        const char* name;
+        std::shared_ptr<QMVideo> item;
+        bool live;
+        sdk::CastMediaMetadataType type;
+        std::string title;
+        std::optional<std::string> series;
+        std::optional<int64_t> season, number;
+        size_t images;
+    };
+    const Case cases[] = {
+        { "live", nullptr, true, sdk::CastMediaMetadataType::Generic, "Live on Quillmere", "none", {}, {}, 1 },
+        { "episode", episode, false, sdk::CastMediaMetadataType::TVShow, "S2 E5 The Keeper's Ledger", "Lantern Bay", 2, 5, 1 },
+        { "other show item", clip, false, sdk::CastMediaMetadataType::TVShow, "The Keeper's Ledger", "Lantern Bay", {}, {}, 0 },
+        { "movie", movie, false, sdk::CastMediaMetadataType::Movie, "The Keeper's Ledger", {}, {}, {}, 0 },
+        { "no content item", nullptr, false, sdk::CastMediaMetadataType::Generic, "The Keeper's Ledger", {}, {}, {}, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = c.live ? live() : onDemand();
+        controller->setVideo(c.item);
+        controller->setupMetadataForCasting();
+        const auto& metadata = controller->googleCastMetadata();
+        ASSERT_TRUE(metadata);
+        EXPECT_EQ(metadata->metadataType(), c.type);
+        EXPECT_EQ(metadata->stringForKey(sdk::CastMediaMetadata::kTitle), c.title);
+        EXPECT_EQ(metadata->stringForKey(sdk::CastMediaMetadata::kSeriesTitle), c.series);
+        EXPECT_EQ(metadata->integerForKey(sdk::CastMediaMetadata::kSeasonNumber), c.season);
+        EXPECT_EQ(metadata->integerForKey(sdk::CastMediaMetadata::kEpisodeNumber), c.number);
+        ASSERT_EQ(metadata->images().size(), c.images);
+        for (const auto& image : metadata->images()) {
+            EXPECT_EQ(image.width, 200);
+            EXPECT_EQ(image.height, 112);
+            EXPECT_FALSE(image.url.empty());
+        }
+    }
+}
+
+TEST_F(CRVNVideoPlayerCastTest, TheReceiverGetsItsOwnSessionWithATokenOnlyForALockedAsset)
+{
+    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json(kCastAuthorizeReply));
+    struct Case {
+        std::optional<std::string> accessLevel;
+        bool withGeo;
+        bool authorized;
+    };
+    const Case cases[] = {
+        { "0", false, false },
+        { " 00 ", true, false }, // a free level however the service spells it
+        { "1", true, true },
+        { std::nullopt, false, true }, // a missing level is locked
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.accessLevel.value_or("(none)"));
+        auto controller = onDemand(c.accessLevel, 120, c.withGeo);
+        ASSERT_NO_FATAL_FAILURE(connectAndLoad());
+        EXPECT_EQ(controller->authorizations, c.authorized ? 1 : 0);
+        EXPECT_EQ(screen->log, std::vector<std::string> { "setAsCurrentCastPlayer" });
+
+        const auto request = server.lastRequest("/ent/authorize");
+        EXPECT_EQ(request.header("Accept"), "application/json");
+        auto form = request.formFields();
+        auto field = [&form](const char* key) { return form.count(key) ? std::optional(form.find(key)->second) : std::nullopt; };
+        const auto& configuration = CRVNConfiguration::sharedConfiguration();
+        EXPECT_EQ(field("device"), "013");
+        EXPECT_EQ(field("prefBitrate"), "5");
+        EXPECT_EQ(field("brand"), configuration.brand());
+        EXPECT_EQ(field("token_type"), configuration.tokenType());
+        EXPECT_EQ(field("adobe_requestor_id"), configuration.adobeRequestorId());
+        EXPECT_EQ(field("ak"), configuration.corvanePartnerAPIKey());
+        EXPECT_EQ(field("video_type"), "lf");
+        EXPECT_EQ(field("video_id"), "QM1001");
+        EXPECT_EQ(field("token"), c.authorized ? std::optional<std::string>("tok-secret") : std::nullopt);
+        EXPECT_EQ(field("zipcode"), c.withGeo ? std::optional<std::string>("10001") : std::nullopt);
+        EXPECT_EQ(field("user_id"), c.withGeo ? std::optional<std::string>("viewer-42") : std::nullopt);
+
+        // The receiver's own session key joins the asset URL; the load starts at the playhead.
+        const auto media = loadedMedia();
+        ASSERT_TRUE(media);
+        EXPECT_EQ(media->contentID, "https://cdn.example/QM1001.m3u8?pbs=cast-session-1");
+        EXPECT_EQ(media->streamType, sdk::CastMediaStreamType::Buffered);
+        EXPECT_EQ(media->contentType, "application/x-mpegURL");
+        EXPECT_EQ(media->streamDuration, 2580.0);
+        EXPECT_EQ(media->metadata, controller->googleCastMetadata());
+        // The local player was not playing (nothing was loaded there): the receiver waits paused.
+        const auto loads = castCalls("loadMedia");
+        ASSERT_FALSE(loads.empty());
+        EXPECT_EQ(loads.back().value("autoplay", true), false);
+        EXPECT_EQ(loads.back().value("position", -1.0), 120.0);
+        EXPECT_EQ(controller->googleCastChannel()->protocolNamespace(), "urn:x-cast:quillmere-ads");
+        EXPECT_TRUE(controller->googleCastChannel()->isConnected());
+        EXPECT_EQ(ChromecastManager::sharedManager().currentCaptionsChannel()->protocolNamespace(), "urn:x-cast:quillmere-captions");
+
+        receiver().disconnect();
+        loop.runFor(1.0);
+        screen->log.clear();
+    }
+}
+
+TEST_F(CRVNVideoPlayerCastTest, TheOnDemandCustomDataCarriesTheAdAndAnalyticsRecords)
+{
+    auto controller = onDemand("1");
+    controller->videoTrackData()->setUserIsAuthenticated(true);
+    controller->videoTrackData()->setUserInitiated(true);
+    const auto data = controller->castCustomData(kCastAuthorizeReply);
+    EXPECT_EQ(data["cid"], "fw-77");
+    EXPECT_EQ(data["site_section"], "crv_ccast_fepplayer");
+    EXPECT_FALSE(data.contains("vcid"));
+    EXPECT_EQ(data["totalDuration"], "2580");
+    if (data.contains("watchwith")) {
+        EXPECT_TRUE(data["watchwith"].is_object() && !data["watchwith"].empty());
+    }
+
+    const auto& omniture = data["analytics_omniture"];
+    EXPECT_EQ(omniture["content_lock_flag"], true);
+    EXPECT_EQ(omniture["authenticated_user_flag"], true);
+    EXPECT_EQ(omniture["video_binge_play_count"], 1);
+    EXPECT_EQ(omniture["device_ad_id"], "6D92078A-8246-4BA4-AE5B-76104861E7DC");
+    EXPECT_EQ(omniture["video_genre"], "none"); // no content item
+    EXPECT_EQ(omniture["video_id_code"], "QM1001");
+    EXPECT_EQ(omniture["video_air_date"], "2026-09-03");
+    EXPECT_EQ(omniture["video_season_number"], "2");
+    EXPECT_EQ(omniture["video_start_source"], "manual");
+    EXPECT_EQ(omniture["video_play_type"], "general click");
+    EXPECT_EQ(omniture["playlist_name"], "none");
+    const auto& amplitude = data["analytics_amplitude"];
+    EXPECT_EQ(amplitude["show_name"], "Lantern Bay");
+    EXPECT_EQ(amplitude["episode_number"], "5");
+    EXPECT_EQ(amplitude["video_type"], "on-demand longform");
+    EXPECT_EQ(amplitude["gated_flag"], true);
+    EXPECT_EQ(amplitude["user_initiated_flag"], true);
+    EXPECT_EQ(amplitude["video_play_type"], "user-initiated");
+
+    // The reply's duration: its value, "" without one, nothing without a duration or a video.
+    struct DurationCase {
+        json reply;
+        std::optional<json> expected;
+    };
+    const DurationCase durations[] = {
+        { { { "video", { { "duration", json::object() } } } }, json("") },
+        { { { "video", json::object() } }, std::nullopt },
+        { json::object(), std::nullopt },
+    };
+    for (const auto& c : durations) {
+        SCOPED_TRACE(c.reply.dump());
+        const auto custom = controller->castCustomData(c.reply);
+        EXPECT_EQ(custom.contains("totalDuration") ? std::optional(custom["totalDuration"]) : std::nullopt, c.expected);
+    }
+
+    // A short free video of a viewer with the cookie and tracking limited; missing values say "none".
+    net::Cookie cookie;
+    cookie.name = "ZOLT";
+    cookie.value = "viewer-42";
+    cookie.domain = "example.com";
+    CRVNWatchService::sharedService().setGeoLocationCookie(cookie);
+    fnd::Device::currentDevice().setAdvertisingIdentifier("6D92078A-8246-4BA4-AE5B-76104861E7DC", false);
+    auto clip = onDemand("0");
+    auto asset = castEpisodeAsset("0", "sf");
+    asset->setEpisodeNumber(std::nullopt);
+    asset->setSeasonNumber(std::nullopt);
+    asset->setShowTitle(std::nullopt);
+    clip->setResource(asset);
+    clip->setVideoTrackData(castTrackRecord(*asset, 0, 0, "sf", ""));
+    clip->videoTrackData()->setStartType("autoplay");
+    const auto short_ = clip->castCustomData(json::object());
+    EXPECT_EQ(short_["site_section"], "crv_ccast_clipplayer");
+    EXPECT_EQ(short_["vcid"], "viewer-42");
+    EXPECT_EQ(short_["analytics_omniture"]["content_lock_flag"], false);
+    EXPECT_EQ(short_["analytics_omniture"]["authenticated_user_flag"], false);
+    EXPECT_EQ(short_["analytics_omniture"]["device_ad_id"], "none");
+    for (const char* key : { "video_episode_number", "video_season_number" })
+        EXPECT_EQ(short_["analytics_omniture"][key], "none") << key;
+    for (const char* key : { "show_name", "episode_number", "video_genre" })
+        EXPECT_EQ(short_["analytics_amplitude"][key], "none") << key;
+    EXPECT_EQ(short_["analytics_amplitude"]["video_type"], "on-demand shortform");
+    EXPECT_EQ(short_["analytics_amplitude"]["gated_flag"], false);
+    EXPECT_EQ(short_["analytics_amplitude"]["user_initiated_flag"], false);
+    EXPECT_EQ(short_["analytics_amplitude"]["video_play_type"], "autoplay");
+    CRVNWatchService::sharedService().setGeoLocationCookie(std::nullopt);
+}
+
+TEST_F(CRVNVideoPlayerCastTest, TheLiveStreamLoadsPlainWithOnlyTheAnalyticsRecordsAndNoAdChannel)
+{
+    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json(kCastAuthorizeReply));
+    auto controller = live();
+    ASSERT_NO_FATAL_FAILURE(connectAndLoad());
+    const auto media = loadedMedia();
+    ASSERT_TRUE(media);
+    EXPECT_EQ(media->streamType, sdk::CastMediaStreamType::Live);
+    EXPECT_EQ(media->streamDuration, 0.0);
+    EXPECT_EQ(media->contentID, "https://cdn.example/live.m3u8?pbs=cast-session-1");
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : media->customData.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string> { "analytics_amplitude", "analytics_omniture" }));
+    const auto& omniture = media->customData["analytics_omniture"];
+    EXPECT_EQ(omniture["content_lock_flag"], 1);
+    EXPECT_TRUE(omniture["content_lock_flag"].is_number_integer());
+    EXPECT_EQ(omniture["video_content_type"], "live");
+    EXPECT_EQ(omniture["video_id_code"], "none");
+    EXPECT_FALSE(omniture.contains("video_asset_id"));
+    EXPECT_EQ(media->customData["analytics_amplitude"],
+        (json { { "show_name", "Live" }, { "video_type", "live" }, { "gated_flag", true }, { "user_initiated_flag", true },
+            { "video_play_type", "user-initiated" } }));
+    // The plain load: no position; the captions channel only.
+    const auto loads = castCalls("loadMedia");
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_FALSE(loads[0].contains("position"));
+    EXPECT_FALSE(controller->googleCastChannel());
+    std::vector<std::string> channels;
+    for (const auto& added : castCalls("addChannel"))
+        channels.push_back(added.value("namespace", ""));
+    EXPECT_EQ(channels, (std::vector<std::string> { "urn:x-cast:quillmere-captions" }));
+    EXPECT_EQ(controller->authorizations, 1);
+}
+
+TEST_F(CRVNVideoPlayerCastTest, AFailedRequestIsReportedWithoutSecretsAndItsRetryHandsOverAgain)
+{
+    auto& configuration = CRVNConfiguration::sharedConfiguration();
+    const std::string savedKey = configuration.corvanePartnerAPIKey();
+    configuration.setCorvanePartnerAPIKey("partner-key-9");
+    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json({ { "error", "down" } }, 500));
+    auto controller = onDemand("1", 120, true);
+    ASSERT_NO_FATAL_FAILURE(connectAndLoad(0));
+    EXPECT_FALSE(loadedMedia());
+
+    auto lastOf = [this](std::string_view kind) {
+        json last;
+        for (const auto& [key, fields] : telemetry())
+            if (key == kind)
+                last = fields;
+        return last;
+    };
+    const auto error = lastOf("error_event");
+    EXPECT_EQ(error.value("error_code", ""), "000-1305-500");
+    const std::string request = error.value("api_request", "");
+    EXPECT_NE(request.find("device=013"), std::string::npos) << request;
+    for (const char* secret : { "tok-secret", "viewer-42", "partner-key-9" })
+        EXPECT_EQ(request.find(secret), std::string::npos) << secret << " in " << request;
+    for (const char* redacted : { "token=REDACTED", "ak=REDACTED", "user_id=REDACTED" })
+        EXPECT_NE(request.find(redacted), std::string::npos) << redacted << " not in " << request;
+    EXPECT_NE(error.value("api_response", "").find("down"), std::string::npos);
+    const auto api = lastOf("api_event");
+    EXPECT_EQ(api.value("service_type", ""), "entitlement");
+    EXPECT_EQ(api.value("response_status", ""), "500");
+
+    // Retry runs the whole hand-over again: metadata, authorization and the request.
+    controller->setGoogleCastMetadata(nullptr);
+    size_t asked = server.requestCount();
+    ASSERT_TRUE(driver.chooseAlertButton("Retry"));
+    ASSERT_TRUE(loop.runUntil([&] { return server.requestCount() > asked; }));
+    loop.runUntilIdle();
+    EXPECT_TRUE(controller->googleCastMetadata());
+    EXPECT_EQ(controller->authorizations, 2);
+
+    // Without a reply the status is 403 and no reply text is reported.
+    {
+        qmtest::TestHttpServer closed;
+        configuration.setMasheryCorvaneEntitlementBaseURL(closed.url("/ent"));
+    }
+    loop.runFor(1.0);
+    const size_t errors = telemetry().size();
+    ASSERT_TRUE(driver.chooseAlertButton("Retry"));
+    ASSERT_TRUE(loop.runUntil([&] { return ui::AlertView::visibleAlertView() && telemetry().size() > errors; }));
+    loop.runFor(1.0);
+    EXPECT_EQ(lastOf("error_event").value("error_code", ""), "000-1305-403");
+    EXPECT_FALSE(lastOf("error_event").contains("api_response"));
+    EXPECT_EQ(lastOf("api_event").value("response_status", ""), "403");
+
+    // Cancel shows the missing-content message with the error.
+    ASSERT_TRUE(driver.chooseAlertButton("Cancel"));
+    loop.runFor(1.0);
+    ASSERT_FALSE(controller->shown.empty());
+    EXPECT_EQ(controller->shown.back().first,
+        CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypePlaybackMissingContent).value_or("?"));
+    EXPECT_FALSE(controller->shown.back().second.domain.empty());
+    configuration.setCorvanePartnerAPIKey(savedKey);
+}
+
+TEST_F(CRVNVideoPlayerCastTest, WithoutAnAssetTheAlertOffersTheHandOverAgainOrTheMissingContentMessage)
+{
+    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json(kCastAuthorizeReply));
+    auto controller = onDemand();
+    controller->setResource(nullptr);
+    receiver().connect();
+    loop.runFor(1.0);
+    EXPECT_EQ(server.requestCount(), 0u);
+    // Retry hands over again: with the asset back, the receiver loads it.
+    controller->setResource(castEpisodeAsset("0"));
+    ASSERT_TRUE(driver.chooseAlertButton("Retry"));
+    ASSERT_TRUE(loop.runUntil([&] { return loadedMedia() != nullptr; }));
+
+    auto gone = onDemand();
+    gone->setResource(nullptr);
+    gone->onResourceReAuthorized(nullptr, std::nullopt);
+    loop.runFor(1.0);
+    ASSERT_TRUE(driver.chooseAlertButton("Cancel"));
+    ASSERT_EQ(gone->shown.size(), 1u);
+    EXPECT_EQ(gone->shown[0].first, CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypePlaybackMissingContent).value_or("?"));
+    EXPECT_TRUE(gone->shown[0].second.domain.empty());
+}
+
+TEST_F(CRVNVideoPlayerCastTest, ARefusedAuthorizationShowsItsDescriptionAndTellsTheScreen)
+{
+    auto controller = onDemand("1");
+    controller->refusal = std::pair<std::string, std::string>("403", "Not in your package");
+    receiver().connect();
+    loop.runFor(1.0);
+    ASSERT_EQ(controller->shown.size(), 1u);
+    EXPECT_EQ(controller->shown[0].first, "Not in your package");
+    EXPECT_EQ(controller->shown[0].second.domain, "UnauthorizedResource: 403");
+    EXPECT_EQ(controller->shown[0].second.code, 1);
+    EXPECT_EQ(screen->log, (std::vector<std::string> { "setAsCurrentCastPlayer", "authorizationError" }));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CRVNVideoPlayerCastTest, TheLoadedReceiverShowsCastingAndOnlyAPlaybackStartedThereReportsCastingStarted)
+{
+    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json(kCastAuthorizeReply));
+    for (bool fromTheBeginning : { false, true }) {
+        SCOPED_TRACE(fromTheBeginning);
+        auto controller = onDemand();
+        controller->setStartingCastFromTheBeginning(fromTheBeginning);
+        const size_t started = videoEvents("casting_started").size();
+        ASSERT_NO_FATAL_FAILURE(connectAndLoad(0));
+        EXPECT_TRUE(controller->waitingForCastToLoad());
+        EXPECT_TRUE(controller->videoView()->videoPlayer()->playerLayerView()->isHidden());
+        loop.runFor(1.5);
+        EXPECT_FALSE(controller->waitingForCastToLoad());
+        const auto& view = *controller->videoView();
+        EXPECT_FALSE(view.castLabel()->isHidden());
+        EXPECT_EQ(view.castLabel()->text(), "Casting to");
+        EXPECT_EQ(view.castInfo()->text(), "Living Room TV");
+        EXPECT_EQ(controller->videoTrackData()->mediaDisplayOutlet(), "chromecast");
+        EXPECT_TRUE(controller->chromecastTimer() && controller->chromecastTimer()->isValid());
+        EXPECT_FALSE(controller->startingCastFromTheBeginning());
+        const auto events = videoEvents("casting_started");
+        ASSERT_EQ(events.size(), started + (fromTheBeginning ? 1 : 0));
+        if (fromTheBeginning) {
+            EXPECT_EQ(events.back().value("initiation_type", ""), "chromecast");
+        }
+        receiver().disconnect();
+        loop.runFor(1.0);
+    }
+}
+
+TEST_F(CRVNVideoPlayerCastTest, AResumedSessionAfterAHandOverLoadsNothingAndOtherwiseHandsOver)
+{
+    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json(kCastAuthorizeReply));
+    auto controller = onDemand();
+    controller->setupMetadataForCasting();
+    receiver().resume();
+    loop.runFor(2.0);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(castCalls("loadMedia").empty());
+    EXPECT_TRUE(controller->videoView()->videoPlayer()->playerLayerView()->isHidden());
+    EXPECT_TRUE(controller->chromecastTimer() && controller->chromecastTimer()->isValid());
+    receiver().disconnect();
+    loop.runFor(1.0);
+    controller.reset();
+
+    auto other = onDemand();
+    receiver().resume();
+    ASSERT_TRUE(loop.runUntil([&] { return !server.requests().empty(); }));
+    loop.runFor(1.5);
+    EXPECT_EQ(castCalls("loadMedia").size(), 1u);
+    EXPECT_FALSE(other->waitingForCastToLoad());
+}
+
+TEST_F(CRVNVideoPlayerCastTest, AFailedStartAfterAPauseLeavesThePausedControls)
+{
+    auto controller = onDemand();
+    controller->videoView()->setControlsToPlay();
+    receiver().failToConnect();
+    loop.runFor(1.0);
+    EXPECT_TRUE(controller->videoView()->playerControls()->videoIsPaused());
+    EXPECT_FALSE(controller->videoView()->videoPlayer()->playerLayerView()->isHidden());
+    EXPECT_FALSE(controller->googleCastMetadata());
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(CRVNVideoPlayerCastTest, ALocalBreakIsClosedByTheHandOverAndAnnouncedASecondLater)
+{
+    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json(kCastAuthorizeReply));
+    auto controller = onDemand();
+    controller->videoView()->setAdIsPlaying(true);
+    const long breakIndex = controller->currentAdBreakIndex();
+    int announced = 0;
+    auto observation = fnd::NotificationCenter::defaultCenter().addObserverForName("kACastdSlotFinished", nullptr,
+        [&announced](const fnd::Notification& note) {
+            EXPECT_EQ(note.object, nullptr);
+            ++announced;
+        });
+    receiver().connect();
+    EXPECT_TRUE(controller->stoppedAdsBecauseOfCast());
+    EXPECT_FALSE(controller->videoView()->adIsPlaying());
+    EXPECT_EQ(controller->currentAdBreakIndex(), breakIndex + 1);
+    loop.runFor(0.9);
+    EXPECT_EQ(announced, 0);
+    loop.runFor(0.2);
+    EXPECT_EQ(announced, 1);
+}
+
+// The return needs a real stream to seek in: the local services' own, on a server of the test.
+TEST_F(CRVNVideoPlayerCastTest, TheSessionsEndBringsPlaybackBackPausedAtTheReceiversPosition)
+{
+    avtest::StreamServer streams;
+    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json(kCastAuthorizeReply));
+    for (bool background : { false, true }) {
+        SCOPED_TRACE(background);
+        auto controller = onDemand("0", 120);
+        controller->videoView()->loadAsset(streams.url("/streams/QM1001.m3u8?pbs=local"), "QM1001", 2);
+        ASSERT_TRUE(loop.runUntil([&] {
+            const auto& item = controller->videoView()->videoPlayer()->playerItem();
+            return item && item->status() == av::PlayerItemStatus::ReadyToPlay;
+        }));
+        controller->videoView()->videoPlayer()->setMuted(true); // a start at a resume point
+        // Paused here, so the receiver waits at 120.
+        ASSERT_NO_FATAL_FAILURE(connectAndLoad(3));
+        EXPECT_EQ(castCalls("loadMedia").back().value("autoplay", true), false);
+        EXPECT_EQ(controller->videoTrackData()->interval(), 120.0);
+        const size_t ended = videoEvents("casting_ended").size();
+        controller->setIsOnBackground(background);
+        receiver().disconnect();
+        ASSERT_TRUE(loop.runUntil([&] { return !controller->videoView()->indicatorView()->isAnimating(); }, std::chrono::seconds(30)));
+        loop.runFor(0.5);
+
+        const auto& engine = controller->videoView()->videoPlayer();
+        EXPECT_EQ(controller->videoTrackData()->mediaDisplayOutlet(), "");
+        EXPECT_TRUE(controller->videoView()->castLabel()->isHidden());
+        EXPECT_FALSE(controller->googleCastMetadata());
+        if (background) {
+            // Only the session listener goes: no seek, no report.
+            EXPECT_TRUE(engine->playerLayerView()->isHidden());
+            EXPECT_EQ(videoEvents("casting_ended").size(), ended);
+            continue;
+        }
+        EXPECT_DOUBLE_EQ(engine->currentTime(), 120.0);
+        EXPECT_FALSE(engine->playerLayerView()->isHidden());
+        EXPECT_FALSE(engine->muted());
+        EXPECT_FALSE(engine->isPlaying());
+        EXPECT_TRUE(controller->videoView()->playerControls()->videoIsPaused());
+        const auto events = videoEvents("casting_ended");
+        ASSERT_EQ(events.size(), ended + 1);
+        EXPECT_EQ(events.back().value("initiation_type", ""), "chromecast");
+        EXPECT_EQ(events.back().value("video_id", ""), "QM1001");
+        EXPECT_EQ(events.back().value("live", -1), 0);
+    }
+}
