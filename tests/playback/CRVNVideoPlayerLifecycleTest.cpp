@@ -55,6 +55,7 @@ protected:
     explicit LifecycleController(long type) : CRVNVideoPlayerController(type) {}
     void updateResumeTimeWithIsAdPlaying(bool isAdPlaying) override;
     void requestChannel(JsonReply, ErrorReply) override { ++liveStarts; }
+    void switchToRemotePlayback() override { castSteps.push_back("remote"); }
     void switchToLocalPlaybackWithSession(sdk::CastSession&) override { castSteps.push_back("local"); }
     void playVideoIfNeeded() override {}
     // Loaded without the ad request.
@@ -241,7 +242,7 @@ TEST_F(LifecycleTest, BackWhileCastingMediaKeepsTheSessionAndItsCastListeners)
     EXPECT_TRUE(controller->showedRating()); // not cleaned up
     EXPECT_TRUE(controller->adContext());
     receiver.disconnect();
-    EXPECT_EQ(controller->castSteps, (std::vector<std::string> { "local" }));
+    EXPECT_EQ(controller->castSteps, (std::vector<std::string> { "remote", "local" }));
 
     // Without casting the listeners go with the dismissal.
     ChromecastManager::sharedManager().setCasting(false);
