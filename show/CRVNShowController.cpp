@@ -398,17 +398,6 @@ void CRVNShowController::showTab(CRVNShowTab tab, std::string title)
     m_tableView->reloadData();
 }
 
-void CRVNShowController::didClickOnTabItem(CRVNShowTabItemView& item)
-{
-    const auto title = item.itemLabel()->text();
-    auto tab = CRVNShowTab::List;
-    if (title == kLatestTitle)
-        tab = CRVNShowTab::Latest;
-    else if (title == kExtrasTitle)
-        tab = CRVNShowTab::Extras;
-    showTab(tab, title);
-}
-
 void CRVNShowController::askResumeStore(const QMShow& show)
 {
     if (auto info = CRVNVideoOnDemandResumeDataManager::sharedManager().resumeInfoForShow(&show); info && info->is_object()) {
@@ -656,7 +645,7 @@ void CRVNShowController::verifyIfUserIsAuthenticated()
 
 void CRVNShowController::didClickOnSignIn()
 {
-    m_signIn.setAuthenticationAttemptSource("show landing");
+    m_signIn.setAuthenticationAttemptSource(std::string(kSignInAttemptSource));
     auto weak = weakSelf();
     m_signIn.authenticateUsingBlock([weak](CRVNAuthStatus status, const std::optional<nlohmann::json>& info) {
         onMainThread([weak, status, info] {
