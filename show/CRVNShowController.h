@@ -261,6 +261,8 @@ public:
     // Taps on the list tab's rows: a row backed by an item opens it; loading and empty rows do nothing.
     void tableViewDidSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
     void tableViewDidSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath, CRVNShowTab tab, const std::string& title);
+    // The id a list item plays: a movie's or video's own, an episode's video's; "" otherwise.
+    static std::string videoIdForItem(const QMContent& item);
     // A show or collection opens its page, a movie, video or episode plays.
     void didItemClicked(const std::shared_ptr<QMContent>& item);
     // Passed to the delegate.

@@ -32,8 +32,15 @@ namespace {
 
 constexpr const char* kExtraDetail = "extradetail";
 
-// The id a video row or card plays: a movie's or video's own, an episode's video's; "" otherwise.
-std::string playableIdOf(const QMContent& item)
+std::string upperCased(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+} // namespace
+
+std::string CRVNShowController::videoIdForItem(const QMContent& item)
 {
     switch (item.contentType()) {
     case QMContentType::Movie:
@@ -49,14 +56,6 @@ std::string playableIdOf(const QMContent& item)
         return {};
     }
 }
-
-std::string upperCased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
-
-} // namespace
 
 // MARK: - Tracking records
 
@@ -391,7 +390,7 @@ void CRVNShowController::tableViewDidSelectRowAtIndexPath(ui::TableView& tableVi
             item = m_seriesData[section]->episodes()[row];
     }
     if (item) {
-        videoId = playableIdOf(*item);
+        videoId = videoIdForItem(*item);
         CRVNTrackableEventDispatcher::sharedDispatcher().dispatchCustomEvent("EpisodeClicked",
             std::map<std::string, std::string> { { "source", std::string(kEventSource) }, { "episode_id", videoId },
                 { "episode_name", item->name() }, { "show_id", m_content->_id() }, { "show_name", m_content->name() } });
@@ -412,7 +411,7 @@ void CRVNShowController::didItemClicked(const std::shared_ptr<QMContent>& item)
     default:
         break;
     }
-    const auto videoId = playableIdOf(*item);
+    const auto videoId = videoIdForItem(*item);
     if (videoId.empty())
         return;
     sendToDelegate(CRVNShowControllerDelegate::Operation::playVideoWithId,
