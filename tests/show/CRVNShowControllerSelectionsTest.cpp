@@ -340,6 +340,14 @@ TEST_F(ShowControllerSelectionsTest, TheLatestButtonsSendTheirEventAndSwitchTabs
     EXPECT_EQ(customEvents, (std::vector<std::string> {
         R"(MoreExtrasClicked {"show_id":"QMS100","show_name":"Lantern Bay","source":"ShowLanding"})",
         R"(MoreEpisodesClicked {"show_id":"QMS100","show_name":"Lantern Bay","source":"ShowLanding"})" }));
+
+    // A movie's browse button sends the same event, with the movie's id, and shows its list.
+    server.reply("GET", "/api/movies/m", qmtest::TestHttpReply::json(json { { "partner_api_id", "QMM1" }, { "name", "Harbour" }, { "api_endpoint", "/api/movies/m" } }));
+    auto movie = load(std::make_shared<QMMovie>(json { { "api_endpoint", "/api/movies/m" } }));
+    customEvents.clear();
+    movie->cellButtonWasTappedAtIndexPath(ui::IndexPath::indexPathForRow(0, CRVNShowController::BrowseButton));
+    EXPECT_EQ(movie->currentSelectedTabTitle(), "MOVIES");
+    EXPECT_EQ(customEvents, (std::vector<std::string> { R"(MoreEpisodesClicked {"show_id":"QMM1","show_name":"Harbour","source":"ShowLanding"})" }));
 }
 
 TEST_F(ShowControllerSelectionsTest, OnlyListRowsBackedByAnItemAct)
