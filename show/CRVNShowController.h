@@ -230,7 +230,8 @@ public:
     static constexpr std::string_view kEventSource = "ShowLanding";
     static constexpr std::string_view kSignInAttemptSource = "show landing";
 
-    // CRVNFeedTableViewCellDelegate: every request but the plain selection, while the tap guard is down.
+    // CRVNFeedTableViewCellDelegate: every request is answered (the plain selection with nothing);
+    // those that present something are ignored while the tap guard is up.
     bool answers(CRVNFeedTableViewCellDelegate::Operation) const override { return true; }
     // A social card: its modal page opens 0.05 s later, unless one is open or pending.
     void didSelectCell(QMFeedItemTableViewCell& cell, const ui::IndexPath& indexPath, const nlohmann::json& content, long contentType,
@@ -354,8 +355,8 @@ private:
     void trackPageView(const QMContent& result) const;
     void showTab(CRVNShowTab tab, std::string title);
     // The tracking records of the page: the content's normalised name, a tab's telemetry code and
-    // page name, and the base of the page's telemetry dictionaries (show or movie ids, `withUrl`
-    // adding a movie's link as well as a show's).
+    // page name, and the base of the page's telemetry dictionaries (a show's id and link, a movie's
+    // id and, with `movieUrl`, its link).
     std::string normalisedContentName() const;
     static std::string tabCode(const std::string& title);
     std::string tabPageName(const std::string& title) const;
