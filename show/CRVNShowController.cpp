@@ -4,7 +4,6 @@
 #include "content/CRVNWatchService.h"
 #include "content/QMCollection.h"
 #include "content/QMDataMediator.h"
-#include "content/QMEpisode.h"
 #include "content/QMGleamwort.h"
 #include "content/QMMovie.h"
 #include "content/QMShow.h"
@@ -398,17 +397,6 @@ void CRVNShowController::showTab(CRVNShowTab tab, std::string title)
     m_tableView->reloadData();
 }
 
-void CRVNShowController::didClickOnTabItem(CRVNShowTabItemView& item)
-{
-    const auto title = item.itemLabel()->text();
-    auto tab = CRVNShowTab::List;
-    if (title == kLatestTitle)
-        tab = CRVNShowTab::Latest;
-    else if (title == kExtrasTitle)
-        tab = CRVNShowTab::Extras;
-    showTab(tab, title);
-}
-
 void CRVNShowController::askResumeStore(const QMShow& show)
 {
     if (auto info = CRVNVideoOnDemandResumeDataManager::sharedManager().resumeInfoForShow(&show); info && info->is_object()) {
@@ -554,22 +542,7 @@ void CRVNShowController::updateFreeWheelCShowForContent(const std::shared_ptr<QM
 
 void CRVNShowController::requestFreewheelCShowForContent(const std::shared_ptr<QMContent>& content)
 {
-    std::optional<std::string> videoId;
-    if (content) {
-        switch (content->contentType()) {
-        case QMContentType::Movie:
-        case QMContentType::Video:
-            if (auto video = std::dynamic_pointer_cast<QMVideo>(content))
-                videoId = video->partner_api_id();
-            break;
-        case QMContentType::Episode:
-            if (auto episode = std::dynamic_pointer_cast<QMEpisode>(content); episode && episode->video())
-                videoId = episode->video()->partner_api_id();
-            break;
-        default:
-            break;
-        }
-    }
+    const std::optional<std::string> videoId = content ? std::optional<std::string>(videoIdForItem(*content)) : std::nullopt;
     auto& adManager = CRVNFreeWheelAdManager::sharedManager();
     adManager.resetFreeWheelSection();
     if (!videoId || videoId->empty()) {
@@ -656,7 +629,7 @@ void CRVNShowController::verifyIfUserIsAuthenticated()
 
 void CRVNShowController::didClickOnSignIn()
 {
-    m_signIn.setAuthenticationAttemptSource("show landing");
+    m_signIn.setAuthenticationAttemptSource(std::string(kSignInAttemptSource));
     auto weak = weakSelf();
     m_signIn.authenticateUsingBlock([weak](CRVNAuthStatus status, const std::optional<nlohmann::json>& info) {
         onMainThread([weak, status, info] {

@@ -12,6 +12,7 @@
 #include "feed/CRVNFeedTableViewCellDelegate.h"
 #include "home/CRVNAnimatableController.h"
 #include "home/CRVNModalController.h"
+#include "home/CRVNWebViewController.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/TableView.h"
@@ -21,6 +22,7 @@
 #include "signin/CRVNAuth.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,12 +34,16 @@ class CRVNShowHeroController;
 class CRVNShowHeroFrameScrollContainerView;
 class CRVNShowHeroView;
 class QMDataMediator;
+namespace fnd {
+class Timer;
+}
 namespace sdk {
 class CastButton;
 }
 namespace ui {
 class Button;
 class LayoutConstraint;
+class NavigationController;
 }
 
 class CRVNShowController : public CRVNAnimatableController,
@@ -45,7 +51,8 @@ class CRVNShowController : public CRVNAnimatableController,
                            public ui::TableViewDelegate,
                            public CRVNShowTabViewDelegate,
                            public CRVNModalControllerDelegate,
-                           public CRVNFeedTableViewCellDelegate {
+                           public CRVNFeedTableViewCellDelegate,
+                           public CRVNWebViewControllerDelegate {
 public:
     // Seconds between building the page and asking for its full content.
     static constexpr double kFeedLoadDelay = 0.7;
@@ -207,11 +214,69 @@ public:
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override { willBeginDragging(scrollView); }
 
     using ui::TableViewDataSource::answers;
-    // CRVNShowTabViewDelegate: the page switches to the tapped tab.
+    using CRVNWebViewControllerDelegate::answers;
+    // CRVNShowTabViewDelegate: "LATEST" shows tab 0, "EPISODES", "MOVIES" and "TITLES" tab 1,
+    // "EXTRAS" tab 2; another title is ignored.
     bool answers(CRVNShowTabViewDelegate::Operation operation) const override { return operation == CRVNShowTabViewDelegate::Operation::DidClickOnTabItem; }
-    // CRVNFeedTableViewCellDelegate: the cards' requests are answered with the page's selections.
-    bool answers(CRVNFeedTableViewCellDelegate::Operation) const override { return false; }
     void didClickOnTabItem(CRVNShowTabItemView& item) override;
+
+    // MARK: - Selections
+    // Feed cards' requests are ignored this long after the page started presenting something.
+    static constexpr double kTapGuardDuration = 0.5;
+    // From a social card's tap to its modal page.
+    static constexpr double kModalPresentDelay = 0.05;
+    // The scroll to the first row after a tab change.
+    static constexpr double kTabScrollDuration = 0.2;
+    static constexpr std::string_view kEventSource = "ShowLanding";
+    static constexpr std::string_view kSignInAttemptSource = "show landing";
+
+    // CRVNFeedTableViewCellDelegate: every request is answered (the plain selection with nothing);
+    // those that present something are ignored while the tap guard is up.
+    bool answers(CRVNFeedTableViewCellDelegate::Operation) const override { return true; }
+    // A social card: its modal page opens 0.05 s later, unless one is open or pending.
+    void didSelectCell(QMFeedItemTableViewCell& cell, const ui::IndexPath& indexPath, const nlohmann::json& content, long contentType,
+        gfx::Point referencePoint) override;
+    // A web address: the in-app browser over the page, with the extra-detail tracking.
+    void cellRequestedToOpenUrl(const fnd::URL& url) override;
+    // "EpisodeClicked", the web-analytics click, then the screen plays the video.
+    void cellRequestedToPlayVideoWithId(const std::string& videoId) override;
+    void cellRequestedToHandleContent(const std::shared_ptr<QMContent>& content) override;
+    // The LATEST tab's rows with a button: sign-in (section 0), browse (2), extras (4).
+    void cellButtonWasTappedAtIndexPath(const ui::IndexPath& indexPath) override;
+    void cellRequestedToHandleDeepLinking(const fnd::URL& url) override;
+
+    // CRVNModalControllerDelegate: a closed page lets the next card open its own.
+    void modalDidClose() override;
+    void modalRequestedToOpenModalViewController(const std::shared_ptr<ui::ViewController>& viewController) override;
+    // The screen presents `viewController` for a page of the overlay.
+    void feedsControllerRequestedToOpenModalViewController(const std::shared_ptr<ui::ViewController>& viewController);
+    // The remembered card's page in the overlay, growing out of the card.
+    void presentSelectedFeed();
+
+    // CRVNWebViewControllerDelegate: the page view of the shown tab, then the browser goes.
+    void didWebViewCloseButtonClicked() override;
+
+    // The tab change: the click about the tab left, the new tab's rows scrolled to their first, its
+    // page views. Nothing when `index` is the shown tab.
+    void setCurrentSelectedTabIndex(CRVNShowTab index, const std::string& title);
+    // Taps on the list tab's rows: a row backed by an item opens it; loading and empty rows do nothing.
+    void tableViewDidSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
+    void tableViewDidSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath, CRVNShowTab tab, const std::string& title);
+    // The id a list item plays: a movie's or video's own, an episode's video's; "" otherwise.
+    static std::string videoIdForItem(const QMContent& item);
+    // A show or collection opens its page, a movie, video or episode plays.
+    void didItemClicked(const std::shared_ptr<QMContent>& item);
+    // Passed to the delegate.
+    void didSelectContent(const std::shared_ptr<QMContent>& content);
+
+    // The tap guard: up for kTapGuardDuration.
+    void willPresentModal();
+    void didPresentModal();
+
+    // The sign-in screens' reports, passed to the sign-in service.
+    void setUserIsAuthenticated();
+    void setAuthenticationFailed();
+    void setCableProvider(const std::optional<std::string>& providerId);
 
     // MARK: - State
     bool backButtonClicked() const { return m_backButtonClicked; }
@@ -251,6 +316,14 @@ public:
     const std::string& currentSelectedTabTitle() const { return m_currentSelectedTabTitle; }
     // Seconds from sending the full-content request to its success.
     double dataLoadTime() const { return m_dataLoadTime; }
+    bool isPresentingModal() const { return m_isPresentingModal; }
+    const std::shared_ptr<QMFeedItemTableViewCell>& currentSelectedCell() const { return m_currentSelectedCell; }
+    const std::optional<ui::IndexPath>& currentSelectedCellIndexPath() const { return m_currentSelectedCellIndexPath; }
+    gfx::Point currentSelectedCellReferencePoint() const { return m_currentSelectedCellReferencePoint; }
+    const nlohmann::json& currentSelectedContent() const { return m_currentSelectedContent; }
+    long currentSelectedCellType() const { return m_currentSelectedCellType; }
+    // The browser of a feed link while it is on screen.
+    const std::shared_ptr<ui::NavigationController>& navWebViewController() const { return m_navWebViewController; }
 
 protected:
     QMDataMediator& store() const { return m_store; }
@@ -281,6 +354,17 @@ private:
     void askResumeStore(const QMShow& show);
     void trackPageView(const QMContent& result) const;
     void showTab(CRVNShowTab tab, std::string title);
+    // The tracking records of the page: the content's normalised name, a tab's telemetry code and
+    // page name, and the base of the page's telemetry dictionaries (a show's id and link, a movie's
+    // id and, with `movieUrl`, its link).
+    std::string normalisedContentName() const;
+    static std::string tabCode(const std::string& title);
+    std::string tabPageName(const std::string& title) const;
+    nlohmann::json pageRecord(const std::string& pageName, const std::string& moduleTitle, bool movieUrl) const;
+    // The page content's id: a show's or movie's partner id, else `fallbackToId` ? its _id : "".
+    std::string contentIdForEvents(bool fallbackToId) const;
+    void sendShowEvent(const char* name) const;
+    void scrollToTopOfTab();
 
     QMDataMediator& m_store;
     SignInService m_signIn = SignInService::shared();
@@ -305,7 +389,8 @@ private:
     std::optional<std::string> m_mainButtonText;
     std::string m_extrasButtonText;
     bool m_isAMovie = false;
-    bool m_isUserAuthenticated = false;
+    // Written where the sign-in service reports, read on the main thread.
+    std::atomic<bool> m_isUserAuthenticated = false;
     bool m_hasLockedContent = false;
     bool m_updatedContent = false;
     bool m_updatedMoviesList = false;
@@ -324,5 +409,15 @@ private:
     double m_dataLoadTime = 0;
 
     std::shared_ptr<fnd::DelayedCall> m_delayedLoad;
+
+    bool m_isPresentingModal = false;
+    std::shared_ptr<fnd::Timer> m_tapGuardTimer;
+    std::shared_ptr<fnd::Timer> m_modalDelayTimer;
+    std::shared_ptr<QMFeedItemTableViewCell> m_currentSelectedCell;
+    std::optional<ui::IndexPath> m_currentSelectedCellIndexPath;
+    gfx::Point m_currentSelectedCellReferencePoint;
+    nlohmann::json m_currentSelectedContent;
+    long m_currentSelectedCellType = 0;
+    std::shared_ptr<ui::NavigationController> m_navWebViewController;
     std::vector<fnd::NotificationToken> m_signInObservers;
 };

@@ -1977,3 +1977,77 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
         EXPECT_TRUE(ended);
     }
 }
+
+// The show page's taps on both devices: the tabs and the browse button switch the list (each change
+// reported as a click about the tab left), an episode card on LATEST opens the on-demand player, on a
+// phone its back brings the page's view again, and the sign-in row starts the TV-provider sign-in.
+// (A tablet's on-demand player has no back button for a script: its sign-in row gets its own run.)
+TEST(LocalRunTest, TheShowPagesTabsButtonsVideoCardsAndSignInRowAct)
+{
+    auto tabs = [](bool phone) {
+        return "open-url rivozodorovud://show/QMS100\n"
+               "wait-for present 30 CRVNShowViewController\n"
+               "wait 3\n"
+               "tap \"EXTRAS\"\n"
+               "wait 1\n"
+               "snapshot extras\n"
+               "tap \"LATEST\"\n"
+               "wait 1\n"
+               "scroll show-table 2:0\n"
+               "tap \""
+            + std::string(phone ? "BROWSE MORE EPISODES" : "MORE EPISODES")
+            + "\"\n"
+              "wait 1\n"
+              "snapshot episodes\n"
+              "tap \"LATEST\"\n"
+              "wait 1\n";
+    };
+    const std::string play = "scroll show-table 1:0\n"
+                             "tap \"S1E1\"\n"
+                             "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n";
+    const std::string back = "wait 60\n" // past the advertisements, when the player's back button shows
+                             "tap player-view\n"
+                             "wait 1\n"
+                             "tap player-back\n"
+                             "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+                             "wait 2\n";
+    const std::string signIn = "scroll show-table 0:0\n"
+                               "tap \"SIGN IN\"\n"
+                               "wait-for present 30 CRVNLoginViewController\n"
+                               "snapshot sign-in\n";
+    const std::string delivery = "wait 12\n";
+    const struct {
+        std::string name, device, script;
+        bool plays, comesBack, signsIn;
+    } cases[] = {
+        { "show-taps-phone", "phone", tabs(true) + play + back + signIn + delivery, true, true, true },
+        { "show-taps-tablet", "tablet", tabs(false) + play + delivery, true, false, false },
+        { "show-taps-tablet-sign-in", "tablet", tabs(false) + signIn + delivery, false, false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(c.name, c.script, run, {}, { "--device", c.device }));
+        const auto& trace = run.trace;
+        EXPECT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        const long played = findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "CRVNShowViewController");
+        EXPECT_EQ(played >= 0, c.plays);
+        const long back = findScreenChange(trace, "dismiss", "CRVNVideoOnDemandPlayerViewController", "CRVNShowViewController");
+        EXPECT_EQ(back > played, c.comesBack);
+        EXPECT_EQ(find(trace, "present", "CRVNLoginViewController", static_cast<size_t>(std::max(back, 0L))) >= 0, c.signsIn);
+
+        std::vector<std::string> tabClicks;
+        size_t pageViews = 0;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto page = event.value("page_event", json::object());
+            const auto click = page.value("click", json::object());
+            if (page.value("event_type", "") == "click" && click.value("element_type", "") == "tab")
+                tabClicks.push_back(page.value("site_section_level4", "") + " " + click.value("title", ""));
+            pageViews += page.value("event_type", "") == "page_view" && page.value("page_name", "") == "crv:show:lantern-bay";
+        }
+        EXPECT_EQ(tabClicks, (std::vector<std::string> { "crv:show:lantern-bay:latest EXTRAS", "crv:show:lantern-bay:extras LATEST",
+                                 "crv:show:lantern-bay:latest EPISODES", "crv:show:lantern-bay:episodes LATEST" }));
+        // The page's view when it loaded, and again when the player closed.
+        EXPECT_EQ(pageViews, c.comesBack ? 2u : 1u);
+    }
+}
