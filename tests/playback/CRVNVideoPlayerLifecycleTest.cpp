@@ -17,6 +17,7 @@
 #include "platform/ui/AnimationEngine.h"
 #include "player_screens/ChromecastManager.h"
 #include "playback/CRVNVideoPlayerControls.h"
+#include "playback/CRVNVideoPlayerControlsVideoOnDemand.h"
 #include "playback/CRVNVideoPlayerView.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/CRVNVideoTrackData.h"
@@ -290,6 +291,33 @@ TEST_F(LifecycleTest, OnDemandResignPausesAndMutesAndTheReturnWaitsForTheViewer)
     EXPECT_EQ(telemetry("playback_interrupt_end").size(), 1u);
     EXPECT_FALSE(controller->isOnBackground());
     EXPECT_TRUE(controller->nielsenTimer());
+}
+
+TEST_F(LifecycleTest, TheBackgroundsPauseShowsOnTheControlsSoTheViewersNextTapPlays)
+{
+    auto controller = make();
+    auto view = controller->videoView();
+    view->videoPlayer()->loadAsset(server.url("/streams/QM1001.m3u8?pbs=lifecycle"), 3);
+    ASSERT_TRUE(loop.runUntil([&] {
+        const auto& item = view->videoPlayer()->playerItem();
+        return item && item->status() == av::PlayerItemStatus::ReadyToPlay;
+    }));
+    view->play();
+    loop.runFor(2);
+    post(kAppDelegateWillResignActiveNotification);
+    post(kAppDelegateDidBecomeActiveNotification);
+    loop.runUntilIdle();
+    EXPECT_FALSE(view->isPlaying());
+    EXPECT_TRUE(pausedControls(*controller));
+    EXPECT_EQ(telemetry("playback_pause").size(), 1u);
+
+    auto controls = std::dynamic_pointer_cast<CRVNVideoPlayerControlsVideoOnDemand>(view->playerControls());
+    ASSERT_NE(controls, nullptr);
+    controls->pausePlayButtonTapHandler();
+    loop.runFor(1);
+    EXPECT_TRUE(view->isPlaying());
+    EXPECT_EQ(telemetry("playback_pause").size(), 1u);
+    EXPECT_EQ(telemetry("playback_resume").size(), 1u);
 }
 
 TEST_F(LifecycleTest, LiveResignStopsAndTheReturnStartsAnewUnlessAnErrorShows)
