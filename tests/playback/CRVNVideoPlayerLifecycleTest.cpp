@@ -155,6 +155,17 @@ protected:
         controller.setCurrentSlot(slot);
         return slot;
     }
+    // The episode's stream loaded into the view and played for 2 s.
+    void startPlaying(CRVNVideoPlayer& view)
+    {
+        view.videoPlayer()->loadAsset(server.url("/streams/QM1001.m3u8?pbs=lifecycle"), 3);
+        ASSERT_TRUE(loop.runUntil([&] {
+            const auto& item = view.videoPlayer()->playerItem();
+            return item && item->status() == av::PlayerItemStatus::ReadyToPlay;
+        }));
+        view.play();
+        loop.runFor(2);
+    }
     static void post(std::string_view name) { fnd::NotificationCenter::defaultCenter().postNotificationName(name, nullptr); }
     static bool locked(const CRVNVideoPlayerController& controller) { return controller.videoView()->playerControls()->lockUI(); }
     static bool pausedControls(const CRVNVideoPlayerController& controller) { return controller.videoView()->playerControls()->videoIsPaused(); }
@@ -257,13 +268,7 @@ TEST_F(LifecycleTest, OnDemandResignPausesAndMutesAndTheReturnWaitsForTheViewer)
 {
     auto controller = make();
     auto view = controller->videoView();
-    view->videoPlayer()->loadAsset(server.url("/streams/QM1001.m3u8?pbs=lifecycle"), 3);
-    ASSERT_TRUE(loop.runUntil([&] {
-        const auto& item = view->videoPlayer()->playerItem();
-        return item && item->status() == av::PlayerItemStatus::ReadyToPlay;
-    }));
-    view->play();
-    loop.runFor(2);
+    ASSERT_NO_FATAL_FAILURE(startPlaying(*view));
     note("");
     log.clear();
     post(kAppDelegateWillResignActiveNotification);
@@ -297,13 +302,7 @@ TEST_F(LifecycleTest, TheBackgroundsPauseShowsOnTheControlsSoTheViewersNextTapPl
 {
     auto controller = make();
     auto view = controller->videoView();
-    view->videoPlayer()->loadAsset(server.url("/streams/QM1001.m3u8?pbs=lifecycle"), 3);
-    ASSERT_TRUE(loop.runUntil([&] {
-        const auto& item = view->videoPlayer()->playerItem();
-        return item && item->status() == av::PlayerItemStatus::ReadyToPlay;
-    }));
-    view->play();
-    loop.runFor(2);
+    ASSERT_NO_FATAL_FAILURE(startPlaying(*view));
     post(kAppDelegateWillResignActiveNotification);
     post(kAppDelegateDidBecomeActiveNotification);
     loop.runUntilIdle();
