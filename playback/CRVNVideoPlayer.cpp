@@ -94,6 +94,8 @@ void CRVNVideoPlayer::loadContent()
     m_adsFooter = CRVNVideoPlayerAdsFooter::create();
 
     m_backButton = ui::Button::buttonWithType(ui::ButtonType::Custom);
+    // The view's own back button; on tablets, whose controls have none, the only way out.
+    m_backButton->setAccessibilityIdentifier("player-close");
     m_backButton->setImage(gfx::Image::imageNamed(isIPadDevice() ? "close" : "Show-BackButton"), ui::ControlStateNormal);
     setBackButtonTopInset(kBackButtonTopInset);
     m_backButton->addTarget(

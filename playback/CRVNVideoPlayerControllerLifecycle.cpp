@@ -6,6 +6,7 @@
 #include "platform/av/AudioSession.h"
 #include "platform/foundation/RunLoop.h"
 #include "player_screens/ChromecastManager.h"
+#include "playback/CRVNVideoPlayerControls.h"
 #include "playback/CRVNVideoPlayerView.h"
 #include "tracking/CRVNAmplitudeTracker.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
@@ -195,7 +196,14 @@ void CRVNVideoPlayerController::applicationWillResignActive()
             if (cast.appIsCasting()) {
                 m_checkingAdStatus = false;
             } else {
-                m_videoView->pause();
+                // Paused through the controls when they still show it playing: they take the paused
+                // look with the one pause, and the viewer's next tap on them plays it again rather
+                // than pausing the paused video a second time.
+                const auto& controls = m_videoView->playerControls();
+                if (controls && !controls->videoIsPaused())
+                    m_videoView->setControlsToPause();
+                else
+                    m_videoView->pause();
                 updateNowPlayingInfoWithPlaybackRate(0);
             }
         } else if (live && !cast.appIsCasting()) {

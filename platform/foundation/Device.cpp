@@ -179,6 +179,18 @@ void Device::setCurrentRadioAccessTechnology(std::optional<std::string> technolo
     m_radioAccessTechnology = std::move(technology);
 }
 
+bool Device::supportsUserActivities() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_supportsUserActivities;
+}
+
+void Device::setSupportsUserActivities(bool supported)
+{
+    std::lock_guard lock(m_mutex);
+    m_supportsUserActivities = supported;
+}
+
 void Device::reset()
 {
     std::lock_guard lock(m_mutex);
@@ -189,6 +201,7 @@ void Device::reset()
     m_advertisingIdentifier = std::string(kDeviceZeroUUIDString);
     m_advertisingTrackingEnabled = false;
     m_radioAccessTechnology.reset();
+    m_supportsUserActivities = true;
     m_identifierForVendor.reset();
     m_identifierForVendorPath.clear();
 }

@@ -1,7 +1,8 @@
 // The device the application believes it runs on: a phone or a tablet, chosen at start (the runner's
 // --device, or a test), with the model, system, screen and identifiers that the platform reports for
 // such a device. The advertising identifier, its tracking flag and the radio access technology are
-// settings of the device that tests and the runner change through setters.
+// settings of the device that tests and the runner change through setters, and so is whether the
+// system takes the user activities the application publishes.
 //
 // The identifier for vendor is drawn once and kept in a small file under the data directory, so it
 // stays the same across launches. Thread-safe.
@@ -83,6 +84,11 @@ public:
     std::optional<std::string> currentRadioAccessTechnology() const;
     void setCurrentRadioAccessTechnology(std::optional<std::string> technology);
 
+    // The system takes published user activities with an external media content id (its TV-provider
+    // integration); on unless set.
+    bool supportsUserActivities() const;
+    void setSupportsUserActivities(bool supported);
+
     // Back to a phone with every setting at its default (tests start from here). The identifier
     // for vendor stays in its file.
     void reset();
@@ -98,6 +104,7 @@ private:
     std::string m_advertisingIdentifier { kDeviceZeroUUIDString };
     bool m_advertisingTrackingEnabled = false;
     std::optional<std::string> m_radioAccessTechnology;
+    bool m_supportsUserActivities = true;
     std::optional<std::string> m_identifierForVendor;
     std::filesystem::path m_identifierForVendorPath; // the file m_identifierForVendor came from
 };

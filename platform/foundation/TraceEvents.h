@@ -5,7 +5,8 @@
 //
 // The platform emits: "present" and "dismiss" when a modal presentation or dismissal has finished
 // (ViewController), "alert" and "alert-dismissed" for alert controllers instead, "open-url" when the
-// application opens a URL in the system (Application), "http" when an exchange ends, on the main
+// application opens a URL in the system (Application), "user-activity" when a published activity
+// becomes current or is invalidated (PublishedUserActivity), "http" when an exchange ends, on the main
 // queue before its completion (HttpSession). Their payloads hold raw texts: whoever writes them
 // out removes secrets.
 //

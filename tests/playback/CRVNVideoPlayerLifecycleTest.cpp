@@ -17,6 +17,7 @@
 #include "platform/ui/AnimationEngine.h"
 #include "player_screens/ChromecastManager.h"
 #include "playback/CRVNVideoPlayerControls.h"
+#include "playback/CRVNVideoPlayerControlsVideoOnDemand.h"
 #include "playback/CRVNVideoPlayerView.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/CRVNVideoTrackData.h"
@@ -155,6 +156,17 @@ protected:
         controller.setCurrentSlot(slot);
         return slot;
     }
+    // The episode's stream loaded into the view and played for 2 s.
+    void startPlaying(CRVNVideoPlayer& view)
+    {
+        view.videoPlayer()->loadAsset(server.url("/streams/QM1001.m3u8?pbs=lifecycle"), 3);
+        ASSERT_TRUE(loop.runUntil([&] {
+            const auto& item = view.videoPlayer()->playerItem();
+            return item && item->status() == av::PlayerItemStatus::ReadyToPlay;
+        }));
+        view.play();
+        loop.runFor(2);
+    }
     static void post(std::string_view name) { fnd::NotificationCenter::defaultCenter().postNotificationName(name, nullptr); }
     static bool locked(const CRVNVideoPlayerController& controller) { return controller.videoView()->playerControls()->lockUI(); }
     static bool pausedControls(const CRVNVideoPlayerController& controller) { return controller.videoView()->playerControls()->videoIsPaused(); }
@@ -257,13 +269,7 @@ TEST_F(LifecycleTest, OnDemandResignPausesAndMutesAndTheReturnWaitsForTheViewer)
 {
     auto controller = make();
     auto view = controller->videoView();
-    view->videoPlayer()->loadAsset(server.url("/streams/QM1001.m3u8?pbs=lifecycle"), 3);
-    ASSERT_TRUE(loop.runUntil([&] {
-        const auto& item = view->videoPlayer()->playerItem();
-        return item && item->status() == av::PlayerItemStatus::ReadyToPlay;
-    }));
-    view->play();
-    loop.runFor(2);
+    ASSERT_NO_FATAL_FAILURE(startPlaying(*view));
     note("");
     log.clear();
     post(kAppDelegateWillResignActiveNotification);
@@ -291,6 +297,27 @@ TEST_F(LifecycleTest, OnDemandResignPausesAndMutesAndTheReturnWaitsForTheViewer)
     EXPECT_EQ(telemetry("playback_interrupt_end").size(), 1u);
     EXPECT_FALSE(controller->isOnBackground());
     EXPECT_TRUE(controller->nielsenTimer());
+}
+
+TEST_F(LifecycleTest, TheBackgroundsPauseShowsOnTheControlsSoTheViewersNextTapPlays)
+{
+    auto controller = make();
+    auto view = controller->videoView();
+    ASSERT_NO_FATAL_FAILURE(startPlaying(*view));
+    post(kAppDelegateWillResignActiveNotification);
+    post(kAppDelegateDidBecomeActiveNotification);
+    loop.runUntilIdle();
+    EXPECT_FALSE(view->isPlaying());
+    EXPECT_TRUE(pausedControls(*controller));
+    EXPECT_EQ(telemetry("playback_pause").size(), 1u);
+
+    auto controls = std::dynamic_pointer_cast<CRVNVideoPlayerControlsVideoOnDemand>(view->playerControls());
+    ASSERT_NE(controls, nullptr);
+    controls->pausePlayButtonTapHandler();
+    loop.runFor(1);
+    EXPECT_TRUE(view->isPlaying());
+    EXPECT_EQ(telemetry("playback_pause").size(), 1u);
+    EXPECT_EQ(telemetry("playback_resume").size(), 1u);
 }
 
 TEST_F(LifecycleTest, LiveResignStopsAndTheReturnStartsAnewUnlessAnErrorShows)

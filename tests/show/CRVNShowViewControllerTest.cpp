@@ -208,6 +208,15 @@ TEST_F(PhoneShowScreenTest, ThePagePublishesAShowOrAMovieAsTheCurrentActivityUnt
     }
 }
 
+TEST_F(PhoneShowScreenTest, OnASystemWithoutActivitiesThePagePublishesNone)
+{
+    fnd::Device::currentDevice().setSupportsUserActivities(false);
+    auto page = open(std::make_shared<QMMovie>(json { { "partner_api_id", "QM5002" }, { "name", "Night Ferry" } }));
+    EXPECT_EQ(page->userActivity(), nullptr);
+    EXPECT_EQ(ui::PublishedUserActivity::currentActivity(), nullptr);
+    fnd::Device::currentDevice().setSupportsUserActivities(true);
+}
+
 TEST_F(PhoneShowScreenTest, AClosedPlayerReportsThePageAndRefreshesProgressOnceButBecomingActiveAloneSendsNoPageView)
 {
     auto page = open(lanternBayShow());
@@ -298,6 +307,32 @@ TEST_F(TabletShowScreenTest, OpeningAndClosingTheMenuReportsTheMenuThenTheShowPa
     EXPECT_EQ(events[2]["event_type"], "page_view");
     EXPECT_EQ(events[2]["show_id"], "QMS100");
     EXPECT_TRUE(events[2].contains("data_load_time"));
+}
+
+TEST_F(TabletShowScreenTest, APlayerClosingOrTheAppBecomingActiveChecksTheSignInUnlessOneIsUnderWay)
+{
+    for (const bool signingIn : { false, true }) {
+        SCOPED_TRACE(signingIn ? "signing in" : "idle");
+        auto page = open(lanternBayShow());
+        auto tablet = std::dynamic_pointer_cast<CRVNShowControllerTablet>(page->showController());
+        ASSERT_NE(tablet, nullptr);
+        int statusChecks = 0;
+        CRVNShowController::SignInService signIn;
+        signIn.getAuthenticationStatus = [&statusChecks](CRVNAuth::StatusCallback) { ++statusChecks; };
+        signIn.authenticateUsingBlock = [](CRVNAuth::AuthCallback) {}; // the sign-in never answers
+        signIn.getSelectedProviderUsingBlock = [](CRVNAuth::SelectedProviderCallback) {};
+        signIn.setAuthenticationAttemptSource = [](std::string) {};
+        tablet->setSignIn(signIn);
+        if (signingIn)
+            tablet->didClickOnSignIn();
+        ASSERT_EQ(tablet->userIsAuthenticating(), signingIn);
+
+        page->checkIfUserIsStillLoggedIn();
+        fnd::NotificationCenter::defaultCenter().postNotificationName(std::string(kAppDelegateDidBecomeActiveNotification));
+        EXPECT_EQ(statusChecks, signingIn ? 0 : 2);
+        root->dismissViewControllerAnimated(false);
+        loop.runFor(1.0);
+    }
 }
 
 } // namespace

@@ -1838,7 +1838,7 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
     }
 }
 
-// The free episode through a trip to the background, on a phone: the resign pauses it and
+// The free episode through a trip to the background, on a phone and a tablet: the resign pauses it and
 // the return leaves it paused until the viewer plays it; the back button then stops it. The
 // telemetry service hears the pause, the interruption's start and end, the resume and the stop, in
 // that order, and the episode's resume point is stored.
@@ -1860,27 +1860,29 @@ TEST(LocalRunTest, AnEpisodeSentToTheBackgroundWaitsPausedForTheViewerAndKeepsIt
                                "tap player-back\n"
                                "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
                                "wait 12\n"; // the next telemetry delivery
-    for (const std::string device : { "phone" }) {
+    for (const std::string device : { "phone", "tablet" }) {
         SCOPED_TRACE(device);
         const std::string name = "background-" + device;
         LocalRun run;
-        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        // The tablet's controls have no back button: the player view's own close button leaves.
+        std::string deviceScript = script;
+        if (device == "tablet")
+            deviceScript.replace(deviceScript.find("tap player-back"), std::string("tap player-back").size(), "tap player-close");
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, deviceScript, run, {}, { "--device", device }));
         const auto& trace = run.trace;
         ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
         EXPECT_GE(find(trace, "snapshot", "back-from-background"), 0);
 
+        // One pause for the one trip to the background: the viewer's tap on the paused controls plays.
         const std::vector<std::string> wanted { "playback_pause", "playback_interrupt_start", "playback_interrupt_end", "playback_resume",
             "playback_stop" };
-        // Each in turn, after the one before it.
-        size_t next = 0;
-        std::string heard;
+        std::vector<std::string> heard;
         for (const auto& event : run.services->telemetryEvents()) {
             const std::string type = event.value("video_event", json::object()).value("event_type", "");
-            heard += type + " ";
-            if (next < wanted.size() && type == wanted[next])
-                ++next;
+            if (std::find(wanted.begin(), wanted.end(), type) != wanted.end())
+                heard.push_back(type);
         }
-        EXPECT_EQ(next, wanted.size()) << heard;
+        EXPECT_EQ(heard, wanted);
         std::ifstream file(qmtest::dataDirectory() / name / "data" / "Preferences" / "cvrnvideoondemanddata.json");
         const auto stored = json::parse(file, nullptr, false);
         EXPECT_TRUE(stored.value("values", json::object()).contains("QM1001")) << stored.dump();
@@ -2049,5 +2051,51 @@ TEST(LocalRunTest, TheShowPagesTabsButtonsVideoCardsAndSignInRowAct)
                                  "crv:show:lantern-bay:latest EPISODES", "crv:show:lantern-bay:episodes LATEST" }));
         // The page's view when it loaded, and again when the player closed.
         EXPECT_EQ(pageViews, c.comesBack ? 2u : 1u);
+    }
+}
+
+// A movie opened by a link: the router puts the movie's page under the player, so when the viewer
+// leaves the player the page is reported to web analytics again, but it sends no second telemetry
+// page view, as it did not start that player itself. The page publishes the movie as the system's
+// user activity before the player publishes its own.
+TEST(LocalRunTest, AMovieLinksPlayerClosesBackToItsPageWithoutASecondPageView)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "movie-link-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
+            "open-url rivozodorovud://movie/QM5002\n"
+            "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+            "wait 40\n"
+            "tap player-view\n"
+            "wait 1\n"
+                + std::string(device == "phone" ? "tap player-back\n" : "tap player-close\n")
+                + "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+                  "wait 3\n"
+                  "snapshot movie-page-again\n"
+                  "wait 12\n", // the next telemetry delivery
+            run, {}, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        const long published = find(trace, "user-activity", R"("what":"current")");
+        ASSERT_GE(published, 0);
+        EXPECT_NE(trace[static_cast<size_t>(published)].fields.value("type", "").find(".movie"), std::string::npos);
+        EXPECT_EQ(trace[static_cast<size_t>(published)].fields.value("id", ""), "qm5002");
+        // The player's own activity takes the page's place and is invalidated when the player goes.
+        const long playing = find(trace, "user-activity", R"("type":"com.quillmere.app.player","what":"current")");
+        EXPECT_GT(playing, published);
+        EXPECT_GT(find(trace, "user-activity", R"("type":"com.quillmere.app.player","what":"invalidated")"), playing);
+
+        const long closed = find(trace, "dismiss", "CRVNVideoOnDemandPlayerViewController");
+        ASSERT_GE(closed, 0);
+        EXPECT_GT(find(trace, "sdk", "showLanding", static_cast<size_t>(closed)), closed);
+
+        int moviePageViews = 0;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto page = event.value("page_event", json::object());
+            moviePageViews += page.value("event_type", "") == "page_view" && page.value("content_id", "") == "QM5002";
+        }
+        EXPECT_EQ(moviePageViews, 1);
     }
 }
