@@ -228,7 +228,8 @@ public:
     void deregisterVideoNotifications();
     // The live screen switches the session's background handling off and on.
     void playerControllerIsActive(bool active) { m_isPlayerControllerActive = active; }
-    // The controller no longer follows the casting service's sessions.
+    // Every cast relation of the controller ends: the heartbeat, the cast tick and the ad progress
+    // timer stop, and it leaves the session manager and the current session's receiver and channels.
     virtual void removeCastListeners();
     // Plays again after the end slate was dismissed with its resume button.
     void resumeVideo();
@@ -320,9 +321,6 @@ public:
     void updateProgressWhileCasting();
     // Detaches the controller from the session's receiver and drops the ad channel.
     void removeCastListenersWithSession(sdk::CastSession* session);
-    // Every cast relation of the controller ends: heartbeat, cast tick and ad progress timer stop,
-    // it leaves the session manager and the current session's receiver and channels.
-    void endCastRelations();
 
     // Registers the connection listener under its key, replacing an earlier one.
     void addReachabilityListener();

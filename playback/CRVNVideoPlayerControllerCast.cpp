@@ -206,7 +206,7 @@ void CRVNVideoPlayerController::failedConnectionWithCast()
         m_videoView->setControlsToPlay();
     cleanCastObjectsIfNeeded();
     if (m_isOnBackground)
-        endCastRelations();
+        removeCastListeners();
     else
         setUpNielsenTimer();
 }
@@ -324,16 +324,6 @@ void CRVNVideoPlayerController::removeCastListenersWithSession(sdk::CastSession*
         m_googleCastChannel->setDelegate({});
         m_googleCastChannel.reset();
     }
-}
-
-void CRVNVideoPlayerController::endCastRelations()
-{
-    invalidateNielsenTimer();
-    invalidateChromecastTimer();
-    stopAdTimer();
-    removeCastListeners();
-    if (const auto session = sdk::CastContext::shared().sessionManager().currentSession())
-        removeCastListenersWithSession(session.get());
 }
 
 // MARK: - Breaks and progress on the receiver

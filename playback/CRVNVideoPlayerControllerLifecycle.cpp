@@ -115,9 +115,17 @@ void CRVNVideoPlayerController::deregisterVideoNotifications()
     m_observesCuePoints = false;
 }
 
+// Every cast relation of the controller ends: heartbeat, cast tick and ad progress timer stop, and it
+// leaves the session manager and the current session's receiver and channels.
 void CRVNVideoPlayerController::removeCastListeners()
 {
-    sdk::CastContext::shared().sessionManager().removeListener(this);
+    invalidateNielsenTimer();
+    invalidateChromecastTimer();
+    stopAdTimer();
+    auto& sessions = sdk::CastContext::shared().sessionManager();
+    sessions.removeListener(this);
+    if (const auto session = sessions.currentSession())
+        removeCastListenersWithSession(session.get());
 }
 
 // MARK: - Back and dismissal

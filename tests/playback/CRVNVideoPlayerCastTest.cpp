@@ -579,6 +579,28 @@ TEST_F(CRVNVideoPlayerCastTest, TheLoadedReceiverShowsCastingAndOnlyAPlaybackSta
     }
 }
 
+// Removing the cast listeners ends every relation with the receiver: the tick and the ad channel go,
+// and the session's end no longer brings playback back to this controller.
+TEST_F(CRVNVideoPlayerCastTest, RemovingTheCastListenersLeavesTheReceiverAndItsAdChannel)
+{
+    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json(kCastAuthorizeReply));
+    auto controller = onDemand();
+    ASSERT_NO_FATAL_FAILURE(connectAndLoad(0));
+    loop.runFor(1.5);
+    ASSERT_TRUE(controller->chromecastTimer() && controller->chromecastTimer()->isValid());
+    ASSERT_TRUE(controller->googleCastChannel());
+    const auto channel = controller->googleCastChannel();
+
+    controller->removeCastListeners();
+    EXPECT_FALSE(controller->chromecastTimer() && controller->chromecastTimer()->isValid());
+    EXPECT_FALSE(controller->googleCastChannel());
+    EXPECT_FALSE(channel->delegate());
+    const size_t ended = videoEvents("casting_ended").size();
+    receiver().disconnect();
+    loop.runFor(1.0);
+    EXPECT_EQ(videoEvents("casting_ended").size(), ended);
+}
+
 TEST_F(CRVNVideoPlayerCastTest, AResumedSessionAfterAHandOverLoadsNothingAndOtherwiseHandsOver)
 {
     server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json(kCastAuthorizeReply));
