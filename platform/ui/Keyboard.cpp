@@ -1,6 +1,7 @@
 #include "platform/ui/Keyboard.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Color.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
@@ -104,6 +105,7 @@ void Keyboard::placeViews(Window* window)
     gfx::Rect shown = frame();
     const gfx::Rect windowFrame = window->frame();
     m_hostView = View::create({ shown.x() - windowFrame.x(), shown.y() - windowFrame.y(), shown.width(), shown.height() });
+    m_hostView->setBackgroundColor(gfx::Color::rgb255(209, 212, 217)); // the keyboard's backdrop
     double y = 0;
     for (const auto& view : { m_accessoryView, m_inputView }) {
         if (!view)

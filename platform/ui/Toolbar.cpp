@@ -54,6 +54,24 @@ void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items)
     setNeedsLayout();
 }
 
+void Toolbar::updateButtonColors()
+{
+    // The bar's buttons are titled in its tint (an item's own title colour stays).
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        auto button = m_items[i]->customView() ? nullptr : std::dynamic_pointer_cast<Button>(m_itemViews[i]);
+        if (!button)
+            continue;
+        const auto attributes = m_items[i]->titleTextAttributes(ControlStateNormal);
+        if (attributes && attributes->foregroundColor)
+            continue;
+        const gfx::Color tint = m_items[i]->tintColor().value_or(tintColor());
+        if (button->titleColorForState(ControlStateNormal) == tint)
+            continue;
+        button->setTitleColor(tint, ControlStateNormal);
+        button->setTitleColor(gfx::Color::white(0.5, 0.5), ControlStateDisabled);
+    }
+}
+
 std::shared_ptr<View> Toolbar::viewForItem(const BarButtonItem& item) const
 {
     for (size_t i = 0; i < m_items.size(); ++i) {
@@ -71,6 +89,7 @@ gfx::Size Toolbar::sizeThatFits(gfx::Size size) const
 
 void Toolbar::layoutSubviews()
 {
+    updateButtonColors();
     const gfx::Rect b = bounds();
     std::vector<double> widths(m_items.size(), 0);
     double used = 0;

@@ -43,6 +43,8 @@ public:
     void layoutSubviews() override;
 
 private:
+    void updateButtonColors();
+
     std::vector<std::shared_ptr<BarButtonItem>> m_items;
     std::vector<std::shared_ptr<View>> m_itemViews; // one per item; empty for a flexible space
     BarStyle m_barStyle = BarStyle::Default;
