@@ -1,6 +1,8 @@
 // An item of a navigation bar or toolbar: a title or an image (or a custom view), a style, enabled,
 // title text attributes per state, and the action it runs when tapped; or a fixed space between
-// items (an empty custom view of the space's width, which the bar lays out like any other view).
+// items (an empty custom view of the space's width, which the bar lays out like any other view); or
+// one of the system's items: Done and Cancel (titled buttons), a flexible space (a toolbar shares
+// its free width among them).
 #pragma once
 
 #include "platform/graphics/AttributedString.h"
@@ -16,11 +18,12 @@
 
 namespace ui {
 
+class Button;
 class View;
 
 enum class BarButtonItemStyle { Plain = 0, Bordered = 1, Done = 2 };
-// The system items the screens use: spaces between the other items.
-enum class BarButtonSystemItem { None = -1, FlexibleSpace = 5, FixedSpace = 6 };
+// The system items the screens use, with the platform's values.
+enum class BarButtonSystemItem { None = -1, Done = 0, Cancel = 1, FlexibleSpace = 5, FixedSpace = 6 };
 
 class BarButtonItem : public std::enable_shared_from_this<BarButtonItem> {
 public:
@@ -42,6 +45,33 @@ public:
         item->m_customView->setUserInteractionEnabled(false);
         return item;
     }
+
+    // A system item: Done (titled "Done", in the done style), Cancel (titled "Cancel"), a flexible
+    // space (no view, no action) or a fixed space of no width.
+    static std::shared_ptr<BarButtonItem> systemItem(BarButtonSystemItem kind, Action action = {})
+    {
+        std::shared_ptr<BarButtonItem> item;
+        switch (kind) {
+        case BarButtonSystemItem::Done:
+            item = std::make_shared<BarButtonItem>("Done", BarButtonItemStyle::Done, std::move(action));
+            break;
+        case BarButtonSystemItem::Cancel:
+            item = std::make_shared<BarButtonItem>("Cancel", BarButtonItemStyle::Plain, std::move(action));
+            break;
+        case BarButtonSystemItem::FixedSpace:
+            return fixedSpaceItemOfWidth(0);
+        case BarButtonSystemItem::FlexibleSpace:
+        case BarButtonSystemItem::None:
+            item = std::make_shared<BarButtonItem>();
+            break;
+        }
+        item->m_systemItem = kind;
+        return item;
+    }
+
+    // The system button a bar shows for a titled or image item: its title (bold in the done style),
+    // title style, tint, image and enabled state; a tap runs the item's action.
+    static std::shared_ptr<Button> buttonForItem(const std::shared_ptr<BarButtonItem>& item);
 
     BarButtonSystemItem systemItem() const { return m_systemItem; }
     // The item's width (a fixed space's gap); 0: its content decides.

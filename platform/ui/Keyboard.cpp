@@ -1,7 +1,10 @@
 #include "platform/ui/Keyboard.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/graphics/Color.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 namespace ui {
 
@@ -16,6 +19,8 @@ double Keyboard::height() const
     const Screen& screen = Screen::mainScreen();
     bool landscape = screen.bounds().width() > screen.bounds().height();
     double keys = screen.isPad() ? (landscape ? 352 : 264) : (landscape ? 162 : 216);
+    if (m_inputView)
+        keys = m_inputView->bounds().height();
     return keys + m_accessoryHeight;
 }
 
@@ -60,11 +65,28 @@ void Keyboard::post(std::string_view name, const gfx::Rect& begin, const gfx::Re
 
 void Keyboard::show(double accessoryHeight)
 {
-    gfx::Rect begin = frame();
-    bool wasVisible = m_visible;
+    present(nullptr, nullptr, accessoryHeight, nullptr);
+}
+
+void Keyboard::show(std::shared_ptr<View> inputView, std::shared_ptr<View> accessoryView, Window* window)
+{
+    const double accessoryHeight = accessoryView ? accessoryView->bounds().height() : 0;
+    present(std::move(inputView), std::move(accessoryView), accessoryHeight, window);
+}
+
+void Keyboard::present(std::shared_ptr<View> inputView, std::shared_ptr<View> accessoryView, double accessoryHeight, Window* window)
+{
+    const bool wasVisible = m_visible;
+    const gfx::Rect shownBefore = frame();
+    removeViews();
+    m_inputView = std::move(inputView);
+    m_accessoryView = std::move(accessoryView);
     m_accessoryHeight = accessoryHeight;
+    // Coming up, the keyboard starts just below the screen at its new size.
+    gfx::Rect begin = wasVisible ? shownBefore : frameWhen(false);
     m_visible = true;
     gfx::Rect end = frame();
+    placeViews(window);
     if (wasVisible && begin == end)
         return;
     if (m_pendingDidNotification)
@@ -76,6 +98,37 @@ void Keyboard::show(double accessoryHeight)
     });
 }
 
+void Keyboard::placeViews(Window* window)
+{
+    if (!window || (!m_inputView && !m_accessoryView))
+        return;
+    gfx::Rect shown = frame();
+    const gfx::Rect windowFrame = window->frame();
+    m_hostView = View::create({ shown.x() - windowFrame.x(), shown.y() - windowFrame.y(), shown.width(), shown.height() });
+    m_hostView->setBackgroundColor(gfx::Color::rgb255(209, 212, 217)); // the keyboard's backdrop
+    double y = 0;
+    for (const auto& view : { m_accessoryView, m_inputView }) {
+        if (!view)
+            continue;
+        view->removeFromSuperview();
+        double height = view->bounds().height();
+        view->setFrame({ 0, y, shown.width(), height });
+        m_hostView->addSubview(view);
+        y += height;
+    }
+    window->addSubview(m_hostView);
+}
+
+void Keyboard::removeViews()
+{
+    if (m_hostView)
+        std::exchange(m_hostView, nullptr)->removeFromSuperview();
+    for (const auto& view : { m_accessoryView, m_inputView }) {
+        if (view)
+            view->removeFromSuperview();
+    }
+}
+
 void Keyboard::hide()
 {
     if (!m_visible)
@@ -83,6 +136,9 @@ void Keyboard::hide()
     gfx::Rect begin = frame();
     m_visible = false;
     gfx::Rect end = frame();
+    removeViews();
+    m_inputView = nullptr;
+    m_accessoryView = nullptr;
     if (m_pendingDidNotification)
         m_pendingDidNotification->cancel();
     post(UIKeyboardWillChangeFrameNotification, begin, end);
@@ -96,6 +152,9 @@ void Keyboard::reset()
 {
     if (m_pendingDidNotification)
         std::exchange(m_pendingDidNotification, nullptr)->cancel();
+    removeViews();
+    m_inputView = nullptr;
+    m_accessoryView = nullptr;
     m_visible = false;
     m_accessoryHeight = 0;
 }

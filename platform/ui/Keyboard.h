@@ -6,8 +6,12 @@
 // did-hide after the 0.25 s animation, on the run loop's clock. Screens that move for the keyboard
 // are tested through these notifications.
 //
-// The height follows the device and orientation of ui::Screen (a phone in portrait 216 points, in
-// landscape 162; a tablet in landscape 352, in portrait 264), plus the input accessory view's height.
+// The keys' height follows the device and orientation of ui::Screen (a phone in portrait 216 points,
+// in landscape 162; a tablet in landscape 352, in portrait 264). A responder with an input view (a
+// picker) shows that view in place of the keys, at the view's own height; the input accessory view
+// (a toolbar) sits above, and its height adds to the keyboard's. While shown, the input view and the
+// accessory are placed in the responder's window, at the keyboard's frame, over everything else
+// (the keys themselves are not drawn).
 #pragma once
 
 #include "platform/foundation/RunLoop.h"
@@ -20,6 +24,9 @@
 #include <string_view>
 
 namespace ui {
+
+class View;
+class Window;
 
 inline constexpr std::string_view UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
 inline constexpr std::string_view UIKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
@@ -47,7 +54,16 @@ public:
     // Shows the keyboard (with an accessory view of the given height above the keys); showing it
     // again with another height changes its frame and posts will-show again, as the platform does.
     void show(double accessoryHeight = 0);
+    // Shows the keyboard for a responder in `window`: its input view in place of the keys (nothing:
+    // the keys) and its accessory view above, both placed in the window while shown.
+    void show(std::shared_ptr<View> inputView, std::shared_ptr<View> accessoryView, Window* window);
     void hide();
+
+    // What the keyboard shows now (nothing while hidden).
+    const std::shared_ptr<View>& inputView() const { return m_inputView; }
+    const std::shared_ptr<View>& inputAccessoryView() const { return m_accessoryView; }
+    // The view that holds them in the window, while there is one.
+    const std::shared_ptr<View>& hostView() const { return m_hostView; }
 
     // Reading the frames back out of a notification's user info.
     static nlohmann::json rectValue(const gfx::Rect& rect);
@@ -60,8 +76,14 @@ private:
     Keyboard() = default;
     gfx::Rect frameWhen(bool visible) const;
     void post(std::string_view name, const gfx::Rect& begin, const gfx::Rect& end);
+    void present(std::shared_ptr<View> inputView, std::shared_ptr<View> accessoryView, double accessoryHeight, Window* window);
+    void placeViews(Window* window);
+    void removeViews();
 
     std::shared_ptr<fnd::DelayedCall> m_pendingDidNotification;
+    std::shared_ptr<View> m_inputView;
+    std::shared_ptr<View> m_accessoryView;
+    std::shared_ptr<View> m_hostView;
     double m_accessoryHeight = 0;
     bool m_visible = false;
 };

@@ -286,22 +286,7 @@ void NavigationController::navigationBarNeedsUpdate()
     auto makeButton = [&](const std::shared_ptr<BarButtonItem>& barItem) -> std::shared_ptr<View> {
         if (barItem->customView())
             return barItem->customView();
-        auto button = std::make_shared<Button>(ButtonType::System);
-        button->setTitle(barItem->title(), ControlStateNormal);
-        // The item's own title style, where it has one.
-        if (auto attributes = barItem->titleTextAttributes(ControlStateNormal)) {
-            if (attributes->font)
-                button->titleLabel()->setFont(*attributes->font);
-            if (attributes->foregroundColor)
-                button->setTitleColor(*attributes->foregroundColor, ControlStateNormal);
-        }
-        button->setEnabled(barItem->isEnabled());
-        if (!barItem->imageName().empty())
-            button->setImage(gfx::Image::imageNamed(barItem->imageName()), ControlStateNormal);
-        button->addTarget([weakItem = std::weak_ptr<BarButtonItem>(barItem)](Control&) {
-            if (auto i = weakItem.lock())
-                i->performAction();
-        }, ControlEventTouchUpInside);
+        auto button = BarButtonItem::buttonForItem(barItem);
         bar->m_buttons.push_back(button);
         return button;
     };

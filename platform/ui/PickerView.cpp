@@ -1,5 +1,6 @@
 #include "platform/ui/PickerView.h"
 
+#include "platform/ui/Label.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 
@@ -52,6 +53,41 @@ void PickerView::reloadComponent(int component)
     m_counts[c] = dataSource ? std::max(0, dataSource->pickerViewNumberOfRowsInComponent(*this, component)) : 0;
     // The choice stays where it was, within the rows there now are.
     m_selected[c] = m_counts[c] == 0 ? 0 : std::clamp(m_selected[c], 0, m_counts[c] - 1);
+    setNeedsLayout();
+}
+
+void PickerView::layoutSubviews()
+{
+    for (const auto& view : m_rowViews)
+        view->removeFromSuperview();
+    m_rowViews.clear();
+    setClipsToBounds(true);
+    const double middle = bounds().height() / 2;
+    for (int component = 0; component < numberOfComponents(); ++component) {
+        const int selected = selectedRowInComponent(component);
+        const gfx::Rect column = rectForComponent(component);
+        const double rowHeight = rowHeightForComponent(component);
+        if (m_showsSelectionIndicator) {
+            for (double y : { middle - rowHeight / 2, middle + rowHeight / 2 }) {
+                auto line = View::create({ column.x(), y, column.width(), 0.5 });
+                line->setBackgroundColor(gfx::Color::white(0.75));
+                m_rowViews.push_back(line);
+            }
+        }
+        if (selected < 0)
+            continue;
+        const int rows = numberOfRowsInComponent(component);
+        for (int row = std::max(0, selected - kVisibleRowsAround); row < std::min(rows, selected + kVisibleRowsAround + 1); ++row) {
+            auto label = Label::create({ column.x(), middle + (row - selected - 0.5) * rowHeight, column.width(), rowHeight });
+            label->setText(titleForRow(row, component).value_or(""));
+            label->setFont(gfx::Font::systemFontOfSize(21));
+            label->setTextAlignment(gfx::TextAlignment::Center);
+            label->setTextColor(row == selected ? gfx::Color::black() : gfx::Color::white(0.6));
+            m_rowViews.push_back(label);
+        }
+    }
+    for (const auto& view : m_rowViews)
+        addSubview(view);
 }
 
 int PickerView::numberOfComponents()
@@ -81,6 +117,7 @@ void PickerView::selectRow(int row, int component, bool)
     if (rows == 0)
         return;
     m_selected[static_cast<size_t>(component)] = std::clamp(row, 0, rows - 1);
+    setNeedsLayout();
 }
 
 void PickerView::userSelectRow(int row, int component)

@@ -3,6 +3,8 @@
 // choice. A person drags a column (each row height of travel moves the choice by one row, settling
 // on a whole row when the finger lifts) or taps a row above or below the band; either way the
 // delegate hears pickerViewDidSelectRow. selectRow by code tells nobody, as on the platform.
+// The picker shows the rows near each column's choice as labels (the chosen one in the middle band,
+// in black; the others grey), between the band's two lines when the selection indicator shows.
 #pragma once
 
 #include "platform/graphics/AttributedString.h"
@@ -71,6 +73,10 @@ public:
     void userSelectRow(int row, int component);
 
     std::optional<std::string> displayedText() const override;
+    void layoutSubviews() override;
+
+    // The rows shown on each side of the chosen one.
+    static constexpr int kVisibleRowsAround = 3;
 
 private:
     void loadIfNeeded();
@@ -80,6 +86,7 @@ private:
 
     std::weak_ptr<PickerViewDataSource> m_dataSource;
     std::weak_ptr<PickerViewDelegate> m_delegate;
+    std::vector<std::shared_ptr<View>> m_rowViews; // the labels and band lines shown now
     std::vector<int> m_counts;
     std::vector<int> m_selected;
     std::shared_ptr<PanGestureRecognizer> m_pan;

@@ -129,17 +129,21 @@ void ScrollView::setContentOffset(gfx::Point offset, bool animated)
 
 void ScrollView::scrollRectToVisible(const gfx::Rect& rect, bool animated)
 {
-    gfx::Point offset = contentOffset();
-    gfx::Size size = bounds().size;
-    if (rect.maxX() > offset.x + size.width)
-        offset.x = rect.maxX() - size.width;
-    if (rect.minX() < offset.x)
-        offset.x = rect.minX();
-    if (rect.maxY() > offset.y + size.height)
-        offset.y = rect.maxY() - size.height;
-    if (rect.minY() < offset.y)
-        offset.y = rect.minY();
-    setContentOffset(clampedOffset(offset), animated);
+    // What shows is the bounds less the content inset (the part a keyboard or a bar covers).
+    const gfx::EdgeInsets& inset = m_contentInset;
+    const double width = std::max(0.0, bounds().width() - inset.left - inset.right);
+    const double height = std::max(0.0, bounds().height() - inset.top - inset.bottom);
+    double x = contentOffset().x + inset.left;
+    double y = contentOffset().y + inset.top;
+    if (rect.maxX() > x + width)
+        x = rect.maxX() - width;
+    if (rect.minX() < x)
+        x = rect.minX();
+    if (rect.maxY() > y + height)
+        y = rect.maxY() - height;
+    if (rect.minY() < y)
+        y = rect.minY();
+    setContentOffset(clampedOffset({ x - inset.left, y - inset.top }), animated);
 }
 
 void ScrollView::setScrollEnabled(bool enabled)

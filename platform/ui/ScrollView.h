@@ -80,7 +80,8 @@ public:
     // The offsets the content rests between (the minimum is minus the top/left inset).
     gfx::Point minimumContentOffset() const;
     gfx::Point maximumContentOffset() const;
-    // Scrolls the least needed to show the rect (in content coordinates).
+    // Scrolls the least needed to show the rect (in content coordinates) in the part of the bounds
+    // that the content inset leaves.
     void scrollRectToVisible(const gfx::Rect& rect, bool animated);
 
     bool isScrollEnabled() const { return m_scrollEnabled; }

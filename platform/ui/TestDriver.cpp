@@ -6,6 +6,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -242,6 +243,8 @@ nlohmann::json TestDriver::dumpView(const View& view)
         node["image"] = *image;
     if (!view.accessibilityIdentifier().empty())
         node["accessibilityIdentifier"] = view.accessibilityIdentifier();
+    if (const auto* control = dynamic_cast<const Control*>(&view))
+        node["enabled"] = control->isEnabled();
     nlohmann::json subviews = nlohmann::json::array();
     for (const auto& subview : view.subviews())
         subviews.push_back(dumpView(*subview));

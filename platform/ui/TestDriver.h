@@ -55,7 +55,7 @@ public:
     static std::shared_ptr<ViewController> visibleViewController();
 
     // {"class", "frame": [x, y, w, h] in window coordinates, "hidden", "alpha", "text"?, "image"?,
-    //  "accessibilityIdentifier"?, "subviews": [...]}.
+    //  "accessibilityIdentifier"?, "enabled"? (controls), "subviews": [...]}.
     static nlohmann::json dumpView(const View& view);
     static nlohmann::json dumpKeyWindow();
 

@@ -112,7 +112,7 @@ bool TextField::becomeFirstResponder()
     if (m_clearsOnBeginEditing)
         setText({});
     m_selectedRange = { m_text.size(), 0 };
-    Keyboard::sharedKeyboard().show(m_inputAccessoryView ? m_inputAccessoryView->bounds().height() : 0);
+    Keyboard::sharedKeyboard().show(m_inputView, m_inputAccessoryView, window());
     if (delegate)
         delegate->textFieldDidBeginEditing(*this);
     sendActionsForControlEvents(ControlEventEditingDidBegin);

@@ -105,6 +105,9 @@ public:
     void setAutocorrectionType(TextAutocorrectionType type) { m_autocorrection = type; }
     bool isSecureTextEntry() const { return m_secure; }
     void setSecureTextEntry(bool secure) { m_secure = secure; }
+    // A view the keyboard shows in place of its keys (a picker), at the view's own height.
+    const std::shared_ptr<View>& inputView() const { return m_inputView; }
+    void setInputView(std::shared_ptr<View> view) { m_inputView = std::move(view); }
     // A view above the keyboard (a toolbar with a Done button); its height adds to the keyboard's.
     const std::shared_ptr<View>& inputAccessoryView() const { return m_inputAccessoryView; }
     void setInputAccessoryView(std::shared_ptr<View> view) { m_inputAccessoryView = std::move(view); }
@@ -151,6 +154,7 @@ private:
     std::optional<gfx::AttributedString> m_attributedPlaceholder;
     gfx::Font m_font;
     gfx::Color m_textColor = gfx::Color::black();
+    std::shared_ptr<View> m_inputView;
     std::shared_ptr<View> m_inputAccessoryView;
     std::shared_ptr<View> m_leftView;
     TextRange m_selectedRange;

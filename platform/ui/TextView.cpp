@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 
 #include <algorithm>
@@ -37,8 +38,15 @@ void TextView::setText(std::string text)
 
 gfx::AttributedString TextView::attributedText() const
 {
-    if (m_attributedText)
-        return *m_attributedText;
+    if (m_attributedText) {
+        gfx::AttributedString shown = *m_attributedText;
+        const gfx::TextAttributes link = linkTextAttributes();
+        for (const auto& run : m_attributedText->runs()) {
+            if (run.attributes.customAttribute(NSLinkAttributeName))
+                shown.addAttributes(link, run.range);
+        }
+        return shown;
+    }
     gfx::TextAttributes attributes = gfx::TextAttributes::withFont(m_font, m_textColor);
     gfx::ParagraphStyle paragraph;
     paragraph.alignment = m_alignment;
@@ -109,6 +117,20 @@ void TextView::updateContentSize()
     double width = bounds().width();
     gfx::Size text = m_text.empty() ? gfx::Size {} : gfx::TextLayout(attributedText(), layoutOptions(width)).size();
     setContentSize({ width, text.height + m_textContainerInset.top + m_textContainerInset.bottom });
+    // A view that does not scroll grows with its text: a new height asks its layout again.
+    if (!isScrollEnabled() && m_reportedIntrinsicHeight != intrinsicContentSize().height)
+        invalidateIntrinsicContentSize();
+}
+
+gfx::Size TextView::intrinsicContentSize() const
+{
+    if (isScrollEnabled())
+        return ScrollView::intrinsicContentSize();
+    const double width = bounds().width();
+    const double text = m_text.empty() ? 0 : gfx::TextLayout(attributedText(), layoutOptions(width)).size().height;
+    const double height = std::max(text, m_font.lineHeight()) + m_textContainerInset.top + m_textContainerInset.bottom;
+    m_reportedIntrinsicHeight = height;
+    return { kNoIntrinsicMetric, height };
 }
 
 void TextView::layoutSubviews()
@@ -137,6 +159,40 @@ double TextView::lastBaselineOffsetFromBottom() const
         return 0;
     gfx::TextLayout layout(attributedText(), layoutOptions(bounds().width()));
     return layout.lines().empty() ? 0 : m_textContainerInset.bottom + layout.size().height - layout.lines().back().baseline;
+}
+
+gfx::TextAttributes TextView::linkTextAttributes() const
+{
+    if (m_linkTextAttributes)
+        return *m_linkTextAttributes;
+    gfx::TextAttributes attributes;
+    attributes.foregroundColor = tintColor();
+    return attributes;
+}
+
+std::optional<std::pair<std::string, TextRange>> TextView::linkAtPoint(gfx::Point point) const
+{
+    if (!m_attributedText || m_text.empty())
+        return std::nullopt;
+    const size_t index = characterIndexAtPoint(point);
+    if (index >= m_text.size() || !rectForCharacterAtIndex(index).contains(point))
+        return std::nullopt;
+    // The link's range: the neighbouring runs that carry the same URL (other attributes may split it).
+    const auto& runs = m_attributedText->runs();
+    const auto urlOf = [&](size_t i) -> const nlohmann::json* { return runs[i].attributes.customAttribute(NSLinkAttributeName); };
+    size_t hit = 0;
+    while (hit < runs.size() && !runs[hit].range.contains(index))
+        ++hit;
+    if (hit == runs.size() || !urlOf(hit) || !urlOf(hit)->is_string())
+        return std::nullopt;
+    const nlohmann::json url = *urlOf(hit);
+    size_t first = hit, last = hit;
+    while (first > 0 && urlOf(first - 1) && *urlOf(first - 1) == url)
+        --first;
+    while (last + 1 < runs.size() && urlOf(last + 1) && *urlOf(last + 1) == url)
+        ++last;
+    const size_t start = runs[first].range.location;
+    return std::pair { url.get<std::string>(), TextRange { start, runs[last].range.end() - start } };
 }
 
 size_t TextView::characterIndexAtPoint(gfx::Point point) const
@@ -168,7 +224,7 @@ bool TextView::becomeFirstResponder()
     if (!ScrollView::becomeFirstResponder())
         return false;
     m_editing = true;
-    Keyboard::sharedKeyboard().show(m_inputAccessoryView ? m_inputAccessoryView->bounds().height() : 0);
+    Keyboard::sharedKeyboard().show(nullptr, m_inputAccessoryView, window());
     if (delegate)
         delegate->textViewDidBeginEditing(*this);
     fnd::NotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidBeginEditingNotification, this);
@@ -199,6 +255,15 @@ void TextView::touchesEnded(const TouchSet& touches)
         if (becomeFirstResponder())
             setSelectedRange({ characterIndexAtPoint(touches.front()->locationInView(this)), 0 });
         return;
+    }
+    // A tap on a link of a read-only view opens it, when the delegate agrees.
+    if (!m_editable && !touches.empty() && touches.front()->phase() == TouchPhase::Ended) {
+        if (auto link = linkAtPoint(touches.front()->locationInView(this))) {
+            auto delegate = m_textDelegate.lock();
+            if (!delegate || delegate->textViewShouldInteractWithURL(*this, link->first, link->second))
+                Application::sharedApplication().openURL(link->first);
+            return;
+        }
     }
     ScrollView::touchesEnded(touches);
 }

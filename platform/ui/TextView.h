@@ -4,6 +4,11 @@
 // keyboard like text fields (typing through insertText and deleteBackward, each change asked of the
 // delegate and announced); read-only ones still answer which character lies under a point, so that
 // tap recognizers added to the view can find a word or a link.
+//
+// Links: a run of the attributed text marked with NSLinkAttributeName (the URL as a string) shows
+// with the link text attributes laid over it. A tap on a link's characters in a view that is not
+// editable asks the delegate textViewShouldInteractWithURL with the URL and the link's range; when
+// it agrees (the default), the application opens the URL.
 #pragma once
 
 #include "platform/graphics/AttributedString.h"
@@ -14,11 +19,15 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 
 namespace ui {
 
 class TextView;
+
+// The attribute that makes a run of text a link; its value is the URL as a string.
+inline constexpr std::string_view NSLinkAttributeName = "NSLink";
 
 inline constexpr std::string_view UITextViewTextDidBeginEditingNotification = "UITextViewTextDidBeginEditingNotification";
 inline constexpr std::string_view UITextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";
@@ -33,6 +42,8 @@ public:
     virtual void textViewDidEndEditing(TextView&) {}
     virtual bool textViewShouldChangeTextInRange(TextView&, TextRange, const std::string& /*replacement*/) { return true; }
     virtual void textViewDidChange(TextView&) {}
+    // A tapped link: answers whether the application opens the URL.
+    virtual bool textViewShouldInteractWithURL(TextView&, const std::string& /*url*/, TextRange /*range*/) { return true; }
 };
 
 class TextView : public ScrollView {
@@ -49,7 +60,8 @@ public:
 
     const std::string& text() const { return m_text; }
     void setText(std::string text);
-    // The attributed text as shown: the one set, or the plain text in the view's font and colour.
+    // The attributed text as shown: the one set (its links in the link text attributes), or the
+    // plain text in the view's font and colour.
     gfx::AttributedString attributedText() const;
     void setAttributedText(std::optional<gfx::AttributedString> text);
     const gfx::Font& font() const { return m_font; }
@@ -64,6 +76,12 @@ public:
     // Extra space on each side of each line inside the container (5 points unless set).
     double lineFragmentPadding() const { return m_lineFragmentPadding; }
     void setLineFragmentPadding(double padding);
+
+    // Laid over every link's run (the tint colour unless set).
+    gfx::TextAttributes linkTextAttributes() const;
+    void setLinkTextAttributes(std::optional<gfx::TextAttributes> attributes) { m_linkTextAttributes = std::move(attributes); }
+    // The link under a point of the view (its bounds' space): the URL and the link's whole range.
+    std::optional<std::pair<std::string, TextRange>> linkAtPoint(gfx::Point point) const;
 
     bool isEditable() const { return m_editable; }
     void setEditable(bool editable);
@@ -92,6 +110,9 @@ public:
     void touchesEnded(const TouchSet& touches) override;
 
     gfx::Size sizeThatFits(gfx::Size size) const override;
+    // A view that does not scroll is as tall as its text at its width (one line at least), insets
+    // included; one that scrolls has no size of its own.
+    gfx::Size intrinsicContentSize() const override;
     // The first line's baseline below the top (inset included) and the last line's above the
     // bottom of a view as tall as its text (sizeThatFits); the edges while there is no text.
     double firstBaselineOffsetFromTop() const override;
@@ -108,6 +129,7 @@ private:
     std::weak_ptr<TextViewDelegate> m_textDelegate;
     std::string m_text;
     std::optional<gfx::AttributedString> m_attributedText;
+    std::optional<gfx::TextAttributes> m_linkTextAttributes;
     gfx::Font m_font;
     gfx::Color m_textColor = gfx::Color::black();
     gfx::TextAlignment m_alignment = gfx::TextAlignment::Natural;
@@ -116,6 +138,7 @@ private:
     std::shared_ptr<View> m_inputAccessoryView;
     TextRange m_selectedRange;
     ReturnKeyType m_returnKeyType = ReturnKeyType::Default;
+    mutable double m_reportedIntrinsicHeight = -1;
     bool m_editable = true;
     bool m_selectable = true;
     bool m_editing = false;

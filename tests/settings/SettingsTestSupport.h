@@ -73,13 +73,15 @@ public:
     std::vector<std::shared_ptr<ui::ViewController>> pages;
 };
 
-// The support document the help screen lists: two topics, the first with two questions.
+// The support document the help screen lists: two topics, the first with two questions; and the
+// feedback form's one issue type with the ticket template.
 inline constexpr const char* kSupportDocument = "<support><help>"
     "<issue><title>Watching videos</title><topics>"
     "<topic><title>Why sign in?</title><desc>Some videos need a provider.&lt;br&gt;Sign in  once.</desc></topic>"
     "<topic><title>No answer yet?</title></topic></topics></issue>"
     "<issue><title>Live TV</title><topics><topic><title>Which zone?</title><desc>Yours.</desc></topic></topics></issue>"
-    "</help></support>";
+    "</help><feedback><form><select><option value=\"general\">General Feedback</option></select></form>"
+    "<ticket>Issue: %ISSUE_ID%</ticket></feedback></support>";
 
 // The measurement tracker is made once a process and keeps the opt-out address it was made with, so
 // the opt-out page has one server for the whole process (never destroyed: it serves until exit).

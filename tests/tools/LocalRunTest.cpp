@@ -2099,3 +2099,68 @@ TEST(LocalRunTest, AMovieLinksPlayerClosesBackToItsPageWithoutASecondPageView)
         EXPECT_EQ(moviePageViews, 1);
     }
 }
+
+// The feedback form on both devices: the issue type preset from the local support document, the
+// e-mail typed in and its keyboard closed with Done, the form swiped up to the feedback text, typed
+// in too: SEND FEEDBACK is enabled. A tap on the issue box brings the picker of the document's
+// issue types with its Cancel and Done toolbar over the form.
+TEST(LocalRunTest, FeedbackFormFillsFromTheSupportDocumentAndEnablesSend)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string script = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                                   "wait-for present 30 CRVNHomeViewController\n"
+                                   "wait 5\n"
+                                   "alert Not now\n"
+                                   "wait 1\n"
+                                   "tap home-menu\n"
+                                   "wait 2\n"
+                                   "tap menuFooterSettings\n"
+                                   "wait 2\n"
+                                   "tap \"Feedback\"\n"
+                                   "wait 3\n"
+                                   "snapshot feedback-" + device + "\n"
+                                   "type feedback-email you@example.com\n"
+                                   "wait 1\n"
+                                   "tap \"Done\"\n"
+                                   "wait 1\n"
+                                   "swipe feedback-email up\n"
+                                   "wait 1\n"
+                                   "type feedback-text It froze\n"
+                                   "wait 1\n"
+                                   "dump filled\n"
+                                   "tap feedback-issue\n"
+                                   "wait 1\n"
+                                   "snapshot picker-" + device + "\n"
+                                   "dump picker\n"
+                                   "tap \"Cancel\"\n"
+                                   "wait 1\n";
+        const std::string name = "feedback-" + device;
+        LocalRun run;
+        qmlocal::LocalServicesOptions options;
+        options.tvProviderSignedIn = "Harbourline";
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, options, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+        const auto shots = qmtest::dataDirectory() / name / "shots";
+        std::ifstream filledFile(shots / "filled.json");
+        const json filled = json::parse(filledFile, nullptr, false);
+        const json* send = findDumped(filled, "feedback-send");
+        ASSERT_TRUE(send);
+        EXPECT_EQ(send->value("text", ""), "SEND FEEDBACK");
+        EXPECT_EQ(send->value("enabled", false), true);
+        EXPECT_NE(dumpedTexts(filled, "feedback-issue").find("General Feedback"), std::string::npos);
+        EXPECT_NE(dumpedTexts(filled, "feedback-email").find("you@example.com"), std::string::npos);
+        EXPECT_NE(dumpedTexts(filled, "feedback-text").find("It froze"), std::string::npos);
+
+        std::ifstream pickerFile(shots / "picker.json");
+        const json picker = json::parse(pickerFile, nullptr, false);
+        const std::string rows = dumpedTexts(picker, "PickerView");
+        for (const char* label : { "A video does not play", "General Feedback", "Signing in with my TV provider", "Something else" })
+            EXPECT_NE(rows.find(label), std::string::npos) << label << " in\n" << rows;
+        const std::string toolbar = dumpedTexts(picker, "Toolbar");
+        EXPECT_NE(toolbar.find("Cancel"), std::string::npos) << toolbar;
+        EXPECT_NE(toolbar.find("Done"), std::string::npos) << toolbar;
+    }
+}

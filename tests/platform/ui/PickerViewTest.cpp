@@ -1,5 +1,6 @@
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ListTestDriver.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/Window.h"
@@ -57,6 +58,47 @@ TEST(PickerViewTest, DraggingAndTappingChooseRowsAndTellTheDelegateButCodeDoesNo
     qualities->titles = { "AUTO" };
     picker->reloadAllComponents();
     EXPECT_EQ(picker->selectedRowInComponent(0), 0);
+    Application::sharedApplication().reset();
+}
+
+TEST(PickerViewTest, ShowsTheRowsAroundTheChoiceWithTheChosenOneInTheBand)
+{
+    fnd::testing::ManualRunLoop loop;
+    Application::sharedApplication().reset();
+    auto window = Window::create({ 0, 0, 375, 667 });
+    window->makeKeyAndVisible();
+    auto picker = PickerView::create({ 0, 451, 375, 216 });
+    auto qualities = std::make_shared<Qualities>();
+    qualities->titles = { "A", "B", "C", "D", "E", "F", "G", "H", "I" };
+    picker->setDataSource(qualities);
+    picker->setDelegate(qualities);
+    window->addSubview(picker);
+    picker->selectRow(5, 0);
+    window->layoutIfNeeded();
+
+    std::vector<std::string> shown;
+    std::shared_ptr<Label> chosen;
+    for (const auto& view : picker->subviews()) {
+        auto label = std::dynamic_pointer_cast<Label>(view);
+        if (!label)
+            continue;
+        shown.push_back(label->text());
+        if (label->frame().center().y == 108)
+            chosen = label;
+    }
+    EXPECT_EQ(shown, (std::vector<std::string> { "C", "D", "E", "F", "G", "H", "I" }));
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->text(), "F");
+    EXPECT_EQ(chosen->textColor(), gfx::Color::black());
+
+    // A new choice moves the rows.
+    picker->selectRow(0, 0);
+    window->layoutIfNeeded();
+    shown.clear();
+    for (const auto& view : picker->subviews())
+        if (auto label = std::dynamic_pointer_cast<Label>(view))
+            shown.push_back(label->text());
+    EXPECT_EQ(shown, (std::vector<std::string> { "A", "B", "C", "D" }));
     Application::sharedApplication().reset();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ListTestDriver.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -220,6 +221,139 @@ TEST_F(TextInputTest, TextViewEditsGrowsItsContentAndFindsCharactersAtPoints)
     gfx::Rect second = textView->rectForCharacterAtIndex(4);
     EXPECT_EQ(textView->characterIndexAtPoint(second.center()), 4u);
     EXPECT_EQ(textView->characterIndexAtPoint({ 2, 2 }), 0u);
+}
+
+TEST_F(TextInputTest, AnInputViewTakesThePlaceOfTheKeysAndShowsWithItsAccessoryInTheWindow)
+{
+    struct Case {
+        UserInterfaceIdiom idiom;
+        gfx::Rect screen;
+    };
+    for (const Case& c : { Case { UserInterfaceIdiom::Phone, { 0, 0, 375, 667 } }, Case { UserInterfaceIdiom::Pad, { 0, 0, 1024, 768 } } }) {
+        SCOPED_TRACE(static_cast<int>(c.idiom));
+        Screen::mainScreen().setUserInterfaceIdiom(c.idiom);
+        auto shown = Window::create(c.screen);
+        shown->makeKeyAndVisible();
+        auto carrier = TextField::create();
+        shown->addSubview(carrier);
+        auto picker = View::create({ 0, 0, 320, 216 });
+        auto accessory = View::create({ 0, 0, 320, 44 });
+        carrier->setInputView(picker);
+        carrier->setInputAccessoryView(accessory);
+        std::vector<std::pair<gfx::Rect, gfx::Rect>> frames; // begin, end of each will-show and will-hide
+        auto record = [&](const fnd::Notification& n) {
+            frames.emplace_back(*Keyboard::rectFromValue(n.userInfo[std::string(UIKeyboardFrameBeginUserInfoKey)]),
+                *Keyboard::rectFromValue(n.userInfo[std::string(UIKeyboardFrameEndUserInfoKey)]));
+        };
+        auto showing = fnd::NotificationCenter::defaultCenter().addObserverForName(UIKeyboardWillShowNotification, record);
+        auto hiding = fnd::NotificationCenter::defaultCenter().addObserverForName(UIKeyboardWillHideNotification, record);
+
+        ASSERT_TRUE(carrier->becomeFirstResponder());
+        // The keyboard is the picker and the toolbar, whatever the device's keys would take; it comes
+        // up from just below the screen at that size.
+        const double top = c.screen.height() - 260;
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(frames[0].second, (gfx::Rect { 0, top, c.screen.width(), 260 }));
+        EXPECT_EQ(frames[0].first, (gfx::Rect { 0, c.screen.height(), c.screen.width(), 260 }));
+        EXPECT_EQ(Keyboard::sharedKeyboard().inputView(), picker);
+        EXPECT_EQ(picker->window(), shown.get());
+        EXPECT_EQ(accessory->frameInWindow(), (gfx::Rect { 0, top, c.screen.width(), 44 }));
+        EXPECT_EQ(picker->frameInWindow(), (gfx::Rect { 0, top + 44, c.screen.width(), 216 }));
+        // Over everything else in the window.
+        EXPECT_EQ(shown->subviews().back(), Keyboard::sharedKeyboard().hostView());
+
+        ASSERT_TRUE(carrier->resignFirstResponder());
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[1].first, frames[0].second);
+        EXPECT_EQ(frames[1].second.height(), 260);
+        EXPECT_EQ(picker->superview(), nullptr);
+        EXPECT_EQ(accessory->superview(), nullptr);
+        EXPECT_EQ(Keyboard::sharedKeyboard().hostView(), nullptr);
+        EXPECT_EQ(Keyboard::sharedKeyboard().inputView(), nullptr);
+        loop.runFor(0.3);
+    }
+}
+
+TEST_F(TextInputTest, FocusMovingFromAFieldWithKeysToOneWithAnInputViewSwapsWhatTheKeyboardShows)
+{
+    auto other = TextField::create({ 20, 200, 300, 40 });
+    window->addSubview(other);
+    auto picker = View::create({ 0, 0, 320, 180 });
+    other->setInputView(picker);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(Keyboard::sharedKeyboard().frame().height(), 216);
+    EXPECT_EQ(Keyboard::sharedKeyboard().hostView(), nullptr); // plain keys: nothing is placed
+    ASSERT_TRUE(other->becomeFirstResponder());
+    EXPECT_EQ(Keyboard::sharedKeyboard().frame(), (gfx::Rect { 0, 667 - 180, 375, 180 }));
+    EXPECT_EQ(picker->window(), window.get());
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(picker->superview(), nullptr);
+    EXPECT_EQ(Keyboard::sharedKeyboard().frame().height(), 216);
+}
+
+class LinkDelegate : public TextViewDelegate {
+public:
+    bool textViewShouldInteractWithURL(TextView&, const std::string& url, TextRange range) override
+    {
+        asked.push_back(url + " " + std::to_string(range.location) + "+" + std::to_string(range.length));
+        return url.rfind("tel:", 0) == 0; // keeps its own links from the system
+    }
+    std::vector<std::string> asked;
+};
+
+TEST_F(TextInputTest, TappingALinkAsksTheDelegateAndOpensTheURLItAgreesTo)
+{
+    Application::sharedApplication().setOpenableSchemes({ "http", "https", "tel" });
+    // "Help" is split over two runs of different fonts: it is still one link.
+    gfx::AttributedString text("Ask Help or call 555 now", gfx::TextAttributes::withFont(gfx::Font::systemFontOfSize(17)));
+    text.addAttributes(gfx::TextAttributes::withFont(gfx::Font::boldSystemFontOfSize(17)), { 6, 2 });
+    text.addAttribute(NSLinkAttributeName, "app://Help", { 4, 4 });
+    text.addAttribute(NSLinkAttributeName, "tel://555", { 17, 3 });
+    auto textView = TextView::create({ 0, 300, 375, 100 });
+    textView->setAttributedText(text);
+    textView->setEditable(false);
+    gfx::TextAttributes linkLook;
+    linkLook.foregroundColor = gfx::Color::rgb255(9, 183, 194);
+    textView->setLinkTextAttributes(linkLook);
+    auto links = std::make_shared<LinkDelegate>();
+    textView->setDelegate(links);
+    window->addSubview(textView);
+    window->layoutIfNeeded();
+
+    EXPECT_EQ(textView->attributedText().attributesAtIndex(18).foregroundColor, gfx::Color::rgb255(9, 183, 194));
+    EXPECT_EQ(textView->attributedText().attributesAtIndex(1).foregroundColor, std::nullopt);
+
+    TestDriver driver;
+    const auto tapCharacter = [&](size_t index) {
+        gfx::Point point = textView->convertPointToView(textView->rectForCharacterAtIndex(index).center(), nullptr);
+        ASSERT_TRUE(driver.tapAtPoint(point)) << driver.lastError();
+        loop.runFor(0.5);
+    };
+    tapCharacter(5);  // "Help"
+    tapCharacter(1);  // plain text: nobody is asked
+    tapCharacter(18); // the number
+    EXPECT_EQ(links->asked, (std::vector<std::string> { "app://Help 4+4", "tel://555 17+3" }));
+    EXPECT_EQ(Application::sharedApplication().openedURLs(), std::vector<std::string> { "tel://555" });
+
+    // Past the end of the text there is no link, even though the last character is the nearest.
+    ASSERT_TRUE(driver.tapAtPoint(textView->convertPointToView({ 370, 90 }, nullptr)));
+    loop.runFor(0.5);
+    EXPECT_EQ(links->asked.size(), 2u);
+    EXPECT_FALSE(textView->isFirstResponder());
+}
+
+TEST_F(TextInputTest, ATextViewThatDoesNotScrollIsAsTallAsItsText)
+{
+    auto textView = TextView::create({ 0, 0, 120, 10 });
+    textView->setScrollEnabled(false);
+    textView->setTextContainerInset({ 0, 0, 0, 0 });
+    const double line = textView->font().lineHeight();
+    EXPECT_EQ(textView->intrinsicContentSize().height, line); // one line while empty
+    textView->setText("one two three four five six seven eight");
+    EXPECT_GT(textView->intrinsicContentSize().height, 2.5 * line);
+    EXPECT_EQ(textView->intrinsicContentSize().width, View::kNoIntrinsicMetric);
+    textView->setScrollEnabled(true);
+    EXPECT_EQ(textView->intrinsicContentSize().height, View::kNoIntrinsicMetric);
 }
 
 } // namespace
