@@ -450,8 +450,8 @@ TEST_F(LocalServicesTest, SupportServesItsDocumentAndTakesTickets)
     EXPECT_FALSE(live.back().contains("desc"));
     EXPECT_NE(live.front()["desc"].get<std::string>().find("  "), std::string::npos);
     ASSERT_TRUE(document["feedback"]["form"]["select"]["option"].is_array());
-    EXPECT_EQ(document["feedback"]["form"]["select"]["option"][0]["_value"], "playback");
-    EXPECT_EQ(document["feedback"]["form"]["select"]["option"][0]["__text"], "A video does not play");
+    EXPECT_EQ(document["feedback"]["form"]["select"]["option"][0]["_value"], "general");
+    EXPECT_EQ(document["feedback"]["form"]["select"]["option"][0]["__text"], "General Feedback");
     const std::string ticketTemplate = document["feedback"]["ticket"];
     EXPECT_NE(ticketTemplate.find("%ISSUE_ID%"), std::string::npos);
 
