@@ -1,8 +1,8 @@
 #include "settings/CRVNSettingsFeedbackController.h"
 
+#include "settings/CRVNSettingsDocumentFetch.h"
 #include "settings/CRVNSettingsLayout.h"
 #include "settings/CRVNSettingsSupportClient.h"
-#include "util/CRVNAlertViewManager.h"
 
 void CRVNSettingsFeedbackController::loadContent()
 {
@@ -24,34 +24,13 @@ void CRVNSettingsFeedbackController::setupConstraints()
 
 void CRVNSettingsFeedbackController::requestSupportDevice()
 {
-    std::weak_ptr<CRVNSettingsFeedbackController> weak = shared_from_this();
-    CRVNSettingsSupportClient::fetchDocument(CRVNSettingsSupportClient::Request::FeedbackDocument,
-        [weak](CRVNSettingsSupportClient::Outcome outcome, const nlohmann::json& document) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (outcome == CRVNSettingsSupportClient::Outcome::Usable)
-                self->readFeedbackDocument(document);
-            else
-                self->showFetchDataAlert();
-        });
+    crvn_settings::fetchSupportDocument(shared_from_this(), CRVNSettingsSupportClient::Request::FeedbackDocument, &CRVNSettingsFeedbackController::readFeedbackDocument,
+        &CRVNSettingsFeedbackController::showFetchDataAlert);
 }
 
 void CRVNSettingsFeedbackController::showFetchDataAlert()
 {
-    std::weak_ptr<CRVNSettingsFeedbackController> weak = shared_from_this();
-    CRVNAlertViewManager::sharedManager().displayErrorOnCancel(
-        [weak] {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (auto delegate = self->delegate())
-                delegate->backButtonClicked();
-        },
-        [weak] {
-            if (auto self = weak.lock())
-                self->requestSupportDevice();
-        });
+    crvn_settings::showSupportDocumentAlert(shared_from_this(), &CRVNSettingsFeedbackController::requestSupportDevice);
 }
 
 void CRVNSettingsFeedbackController::readFeedbackDocument(const nlohmann::json& document)

@@ -1,7 +1,7 @@
 #include "settings/CRVNSettingsHelpAndFaqController.h"
 
+#include "settings/CRVNSettingsDocumentFetch.h"
 #include "settings/CRVNSettingsLayout.h"
-#include "util/CRVNAlertViewManager.h"
 #include "home/CRVNHomeHeroInfoTitleView.h"
 
 void CRVNSettingsHelpAndFaqController::loadContent()
@@ -24,34 +24,13 @@ void CRVNSettingsHelpAndFaqController::setupConstraints()
 
 void CRVNSettingsHelpAndFaqController::fetchFAQs()
 {
-    std::weak_ptr<CRVNSettingsHelpAndFaqController> weak = shared_from_this();
-    CRVNSettingsSupportClient::fetchDocument(CRVNSettingsSupportClient::Request::HelpDocument,
-        [weak](CRVNSettingsSupportClient::Outcome outcome, const nlohmann::json& document) {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (outcome == CRVNSettingsSupportClient::Outcome::Usable)
-                self->readHelpDocument(document);
-            else
-                self->showAlert();
-        });
+    crvn_settings::fetchSupportDocument(shared_from_this(), CRVNSettingsSupportClient::Request::HelpDocument, &CRVNSettingsHelpAndFaqController::readHelpDocument,
+        &CRVNSettingsHelpAndFaqController::showAlert);
 }
 
 void CRVNSettingsHelpAndFaqController::showAlert()
 {
-    std::weak_ptr<CRVNSettingsHelpAndFaqController> weak = shared_from_this();
-    CRVNAlertViewManager::sharedManager().displayErrorOnCancel(
-        [weak] {
-            auto self = weak.lock();
-            if (!self)
-                return;
-            if (auto delegate = self->delegate())
-                delegate->backButtonClicked();
-        },
-        [weak] {
-            if (auto self = weak.lock())
-                self->fetchFAQs();
-        });
+    crvn_settings::showSupportDocumentAlert(shared_from_this(), &CRVNSettingsHelpAndFaqController::fetchFAQs);
 }
 
 void CRVNSettingsHelpAndFaqController::readHelpDocument(const nlohmann::json& document)
