@@ -284,6 +284,9 @@ public:
     static constexpr std::string_view kCastEntitlementSectionLive = "1306";
     static constexpr std::string_view kCastSlotFinishedNotification = "kACastdSlotFinished";
     static constexpr std::string_view kCastSlotFinishedLogText = "[CAST] Posting ad slot finished notification";
+    static constexpr std::string_view kCastAdChannelConnectedLogText = "[CAST] AD Channel connected";
+    static constexpr std::string_view kCastAdChannelDisconnectedLogText = "[CAST] AD Channel disconnected";
+    static constexpr std::string_view kCastAdStatusQuery = R"({"get_info":"ad_status"})";
     static constexpr double kCastSlotFinishedDelay = 1.0;
     static constexpr double kCastProgressInterval = 1.0;
 
@@ -321,6 +324,11 @@ public:
     void updateProgressWhileCasting();
     // Detaches the controller from the session's receiver and drops the ad channel.
     void removeCastListenersWithSession(sdk::CastSession* session);
+    // Asks the receiver for its ad state (the application came back while casting): the ad channel
+    // is connected again, and its connection sends the question.
+    void getCastAdStatus();
+    void castChannelDidConnect(sdk::CastGenericChannel& channel) override;
+    void castChannelDidDisconnect(sdk::CastGenericChannel& channel) override;
 
     // Registers the connection listener under its key, replacing an earlier one.
     void addReachabilityListener();

@@ -326,6 +326,33 @@ void CRVNVideoPlayerController::removeCastListenersWithSession(sdk::CastSession*
     }
 }
 
+// MARK: - The receiver's ad state
+
+void CRVNVideoPlayerController::getCastAdStatus()
+{
+    if (!m_googleCastChannel)
+        return;
+    m_checkingAdStatus = true;
+    if (const auto session = sdk::CastContext::shared().sessionManager().currentSession()) {
+        session->removeChannel(m_googleCastChannel);
+        session->addChannel(m_googleCastChannel);
+    }
+}
+
+void CRVNVideoPlayerController::castChannelDidConnect(sdk::CastGenericChannel& channel)
+{
+    fnd::logMessage(kCastAdChannelConnectedLogText);
+    if (!m_checkingAdStatus)
+        return;
+    channel.sendTextMessage(std::string(kCastAdStatusQuery)); // a failed send is let go: the next return asks again
+    m_checkingAdStatus = false;
+}
+
+void CRVNVideoPlayerController::castChannelDidDisconnect(sdk::CastGenericChannel&)
+{
+    fnd::logMessage(kCastAdChannelDisconnectedLogText);
+}
+
 // MARK: - Breaks and progress on the receiver
 
 void CRVNVideoPlayerController::castFinishedPlayingSlot()

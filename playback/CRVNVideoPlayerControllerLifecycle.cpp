@@ -252,6 +252,8 @@ void CRVNVideoPlayerController::applicationDidBecomeActive()
     }
     QMTelemetryTracker::sharedManager().trackVideoEventWithCode(QMTVideoEventCodePlaybackInterruptEnd, contentTelemetryValues(false));
     setUpNielsenTimer();
+    if (ChromecastManager::sharedManager().appIsCasting())
+        getCastAdStatus();
 }
 
 void CRVNVideoPlayerController::appActiveReachabilityStatus(CRVNReachabilityStatus status)

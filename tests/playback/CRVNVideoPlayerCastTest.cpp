@@ -3,6 +3,7 @@
 // the failures with their reports and retry, the casting state and the return to the device.
 #include "playback/CRVNVideoPlayerController.h"
 
+#include "app/CRVNAppNotifications.h"
 #include "config/CRVNConfiguration.h"
 #include "content/CRVNWatchService.h"
 #include "content/QMMovie.h"
@@ -599,6 +600,42 @@ TEST_F(CRVNVideoPlayerCastTest, RemovingTheCastListenersLeavesTheReceiverAndItsA
     receiver().disconnect();
     loop.runFor(1.0);
     EXPECT_EQ(videoEvents("casting_ended").size(), ended);
+}
+
+// Back in the foreground while casting, the controller asks the receiver for its ad state: the ad
+// channel connects again and its connection sends the question, which the receiver answers.
+TEST_F(CRVNVideoPlayerCastTest, BecomingActiveWhileCastingAsksTheReceiverForItsAdState)
+{
+    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json(kCastAuthorizeReply));
+    auto controller = onDemand();
+    ASSERT_NO_FATAL_FAILURE(connectAndLoad(0));
+    loop.runFor(1.5);
+    ASSERT_TRUE(controller->googleCastChannel());
+    ASSERT_TRUE(ChromecastManager::sharedManager().appIsCasting());
+
+    sdk::SdkCallRecorder::shared().clear();
+    fnd::NotificationCenter::defaultCenter().postNotificationName(kAppDelegateDidBecomeActiveNotification);
+    EXPECT_TRUE(controller->checkingAdStatus()); // until the channel connects again
+    loop.runFor(0.5);
+    EXPECT_FALSE(controller->checkingAdStatus());
+    const auto removed = castCalls("removeChannel");
+    const auto added = castCalls("addChannel");
+    ASSERT_EQ(removed.size(), 1u);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].value("namespace", ""), controller->googleCastChannel()->protocolNamespace());
+    EXPECT_TRUE(controller->googleCastChannel()->isConnected());
+    const auto answers = castCalls("receiverMessage");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(json::parse(answers[0].value("message", "{}")).value("type", ""), "ad_status");
+
+    // Without an ad channel there is nothing to ask.
+    receiver().disconnect();
+    loop.runFor(1.0);
+    sdk::SdkCallRecorder::shared().clear();
+    fnd::NotificationCenter::defaultCenter().postNotificationName(kAppDelegateDidBecomeActiveNotification);
+    loop.runFor(0.5);
+    EXPECT_TRUE(castCalls("addChannel").empty());
+    EXPECT_TRUE(castCalls("receiverMessage").empty());
 }
 
 TEST_F(CRVNVideoPlayerCastTest, AResumedSessionAfterAHandOverLoadsNothingAndOtherwiseHandsOver)
