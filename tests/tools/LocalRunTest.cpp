@@ -125,6 +125,17 @@ void runSignedIn(const std::string& name, const std::string& scriptText, LocalRu
     ASSERT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
 }
 
+// A signed-in viewer's way to the settings: the home screen, the push prompt declined, the menu.
+const std::string kOpenTheSettingsFromTheMenu = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                                                "wait-for present 30 CRVNHomeViewController\n"
+                                                "wait 5\n"
+                                                "alert Not now\n"
+                                                "wait 1\n"
+                                                "tap home-menu\n"
+                                                "wait 2\n"
+                                                "tap menuFooterSettings\n"
+                                                "wait 2\n";
+
 TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenAndDeliversTelemetry)
 {
     // A device that allows ad tracking, as scripts/run makes it.
@@ -1445,16 +1456,8 @@ TEST(LocalRunTest, SettingsOpenFromTheHomeMenuWithTheirLegalPagesAppInformationA
     for (const std::string device : { "phone", "tablet" }) {
         SCOPED_TRACE(device);
         const bool phone = device == "phone";
-        const std::string script = std::string("wait-for notification 30 kAuthIsAuthenticatedNotification\n"
-                                               "wait-for present 30 CRVNHomeViewController\n"
-                                               "wait 5\n"
-                                               "alert Not now\n"
-                                               "wait 1\n"
-                                               "tap home-menu\n"
-                                               "wait 2\n"
-                                               "tap menuFooterSettings\n"
-                                               "wait 2\n"
-                                               "snapshot settings-" + device + "\n"
+        const std::string script = std::string(kOpenTheSettingsFromTheMenu
+                                               + "snapshot settings-" + device + "\n"
                                                "tap \"Privacy Policy\"\n"
                                                "wait-for http 30 /legal/privacy-policy.html\n"
                                                "wait 2\n"
@@ -1695,16 +1698,8 @@ TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
 {
     for (const std::string device : { "phone", "tablet" }) {
         SCOPED_TRACE(device);
-        const std::string script = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
-                                   "wait-for present 30 CRVNHomeViewController\n"
-                                   "wait 5\n"
-                                   "alert Not now\n"
-                                   "wait 1\n"
-                                   "tap home-menu\n"
-                                   "wait 2\n"
-                                   "tap menuFooterSettings\n"
-                                   "wait 2\n"
-                                   "tap \"Help\"\n"
+        const std::string script = kOpenTheSettingsFromTheMenu
+                                   + "tap \"Help\"\n"
                                    "wait 3\n"
                                    "snapshot help-" + device + "\n"
                                    "dump help\n"
@@ -2108,16 +2103,8 @@ TEST(LocalRunTest, FeedbackFormFillsFromTheSupportDocumentAndEnablesSend)
 {
     for (const std::string device : { "phone", "tablet" }) {
         SCOPED_TRACE(device);
-        const std::string script = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
-                                   "wait-for present 30 CRVNHomeViewController\n"
-                                   "wait 5\n"
-                                   "alert Not now\n"
-                                   "wait 1\n"
-                                   "tap home-menu\n"
-                                   "wait 2\n"
-                                   "tap menuFooterSettings\n"
-                                   "wait 2\n"
-                                   "tap \"Feedback\"\n"
+        const std::string script = kOpenTheSettingsFromTheMenu
+                                   + "tap \"Feedback\"\n"
                                    "wait 3\n"
                                    "snapshot feedback-" + device + "\n"
                                    "type feedback-email you@example.com\n"
