@@ -23,6 +23,7 @@
 #include "playback/CRVNVideoPlayerView.h"
 #include "player_screens/CRVNVideoOnDemandSlateHeader.h"
 #include "player_screens/QMVideoOnDemandEndslateCell.h"
+#include "show/CRVNShowController.h"
 #include "signin/CRVNAuth.h"
 #include "tracking/CRVNAmplitudeTracker.h"
 #include "tracking/CRVNAppScreen.h"
@@ -541,15 +542,6 @@ namespace {
 std::string endslateItemVideoId(const QMContent& item, bool promoted)
 {
     switch (item.contentType()) {
-    case QMContentType::Movie:
-    case QMContentType::Video:
-        if (auto video = dynamic_cast<const QMVideo*>(&item))
-            return video->partner_api_id();
-        return {};
-    case QMContentType::Episode:
-        if (auto episode = dynamic_cast<const QMEpisode*>(&item); episode && episode->video())
-            return episode->video()->partner_api_id();
-        return {};
     case QMContentType::Show:
         if (auto show = dynamic_cast<const QMShow*>(&item); promoted && show && show->promoted_video())
             return show->promoted_video()->partner_api_id();
@@ -559,7 +551,7 @@ std::string endslateItemVideoId(const QMContent& item, bool promoted)
             return collection->promoted_video()->partner_api_id();
         return {};
     default:
-        return {};
+        return CRVNShowController::videoIdForItem(item);
     }
 }
 
