@@ -2,9 +2,12 @@
 // text of 256 KiB that is itself full of percent signs and tag names (which stay as typed). Goal:
 // well under 2 ms for that size, and time growing linearly with the text (the size argument scales
 // template and comment together: 1/4, 1, 4 and 16 times the goal's size).
+#include "AllocationCounting.h"
 #include "settings/CRVNSettingsTicketTemplate.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <array>
 #include <string>
@@ -56,7 +59,13 @@ void BM_FillSupportTicket(benchmark::State& state)
     const size_t templateBytes = static_cast<size_t>(state.range(0)) * 1024;
     const std::string ticketTemplate = makeTemplate(templateBytes);
     const auto values = makeValues(4 * templateBytes);
+    // Tickets come from the heap, which keeps its top: otherwise glibc maps and unmaps large tickets,
+    // or gives the heap's top back to the system after each smaller one, and the page faults of the
+    // next ticket would be measured, not the fill.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     size_t bytes = 0;
+    const long allocationsBefore = benchAllocations();
     for (auto _ : state) {
         std::string ticket = CRVNSettingsTicketTemplate::fill(ticketTemplate, values);
         bytes = ticket.size();
@@ -66,6 +75,9 @@ void BM_FillSupportTicket(benchmark::State& state)
     state.SetComplexityN(input);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * input);
     state.counters["ticket_bytes"] = static_cast<double>(bytes);
+    // The text is reserved once for the template and the values; a template that repeats tags may
+    // grow it once or twice more.
+    state.counters["allocations_per_fill"] = static_cast<double>(benchAllocations() - allocationsBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FillSupportTicket)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 
