@@ -557,7 +557,10 @@ protected:
         SettingsFeedbackTest::SetUp();
         signIn(false);
         server.reply("GET", "/support", qmtest::TestHttpReply::text(documentWithTicket(kTicketTemplate), "application/xml"));
-        server.reply("POST", "/utils/geo/video/geolocation", qmtest::TestHttpReply::json(geolocationReply(1)));
+        // The check answers a little later: a tap runs the loop, and the overlay is looked at after it.
+        auto geolocation = qmtest::TestHttpReply::json(geolocationReply(1));
+        geolocation.delay = std::chrono::milliseconds(200);
+        server.reply("POST", "/utils/geo/video/geolocation", geolocation);
         server.reply("POST", "/ticket", created());
         auto& configuration = CRVNConfiguration::sharedConfiguration();
         configuration.setMasheryCorvaneUtilsBaseURL(server.url("/utils"));
