@@ -4,6 +4,46 @@
 #include "settings/CRVNSettingsLayout.h"
 #include "settings/CRVNSettingsSupportClient.h"
 
+#include "config/CRVNConfiguration.h"
+#include "content/CRVNWatchService.h"
+#include "content/QMParser.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/TextValues.h"
+#include "platform/net/HttpHeaders.h"
+#include "signin/CRVNAuth.h"
+#include "tracking/QMTAppEvent.h"
+#include "tracking/QMTelemetryTracker.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+// The record's value under the key as text; "" when it is missing.
+std::string recordText(const json& record, std::string_view key)
+{
+    return QMParser::NSStringConsistencyCheck(QMParser::valueForKey(record, key));
+}
+
+// The "Connection" field of the geolocation reply's header fields. Header names are matched as
+// HTTP matches them, without regard to case.
+std::string connectionType(const json& record)
+{
+    const json& headers = QMParser::valueForKey(record, CRVNWatchService::kGeoResponseHeaderKey);
+    if (!headers.is_object())
+        return {};
+    if (auto exact = headers.find("Connection"); exact != headers.end())
+        return QMParser::NSStringConsistencyCheck(*exact);
+    for (const auto& [name, value] : headers.items()) {
+        if (net::HttpHeaders::namesEqual(name, "Connection"))
+            return QMParser::NSStringConsistencyCheck(value);
+    }
+    return {};
+}
+
+} // namespace
+
 void CRVNSettingsFeedbackController::loadContent()
 {
     m_feedbackView = CRVNSettingsFeedbackView::create();
@@ -45,9 +85,117 @@ void CRVNSettingsFeedbackController::readFeedbackDocument(const nlohmann::json& 
 
 void CRVNSettingsFeedbackController::createAndPostTicketWithData(const nlohmann::json& data)
 {
-    m_typeOfFeedback = data.is_object() ? CRVNSettingsSupportClient::text(data.value("typeOfFeedback", nlohmann::json())) : std::string();
+    showLoadingView();
+    // Both callbacks keep the controller until the ticket's reply has been handled.
+    auto self = shared_from_this();
+    CRVNWatchService::sharedService().requestGeoLocationAuthorizationOnSuccess(
+        [self, data](const json& geoInfo) { self->postTicket(self->createTicketWithData(data, geoInfo)); },
+        [self, data](const fnd::Error& error) {
+            // A viewer refused at this location still sends feedback, with the refused record.
+            std::optional<json> geoInfo;
+            if (error.domain == CRVNWatchService::kGeoLocationErrorDomain && error.userInfo.is_object()) {
+                if (auto record = error.userInfo.find(CRVNWatchService::kGeoInfoOnErrorKey); record != error.userInfo.end())
+                    geoInfo = *record;
+            }
+            self->postTicket(self->createTicketWithData(data, geoInfo));
+        });
+}
+
+CRVNSettingsTicketTemplate::Values CRVNSettingsFeedbackController::ticketValues(const nlohmann::json& data, const std::optional<nlohmann::json>& geoInfo)
+{
+    const auto& configuration = CRVNConfiguration::sharedConfiguration();
+    const auto& device = fnd::Device::currentDevice();
+    CRVNSettingsTicketTemplate::Values values {
+        { "%ISSUE_ID%", recordText(data, "typeOfFeedback") },
+        { "%EMAIL%", recordText(data, "email") },
+        { "%COMMENT%", recordText(data, "feedback") },
+        { "%APP_VERSION%", fnd::Bundle::mainBundle().shortVersionString().value_or("") },
+        { "%DEVICE_ID%", configuration.device() },
+        { "%DEVICE_TYPE%", device.model() },
+        { "%ADOBE_AUTHENTICATION%", CRVNAuth::sharedAuth().cableProviderDistributor() ? "YES" : "NO" },
+        { "%COOKIE%", "NO" },
+        { "%OPERATING_SYSTEM%", fnd::format("iOS%ldx", fnd::integerValue(device.systemVersion())) },
+    };
+    const json record = geoInfo && geoInfo->is_object() ? *geoInfo : json::object();
+    const json& allowed = QMParser::valueForKey(record, CRVNWatchService::kGeoUserAllowedKey);
+    values["%USER_ALLOWED%"] = allowed.is_null() ? "" : QMParser::NSIntegerConsistencyCheck(allowed) != 0 ? "YES" : "NO";
+    values["%USER_IP%"] = recordText(record, CRVNWatchService::kGeoUserIpAddressKey);
+    values["%USER_COUNTRY%"] = recordText(record, CRVNWatchService::kGeoUserCountryKey);
+    values["%USER_STATE%"] = recordText(record, CRVNWatchService::kGeoUserStateKey);
+    values["%USER_CITY%"] = recordText(record, CRVNWatchService::kGeoUserCityKey);
+    values["%USER_ZIP%"] = recordText(record, CRVNWatchService::kGeoZipCodeKey);
+    values["%CLIENT_IP%"] = recordText(record, CRVNWatchService::kGeoUserIpAddressKey);
+    values["%CLIENT_XFF%"] = recordText(record, CRVNWatchService::kGeoUserXffKey);
+    values["%CONNECTION_TYPE%"] = connectionType(record);
+    values["%USER_AGENT%"] = recordText(record, CRVNWatchService::kGeoUserAgentKey);
+    return values;
+}
+
+nlohmann::json CRVNSettingsFeedbackController::createTicketWithData(const nlohmann::json& data, const std::optional<nlohmann::json>& geoInfo)
+{
+    m_typeOfFeedback = recordText(data, "typeOfFeedback");
+    const auto& configuration = CRVNConfiguration::sharedConfiguration();
+    return {
+        { "ticket", CRVNSettingsTicketTemplate::fill(m_ticket.value_or(""), ticketValues(data, geoInfo)) },
+        { "brand", configuration.brand() },
+        { "device", configuration.device() },
+    };
+}
+
+std::string CRVNSettingsFeedbackController::cleanTicketTagsInTicket(std::string_view ticket)
+{
+    return CRVNSettingsTicketTemplate::removeTags(ticket);
+}
+
+void CRVNSettingsFeedbackController::postTicket(const nlohmann::json& parameters)
+{
+    auto self = shared_from_this();
+    CRVNSettingsSupportClient::postTicket(parameters,
+        [self](CRVNSettingsSupportClient::Outcome outcome, const json& reply) { self->handleTicketReply(outcome, reply); });
+}
+
+void CRVNSettingsFeedbackController::handleTicketReply(CRVNSettingsSupportClient::Outcome outcome, const nlohmann::json& reply)
+{
+    // The client has sent the request's reports by now.
+    hideLoadingView();
+    switch (outcome) {
+    case CRVNSettingsSupportClient::Outcome::Usable:
+        if (recordText(QMParser::valueForKey(reply, "response"), "_status") == kCreatedStatus) {
+            if (m_feedbackView) {
+                m_feedbackView->clearForm();
+                m_feedbackView->presentFeedback();
+            }
+            QMTelemetryTracker::sharedManager().trackAppEventWithCode(QMTAppEventCodeAppFeedbackSubmitted, { { "description", m_typeOfFeedback } });
+            return;
+        }
+        handBackForm(kRefusedMessage);
+        return;
+    case CRVNSettingsSupportClient::Outcome::InvalidFormat:
+    case CRVNSettingsSupportClient::Outcome::Failed:
+        handBackForm(kTryAgainMessage);
+        return;
+    }
+}
+
+void CRVNSettingsFeedbackController::handBackForm(std::string_view message)
+{
+    showAlertWithTitle(std::string(kErrorTitle), std::string(message), false);
     if (m_feedbackView)
         m_feedbackView->reactivateForm();
+}
+
+void CRVNSettingsFeedbackController::showAlertWithTitle(const std::string& title, const std::string& message, bool goBackOnCancel)
+{
+    std::weak_ptr<ui::AlertViewDelegate> delegate;
+    if (goBackOnCancel)
+        delegate = std::static_pointer_cast<ui::AlertViewDelegate>(shared_from_this());
+    ui::AlertView::create(title, message, delegate, std::string(kAlertButton))->show();
+}
+
+void CRVNSettingsFeedbackController::alertViewDidDismissWithButtonIndex(ui::AlertView&, long)
+{
+    if (auto delegate = m_delegate.lock())
+        delegate->backButtonClicked();
 }
 
 void CRVNSettingsFeedbackController::submitFormWithData(const nlohmann::json& data)

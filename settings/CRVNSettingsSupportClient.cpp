@@ -67,6 +67,10 @@ void CRVNSettingsSupportClient::run(Request request, const nlohmann::json& field
     session->setSecurityPolicy(CRVNServiceSecurityPolicy::policy());
     auto done = [request, completion = std::move(completion)](net::HttpReply reply) {
         const auto& requestReport = report(request);
+        // The ticket is the viewer's e-mail, text and network location: it stays out of the
+        // error events' "api_request".
+        if (request == Request::Ticket)
+            reply.request.body.clear();
         if (!reply.ok()) {
             requestReport.reportFailure(reply);
             if (completion)

@@ -7,8 +7,9 @@
 // the service security policy. Each is reported to telemetry through its request report (service
 // type "config"; sections "0309" help document, "0306" feedback document, "0307" ticket): a
 // received reply sends the API event first, then, when the reply is not usable, the "603"
-// "invalid format" error event; a failure sends the error event, then the API event. The
-// completion runs on the main queue after the reports; callers hold their screen weakly in it.
+// "invalid format" error event; a failure sends the error event, then the API event. The ticket's
+// error events carry "" as "api_request" (the ticket holds the viewer's own data). The completion
+// runs on the main queue after the reports; callers hold their screen weakly in it.
 //
 // The readers take the document as the XML-to-dictionary parser gives it, where one child is the
 // child itself and several are a list: listOf reads either as a list. Main thread only.

@@ -8,6 +8,12 @@
 #include "platform/ui/Screen.h"
 #include "settings/CRVNSettingsFeedbackViewController.h"
 #include "settings/CRVNSettingsHelpAndFaqViewController.h"
+#include "settings/CRVNSettingsTicketTemplate.h"
+#include "content/CRVNWatchService.h"
+#include "home/CRVNLoadingIndicatorView.h"
+#include "platform/foundation/Bundle.h"
+#include "signin/CRVNAuth.h"
+#include "signin/CRVNDistributorsDistributorItem.h"
 #include "util/CRVNAlertViewManager.h"
 
 namespace {
@@ -381,6 +387,417 @@ TEST_F(SettingsFeedbackTest, TheIntroductionsLinksOpenHelpInTheAppAndCallCustome
     tapWord("1-855-555-0147");
     EXPECT_EQ(ui::Application::sharedApplication().openedURLs(), std::vector<std::string> { "tel://1-855-555-0147" });
     EXPECT_TRUE(std::dynamic_pointer_cast<CRVNSettingsFeedbackViewController>(top()));
+}
+
+
+// MARK: - The ticket
+
+TEST(SettingsTicketTemplateTest, TagsOfTheTemplateAreFilledOnceAndValuesAreNeverReadAgain)
+{
+    const CRVNSettingsTicketTemplate::Values values {
+        { "%ISSUE_ID%", "general" },
+        { "%COMMENT%", "call %USER_IP% 50% off %x%" },
+        { "%USER_IP%", "203.0.113.7" },
+    };
+    struct Case {
+        const char* ticketTemplate;
+        const char* ticket;
+    };
+    const Case cases[] = {
+        { "", "" },
+        { "Issue: %ISSUE_ID%, again %ISSUE_ID%", "Issue: general, again general" },
+        { "%COMMENT%", "call %USER_IP% 50% off %x%" }, // the viewer's text as typed
+        { "x=%UNKNOWN% y=%x% z=%issue_id%", "x= y= z=" }, // unknown (case counts) tags go
+        { "a % b %-% c", "a % b %-% c" },
+        { "100% and %", "100% and %" },
+        { "%%ISSUE_ID%%", "%general%" },
+        { "%a b%ISSUE_ID%", "%a bgeneral" },
+        { "%ISSUE_ID", "%ISSUE_ID" },
+        { "%%", "%%" },
+        { "%Ünknown%", "%Ünknown%" }, // ASCII word characters only
+        { "line\n%USER_IP%\n", "line\n203.0.113.7\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ticketTemplate);
+        EXPECT_EQ(CRVNSettingsTicketTemplate::fill(c.ticketTemplate, values), c.ticket);
+    }
+    EXPECT_EQ(CRVNSettingsFeedbackController::cleanTicketTagsInTicket("a %ISSUE_ID% b %x% 5%"), "a  b  5%");
+}
+
+TEST(SettingsTicketTemplateTest, AVeryLongTagOrTextNeedsNoDeepStack)
+{
+    // A regular expression engine that recurses per character overflows the stack on these.
+    const std::string longTag = "%" + std::string(4 << 20, 'a') + "%";
+    EXPECT_EQ(CRVNSettingsTicketTemplate::fill("[" + longTag + "]", {}), "[]");
+    const std::string percents(4 << 20, '%');
+    EXPECT_EQ(CRVNSettingsTicketTemplate::fill(percents, {}), percents);
+}
+
+// A geolocation reply with every value the client reads; `allowed` 0 refuses the viewer.
+json geolocationReply(int allowed)
+{
+    json user {
+        { "id", "u-1234" },
+        { "zipcode", "10001" },
+        { "allowed", allowed },
+        { "city", "New York" },
+        { "country", "US" },
+        { "ip", "203.0.113.7" },
+        { "proxy", 0 },
+        { "state", "NY" },
+        { "useragent", "Quillmere/1.0" },
+        { "xff", { { "ip", "198.51.100.2" } } },
+        { "time", "Thu Jan 15 07:00:00 2026 EST" },
+    };
+    if (allowed == 0)
+        user["error"] = { { "code", 1028 } };
+    return { { "user", user } };
+}
+
+// A record as the geolocation check hands it over.
+json geolocationRecord(json allowed, json headers = { { "Connection", "keep-alive" } })
+{
+    return {
+        { "geouserid", "u-1234" },
+        { "geozipcode", 10001 },
+        { "geouserallowed", std::move(allowed) },
+        { "geousercity", "New York" },
+        { "geousercountry", "US" },
+        { "geouseripaddress", "203.0.113.7" },
+        { "geouserproxy", 0 },
+        { "geouserstate", "NY" },
+        { "geouseragent", "Quillmere/1.0" },
+        { "geouserxff", "198.51.100.2" },
+        { "geousertime", "Thu Jan 15 07:00:00 2026 EST" },
+        { "georesponseheader", std::move(headers) },
+    };
+}
+
+constexpr const char* kNetworkTemplate = "A=%USER_ALLOWED% IP=%USER_IP% C=%USER_COUNTRY% S=%USER_STATE% CITY=%USER_CITY% Z=%USER_ZIP% "
+                                         "CIP=%CLIENT_IP% XFF=%CLIENT_XFF% CONN=%CONNECTION_TYPE% UA=%USER_AGENT% "
+                                         "COOKIE=%COOKIE% AUTH=%ADOBE_AUTHENTICATION%";
+
+std::string documentWithTicket(std::string_view ticketTemplate)
+{
+    return "<support><feedback><form><select><option value=\"general\">General Feedback</option></select></form><ticket>"
+        + std::string(ticketTemplate) + "</ticket></feedback></support>";
+}
+
+void signIn(bool signedIn)
+{
+    std::shared_ptr<CRVNDistributorsDistributorItem> provider;
+    if (signedIn) {
+        provider = std::make_shared<CRVNDistributorsDistributorItem>();
+        provider->set_id("Harbourline");
+    }
+    CRVNAuth::sharedAuth().setCableProviderDistributor(provider);
+}
+
+TEST(SettingsTicketBuildTest, TheTicketCarriesTheFormAppDeviceSignInAndNetworkFacts)
+{
+    struct Case {
+        const char* name;
+        const char* ticketTemplate;
+        json form;
+        std::optional<json> record;
+        bool signedIn;
+        std::string ticket;
+    };
+    const json form { { "typeOfFeedback", "general" }, { "email", "a@b.c" }, { "feedback", "It froze" } };
+    const std::vector<Case> cases {
+        { "form values, the system's major version, an unknown tag", "I=%ISSUE_ID% E=%EMAIL% OS=%OPERATING_SYSTEM% X=%UNKNOWN%", form,
+            geolocationRecord(1), false, "I=general E=a@b.c OS=iOS10x X=" },
+        { "no geolocation record, signed out", kNetworkTemplate, form, std::nullopt, false,
+            "A= IP= C= S= CITY= Z= CIP= XFF= CONN= UA= COOKIE=NO AUTH=NO" },
+        { "an allowed viewer, signed in", kNetworkTemplate, form, geolocationRecord(1), true,
+            "A=YES IP=203.0.113.7 C=US S=NY CITY=New York Z=10001 CIP=203.0.113.7 XFF=198.51.100.2 CONN=keep-alive UA=Quillmere/1.0 "
+            "COOKIE=NO AUTH=YES" },
+        { "a refused viewer", kNetworkTemplate, form, geolocationRecord(0), false,
+            "A=NO IP=203.0.113.7 C=US S=NY CITY=New York Z=10001 CIP=203.0.113.7 XFF=198.51.100.2 CONN=keep-alive UA=Quillmere/1.0 "
+            "COOKIE=NO AUTH=NO" },
+        { "allowed as text; the header named in another case", "A=%USER_ALLOWED% CONN=%CONNECTION_TYPE%", form,
+            geolocationRecord("2", { { "connection", "close" } }), false, "A=YES CONN=close" },
+        { "a record without the values", kNetworkTemplate, form, json { { "geouserallowed", nullptr }, { "georesponseheader", "none" } },
+            false, "A= IP= C= S= CITY= Z= CIP= XFF= CONN= UA= COOKIE=NO AUTH=NO" },
+        { "tags in the viewer's texts stay", "E=%EMAIL% T=%COMMENT%",
+            json { { "typeOfFeedback", "general" }, { "email", "%EMAIL%@x.y" }, { "feedback", "call %USER_IP% 50% off %x%" } },
+            geolocationRecord(1), false, "E=%EMAIL%@x.y T=call %USER_IP% 50% off %x%" },
+        { "percent signs that are no tags", "a % b %-% c", form, std::nullopt, false, "a % b %-% c" },
+        { "app and device", "V=%APP_VERSION% D=%DEVICE_ID% T=%DEVICE_TYPE%", form, std::nullopt, false,
+            "V=" + fnd::Bundle::mainBundle().shortVersionString().value_or("") + " D=" + CRVNConfiguration::sharedConfiguration().device()
+                + " T=iPhone" },
+    };
+    fnd::testing::ManualRunLoop loop;
+    fnd::Device::currentDevice().setSystemVersion("10.3.1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(c.signedIn);
+        auto controller = std::make_shared<CRVNSettingsFeedbackController>();
+        controller->readFeedbackDocument({ { "feedback", { { "form", json::object() }, { "ticket", c.ticketTemplate } } } });
+        const json parameters = controller->createTicketWithData(c.form, c.record);
+        EXPECT_EQ(parameters.value("ticket", ""), c.ticket);
+        EXPECT_EQ(parameters.value("brand", ""), "002");
+        EXPECT_EQ(parameters.value("device", ""), CRVNConfiguration::sharedConfiguration().device());
+        EXPECT_EQ(parameters.size(), 3u);
+        EXPECT_EQ(controller->typeOfFeedback(), c.form.value("typeOfFeedback", ""));
+        EXPECT_EQ(controller->ticket(), c.ticketTemplate); // the template is never changed
+    }
+    signIn(false);
+    fnd::Device::currentDevice().reset();
+}
+
+// The feedback screen against real local servers: the support document, the geolocation check and
+// the ticket post.
+class SettingsFeedbackTicketTest : public SettingsFeedbackTest {
+protected:
+    static constexpr const char* kTicketTemplate = "I=%ISSUE_ID% E=%EMAIL% T=%COMMENT% A=%USER_ALLOWED% IP=%USER_IP% CITY=%USER_CITY%";
+
+    void SetUp() override
+    {
+        SettingsFeedbackTest::SetUp();
+        signIn(false);
+        server.reply("GET", "/support", qmtest::TestHttpReply::text(documentWithTicket(kTicketTemplate), "application/xml"));
+        // The check answers a little later: a tap runs the loop, and the overlay is looked at after it.
+        auto geolocation = qmtest::TestHttpReply::json(geolocationReply(1));
+        geolocation.delay = std::chrono::milliseconds(200);
+        server.reply("POST", "/utils/geo/video/geolocation", geolocation);
+        server.reply("POST", "/ticket", created());
+        auto& configuration = CRVNConfiguration::sharedConfiguration();
+        configuration.setMasheryCorvaneUtilsBaseURL(server.url("/utils"));
+        configuration.setSupportPostTicketURL(server.url("/ticket"));
+        CRVNWatchService::sharedService().setGeoLocationCookie(std::nullopt);
+    }
+
+    static qmtest::TestHttpReply ticketReply(const std::string& response)
+    {
+        return qmtest::TestHttpReply::text("<support>" + response + "</support>", "application/xml");
+    }
+    static qmtest::TestHttpReply created() { return ticketReply("<response status=\"201\"><message>Ticket created</message></response>"); }
+
+    // Types both texts and taps "SEND FEEDBACK" (the form scrolled to it).
+    void fillAndSend(std::string_view email, std::string_view text)
+    {
+        type(form->emailField(), email);
+        type(form->feedbackTextViewField(), text);
+        send();
+    }
+    void send()
+    {
+        if (ui::Responder* responder = ui::Responder::currentFirstResponder())
+            responder->resignFirstResponder();
+        settle(0.3);
+        form->scrollView()->scrollRectToVisible(form->sendFeedbackButton()->frame(), false);
+        settle(0.3);
+        ASSERT_TRUE(driver.tapViewWithText("SEND FEEDBACK")) << driver.lastError();
+    }
+    bool overlayShown() const { return CRVNLoadingIndicatorView::loadingViewForView(*settings->view()) != nullptr; }
+    std::string lastTicket() const
+    {
+        auto fields = server.lastRequest("/ticket").formFields();
+        auto ticket = fields.find("ticket");
+        return ticket == fields.end() ? "?" : ticket->second;
+    }
+
+    // The telemetry queued since `from`, as (wrapper key, inner dictionary).
+    static size_t eventCount() { return QMTelemetryTracker::sharedManager().appEventsQueue().size(); }
+    static std::vector<std::pair<std::string, json>> eventsSince(size_t from)
+    {
+        std::vector<std::pair<std::string, json>> events;
+        const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
+        for (size_t i = from; i < queue.size(); ++i) {
+            auto wrapped = queue[i]->toMutableDictionary();
+            events.emplace_back(wrapped.begin().key(), wrapped.begin().value());
+        }
+        return events;
+    }
+    // The ticket post's reports and app events since `from`, in order ("api 200", "error 000-0307-603",
+    // "app app_feedback_submitted").
+    static std::vector<std::string> ticketReports(size_t from)
+    {
+        std::vector<std::string> reports;
+        for (const auto& [key, event] : eventsSince(from)) {
+            if (key == "api_event" && event.value("request_url", "").find("/ticket") != std::string::npos)
+                reports.push_back("api " + event.value("response_status", ""));
+            else if (key == "error_event" && event.value("error_code", "").rfind("000-0307-", 0) == 0)
+                reports.push_back("error " + event.value("error_code", ""));
+            else if (key == "app_event")
+                reports.push_back("app " + event.value("event_type", ""));
+        }
+        return reports;
+    }
+};
+
+TEST_F(SettingsFeedbackTicketTest, ACreatedTicketClearsTheFormThanksTheViewerAndIsReported)
+{
+    for (auto idiom : { fnd::UserInterfaceIdiom::Phone, fnd::UserInterfaceIdiom::Pad }) {
+        SCOPED_TRACE(static_cast<int>(idiom));
+        auto screen = openFeedback(idiom);
+        ASSERT_TRUE(screen && form);
+        const size_t from = eventCount();
+        fillAndSend("a@b.c", "call %USER_IP% 50% off %x%");
+        EXPECT_TRUE(overlayShown());
+        EXPECT_FALSE(sendEnabled());
+        settle();
+
+        const auto fields = server.lastRequest("/ticket").formFields();
+        EXPECT_EQ((std::multimap<std::string, std::string>(fields)),
+            (std::multimap<std::string, std::string> { { "brand", "002" }, { "device", CRVNConfiguration::sharedConfiguration().device() },
+                { "ticket", "I=general E=a@b.c T=call %USER_IP% 50% off %x% A=YES IP=203.0.113.7 CITY=New York" } }));
+        EXPECT_EQ(server.lastRequest("/ticket").header("Content-Type").value_or("").rfind("application/x-www-form-urlencoded", 0), 0u);
+
+        EXPECT_FALSE(overlayShown());
+        auto alert = ui::AlertView::visibleAlertView();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), "");
+        EXPECT_EQ(alert->message(), "Thank you for your feedback!");
+        EXPECT_EQ(form->emailField()->textView()->text(), CRVNSettingsFeedbackView::kEmailPlaceholder);
+        EXPECT_TRUE(form->feedbackTextViewField()->isEmpty());
+        EXPECT_FALSE(sendEnabled());
+        EXPECT_EQ(ticketReports(from), (std::vector<std::string> { "api 200", "app app_feedback_submitted" }));
+        for (const auto& [key, event] : eventsSince(from)) {
+            if (key == "app_event") {
+                EXPECT_EQ(event.value("description", ""), "general");
+            }
+        }
+        ASSERT_TRUE(driver.chooseAlertButton("OK")) << driver.lastError();
+        settle();
+        EXPECT_EQ(top(), screen);
+        window.reset();
+        settle();
+        root = std::make_shared<ui::ViewController>();
+    }
+}
+
+TEST_F(SettingsFeedbackTicketTest, AnUnsentTicketKeepsTheFormFilledAndSendEnabled)
+{
+    struct Case {
+        const char* name;
+        std::optional<qmtest::TestHttpReply> reply; // nothing: no server at the address
+        const char* message;
+        std::vector<std::string> reports;
+    };
+    const std::vector<Case> cases {
+        { "refused", ticketReply("<response status=\"400\"><message>Bad address</message></response>"),
+            "Make sure your email is valid and try again", { "api 200" } },
+        { "no status", ticketReply("<response><message>Received</message></response>"), "Try again later",
+            { "api 200", "error 000-0307-603" } },
+        { "an empty reply", qmtest::TestHttpReply::text("", "application/xml"), "Try again later", { "api 200", "error 000-0307-603" } },
+        { "a server error", qmtest::TestHttpReply::text("broken", "text/plain", 500), "Try again later", { "error 000-0307-500", "api 500" } },
+        { "no server", std::nullopt, "Try again later", { "error 000-0307-403", "api 403" } },
+    };
+    auto screen = openFeedback();
+    ASSERT_TRUE(screen && form);
+    type(form->emailField(), "x@refused.invalid");
+    type(form->feedbackTextViewField(), "It froze");
+    std::string gone;
+    {
+        qmtest::TestHttpServer closed;
+        gone = closed.url("/ticket");
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reply) {
+            server.reply("POST", "/ticket", *c.reply);
+            CRVNConfiguration::sharedConfiguration().setSupportPostTicketURL(server.url("/ticket"));
+        } else {
+            CRVNConfiguration::sharedConfiguration().setSupportPostTicketURL(gone);
+        }
+        const size_t posted = server.requestCount();
+        const size_t from = eventCount();
+        send();
+        EXPECT_TRUE(overlayShown());
+        settle();
+        if (c.reply) {
+            // Each send fills the unchanged template anew.
+            EXPECT_EQ(lastTicket(), "I=general E=x@refused.invalid T=It froze A=YES IP=203.0.113.7 CITY=New York");
+        }
+        EXPECT_GT(server.requestCount(), posted);
+
+        EXPECT_FALSE(overlayShown());
+        auto alert = ui::AlertView::visibleAlertView();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), "Error sending feedback");
+        EXPECT_EQ(alert->message(), c.message);
+        EXPECT_EQ(alert->numberOfButtons(), 1);
+        EXPECT_EQ(ticketReports(from), c.reports);
+        // The failure report leaves the ticket out (an empty request body is not sent at all).
+        for (const auto& [key, event] : eventsSince(from)) {
+            if (key == "error_event") {
+                EXPECT_FALSE(event.contains("api_request")) << event.dump();
+                EXPECT_EQ(event.dump().find("refused.invalid"), std::string::npos) << event.dump();
+            }
+        }
+
+        ASSERT_TRUE(driver.chooseAlertButton("OK")) << driver.lastError();
+        settle();
+        EXPECT_EQ(top(), screen);
+        EXPECT_EQ(form->emailField()->textView()->text(), "x@refused.invalid");
+        EXPECT_EQ(form->feedbackTextViewField()->textView()->text(), "It froze");
+        EXPECT_TRUE(sendEnabled());
+    }
+}
+
+TEST_F(SettingsFeedbackTicketTest, TheGeolocationOutcomeDecidesTheNetworkValues)
+{
+    struct Case {
+        const char* name;
+        qmtest::TestHttpReply geolocation;
+        std::string ticket;
+    };
+    const std::vector<Case> cases {
+        { "allowed", qmtest::TestHttpReply::json(geolocationReply(1)), "I=general E=a@b.c T=Hi A=YES IP=203.0.113.7 CITY=New York" },
+        { "refused: the record the refusal carries", qmtest::TestHttpReply::json(geolocationReply(0)),
+            "I=general E=a@b.c T=Hi A=NO IP=203.0.113.7 CITY=New York" },
+        { "unreadable", qmtest::TestHttpReply::json({ { "user", { { "ip", "203.0.113.7" } } } }), "I=general E=a@b.c T=Hi A= IP= CITY=" },
+        { "failed", qmtest::TestHttpReply::text("down", "text/plain", 503), "I=general E=a@b.c T=Hi A= IP= CITY=" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reply("POST", "/utils/geo/video/geolocation", c.geolocation);
+        auto controller = std::make_shared<CRVNSettingsFeedbackController>();
+        controller->readFeedbackDocument({ { "feedback", { { "form", json::object() }, { "ticket", kTicketTemplate } } } });
+        const size_t from = eventCount();
+        controller->createAndPostTicketWithData({ { "typeOfFeedback", "general" }, { "email", "a@b.c" }, { "feedback", "Hi" } });
+        controller.reset(); // the check and the post keep it
+        settle();
+        EXPECT_EQ(lastTicket(), c.ticket);
+        EXPECT_EQ(ticketReports(from), (std::vector<std::string> { "api 200", "app app_feedback_submitted" }));
+    }
+}
+
+TEST_F(SettingsFeedbackTicketTest, AReplyAfterTheViewerLeftIsStillReported)
+{
+    auto screen = openFeedback();
+    ASSERT_TRUE(screen && form);
+    const size_t from = eventCount();
+    fillAndSend("a@b.c", "Bye");
+    screen->backButtonClicked();
+    auto controller = std::weak_ptr<CRVNSettingsFeedbackController>(screen->feedbackController());
+    screen.reset();
+    settle();
+    EXPECT_NE(top(), nullptr);
+    EXPECT_FALSE(std::dynamic_pointer_cast<CRVNSettingsFeedbackViewController>(top()));
+    EXPECT_EQ(ticketReports(from), (std::vector<std::string> { "api 200", "app app_feedback_submitted" }));
+    ASSERT_TRUE(driver.chooseAlertButton("OK")) << driver.lastError();
+    settle();
+    EXPECT_TRUE(controller.expired());
+}
+
+TEST_F(SettingsFeedbackTicketTest, AnAlertThatGoesBackLeavesTheScreenOnOK)
+{
+    for (bool goBack : { false, true }) {
+        SCOPED_TRACE(goBack);
+        auto screen = openFeedback();
+        ASSERT_TRUE(screen);
+        screen->feedbackController()->showAlertWithTitle("Error sending feedback", "Try again later", goBack);
+        settle();
+        ASSERT_TRUE(driver.chooseAlertButton("OK")) << driver.lastError();
+        settle();
+        EXPECT_EQ(top() == screen, !goBack);
+        window.reset();
+        settle();
+        root = std::make_shared<ui::ViewController>();
+    }
 }
 
 } // namespace

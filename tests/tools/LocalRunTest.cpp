@@ -2151,3 +2151,84 @@ TEST(LocalRunTest, FeedbackFormFillsFromTheSupportDocumentAndEnablesSend)
         EXPECT_NE(toolbar.find("Done"), std::string::npos) << toolbar;
     }
 }
+
+// Sending feedback: the ticket is created, the viewer thanked and the form cleared; a second send
+// with an address the support service refuses shows the error and keeps what was typed, with send
+// enabled again.
+TEST(LocalRunTest, FeedbackIsSentAsATicketAndARefusedOneKeepsTheForm)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string script = kOpenTheSettingsFromTheMenu
+                                   + "tap \"Feedback\"\n"
+                                   "wait 3\n"
+                                   "type feedback-email you@example.com\n"
+                                   "wait 1\n"
+                                   "tap \"Done\"\n"
+                                   "wait 1\n"
+                                   "swipe feedback-email up\n"
+                                   "wait 1\n"
+                                   "type feedback-text It froze\n"
+                                   "wait 1\n"
+                                   "tap \"Done\"\n"
+                                   "wait 1\n"
+                                   "tap \"SEND FEEDBACK\"\n"
+                                   "wait-for alert 10 \"Thank you for your feedback!\"\n"
+                                   "wait 1\n"
+                                   "snapshot ticket-created-" + device + "\n"
+                                   "alert OK\n"
+                                   "wait 1\n"
+                                   "dump cleared\n"
+                                   "type feedback-email x@refused.invalid\n"
+                                   "wait 1\n"
+                                   "tap \"Done\"\n"
+                                   "wait 1\n"
+                                   "type feedback-text Still frozen\n"
+                                   "wait 1\n"
+                                   "tap \"Done\"\n"
+                                   "wait 1\n"
+                                   "tap \"SEND FEEDBACK\"\n"
+                                   "wait-for alert 10 \"Error sending feedback\"\n"
+                                   "wait 1\n"
+                                   "snapshot ticket-refused-" + device + "\n"
+                                   "alert OK\n"
+                                   "wait 1\n"
+                                   "dump refused\n"
+                                   "wait 12\n"; // telemetry posts every 10 s
+        const std::string name = "feedback-ticket-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runSignedIn(name, script, run, device));
+
+        const auto tickets = run.services->tickets();
+        ASSERT_EQ(tickets.size(), 1u) << testing::PrintToString(tickets);
+        EXPECT_NE(tickets[0].find("Issue: general"), std::string::npos) << tickets[0];
+        EXPECT_NE(tickets[0].find("you@example.com"), std::string::npos) << tickets[0];
+        EXPECT_NE(tickets[0].find("It froze"), std::string::npos) << tickets[0];
+        EXPECT_EQ(tickets[0].find('%'), std::string::npos) << tickets[0];
+
+        const auto shots = qmtest::dataDirectory() / name / "shots";
+        std::ifstream clearedFile(shots / "cleared.json");
+        const json cleared = json::parse(clearedFile, nullptr, false);
+        EXPECT_EQ(dumpedTexts(cleared, "feedback-email").find("you@example.com"), std::string::npos);
+        std::ifstream refusedFile(shots / "refused.json");
+        const json refused = json::parse(refusedFile, nullptr, false);
+        EXPECT_NE(dumpedTexts(refused, "feedback-email").find("x@refused.invalid"), std::string::npos);
+        EXPECT_NE(dumpedTexts(refused, "feedback-text").find("Still frozen"), std::string::npos);
+        const json* send = findDumped(refused, "feedback-send");
+        ASSERT_TRUE(send);
+        EXPECT_EQ(send->value("enabled", false), true);
+
+        const long refusedAlert = find(run.trace, "alert", "Make sure your email is valid and try again");
+        EXPECT_GE(refusedAlert, 0);
+
+        int submitted = 0;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto app = event.value("app_event", json::object());
+            if (app.value("event_type", "") == "app_feedback_submitted") {
+                ++submitted;
+                EXPECT_EQ(app.value("description", ""), "general");
+            }
+        }
+        EXPECT_EQ(submitted, 1);
+    }
+}

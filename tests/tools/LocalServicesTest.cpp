@@ -463,6 +463,8 @@ TEST_F(LocalServicesTest, SupportServesItsDocumentAndTakesTickets)
         { "ticket=Issue%3A%20playback%0AE-mail%3A%20a%40b.example&brand=002&device=003_1", "201" },
         { "ticket=&brand=002&device=003_1", "400" },
         { "brand=002&device=003_1", "400" },
+        { "ticket=E-mail%3A%20x%40refused.invalid&brand=002&device=003_1", "400" },
+        { "ticket=E-mail%3A%20x%40nostatus.invalid&brand=002&device=003_1", "" }, // a response without a status
     };
     for (const auto& test : cases) {
         auto reply = client(Service::Support).Post("/vp2/ws/utils/2013/support/ticket/create", test.body, "application/x-www-form-urlencoded");
@@ -471,7 +473,10 @@ TEST_F(LocalServicesTest, SupportServesItsDocumentAndTakesTickets)
         EXPECT_EQ(reply->get_header_value("Content-Type"), "application/xml");
         auto parsed = net::XmlDictionaryParser::parse(reply->body);
         ASSERT_TRUE(parsed.ok());
-        EXPECT_EQ(parsed.value()["_status"], test.status) << test.body;
+        // The response element sits under the document's root, as the application reads it.
+        const nlohmann::json response = parsed.value().value("response", nlohmann::json());
+        ASSERT_TRUE(response.is_object()) << reply->body;
+        EXPECT_EQ(response.value("_status", ""), test.status) << test.body;
     }
     EXPECT_EQ(services->tickets(), (std::vector<std::string> { "Issue: playback\nE-mail: a@b.example" }));
 }

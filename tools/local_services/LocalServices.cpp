@@ -85,11 +85,14 @@ bool isPlainId(std::string_view id)
     return true;
 }
 
-std::string ticketReplyXML(std::string_view status, std::string_view message)
+// The ticket reply: its "response" element under the document's root (whose name no reader reads),
+// with the status as an attribute, unless there is none.
+std::string ticketReplyXML(std::optional<std::string_view> status, std::string_view message)
 {
     pugi::xml_document document;
-    auto response = document.append_child("response");
-    response.append_attribute("status").set_value(std::string(status).c_str());
+    auto response = document.append_child("support").append_child("response");
+    if (status)
+        response.append_attribute("status").set_value(std::string(*status).c_str());
     response.append_child("message").text().set(std::string(message).c_str());
     std::ostringstream out;
     document.save(out, "  ");
@@ -356,6 +359,16 @@ void LocalServices::State::addSupportRoutes(httplib::Server& server)
         auto ticket = fields.find("ticket");
         if (ticket == fields.end() || ticket->second.empty()) {
             response.set_content(ticketReplyXML("400", "A ticket needs its text"), kXML);
+            return;
+        }
+        // Addresses of the reserved ".invalid" domain stand for a refused ticket and for a reply
+        // that lost its status.
+        if (ticket->second.find(kRefusedTicketAddress) != std::string::npos) {
+            response.set_content(ticketReplyXML("400", "The e-mail address is not valid"), kXML);
+            return;
+        }
+        if (ticket->second.find(kStatuslessTicketAddress) != std::string::npos) {
+            response.set_content(ticketReplyXML(std::nullopt, "Received"), kXML);
             return;
         }
         {

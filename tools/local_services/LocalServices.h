@@ -12,7 +12,9 @@
 //   (HlsStreams.h).
 // - Telemetry: takes posts of JSON arrays of events, keeps every event, and optionally appends each
 //   post as one JSON line to a log file and prints one line per post.
-// - Support: the support document and the support-ticket post.
+// - Support: the support document and the support-ticket post. A ticket naming an address at
+//   "@refused.invalid" is refused (status "400"); one naming "@nostatus.invalid" gets a response
+//   without a status; neither is kept.
 // - Images: a placeholder PNG for any ".png" path.
 // - Ads (the ad server): the HLS clips of the catalogue's ad creatives (HlsStreams.h).
 // - TV provider: the provider-authentication service (TVProviderService.h).
@@ -54,6 +56,9 @@ std::string_view serviceName(Service service);
 std::optional<Service> serviceNamed(std::string_view name);
 
 inline constexpr std::string_view kLocalServicesErrorDomain = "QuillmereLocalServices";
+// Support tickets naming these addresses are refused, or answered without a status.
+inline constexpr std::string_view kRefusedTicketAddress = "@refused.invalid";
+inline constexpr std::string_view kStatuslessTicketAddress = "@nostatus.invalid";
 
 struct LocalServicesOptions {
     std::filesystem::path catalogueDirectory = SampleCatalogue::defaultDirectory();
@@ -97,7 +102,7 @@ public:
 
     // Every telemetry event received so far, in the order received.
     nlohmann::json telemetryEvents() const;
-    // The "ticket" field of every support ticket posted so far.
+    // The "ticket" field of every support ticket created so far (refused ones are not kept).
     std::vector<std::string> tickets() const;
     // The TV-provider service's requestor signing identity (PKCS#12, DER, empty pass phrase), made
     // at start; the run settings store it for the application.
