@@ -289,6 +289,12 @@ public:
     static constexpr std::string_view kCastAdStatusQuery = R"({"get_info":"ad_status"})";
     static constexpr double kCastSlotFinishedDelay = 1.0;
     static constexpr double kCastProgressInterval = 1.0;
+    static constexpr std::string_view kCastAdMessageLogFormat = "[CAST] AD MESSAGE: %@";
+    static constexpr std::string_view kCastIgnoredAdMessageLogFormat = "[CAST] Ignored ad message: %@";
+    static constexpr std::string_view kCastMediaStatusLogFormat = "[CAST] REMOTE MEDIA CLIENT UPDATE MEDIA STATUS: %ld with Idle Reason: %ld";
+    static constexpr std::string_view kCastNoMediaStatusLogText = "[CAST] no media status";
+    static constexpr std::string_view kCastMediaMetadataLogFormat = "[CAST] Did update media metadata: %ld";
+    static constexpr std::string_view kCastMediaSessionLogFormat = "[CAST] Did start media session with ID: %ld";
 
     // Builds googleCastMetadata for the asset: generic "Live on Quillmere" (series "none", the fixed
     // landscape image) for the live stream; on demand generic with the asset's title without a
@@ -311,12 +317,33 @@ public:
     // The receiver has loaded: the casting state ("Casting to" the device, cast tick, heartbeat),
     // "casting_started" for a playback that began on the receiver, the bus cast event, captions.
     void castFinishedLoading();
-    // The receiver's media status: its first status that is not "loading" ends the connecting state.
+    // The receiver's media status, logged: its first status that is not "loading" (or none) ends the
+    // connecting state; idle with the reason "finished" marks the content finished there
+    // (castFinishedPlaying) and reports the end to audience measurement and the bus.
     void didUpdateMediaStatus(sdk::CastRemoteMediaClient& client, const sdk::CastMediaStatus* status) override;
+    // Logged only.
+    void didUpdateMediaMetadata(sdk::CastRemoteMediaClient& client, const sdk::CastMediaMetadata* metadata) override;
+    void didStartMediaSession(sdk::CastRemoteMediaClient& client, int64_t mediaSessionID) override;
+    // A message of the receiver's ad channel (UTF-8 JSON, one object with a "type"): "slot_started",
+    // "slot_ended", "ad_started", "ad_ended" and "ad_status" become the local break's bookkeeping
+    // and reports. A message that is not a JSON object, has another type or none is ignored; so is
+    // one whose fields are of the wrong kind (a position that is not a number, an ad count or index
+    // that is not an integer, "playing_ads" that is not a boolean), which is also logged.
+    void castChannelDidReceiveTextMessage(sdk::CastGenericChannel& channel, const std::string& message) override;
+    // A break began on the receiver at the mid-roll point of the index (-1: the pre-roll, or the
+    // post-roll when the ad reply has no pre-roll): the view shows the ads, the heartbeat runs, the
+    // slot of the point becomes current with its context type (a point naming no slot keeps the
+    // current one, type pre-roll), the content segment ends and the break starts on the bus, and
+    // web analytics hears of the pod.
+    void castStartedPlayingSlotAtIndex(int index);
     // The ad break on the receiver (or the local break a hand-over stopped) is over: the break
     // index moves on, the content segment starts, the break's end events and a resume save follow,
     // and "kACastdSlotFinished" is posted 1 s later.
     void castFinishedPlayingSlot();
+    // An ad of the receiver's break began or ended: marketing, the bus and web analytics hear of it;
+    // a beginning ad shows in the ads bar (of adsInCastSlot ads, without a remaining time).
+    void castBeganPlayingAdAtIndex(int index);
+    void castFinishedPlayingAdAtIndex(int index);
     // The 1 s cast progress tick: the receiver's position moves the controls and the periodic
     // update while a session is up and the position is above 0.
     void setupChromecastTimer();
@@ -867,6 +894,12 @@ private:
     void saveResumePosition(bool castAdPlaying);
     // The values of "casting_started" and "casting_ended".
     nlohmann::json castTelemetryValues() const;
+    // The steps of "slot_started" for a break at `position` seconds with `adCount` ads: its point is
+    // looked up and played out, and the break starts.
+    void castSlotStartedAtPosition(double position, long adCount);
+    // The video's id at the ad service as a number (0 when it is not a decimal number), as web
+    // analytics takes an ad id.
+    int64_t freewheelAdIdNumber() const;
     // The load on the current session's receiver once the entitlement service has answered.
     void loadCastMedia(const CRVNVideoPlayerAssetItem& asset, const nlohmann::json& entitlementReply);
     // The telemetry values of a content report: video id, access level, live, position (and what

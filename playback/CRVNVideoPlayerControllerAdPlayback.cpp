@@ -103,6 +103,11 @@ void CRVNVideoPlayerController::describeCurrentAd(CRVNAdTrackData& record) const
     }
 }
 
+int64_t CRVNVideoPlayerController::freewheelAdIdNumber() const
+{
+    return decimalNumber(m_freewheelAdId);
+}
+
 std::optional<std::string> CRVNVideoPlayerController::webAnalyticsPlaylist() const
 {
     const auto& content = QMDataMediator::sharedMediator().currentSelectedContent();
@@ -371,7 +376,7 @@ void CRVNVideoPlayerController::dispatchAdEndEvents()
     const auto record = adTrackRecord(-1);
     if (m_currentAdInstanceIndex != -1) {
         bus.dispatchAdIndivEndEventWithTrackData(record);
-        QMOmnitureTracker::trackAdEndForVideo(m_video, m_currentAdBreakIndex, m_currentAdInstanceIndex, decimalNumber(m_freewheelAdId),
+        QMOmnitureTracker::trackAdEndForVideo(m_video, m_currentAdBreakIndex, m_currentAdInstanceIndex, freewheelAdIdNumber(),
             webAnalyticsPlaylist(), m_source, m_startType);
         QMAnalyticsTracker::trackAdSlotCompleteWithNumberOfAdsWatched(static_cast<int32_t>(m_currentAdInstanceIndex));
     }
@@ -599,7 +604,7 @@ void CRVNVideoPlayerController::didNewAdImpressionEnded(const fnd::Notification&
     if (m_currentAdInstanceIndex == -1)
         return;
     CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAdIndivEndEventWithTrackData(adTrackRecord(m_currentAdInstanceIndex));
-    QMOmnitureTracker::trackAdEndForVideo(m_video, m_currentAdBreakIndex, m_currentAdInstanceIndex, decimalNumber(m_freewheelAdId),
+    QMOmnitureTracker::trackAdEndForVideo(m_video, m_currentAdBreakIndex, m_currentAdInstanceIndex, freewheelAdIdNumber(),
         webAnalyticsPlaylist(), m_source, m_startType);
     if (m_addErrorFired)
         return;

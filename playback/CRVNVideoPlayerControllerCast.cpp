@@ -10,8 +10,6 @@
 #include "content/QMVisualAsset.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Format.h"
-#include "platform/foundation/Log.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextValues.h"
 #include "platform/net/HttpSession.h"
 #include "platform/net/JsonResponseDecoder.h"
@@ -251,13 +249,6 @@ nlohmann::json CRVNVideoPlayerController::castTelemetryValues() const
     return values;
 }
 
-void CRVNVideoPlayerController::didUpdateMediaStatus(sdk::CastRemoteMediaClient&, const sdk::CastMediaStatus* status)
-{
-    const bool loading = status && status->playerState == sdk::CastMediaPlayerState::Loading;
-    if (!loading && m_waitingForCastToLoad)
-        castFinishedLoading();
-}
-
 void CRVNVideoPlayerController::switchToLocalPlaybackWithSession(sdk::CastSession& session)
 {
     ChromecastManager::sharedManager().dismissCurrentPlayerController();
@@ -324,77 +315,6 @@ void CRVNVideoPlayerController::removeCastListenersWithSession(sdk::CastSession*
         m_googleCastChannel->setDelegate({});
         m_googleCastChannel.reset();
     }
-}
-
-// MARK: - The receiver's ad state
-
-void CRVNVideoPlayerController::getCastAdStatus()
-{
-    if (!m_googleCastChannel)
-        return;
-    m_checkingAdStatus = true;
-    if (const auto session = sdk::CastContext::shared().sessionManager().currentSession()) {
-        session->removeChannel(m_googleCastChannel);
-        session->addChannel(m_googleCastChannel);
-    }
-}
-
-void CRVNVideoPlayerController::castChannelDidConnect(sdk::CastGenericChannel& channel)
-{
-    fnd::logMessage(kCastAdChannelConnectedLogText);
-    if (!m_checkingAdStatus)
-        return;
-    channel.sendTextMessage(std::string(kCastAdStatusQuery)); // a failed send is let go: the next return asks again
-    m_checkingAdStatus = false;
-}
-
-void CRVNVideoPlayerController::castChannelDidDisconnect(sdk::CastGenericChannel&)
-{
-    fnd::logMessage(kCastAdChannelDisconnectedLogText);
-}
-
-// MARK: - Breaks and progress on the receiver
-
-void CRVNVideoPlayerController::castFinishedPlayingSlot()
-{
-    m_currentSlot.reset();
-    ++m_currentAdBreakIndex;
-    m_videoView->setAdIsPlaying(false);
-    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchVideoSegStartEventWithTrackData(m_videoTrackData);
-    dispatchAdEndEvents();
-    updateResumeTimeWithIsAdPlaying(false);
-    m_videoView->hideAdInfo();
-    fnd::logMessage(kCastSlotFinishedLogText);
-    fnd::RunLoop::main().postAfter(fnd::fromSeconds(kCastSlotFinishedDelay),
-        [] { fnd::NotificationCenter::defaultCenter().postNotificationName(kCastSlotFinishedNotification); });
-}
-
-void CRVNVideoPlayerController::setupChromecastTimer()
-{
-    invalidateChromecastTimer();
-    m_chromecastTimer = fnd::Timer::scheduledTimerWithTimeInterval(kCastProgressInterval, true, [weak = weak_from_this()](fnd::Timer&) {
-        if (auto self = weak.lock())
-            self->updateProgressWhileCasting();
-    });
-}
-
-void CRVNVideoPlayerController::invalidateChromecastTimer()
-{
-    if (m_chromecastTimer)
-        m_chromecastTimer->invalidate();
-    m_chromecastTimer.reset();
-}
-
-void CRVNVideoPlayerController::updateProgressWhileCasting()
-{
-    const auto& cast = ChromecastManager::sharedManager();
-    if (!cast.appIsCasting())
-        return;
-    const double position = cast.getCurrentPositionInCast();
-    if (!(position > 0))
-        return;
-    m_videoView->updateVideoProgressWithPosition(position);
-    videoPeriodicUpdate();
 }
 
 // MARK: - Media load

@@ -84,7 +84,7 @@ public:
         : m_sendAdMessage(std::move(sendAdMessage))
     {
     }
-    ~SimulatedMediaClient() override { cancelNext(); }
+    ~SimulatedMediaClient() override { cancelAll(); }
 
     void loadMedia(const CastMediaInformation& media, bool autoplay, double playPosition) override
     {
@@ -170,7 +170,7 @@ public:
     // The session ended: the receiver stops and nothing more is reported.
     void stop()
     {
-        cancelNext();
+        cancelAll();
         m_listeners.clear();
         m_sendAdMessage = {};
     }
@@ -210,7 +210,7 @@ private:
 
     void load(const CastMediaInformation& media, bool autoplay, double playPosition)
     {
-        cancelNext();
+        cancelAll();
         auto information = std::make_shared<const CastMediaInformation>(media);
         m_status = CastMediaStatus {};
         m_status->mediaInformation = information;
@@ -227,11 +227,16 @@ private:
             for (double at = m_position > 0 ? 0 : kMidRoll; at < m_position; at += kMidRoll)
                 m_playedBreaks.insert(at);
         }
-        for (const auto& listener : liveListeners(m_listeners)) {
-            listener->didStartMediaSession(*this, m_status->mediaSessionID);
-            listener->didUpdateMediaMetadata(*this, information->metadata.get());
-        }
-        notifyStatus();
+        // The receiver reports the new media session on a later turn of the loop, as the service's
+        // own does, so that a listener added right after the load hears all of it.
+        m_loadReport = fnd::RunLoop::main().postAfter(fnd::Duration::zero(), [this, sessionID = m_status->mediaSessionID, information] {
+            m_loadReport.reset();
+            for (const auto& listener : liveListeners(m_listeners)) {
+                listener->didStartMediaSession(*this, sessionID);
+                listener->didUpdateMediaMetadata(*this, information->metadata.get());
+            }
+            notifyStatus();
+        });
         m_next = fnd::RunLoop::main().postAfter(fnd::fromSeconds(SimulatedCastReceiver::kLoadingSeconds), [this] {
             m_status->playerState = m_autoplay ? CastMediaPlayerState::Playing : CastMediaPlayerState::Paused;
             m_anchor = nowSeconds();
@@ -357,6 +362,14 @@ private:
             m_next->cancel();
         m_next.reset();
     }
+    // Nothing more of this media is reported or played.
+    void cancelAll()
+    {
+        cancelNext();
+        if (m_loadReport)
+            m_loadReport->cancel();
+        m_loadReport.reset();
+    }
 
     AdMessageSink m_sendAdMessage;
     std::vector<std::weak_ptr<CastRemoteMediaClientListener>> m_listeners;
@@ -369,6 +382,7 @@ private:
     std::optional<Break> m_break;
     std::set<double> m_playedBreaks;
     std::shared_ptr<fnd::DelayedCall> m_next;
+    std::shared_ptr<fnd::DelayedCall> m_loadReport;
 };
 
 class SimulatedSession final : public CastSession, public std::enable_shared_from_this<SimulatedSession> {

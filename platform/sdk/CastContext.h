@@ -101,7 +101,8 @@ public:
     virtual void didStartMediaSession(CastRemoteMediaClient&, int64_t /*mediaSessionID*/) {}
 };
 
-// Plays media on the session's receiver.
+// Plays media on the session's receiver. A load's new media session, its metadata and its first
+// status reach the listeners on a later turn of the loop, as the receiver's answer would.
 class CastRemoteMediaClient {
 public:
     virtual ~CastRemoteMediaClient() = default;

@@ -1,8 +1,10 @@
 // Playback moving to the cast stand-in's simulated receiver and back: the metadata, the receiver's
 // entitlement request against a local server, the media load with its custom data and channels,
-// the failures with their reports and retry, the casting state and the return to the device.
+// the failures with their reports and retry, the casting state and the return to the device; then,
+// while the receiver plays, its ad breaks on the ad channel, its media status and the cast tick.
 #include "playback/CRVNVideoPlayerController.h"
 
+#include "ScriptedAds.h"
 #include "app/CRVNAppNotifications.h"
 #include "config/CRVNConfiguration.h"
 #include "content/CRVNWatchService.h"
@@ -13,6 +15,7 @@
 #include "platform/av/PlayerItem.h"
 #include "platform/av/StreamServer.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/CastContext.h"
@@ -25,12 +28,15 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "player_screens/ChromecastManager.h"
+#include "playback/CRVNVideoPlayerAdsFooter.h"
 #include "playback/CRVNVideoPlayerAssetItem.h"
 #include "playback/CRVNVideoPlayerControls.h"
 #include "playback/CRVNVideoPlayerView.h"
 #include "signin/CRVNAuth.h"
 #include "support/TestHttpServer.h"
+#include "tracking/CRVNAdTrackData.h"
 #include "tracking/CRVNGeoTrackData.h"
+#include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/CRVNVideoTrackData.h"
 #include "tracking/QMTEvent.h"
 #include "tracking/QMTelemetryTracker.h"
@@ -38,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,7 +65,21 @@ public:
     // The sign-in service's refusal (code, description) instead of a token.
     std::optional<std::pair<std::string, std::string>> refusal;
     std::vector<std::pair<std::string, fnd::Error>> shown;
+    int periodicUpdates = 0;
+    std::vector<bool> resumeSaves; // the ad flag of each save
+    using CRVNVideoPlayerController::dismissPlayer;
     using CRVNVideoPlayerController::setupLocalPlayerBeforeCasting;
+
+    void videoPeriodicUpdate() override
+    {
+        ++periodicUpdates;
+        CRVNVideoPlayerController::videoPeriodicUpdate();
+    }
+    void updateResumeTimeWithIsAdPlaying(bool isAdPlaying) override
+    {
+        resumeSaves.push_back(isAdPlaying);
+        CRVNVideoPlayerController::updateResumeTimeWithIsAdPlaying(isAdPlaying);
+    }
 
 protected:
     using CRVNVideoPlayerController::CRVNVideoPlayerController;
@@ -740,4 +761,418 @@ TEST_F(CRVNVideoPlayerCastTest, TheSessionsEndBringsPlaybackBackPausedAtTheRecei
         EXPECT_EQ(events.back().value("video_id", ""), "QM1001");
         EXPECT_EQ(events.back().value("live", -1), 0);
     }
+}
+
+// --- While the receiver plays: its ad breaks, its media status and the cast tick ---
+
+namespace {
+
+using CastAds = std::vector<std::shared_ptr<sdk::AdInstance>>;
+
+// An on-demand video cast with an ad reply of a two-ad pre-roll (or none), mid-rolls at 1200, 600
+// and 300 and a post-roll; the view's points and the slot names are latest first, as the ad request
+// leaves them. The bus, the controller's cast log lines and "kACastdSlotFinished" are recorded.
+class CRVNVideoPlayerCastAdsTest : public CRVNVideoPlayerCastTest {
+protected:
+    CRVNVideoPlayerCastAdsTest()
+    {
+        server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json(kCastAuthorizeReply));
+        auto& center = fnd::NotificationCenter::defaultCenter();
+        adBus = center.addObserverForName(kAD_TRACKABLE_EVENT_NOTIFICATION, nullptr, [this](const fnd::Notification& note) {
+            static const std::map<int, std::string> names = { { 0, "break end" }, { 1, "ad start" }, { 2, "ad end" }, { 6, "break start" } };
+            const auto found = names.find(eventType(note));
+            if (found == names.end())
+                return;
+            bus.push_back(found->second);
+            adRecords.push_back(std::dynamic_pointer_cast<const CRVNAdTrackData>(CRVNTrackableEventDispatcher::trackDataFromUserInfo(note.userInfo)));
+        });
+        videoBus = center.addObserverForName(kVIDEO_TRACKABLE_EVENT_NOTIFICATION, nullptr, [this](const fnd::Notification& note) {
+            static const std::map<int, std::string> names = { { 6, "video end" }, { 7, "segment start" }, { 8, "segment end" } };
+            const auto found = names.find(eventType(note));
+            if (found != names.end())
+                bus.push_back(found->second);
+        });
+        slotFinished = center.addObserverForName("kACastdSlotFinished", nullptr, [this](const fnd::Notification& note) {
+            EXPECT_EQ(note.object, nullptr);
+            EXPECT_TRUE(note.userInfo.empty());
+            ++announced;
+        });
+        // The controller's cast lines come on the main thread only; other threads' lines are left out.
+        fnd::setLogSink([this](std::string_view line) {
+            if (line.starts_with("[CAST]"))
+                log.emplace_back(line);
+        });
+    }
+    ~CRVNVideoPlayerCastAdsTest() override
+    {
+        fnd::setLogSink({});
+        receiver().setSendFailure(sdk::SimulatedCastReceiver::kAdsNamespace, std::nullopt);
+    }
+
+    static int eventType(const fnd::Notification& note)
+    {
+        return note.userInfo.is_object() ? note.userInfo.value(std::string(kEVENT_TYPE_KEY), -1) : -1;
+    }
+
+    // The controller with its ad reply, not handed over yet; the receiver will load at `interval`.
+    std::shared_ptr<CastController> adsController(bool withPreRoll = true, double interval = 120)
+    {
+        context = std::make_shared<adtest::ScriptedContext>();
+        if (withPreRoll)
+            addSlot("pre-1", sdk::AdTimePositionClass::PreRoll, 0);
+        for (const auto& [id, at] : { std::pair("mid-1", 300.0), std::pair("mid-2", 600.0), std::pair("mid-3", 1200.0) })
+            addSlot(id, sdk::AdTimePositionClass::MidRoll, at);
+        addSlot("post-1", sdk::AdTimePositionClass::PostRoll, 2580);
+        auto controller = onDemand("0", interval);
+        controller->setAdContext(context);
+        controller->middleSlots() = { 1200, 600, 300 };
+        controller->names() = { "mid-3", "mid-2", "mid-1" };
+        controller->videoView()->setScrubMiddlePoints(controller->middleSlots(), nullptr);
+        return controller;
+    }
+    // The same, handed over: the receiver has loaded it (paused, as nothing played here).
+    std::shared_ptr<CastController> castWithAds(bool withPreRoll = true, double interval = 120)
+    {
+        auto controller = adsController(withPreRoll, interval);
+        [&] { ASSERT_NO_FATAL_FAILURE(connectAndLoad()); }();
+        EXPECT_FALSE(controller->waitingForCastToLoad());
+        bus.clear();
+        adRecords.clear();
+        sdk::SdkCallRecorder::shared().clear();
+        return controller;
+    }
+    void addSlot(std::string id, sdk::AdTimePositionClass kind, double at)
+    {
+        const CastAds ads { std::make_shared<adtest::ScriptedAd>(1, 10), std::make_shared<adtest::ScriptedAd>(2, 10) };
+        context->slots.push_back(std::make_shared<adtest::ScriptedSlot>(std::move(id), kind, ads, at));
+    }
+    // A message of the receiver application on the ad channel.
+    static void receiverSays(const std::string& message) { receiver().injectMessage(sdk::SimulatedCastReceiver::kAdsNamespace, message); }
+
+    static std::vector<bool> validity(const CastController& controller)
+    {
+        std::vector<bool> valid;
+        for (const auto& point : controller.videoView()->middlePoints())
+            valid.push_back(point.valid);
+        return valid;
+    }
+    static std::string currentSlotId(const CastController& controller)
+    {
+        const auto slot = controller.currentSlot();
+        return slot ? slot->customId() : std::string("(none)");
+    }
+    // The ads bar's texts: "1 of 2" and, after a bar, the remaining time.
+    static std::string adsBar(const CastController& controller)
+    {
+        const auto& footer = *controller.videoView()->adsFooter();
+        return footer.currentAdNumber()->text() + " " + footer.adAmountSeparator()->text() + " " + footer.amountAdNumber()->text() + "|"
+            + footer.currentAdTime()->text();
+    }
+    // The names of the calls recorded for a service since the last clear.
+    static std::vector<std::string> recordedNames(std::string_view service, std::string_view call)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : sdk::SdkCallRecorder::shared().callsTo(service))
+            if (entry.call == call && entry.arguments.is_object())
+                names.push_back(entry.arguments.value("name", ""));
+        return names;
+    }
+    static size_t castCallCount(std::string_view service, std::string_view call)
+    {
+        size_t count = 0;
+        for (const auto& entry : sdk::SdkCallRecorder::shared().callsTo(service))
+            count += entry.call == call;
+        return count;
+    }
+    bool logged(std::string_view line) const { return std::ranges::find(log, line) != log.end(); }
+
+    std::shared_ptr<adtest::ScriptedContext> context;
+    std::vector<std::string> bus;
+    std::vector<std::shared_ptr<const CRVNAdTrackData>> adRecords;
+    std::vector<std::string> log;
+    int announced = 0;
+    fnd::NotificationToken adBus;
+    fnd::NotificationToken videoBus;
+    fnd::NotificationToken slotFinished;
+};
+
+using StringList = std::vector<std::string>;
+using Validity = std::vector<bool>;
+
+} // namespace
+
+// A break at 0 lies before every point: nothing is played out, and the ad reply's pre-roll (the
+// post-roll without one) is the break.
+TEST_F(CRVNVideoPlayerCastAdsTest, ABreakAtTheStartIsThePreRollOrElseThePostRollAndRetiresNoPoint)
+{
+    for (bool withPreRoll : { true, false }) {
+        SCOPED_TRACE(withPreRoll);
+        auto controller = castWithAds(withPreRoll);
+        receiverSays(R"({"type":"slot_started","slot_time_position":0,"slot_ad_count":2})");
+        EXPECT_EQ(currentSlotId(*controller), withPreRoll ? "pre-1" : "post-1");
+        EXPECT_EQ(controller->currentAdContextType(), withPreRoll ? CRVNAdContextType::PreRoll : CRVNAdContextType::PostRoll);
+        EXPECT_EQ(validity(*controller), (Validity { true, true, true }));
+        EXPECT_TRUE(controller->videoView()->adIsPlaying());
+        EXPECT_EQ(controller->adsInCastSlot(), 2);
+        EXPECT_EQ(bus, (StringList { "segment end", "break start" }));
+        receiver().disconnect();
+        loop.runFor(1.5);
+    }
+}
+
+// A mid-roll on the receiver: its point is played out and its slot becomes current; each ad shows
+// in the ads bar and is reported; the break's end moves the break index on, reports the end, saves
+// the resume point and announces itself a second later.
+TEST_F(CRVNVideoPlayerCastAdsTest, AMidRollOnTheReceiverRunsLikeALocalBreakAndIsAnnouncedASecondAfterItsEnd)
+{
+    auto controller = castWithAds();
+    const long breakIndex = controller->currentAdBreakIndex();
+    receiverSays(R"({"type":"slot_started","slot_time_position":600.0,"slot_ad_count":2})");
+    EXPECT_EQ(validity(*controller), (Validity { true, false, true }));
+    EXPECT_EQ(currentSlotId(*controller), "mid-2");
+    EXPECT_EQ(controller->currentAdContextType(), CRVNAdContextType::MidRoll);
+    EXPECT_EQ(bus, (StringList { "segment end", "break start" }));
+    ASSERT_EQ(adRecords.size(), 1u);
+    EXPECT_EQ(adRecords[0]->contextType(), 1);
+    EXPECT_EQ(adRecords[0]->adBreakIndex(), breakIndex);
+    EXPECT_EQ(recordedNames("webAnalytics", "trackAction"), (StringList { "crv:ad pod start" }));
+
+    receiverSays(R"({"type":"ad_started","ad_index":1})");
+    EXPECT_EQ(adsBar(*controller), "1 of 2|"); // no remaining time: the receiver tells none
+    EXPECT_EQ(controller->currentAdInstanceIndex(), 1);
+    EXPECT_EQ(recordedNames("socialAppEvents", "logEvent"), (StringList { "fb_mobile_add_to_cart" }));
+    receiverSays(R"({"type":"ad_ended","ad_index":1})");
+    receiverSays(R"({"type":"ad_started","ad_index":2})");
+    EXPECT_EQ(adsBar(*controller), "2 of 2|");
+    receiverSays(R"({"type":"ad_ended","ad_index":2})");
+    EXPECT_EQ(controller->currentAdInstanceIndex(), 2); // an ad's end leaves the index
+    EXPECT_EQ(bus, (StringList { "segment end", "break start", "ad start", "ad end", "ad start", "ad end" }));
+    EXPECT_EQ(recordedNames("webAnalytics", "trackAction"), (StringList { "crv:ad pod start", "crv:ad start", "crv:ad end", "crv:ad start", "crv:ad end" }));
+    EXPECT_EQ(recordedNames("socialAppEvents", "logEvent"),
+        (StringList { "fb_mobile_add_to_cart", "fb_mobile_initiated_checkout", "fb_mobile_add_to_cart", "fb_mobile_initiated_checkout" }));
+    EXPECT_TRUE(controller->resumeSaves.empty());
+
+    bus.clear();
+    receiverSays(R"({"type":"slot_ended"})");
+    EXPECT_EQ(controller->currentAdBreakIndex(), breakIndex + 1);
+    EXPECT_FALSE(controller->currentSlot());
+    EXPECT_FALSE(controller->videoView()->adIsPlaying());
+    EXPECT_EQ(controller->adsInCastSlot(), 0);
+    EXPECT_EQ(bus, (StringList { "segment start", "ad end", "break end" }));
+    EXPECT_EQ(controller->resumeSaves, std::vector<bool> { false });
+    EXPECT_TRUE(logged("[CAST] Posting ad slot finished notification"));
+    loop.runFor(0.9);
+    EXPECT_EQ(announced, 0);
+    loop.runFor(0.2);
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(validity(*controller), (Validity { true, false, true }));
+}
+
+// Back from the background the receiver's answer brings the view up to date: a break it missed
+// starts as its first ad, a break that ended meanwhile ends; otherwise nothing changes.
+TEST_F(CRVNVideoPlayerCastAdsTest, TheAdStatusAnswerStartsABreakTheViewMissedOrEndsOneItStillShows)
+{
+    const std::string playing = R"({"type":"ad_status","playing_ads":true,"slot_time_position":600,"slot_ad_count":2})";
+    const std::string notPlaying = R"({"type":"ad_status","playing_ads":false})";
+    struct Case {
+        const char* name;
+        bool shown;
+        std::string message;
+        bool shownAfter;
+        long breaksEnded;
+        long adIndex;
+        Validity points;
+    };
+    const Case cases[] = {
+        { "a break the view missed", false, playing, true, 0, 1, { true, false, true } },
+        { "a break the view shows", true, playing, true, 0, -1, { true, true, true } },
+        { "a break that ended meanwhile", true, notPlaying, false, 1, -1, { true, true, true } },
+        { "no break anywhere", false, notPlaying, false, 0, -1, { true, true, true } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = castWithAds();
+        announced = 0;
+        controller->videoView()->setAdIsPlaying(c.shown);
+        const long breakIndex = controller->currentAdBreakIndex();
+        receiverSays(c.message);
+        EXPECT_EQ(controller->videoView()->adIsPlaying(), c.shownAfter);
+        EXPECT_EQ(controller->currentAdBreakIndex(), breakIndex + c.breaksEnded);
+        EXPECT_EQ(controller->currentAdInstanceIndex(), c.adIndex);
+        EXPECT_EQ(validity(*controller), c.points);
+        if (c.adIndex == 1) {
+            EXPECT_EQ(currentSlotId(*controller), "mid-2");
+            EXPECT_EQ(adsBar(*controller), "1 of 2|");
+            EXPECT_EQ(bus, (StringList { "segment end", "break start", "ad start" }));
+        }
+        loop.runFor(1.5);
+        EXPECT_EQ(announced, static_cast<int>(c.breaksEnded));
+        receiver().disconnect();
+        loop.runFor(1.5);
+    }
+}
+
+TEST_F(CRVNVideoPlayerCastAdsTest, MessagesThatAreNotObjectsOfAKnownTypeOrHaveFieldsOfTheWrongKindAreIgnoredAndLogged)
+{
+    auto controller = castWithAds();
+    const char* messages[] = {
+        "not json",
+        "[1]",
+        R"("slot_ended")",
+        "{}",
+        R"({"type":"x"})",
+        R"({"type":5})",
+        R"({"type":"slot_started","slot_ad_count":"2","slot_time_position":600})",
+        R"({"type":"slot_started","slot_time_position":"600","slot_ad_count":2})",
+        R"({"type":"slot_started","slot_time_position":600})",
+        R"({"type":"slot_started","slot_time_position":600,"slot_ad_count":2.5})",
+        R"({"type":"ad_started","ad_index":"1"})",
+        R"({"type":"ad_started","ad_index":1.5})",
+        R"({"type":"ad_started","ad_index":4294967297})", // past an int: no ad's place
+        R"({"type":"ad_ended","ad_index":null})",
+        R"({"type":"ad_status","playing_ads":"true","slot_time_position":600,"slot_ad_count":2})",
+        R"({"type":"ad_status","playing_ads":1,"slot_time_position":600,"slot_ad_count":2})",
+        R"({"type":"ad_status","playing_ads":true,"slot_time_position":600,"slot_ad_count":"2"})",
+        R"({"type":"ad_status","playing_ads":true})",
+    };
+    for (const std::string message : messages) {
+        SCOPED_TRACE(message);
+        log.clear();
+        receiverSays(message);
+        EXPECT_FALSE(controller->videoView()->adIsPlaying());
+        EXPECT_EQ(validity(*controller), (Validity { true, true, true }));
+        EXPECT_EQ(controller->adsInCastSlot(), 0);
+        EXPECT_EQ(controller->currentAdInstanceIndex(), -1);
+        EXPECT_EQ(log, (StringList { "[CAST] AD MESSAGE: " + message, "[CAST] Ignored ad message: " + message }));
+    }
+    EXPECT_TRUE(bus.empty());
+    loop.runFor(2.0);
+    EXPECT_EQ(announced, 0);
+
+    // The same message with its fields of their kind acts.
+    receiverSays(R"({"type":"slot_started","slot_time_position":600,"slot_ad_count":2})");
+    EXPECT_TRUE(controller->videoView()->adIsPlaying());
+}
+
+// The receiver's media status is logged; the end of the content there (idle, finished) is reported
+// once to audience measurement and the bus, and lets the dismissal leave the receiver, which
+// otherwise plays on.
+TEST_F(CRVNVideoPlayerCastAdsTest, TheReceiversEndOfContentIsReportedAndLetsTheDismissalLeaveTheReceiver)
+{
+    for (bool toTheEnd : { true, false }) {
+        SCOPED_TRACE(toTheEnd);
+        log.clear();
+        auto controller = castWithAds(true, toTheEnd ? 2570 : 120);
+        EXPECT_TRUE(logged("[CAST] REMOTE MEDIA CLIENT UPDATE MEDIA STATUS: 5 with Idle Reason: 0")); // loading
+        EXPECT_TRUE(logged("[CAST] REMOTE MEDIA CLIENT UPDATE MEDIA STATUS: 3 with Idle Reason: 0")); // paused
+        EXPECT_TRUE(logged("[CAST] Did update media metadata: 0"));
+        EXPECT_TRUE(std::ranges::any_of(log, [](const auto& line) { return line.starts_with("[CAST] Did start media session with ID: "); }));
+
+        client()->play();
+        loop.runFor(12.0);
+        EXPECT_EQ(controller->castFinishedPlaying(), toTheEnd);
+        EXPECT_EQ(logged("[CAST] REMOTE MEDIA CLIENT UPDATE MEDIA STATUS: 1 with Idle Reason: 1"), toTheEnd);
+        EXPECT_EQ(std::ranges::count(bus, std::string("video end")), toTheEnd ? 1 : 0);
+        EXPECT_EQ(castCallCount("videoMeasurement", "end"), toTheEnd ? 1u : 0u);
+
+        controller->dismissPlayer();
+        EXPECT_EQ(controller->googleCastChannel() == nullptr, toTheEnd);
+        EXPECT_EQ(controller->chromecastTimer() && controller->chromecastTimer()->isValid(), !toTheEnd);
+        receiver().disconnect();
+        loop.runFor(1.5);
+    }
+}
+
+// The tick moves the controls to the receiver's position and runs the periodic update each second;
+// at position 0, or without a session, it changes nothing.
+TEST_F(CRVNVideoPlayerCastAdsTest, TheTickFollowsTheReceiversPositionOnlyAboveZeroAndWhileASessionIsUp)
+{
+    for (double at : { 42.0, 0.0 }) {
+        SCOPED_TRACE(at);
+        auto controller = onDemand("0", at);
+        controller->updateProgressWhileCasting(); // no session yet
+        EXPECT_EQ(controller->periodicUpdates, 0);
+        ASSERT_NO_FATAL_FAILURE(connectAndLoad()); // the receiver waits paused at `at`
+        ASSERT_TRUE(controller->chromecastTimer() && controller->chromecastTimer()->isValid());
+        EXPECT_EQ(controller->chromecastTimer()->timeInterval(), fnd::fromSeconds(1.0));
+        loop.runFor(3.0);
+        EXPECT_EQ(controller->periodicUpdates, at > 0 ? 3 : 0);
+        EXPECT_EQ(controller->videoView()->playerControls()->currentTime(), at);
+
+        receiver().disconnect();
+        loop.runFor(1.5);
+        const int updates = controller->periodicUpdates;
+        controller->updateProgressWhileCasting();
+        EXPECT_EQ(controller->periodicUpdates, updates);
+    }
+}
+
+// The receiver played the break at 600: back on the device, the cue scan past 600 plays nothing,
+// where it would play that break had the receiver not.
+TEST_F(CRVNVideoPlayerCastAdsTest, AfterTheHandBackTheLocalCueScanSkipsTheBreakTheReceiverPlayed)
+{
+    avtest::StreamServer streams;
+    for (bool receiverPlayedIt : { true, false }) {
+        SCOPED_TRACE(receiverPlayedIt);
+        auto controller = adsController(true, 620);
+        controller->videoView()->loadAsset(streams.url("/streams/QM1001.m3u8?pbs=local"), "QM1001", 2);
+        ASSERT_TRUE(loop.runUntil([&] {
+            const auto& item = controller->videoView()->videoPlayer()->playerItem();
+            return item && item->status() == av::PlayerItemStatus::ReadyToPlay;
+        }));
+        ASSERT_NO_FATAL_FAILURE(connectAndLoad());
+        if (receiverPlayedIt) {
+            receiverSays(R"({"type":"slot_started","slot_time_position":600,"slot_ad_count":1})");
+            receiverSays(R"({"type":"slot_ended"})");
+        }
+        std::vector<long> cues;
+        auto cueObservation = fnd::NotificationCenter::defaultCenter().addObserverForName(CRVNVideoPlayer::kCuePointReachedNotification,
+            controller->videoView().get(), [&cues](const fnd::Notification& note) { cues.push_back(note.userInfo.value(std::string(CRVNVideoPlayer::kCuePointIndexKey), -1L)); });
+        receiver().disconnect();
+        ASSERT_TRUE(loop.runUntil([&] { return !controller->videoView()->indicatorView()->isAnimating(); }, std::chrono::seconds(30)));
+        loop.runFor(0.5);
+        EXPECT_DOUBLE_EQ(controller->videoView()->videoPlayer()->currentTime(), 620.0);
+        controller->videoView()->videoPeriodicUpdate();
+        EXPECT_EQ(cues, receiverPlayedIt ? std::vector<long> {} : std::vector<long> { 1 });
+    }
+}
+
+// Back in the foreground during a receiver's break the view no longer shows: the ad channel
+// connects again, asks once, and the answer starts the break as its first ad. A failed question
+// is let go.
+TEST_F(CRVNVideoPlayerCastAdsTest, BackInTheForegroundTheAnswerStartsTheReceiversBreakAndTheQuestionIsAskedOnce)
+{
+    auto controller = castWithAds(true, 0);
+    client()->play(); // the receiver's own pre-roll of two ads begins
+    loop.runFor(5.0);
+    ASSERT_TRUE(controller->videoView()->adIsPlaying());
+    EXPECT_EQ(adsBar(*controller), "1 of 2|");
+    controller->videoView()->setAdIsPlaying(false); // as if its messages went missing
+    controller->setCurrentAdInstanceIndex(-1);
+
+    sdk::SdkCallRecorder::shared().clear();
+    fnd::NotificationCenter::defaultCenter().postNotificationName(kAppDelegateDidBecomeActiveNotification);
+    loop.runFor(0.5);
+    const auto queries = castCalls("sendTextMessage");
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].value("message", ""), R"({"get_info":"ad_status"})");
+    EXPECT_TRUE(controller->videoView()->adIsPlaying());
+    EXPECT_EQ(controller->currentAdInstanceIndex(), 1);
+    EXPECT_EQ(currentSlotId(*controller), "pre-1");
+
+    // A reconnection nobody asked for asks nothing.
+    const auto session = sdk::CastContext::shared().sessionManager().currentSession();
+    session->removeChannel(controller->googleCastChannel());
+    session->addChannel(controller->googleCastChannel());
+    loop.runFor(0.5);
+    EXPECT_EQ(castCalls("sendTextMessage").size(), 1u);
+
+    // A question that cannot be sent is not asked again at the next connection.
+    receiver().setSendFailure(sdk::SimulatedCastReceiver::kAdsNamespace, "Broken pipe");
+    fnd::NotificationCenter::defaultCenter().postNotificationName(kAppDelegateDidBecomeActiveNotification);
+    loop.runFor(0.5);
+    EXPECT_FALSE(controller->checkingAdStatus());
+    const auto sends = castCalls("sendTextMessage");
+    ASSERT_EQ(sends.size(), 2u);
+    EXPECT_EQ(sends[1].value("error", ""), "Broken pipe");
 }

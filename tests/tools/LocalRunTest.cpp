@@ -2232,3 +2232,53 @@ TEST(LocalRunTest, FeedbackIsSentAsATicketAndARefusedOneKeepsTheForm)
         EXPECT_EQ(submitted, 1);
     }
 }
+
+// An episode opened while a receiver is connected plays there from its start, on phone and tablet:
+// the receiver plays its own pre-roll of two ads, which the ads bar shows ("1 of 2"); a second after
+// the receiver's "slot_ended" the player announces the break's end ("kACastdSlotFinished"), and the
+// telemetry service hears that casting started.
+TEST(LocalRunTest, AnEpisodeOpenedWhileCastingShowsTheReceiversPreRollAndAnnouncesItsEnd)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "cast-preroll-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
+            "cast connect\n"
+            "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+            "wait-for sdk 60 load\n"
+            "wait 5\n"
+            "snapshot cast-preroll\n"
+            "dump cast-preroll\n"
+            "wait 30\n",
+            run, {}, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+        const long load = findCall(trace, "cast", "loadMedia");
+        ASSERT_GE(load, 0);
+        EXPECT_EQ(trace[static_cast<size_t>(load)].fields["arguments"].value("position", -1.0), 0.0);
+
+        const auto texts = visibleTexts(qmtest::dataDirectory() / name / "shots" / "cast-preroll.json");
+        std::string seen;
+        for (const auto& text : texts)
+            seen += text + " | ";
+        const auto of = std::find(texts.begin(), texts.end(), "of");
+        ASSERT_TRUE(of != texts.end() && of != texts.begin() && of + 1 != texts.end()) << seen;
+        EXPECT_EQ(*(of - 1), "1") << seen;
+        EXPECT_EQ(*(of + 1), "2") << seen;
+
+        const long slotEnded = find(trace, "sdk", R"(\"type\":\"slot_ended\")");
+        ASSERT_GE(slotEnded, 0);
+        const long announced = find(trace, "notification", "kACastdSlotFinished", static_cast<size_t>(slotEnded));
+        ASSERT_GE(announced, 0);
+        EXPECT_EQ(trace[static_cast<size_t>(announced)].t - trace[static_cast<size_t>(slotEnded)].t, 1000);
+
+        bool started = false;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const auto video = event.value("video_event", json::object());
+            started |= video.value("event_type", "") == "casting_started" && video.value("initiation_type", "") == "chromecast";
+        }
+        EXPECT_TRUE(started);
+    }
+}

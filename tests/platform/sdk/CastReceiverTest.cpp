@@ -27,6 +27,11 @@ struct Recorder final : sdk::CastRemoteMediaClientListener, sdk::CastGenericChan
         }
         messages.push_back(line);
     }
+    void didStartMediaSession(sdk::CastRemoteMediaClient&, int64_t mediaSessionID) override { mediaSessions.push_back(mediaSessionID); }
+    void didUpdateMediaMetadata(sdk::CastRemoteMediaClient&, const sdk::CastMediaMetadata* metadata) override
+    {
+        metadataTitles.push_back(metadata ? metadata->stringForKey(sdk::CastMediaMetadata::kTitle).value_or("") : "(none)");
+    }
     void castChannelDidConnect(sdk::CastGenericChannel&) override { ++connected; }
     void castChannelDidDisconnect(sdk::CastGenericChannel&) override { ++disconnected; }
     void willStartSession(sdk::CastSession&) override { sessionEvents.push_back("will start"); }
@@ -38,6 +43,8 @@ struct Recorder final : sdk::CastRemoteMediaClientListener, sdk::CastGenericChan
     std::vector<CastMediaPlayerState> states;
     std::vector<std::string> messages;
     std::vector<std::string> sessionEvents;
+    std::vector<int64_t> mediaSessions;
+    std::vector<std::string> metadataTitles;
     int finished = 0;
     int connected = 0;
     int disconnected = 0;
@@ -259,6 +266,28 @@ TEST_F(CastReceiverTest, TracksChannelSendsAndTheLogAreThereForTheSender)
     EXPECT_EQ(log->lines, (std::vector<std::string> { "SessionManager::endSession: Session ended",
                               "SessionManager::startSession: Connecting to Living Room TV",
                               "SessionManager::startSession: Session failed to start: Receiver not reachable" }));
+}
+
+// The receiver answers a load on a later turn: a listener added right after it hears the new media
+// session, its metadata and its loading state, and a second load before then is the only one told.
+TEST_F(CastReceiverTest, AListenerAddedRightAfterALoadHearsItsMediaSessionMetadataAndState)
+{
+    auto information = media(600);
+    information.metadata = std::make_shared<sdk::CastMediaMetadata>();
+    information.metadata->setString(sdk::CastMediaMetadata::kTitle, "Pilot");
+    auto late = std::make_shared<Recorder>();
+    client->loadMedia(media(600), true, 0);
+    client->loadMedia(information, true, 0);
+    client->addListener(late);
+    EXPECT_TRUE(late->states.empty());
+    loop.runFor(0.0);
+    ASSERT_EQ(late->mediaSessions.size(), 1u);
+    EXPECT_EQ(late->mediaSessions[0], client->mediaStatus()->mediaSessionID);
+    EXPECT_EQ(late->metadataTitles, std::vector<std::string> { "Pilot" });
+    EXPECT_EQ(late->states, std::vector<CastMediaPlayerState> { CastMediaPlayerState::Loading });
+    EXPECT_EQ(recorder->mediaSessions.size(), 1u);
+    loop.runFor(1.0);
+    EXPECT_EQ(late->states, (std::vector<CastMediaPlayerState> { CastMediaPlayerState::Loading, CastMediaPlayerState::Playing }));
 }
 
 } // namespace
