@@ -10,7 +10,7 @@
 #include "show/CRVNShowController.h"
 #include "tracking/QMOmnitureTracker.h"
 
-#include <typeinfo>
+#include <algorithm>
 
 void CRVNSagaMovieListController::initializeProperties()
 {

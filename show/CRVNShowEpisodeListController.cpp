@@ -10,6 +10,7 @@
 #include "tracking/QMOmnitureTracker.h"
 #include "util/CRVNDeviceUtil.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 void CRVNShowEpisodeListController::initializeProperties()

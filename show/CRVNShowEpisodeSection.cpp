@@ -4,10 +4,10 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "show/CRVNShowLayout.h"
+#include "show/CRVNShowListVideoCell.h"
 #include "util/CRVNAppFonts.h"
 #include "util/CRVNDeviceUtil.h"
 #include "util/CRVNLabelAdditions.h"
-#include "show/CRVNShowListVideoCell.h"
 
 std::shared_ptr<CRVNShowEpisodeSection> CRVNShowEpisodeSection::create(int64_t season)
 {
