@@ -17,9 +17,11 @@
 #include "content/QMVideo.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ViewRenderer.h"
 #include "player_screens/CRVNVideoOnDemandPlayerViewController.h"
 #include "show/CRVNEpisodeVideoCell.h"
 #include "show/CRVNSagaMovieVideoCell.h"
+#include "support/SnapshotTesting.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "util/CRVNTextCase.h"
 
@@ -422,6 +424,24 @@ TEST_F(TabletBrowseListsTest, TheTabletHidesTheHeaderAndGroupsTheEpisodeList)
 
     auto movies = present<CRVNSagaMovieListViewController>(std::make_shared<QMCollection>(picksJson()));
     EXPECT_EQ(movies->listController()->tableView()->style(), ui::TableViewStyle::Plain);
+}
+
+// How the lists look to a signed-out viewer: the phone's episode list under its header bar, the
+// tablet's movie list without one.
+TEST_F(BrowseListsTest, ThePhonesEpisodeListAsDrawn)
+{
+    auto screen = present<CRVNShowEpisodeListViewController>(std::make_shared<QMShow>(showJson()));
+    status.answer(CRVNAuthStatus::NotLoggedIn);
+    screen->view()->layoutIfNeeded();
+    qmtest::expectMatchesReferenceSnapshot(*ui::ViewRenderer::imageOfView(*screen->view(), 2), "tests/show/snapshots/show-episode-list-375x667.png");
+}
+
+TEST_F(TabletBrowseListsTest, TheTabletsMovieListAsDrawn)
+{
+    auto screen = present<CRVNSagaMovieListViewController>(std::make_shared<QMCollection>(picksJson()));
+    status.answer(CRVNAuthStatus::NotLoggedIn);
+    screen->view()->layoutIfNeeded();
+    qmtest::expectMatchesReferenceSnapshot(*ui::ViewRenderer::imageOfView(*screen->view(), 1), "tests/show/snapshots/show-movie-list-1024x768.png");
 }
 
 TEST_F(BrowseListsTest, TheShowPageHandsOutTheListOfItsSelection)
