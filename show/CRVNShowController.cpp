@@ -23,6 +23,9 @@
 #include "platform/ui/ViewAnimation.h"
 #include "player_screens/ChromecastManager.h"
 #include "playback/CRVNFreeWheelAdManager.h"
+#include "show/CRVNEpisodeVideoCell.h"
+#include "show/CRVNRunOnMainThread.h"
+#include "show/CRVNSagaMovieVideoCell.h"
 #include "show/CRVNShowHeroController.h"
 #include "show/CRVNShowHeroFrameScrollContainerView.h"
 #include "show/CRVNShowHeroView.h"
@@ -243,6 +246,10 @@ void CRVNShowController::buildViews()
             m_tableView->registerCellFactory(std::string(identifier), [multiplier](const std::string& reuseIdentifier) {
                 return std::make_shared<QMFeedItemTableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier, *multiplier);
             });
+        } else if (identifier == "episodeEpisodeVideoCellID") {
+            CRVNShowListVideoCell::registerCellOn<CRVNEpisodeVideoCell>(*m_tableView, std::string(identifier));
+        } else if (identifier == "sagaMovieVideoCellID") {
+            CRVNShowListVideoCell::registerCellOn<CRVNSagaMovieVideoCell>(*m_tableView, std::string(identifier));
         } else {
             m_tableView->registerCellClass<ui::TableViewCell>(std::string(identifier));
         }
@@ -605,13 +612,7 @@ CRVNShowController::SignInService CRVNShowController::SignInService::shared()
     return signIn;
 }
 
-void CRVNShowController::onMainThread(std::function<void()> work)
-{
-    if (fnd::isMainThread())
-        work();
-    else
-        fnd::RunLoop::main().post(std::move(work));
-}
+void CRVNShowController::onMainThread(std::function<void()> work) { runOnMainThread(std::move(work)); }
 
 void CRVNShowController::verifyIfUserIsAuthenticated()
 {

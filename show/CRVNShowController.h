@@ -16,6 +16,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/TableView.h"
+#include "show/CRVNSagaMovieListViewControllerDelegate.h"
 #include "show/CRVNShowControllerDelegate.h"
 #include "show/CRVNShowTab.h"
 #include "show/CRVNShowTabView.h"
@@ -44,6 +45,7 @@ namespace ui {
 class Button;
 class LayoutConstraint;
 class NavigationController;
+class ViewController;
 }
 
 class CRVNShowController : public CRVNAnimatableController,
@@ -52,7 +54,8 @@ class CRVNShowController : public CRVNAnimatableController,
                            public CRVNShowTabViewDelegate,
                            public CRVNModalControllerDelegate,
                            public CRVNFeedTableViewCellDelegate,
-                           public CRVNWebViewControllerDelegate {
+                           public CRVNWebViewControllerDelegate,
+                           public CRVNSagaMovieListViewControllerDelegate {
 public:
     // Seconds between building the page and asking for its full content.
     static constexpr double kFeedLoadDelay = 0.7;
@@ -266,8 +269,12 @@ public:
     static std::string videoIdForItem(const QMContent& item);
     // A show or collection opens its page, a movie, video or episode plays.
     void didItemClicked(const std::shared_ptr<QMContent>& item);
-    // Passed to the delegate.
-    void didSelectContent(const std::shared_ptr<QMContent>& content);
+    // Passed to the delegate; also the movie list screen's hand-over of a show or collection.
+    void didSelectContent(const std::shared_ptr<QMContent>& content) override;
+    // A new browse list screen for the content store's current selection: the movie list (with this
+    // page as its delegate) for a collection or a movie, the episode list for a show, nothing
+    // otherwise.
+    std::shared_ptr<ui::ViewController> getProperListViewController();
 
     // The tap guard: up for kTapGuardDuration.
     void willPresentModal();

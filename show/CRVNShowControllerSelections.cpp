@@ -17,6 +17,8 @@
 #include "platform/foundation/URL.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewAnimation.h"
+#include "show/CRVNSagaMovieListViewController.h"
+#include "show/CRVNShowEpisodeListViewController.h"
 #include "tracking/CRVNAmplitudeTracker.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/QMOmnitureTracker.h"
@@ -229,6 +231,29 @@ void CRVNShowController::didSelectContent(const std::shared_ptr<QMContent>& cont
 {
     sendToDelegate(CRVNShowControllerDelegate::Operation::didSelectContent,
         [&](CRVNShowControllerDelegate& host) { host.didSelectContent(content); });
+}
+
+std::shared_ptr<ui::ViewController> CRVNShowController::getProperListViewController()
+{
+    const auto& selection = m_store.currentSelectedContent();
+    if (!selection)
+        return nullptr;
+    switch (selection->contentType()) {
+    case QMContentType::Collection:
+    case QMContentType::Movie: {
+        auto list = std::make_shared<CRVNSagaMovieListViewController>();
+        list->setContentStore(m_store);
+        list->setDelegate(std::static_pointer_cast<CRVNShowController>(shared_from_this()));
+        return list;
+    }
+    case QMContentType::Show: {
+        auto list = std::make_shared<CRVNShowEpisodeListViewController>();
+        list->setContentStore(m_store);
+        return list;
+    }
+    default:
+        return nullptr;
+    }
 }
 
 // MARK: - The LATEST tab's buttons

@@ -16,6 +16,9 @@
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "show/CRVNEpisodeVideoCell.h"
+#include "show/CRVNSagaMovieVideoCell.h"
+#include "show/CRVNShowEpisodeSection.h"
 
 namespace {
 
@@ -36,6 +39,24 @@ ListKind listKindOf(const std::shared_ptr<QMContent>& content)
     default:
         return ListKind::Other;
     }
+}
+
+std::shared_ptr<QMContent> listItemAt(const std::vector<std::shared_ptr<QMContent>>& items, size_t row)
+{
+    return row < items.size() ? items[row] : nullptr;
+}
+
+// An episode or movie row of the list tab given its item, then the page's sign-in state.
+template<typename Row>
+std::shared_ptr<ui::TableViewCell> showListRow(ui::TableView& table, const char* identifier, const ui::IndexPath& indexPath,
+    const std::shared_ptr<QMContent>& item, bool signedIn)
+{
+    auto cell = table.dequeueReusableCellWithIdentifier(identifier, indexPath);
+    if (auto row = std::dynamic_pointer_cast<Row>(cell)) {
+        row->setContentWithContent(item);
+        row->updateLockViewForUserAuthenticated(signedIn);
+    }
+    return cell;
 }
 
 void clearContentView(ui::TableViewCell& cell)
@@ -227,22 +248,31 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::tableViewCellForRowAtInde
     CRVNShowTab tab, const std::string& /*title*/)
 {
     auto loadingRow = [&] { return setupCellWithActivityIndicator(tableView.dequeueReusableCellWithIdentifier("kloadingCell", indexPath)); };
+    const auto row = static_cast<size_t>(std::max(indexPath.row, 0));
     switch (tab) {
     case CRVNShowTab::Latest:
         return tableViewLatestSectionCellForRowAtIndexPath(tableView, indexPath);
     case CRVNShowTab::List:
         switch (listKindOf(m_content)) {
         case ListKind::Show:
-            if (indexPath.section < static_cast<int>(m_seriesData.size()))
-                return tableView.dequeueReusableCellWithIdentifier("episodeEpisodeVideoCellID", indexPath);
+            if (indexPath.section < static_cast<int>(m_seriesData.size())) {
+                // A season without an episode list shows one empty episode row.
+                const auto& season = m_seriesData[static_cast<size_t>(indexPath.section)];
+                std::shared_ptr<QMContent> episode;
+                if (season && row < season->episodes().size())
+                    episode = season->episodes()[row];
+                return showListRow<CRVNEpisodeVideoCell>(tableView, "episodeEpisodeVideoCellID", indexPath, episode, m_isUserAuthenticated);
+            }
             return loadingRow();
         case ListKind::Collection:
             if (indexPath.section == 0)
-                return tableView.dequeueReusableCellWithIdentifier("sagaMovieVideoCellID", indexPath);
+                return showListRow<CRVNSagaMovieVideoCell>(tableView, "sagaMovieVideoCellID", indexPath, listItemAt(m_videoItems, row),
+                    m_isUserAuthenticated);
             return loadingRow();
         case ListKind::Movie:
             if (indexPath.section == 0 && m_updatedMoviesList)
-                return tableView.dequeueReusableCellWithIdentifier("sagaMovieVideoCellID", indexPath);
+                return showListRow<CRVNSagaMovieVideoCell>(tableView, "sagaMovieVideoCellID", indexPath,
+                    listItemAt(m_moviesCollectionList, row), m_isUserAuthenticated);
             return loadingRow();
         case ListKind::Other:
             break;
@@ -305,8 +335,9 @@ std::shared_ptr<ui::View> CRVNShowController::tableViewViewForHeaderInSection(ui
 {
     if (tableViewHeightForHeaderInSection(tableView, section, tab, title) != kSeasonHeaderHeight)
         return nullptr;
-    // The season's header (its label and look come with the season header view).
-    auto header = std::make_shared<ui::View>(tableView.rectForSection(section));
+    const auto& season = m_seriesData[static_cast<size_t>(section)];
+    auto header = CRVNShowEpisodeSection::create(season ? season->num() : 0);
+    header->setFrame(tableView.rectForSection(section));
     header->setBackgroundColor(tableView.backgroundColor());
     return header;
 }

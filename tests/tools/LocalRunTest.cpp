@@ -2282,3 +2282,45 @@ TEST(LocalRunTest, AnEpisodeOpenedWhileCastingShowsTheReceiversPreRollAndAnnounc
         EXPECT_TRUE(started);
     }
 }
+
+// The show page's list tab on both devices: a show's episodes under their season headers, each row
+// with its number, name and date line, and a collection's titles under "TITLES".
+TEST(LocalRunTest, TheListTabShowsTheEpisodesBySeasonAndACollectionsTitles)
+{
+    const std::string script = "open-url rivozodorovud://show/QMS100\n"
+                               "wait-for present 30 CRVNShowViewController\n"
+                               "wait 3\n"
+                               "tap \"EPISODES\"\n"
+                               "wait 1\n"
+                               "snapshot episodes\n"
+                               "dump episodes\n"
+                               "open-url rivozodorovud://collection/weekend-picks\n"
+                               "wait-for present 30 CRVNShowViewController\n"
+                               "wait 3\n"
+                               "tap \"TITLES\"\n"
+                               "wait 1\n"
+                               "snapshot titles\n"
+                               "dump titles\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "show-list-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        ASSERT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
+        const auto shots = qmtest::dataDirectory() / name / "shots";
+        EXPECT_TRUE(std::filesystem::exists(shots / "episodes.png"));
+        EXPECT_TRUE(std::filesystem::exists(shots / "titles.png"));
+
+        const auto episodes = visibleTexts(shots / "episodes.json");
+        auto has = [](const std::vector<std::string>& texts, const std::string& text) {
+            return std::find(texts.begin(), texts.end(), text) != texts.end();
+        };
+        for (const char* text : { "SEASON 1", "SEASON 2", "1.", "2.", "The Keeper's Ledger", "Low Tide", "09/03/26 | TV-14", "09/10/26 | TV-14" })
+            EXPECT_TRUE(has(episodes, text)) << text;
+
+        const auto titles = visibleTexts(shots / "titles.json");
+        EXPECT_TRUE(has(titles, "TITLES"));
+        for (const char* text : { "The Salt Road", "The Kite Maker", "Copper & Thistle", "06/14/25 | TV-PG" })
+            EXPECT_TRUE(has(titles, text)) << text;
+    }
+}
