@@ -106,6 +106,8 @@ void CRVNFeedModalTwitterView::loadContent()
 
     m_footerLabel = tweetPageLabel("FlamaSemicondensed-Medium", 11, kTweetPageDark);
     m_footerLabel->setText("Follow " + m_twitterHandle.value_or(""));
+    // The label takes the room the row leaves, so that "OPEN" stays as wide as its title.
+    m_footerLabel->setContentHuggingPriority(ui::kLayoutPriorityDefaultLow - 1, ui::LayoutConstraintAxis::Horizontal);
 
     m_footerLine = ui::View::create();
     m_footerLine->setTranslatesAutoresizingMaskIntoConstraints(false);

@@ -54,7 +54,7 @@ void drawBrushStroke(gfx::Context& context, gfx::Size size, bool raggedOnTheRigh
     for (int step = 0; step <= kSteps; ++step) {
         const double y = h * step / kSteps;
         // Two waves and a fixed jitter: the same edge every time it is drawn.
-        const double wander = 0.5 + 0.22 * std::sin(y * 0.21) + 0.14 * std::sin(y * 0.67 + 1.3) + ((step * 7) % 5 - 2) * 0.04;
+        const double wander = 0.87 + 0.07 * std::sin(y * 0.21) + 0.04 * std::sin(y * 0.67 + 1.3) + ((step * 7) % 5 - 2) * 0.01;
         const double x = raggedOnTheRight ? w * wander : w * (1 - wander);
         stroke.lineTo({ x, y });
     }
@@ -117,9 +117,9 @@ int main(int argc, char** argv)
         return 2;
     const std::filesystem::path& folder = *output;
     const bool written = artwork::writeArtwork(folder, "ShowFeed-TwitterLogo", { 15, 13 }, false, drawPostMark)
-        && artwork::writeArtwork(folder, "ShowFeed-BrushStrokeLeft", { 14, 160 }, false,
+        && artwork::writeArtwork(folder, "ShowFeed-BrushStrokeLeft", { 8, 160 }, false,
             [](gfx::Context& context, gfx::Size size) { drawBrushStroke(context, size, /*raggedOnTheRight=*/true); })
-        && artwork::writeArtwork(folder, "ShowFeed-BrushStrokeRight", { 14, 160 }, false,
+        && artwork::writeArtwork(folder, "ShowFeed-BrushStrokeRight", { 8, 160 }, false,
             [](gfx::Context& context, gfx::Size size) { drawBrushStroke(context, size, /*raggedOnTheRight=*/false); })
         && artwork::writeArtwork(folder, "ShowFeedModule-TwitterArrow", { 19, 18 }, false, drawArrow)
         && artwork::writeArtwork(folder, "ShowFeedModule-ShareButton", { 17, 22 }, false, drawShare);
