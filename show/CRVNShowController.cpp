@@ -13,6 +13,7 @@
 #include "feed/QMFeedItemButtonTableViewCell.h"
 #include "feed/QMFeedItemShortFormTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
+#include "feed/QMFeedItemTwitterTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WorkQueue.h"
@@ -242,6 +243,8 @@ void CRVNShowController::buildViews()
             m_tableView->registerCellClass<QMFeedItemButtonTableViewCell>(std::string(identifier));
         } else if (identifier == QMFeedItemSignInTableViewCell::kReuseIdentifier) {
             m_tableView->registerCellClass<QMFeedItemSignInTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemTwitterTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemTwitterTableViewCell>(std::string(identifier));
         } else if (auto multiplier = feedCardHeightMultiplier(identifier)) {
             m_tableView->registerCellFactory(std::string(identifier), [multiplier](const std::string& reuseIdentifier) {
                 return std::make_shared<QMFeedItemTableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier, *multiplier);

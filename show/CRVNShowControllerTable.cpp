@@ -7,12 +7,14 @@
 #include "content/QMMovie.h"
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
+#include "content/QMTweet.h"
 #include "content/QMVideo.h"
 #include "feed/QMFeedItemTableViewCell.h"
 #include "feed/QMFeedItemAboutTableViewCell.h"
 #include "feed/QMFeedItemButtonTableViewCell.h"
 #include "feed/QMFeedItemShortFormTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
+#include "feed/QMFeedItemTwitterTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -187,6 +189,10 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::feedItemCell(ui::TableVie
             card->setFeedItemType(alignmentTypeForRow(indexPath.row));
         if (auto clip = std::dynamic_pointer_cast<QMFeedItemShortFormTableViewCell>(card))
             clip->loadContentWithSFVideo(std::dynamic_pointer_cast<QMVideo>(item));
+        if (auto tweet = std::dynamic_pointer_cast<QMFeedItemTwitterTableViewCell>(card)) {
+            tweet->rebuildConstraintsForAlignmentType(card->feedItemType());
+            tweet->loadContentWithFeedItemTwitter(std::dynamic_pointer_cast<QMTweet>(item));
+        }
         card->setDelegate(weakSelf());
         card->setIndexPath(indexPath);
         if (alternating)
