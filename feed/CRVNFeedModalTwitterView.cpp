@@ -1,5 +1,6 @@
 #include "feed/CRVNFeedModalTwitterView.h"
 
+#include "feed/QMFeedTweetViews.h"
 #include "home/CRVNHomeHeroInfoTitleView.h"
 #include "platform/graphics/AttributedString.h"
 #include "platform/graphics/Font.h"
@@ -26,24 +27,6 @@ void tweetPageSize(const std::shared_ptr<ui::View>& view, double width, double h
 {
     view->addConstraint(ui::LayoutConstraint::constraintWithItem(view, Attribute::Width, Relation::Equal, nullptr, Attribute::NotAnAttribute, 1, width));
     view->addConstraint(ui::LayoutConstraint::constraintWithItem(view, Attribute::Height, Relation::Equal, nullptr, Attribute::NotAnAttribute, 1, height));
-}
-
-std::shared_ptr<ui::Label> tweetPageLabel(std::string_view fontName, double size, gfx::Color color)
-{
-    auto label = ui::Label::create();
-    label->setTranslatesAutoresizingMaskIntoConstraints(false);
-    label->setTextAlignment(gfx::TextAlignment::Left);
-    label->setTextColor(color);
-    if (auto font = gfx::Font::fontWithName(fontName, size))
-        label->setFont(*font);
-    return label;
-}
-
-std::shared_ptr<ui::ImageView> tweetPageImageView(const char* imageName)
-{
-    auto view = std::make_shared<ui::ImageView>(imageName ? gfx::Image::imageNamed(imageName) : nullptr);
-    view->setTranslatesAutoresizingMaskIntoConstraints(false);
-    return view;
 }
 
 } // namespace
@@ -73,24 +56,24 @@ void CRVNFeedModalTwitterView::loadContent()
     const auto& container = modalContainerView();
     container->setBackgroundColor(gfx::Color::whiteColor());
 
-    m_userPhotoView = tweetPageImageView(nullptr);
+    m_userPhotoView = makeTweetImageView(nullptr);
     m_userPhotoView->layer().setCornerRadius(kPhotoCornerRadius);
     m_userPhotoView->setClipsToBounds(true);
     crvn_image_view::useCachedImage(m_userPhotoView, m_userPhotoURL);
 
-    m_twitterArrowView = tweetPageImageView(kTwitterArrowImageName);
+    m_twitterArrowView = makeTweetImageView(kTwitterArrowImageName);
 
     m_shareButton = std::make_shared<ui::Button>();
     m_shareButton->setTranslatesAutoresizingMaskIntoConstraints(false);
     m_shareButton->setImage(gfx::Image::imageNamed(kShareButtonImageName), ui::ControlStateNormal);
     m_shareButton->setHidden(true);
 
-    m_twitterHandleLabel = tweetPageLabel("FlamaSemicondensed-Bold", 16, kTweetPageDark);
+    m_twitterHandleLabel = makeTweetLabel("FlamaSemicondensed-Bold", 16, kTweetPageDark);
     m_twitterHandleLabel->setText(m_twitterHandle.value_or(""));
-    m_userNameLabel = tweetPageLabel("FlamaSemicondensed-Bold", 10, gfx::Color::rgb255(153, 153, 153));
+    m_userNameLabel = makeTweetLabel("FlamaSemicondensed-Bold", 10, gfx::Color::rgb255(153, 153, 153));
     m_userNameLabel->setText(CRVNHomeHeroInfoTitleView::uppercased(m_userName.value_or("")));
 
-    m_twitterIconView = tweetPageImageView(kTwitterLogoImageName);
+    m_twitterIconView = makeTweetImageView(kTwitterLogoImageName);
 
     m_footerButton = std::make_shared<ui::Button>();
     m_footerButton->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -104,7 +87,7 @@ void CRVNFeedModalTwitterView::loadContent()
             self->didClickOnFooterButton();
     }, ui::ControlEventTouchUpInside);
 
-    m_footerLabel = tweetPageLabel("FlamaSemicondensed-Medium", 11, kTweetPageDark);
+    m_footerLabel = makeTweetLabel("FlamaSemicondensed-Medium", 11, kTweetPageDark);
     m_footerLabel->setText("Follow " + m_twitterHandle.value_or(""));
     // The label takes the room the row leaves, so that "OPEN" stays as wide as its title.
     m_footerLabel->setContentHuggingPriority(ui::kLayoutPriorityDefaultLow - 1, ui::LayoutConstraintAxis::Horizontal);
@@ -113,7 +96,7 @@ void CRVNFeedModalTwitterView::loadContent()
     m_footerLine->setTranslatesAutoresizingMaskIntoConstraints(false);
     m_footerLine->setBackgroundColor(gfx::Color::rgb255(205, 205, 205));
 
-    m_tweetLabel = tweetPageLabel("FlamaSemicondensed-Basic", 22, kTweetPageDark);
+    m_tweetLabel = makeTweetLabel("FlamaSemicondensed-Basic", 22, kTweetPageDark);
     m_tweetLabel->setNumberOfLines(0);
     gfx::ParagraphStyle style;
     style.lineSpacing = kTextLineSpacing;

@@ -1,5 +1,6 @@
 #include "feed/QMFeedItemTwitterTableViewCell.h"
 
+#include "feed/QMFeedTweetViews.h"
 #include "content/QMTweet.h"
 #include "feed/CRVNFeedModalType.h"
 #include "platform/foundation/Log.h"
@@ -26,25 +27,6 @@ std::shared_ptr<ui::LayoutConstraint> tweetCardSize(const std::shared_ptr<ui::Vi
     return ui::LayoutConstraint::constraintWithItem(view, attribute, Relation::Equal, nullptr, Attribute::NotAnAttribute, 1, constant);
 }
 
-std::shared_ptr<ui::Label> tweetCardLabel(std::string_view fontName, double size, gfx::Color color)
-{
-    auto label = ui::Label::create();
-    label->setTranslatesAutoresizingMaskIntoConstraints(false);
-    label->setTextAlignment(gfx::TextAlignment::Left);
-    label->setTextColor(color);
-    // A face the platform does not know leaves the label's default font.
-    if (auto font = gfx::Font::fontWithName(fontName, size))
-        label->setFont(*font);
-    return label;
-}
-
-std::shared_ptr<ui::ImageView> tweetCardImageView(const char* imageName)
-{
-    auto view = std::make_shared<ui::ImageView>(imageName ? gfx::Image::imageNamed(imageName) : nullptr);
-    view->setTranslatesAutoresizingMaskIntoConstraints(false);
-    return view;
-}
-
 } // namespace
 
 QMFeedItemTwitterTableViewCell::QMFeedItemTwitterTableViewCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
@@ -64,15 +46,15 @@ std::shared_ptr<QMFeedItemTwitterTableViewCell> QMFeedItemTwitterTableViewCell::
 void QMFeedItemTwitterTableViewCell::setupView()
 {
     const gfx::Color dark = gfx::Color::rgb255(37, 37, 37);
-    m_userPhotoView = tweetCardImageView(nullptr);
-    m_brushStrokeLeft = tweetCardImageView(kBrushStrokeLeftImageName);
-    m_brushStrokeRight = tweetCardImageView(kBrushStrokeRightImageName);
-    m_twitterIconView = tweetCardImageView(kTwitterLogoImageName);
-    m_titleLabel = tweetCardLabel("FlamaSemicondensed-Bold", 13, dark);
+    m_userPhotoView = makeTweetImageView(nullptr);
+    m_brushStrokeLeft = makeTweetImageView(kBrushStrokeLeftImageName);
+    m_brushStrokeRight = makeTweetImageView(kBrushStrokeRightImageName);
+    m_twitterIconView = makeTweetImageView(kTwitterLogoImageName);
+    m_titleLabel = makeTweetLabel("FlamaSemicondensed-Bold", 13, dark);
     m_titleLabel->setText(kTitle);
-    m_userNameLabel = tweetCardLabel("FranklinGothicLTPro-Bk", 10, gfx::Color::rgb255(153, 153, 153));
-    m_twitterHandleLabel = tweetCardLabel("FranklinGothicLTPro-Dm", 12, dark);
-    m_tweetLabel = tweetCardLabel("FranklinGothicLTPro-Bk", 12, dark);
+    m_userNameLabel = makeTweetLabel("FranklinGothicLTPro-Bk", 10, gfx::Color::rgb255(153, 153, 153));
+    m_twitterHandleLabel = makeTweetLabel("FranklinGothicLTPro-Dm", 12, dark);
+    m_tweetLabel = makeTweetLabel("FranklinGothicLTPro-Bk", 12, dark);
     m_tweetLabel->setNumberOfLines(0);
     m_tweetLabel->setLineBreakMode(gfx::LineBreakMode::TruncatingTail);
 
