@@ -93,6 +93,17 @@ struct LocalRun {
     std::vector<TraceLine> trace;
 };
 
+// Whether the telemetry service heard a casting video event of this type (started, ended).
+bool heardCastingEvent(const LocalRun& run, std::string_view type)
+{
+    for (const auto& event : run.services->telemetryEvents()) {
+        const auto video = event.value("video_event", json::object());
+        if (video.value("event_type", "") == type && video.value("initiation_type", "") == "chromecast")
+            return true;
+    }
+    return false;
+}
+
 void runOnLocalServices(const std::string& name, const std::string& scriptText, LocalRun& run, qmlocal::LocalServicesOptions options = {},
     std::vector<std::string> moreArguments = {})
 {
@@ -1966,12 +1977,7 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
         for (const char* shown : { "Casting to", "Living Room TV" })
             EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown << " not among " << seen;
 
-        bool ended = false;
-        for (const auto& event : run.services->telemetryEvents()) {
-            const auto video = event.value("video_event", json::object());
-            ended |= video.value("event_type", "") == "casting_ended" && video.value("initiation_type", "") == "chromecast";
-        }
-        EXPECT_TRUE(ended);
+        EXPECT_TRUE(heardCastingEvent(run, "casting_ended"));
     }
 }
 
@@ -2274,12 +2280,7 @@ TEST(LocalRunTest, AnEpisodeOpenedWhileCastingShowsTheReceiversPreRollAndAnnounc
         ASSERT_GE(announced, 0);
         EXPECT_EQ(trace[static_cast<size_t>(announced)].t - trace[static_cast<size_t>(slotEnded)].t, 1000);
 
-        bool started = false;
-        for (const auto& event : run.services->telemetryEvents()) {
-            const auto video = event.value("video_event", json::object());
-            started |= video.value("event_type", "") == "casting_started" && video.value("initiation_type", "") == "chromecast";
-        }
-        EXPECT_TRUE(started);
+        EXPECT_TRUE(heardCastingEvent(run, "casting_started"));
     }
 }
 
