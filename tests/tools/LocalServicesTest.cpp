@@ -206,6 +206,24 @@ TEST_F(LocalServicesTest, ArtworkOfTheCatalogueIsServedAsPNGsOfItsSize)
         const uint32_t width = (bytes[16] << 24) | (bytes[17] << 16) | (bytes[18] << 8) | bytes[19];
         EXPECT_EQ(width, test.width) << test.url;
     }
+    // A name that gives its own size is drawn at that size; one too large falls back to the default.
+    struct Named {
+        std::string path;
+        uint32_t width;
+        uint32_t height;
+    };
+    for (const Named& named : std::vector<Named> { { "/photos/lantern-bay/harbour-1080x1350.png", 1080, 1350 },
+             { "/photos/lantern-bay/pier-300x200.png", 300, 200 },
+             { "/photos/lantern-bay/huge-90000x10.png", 640, 360 },
+             { "/photos/lantern-bay/no-size-x.png", 640, 360 } }) {
+        auto reply = client(Service::Images).Get(named.path);
+        ASSERT_TRUE(reply) << named.path;
+        ASSERT_EQ(reply->status, 200) << named.path;
+        ASSERT_GT(reply->body.size(), 24u);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(reply->body.data());
+        EXPECT_EQ(uint32_t((bytes[16] << 24) | (bytes[17] << 16) | (bytes[18] << 8) | bytes[19]), named.width) << named.path;
+        EXPECT_EQ(uint32_t((bytes[20] << 24) | (bytes[21] << 16) | (bytes[22] << 8) | bytes[23]), named.height) << named.path;
+    }
     auto notAPicture = client(Service::Images).Get("/shows/copper-and-thistle/poster.gif");
     ASSERT_TRUE(notAPicture);
     EXPECT_EQ(notAPicture->status, 404);
