@@ -35,7 +35,7 @@ TEST(CRVNFeedModalFactoryTest, TheGalleryPageGetsItsPhotosCaptionsAndNumbers)
     auto page = std::dynamic_pointer_cast<CRVNFeedModalGalleryView>(CRVNFeedModalFactory::feedModalWithType(CRVNFeedModalTypeGallery, content));
     ASSERT_TRUE(page);
     ASSERT_EQ(page->photosURL().size(), 2u);
-    EXPECT_EQ(page->photosURL()[1].absoluteString(), "https://images.invalid/2.png");
+    EXPECT_EQ(text(page->photosURL()[1]), "https://images.invalid/2.png");
     EXPECT_EQ(page->captions(), (std::vector<std::string> { "The harbour at dawn.", "" }));
     EXPECT_FLOAT_EQ(page->clipSideSize(), 120.5f);
     EXPECT_EQ(page->currentPhotoIndex(), 2);
