@@ -277,6 +277,22 @@ void QMFeedItemGalleryTableViewCell::updateThumbnailPhotoWithIndex(int index)
     showThumbnail();
 }
 
+void QMFeedItemGalleryTableViewCell::layoutSubviews()
+{
+    QMFeedItemTableViewCell::layoutSubviews();
+    // The texts wrap at the width the card gives them; only a new width asks for another pass.
+    bool wrapped = false;
+    for (const auto& label : { m_titleLabel, m_descriptionLabel }) {
+        const double width = label->frame().width();
+        if (width > 0 && label->preferredMaxLayoutWidth() != width) {
+            label->setPreferredMaxLayoutWidth(width);
+            wrapped = true;
+        }
+    }
+    if (wrapped)
+        layoutIfNeeded();
+}
+
 void QMFeedItemGalleryTableViewCell::prepareForReuse()
 {
     QMFeedItemTableViewCell::prepareForReuse();

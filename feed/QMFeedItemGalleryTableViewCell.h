@@ -58,6 +58,7 @@ public:
     // The page closed on `index`: the card shows that photo and the item keeps it.
     void updateThumbnailPhotoWithIndex(int index);
     void prepareForReuse() override;
+    void layoutSubviews() override;
 
     const std::shared_ptr<ui::Label>& titleLabel() const { return m_titleLabel; }
     const std::shared_ptr<ui::Label>& descriptionLabel() const { return m_descriptionLabel; }
