@@ -27,6 +27,13 @@ std::vector<std::shared_ptr<ui::LayoutConstraint>> fixedSize(const char* axis, f
     return ui::LayoutConstraint::constraintsWithVisualFormat(format, 0, {}, { { "item", item } });
 }
 
+// The photo's size comes from its rules alone (they fix all four edges), so its image's own size
+// takes no part in layout: that keeps a page of many photos cheap to solve.
+class GalleryPhotoImageView : public ui::ImageView {
+public:
+    gfx::Size intrinsicContentSize() const override { return { kNoIntrinsicMetric, kNoIntrinsicMetric }; }
+};
+
 } // namespace
 
 std::shared_ptr<CRVNGalleryPhoto> CRVNGalleryPhoto::create(std::optional<fnd::URL> photoURL)
@@ -40,7 +47,7 @@ void CRVNGalleryPhoto::loadContentWithPhotoURL(std::optional<fnd::URL> photoURL)
 {
     m_photoURL = std::move(photoURL);
     m_unclipPercentage = 1.0f;
-    m_photoImageView = ui::ImageView::create();
+    m_photoImageView = std::make_shared<GalleryPhotoImageView>();
     m_photoImageView->setTranslatesAutoresizingMaskIntoConstraints(false);
     m_photoImageView->layer().setMask(ui::ShapeLayer::layer());
     addSubview(m_photoImageView);
