@@ -51,6 +51,21 @@ TEST(CRVNFeedModalFactoryTest, TheGalleryPageGetsItsPhotosCaptionsAndNumbers)
     EXPECT_TRUE(bare->captions().empty());
 }
 
+TEST(CRVNFeedModalFactoryTest, AGalleryPhotoWithoutAURLKeepsItsPlaceBesideItsCaption)
+{
+    const json content { { "photosURL", json::array({ "https://images.invalid/1.png", nullptr, 7, "", "https://images.invalid/5.png" }) },
+        { "captions", json::array({ "One", "Two", "Three", "Four", "Five" }) }, { "photoIndex", 4 } };
+    auto page = std::dynamic_pointer_cast<CRVNFeedModalGalleryView>(CRVNFeedModalFactory::feedModalWithType(CRVNFeedModalTypeGallery, content));
+    ASSERT_TRUE(page);
+    std::vector<std::string> urls;
+    for (const auto& url : page->photosURL())
+        urls.push_back(text(url));
+    EXPECT_EQ(urls, (std::vector<std::string> { "https://images.invalid/1.png", "(none)", "(none)", "(none)", "https://images.invalid/5.png" }));
+    EXPECT_EQ(page->galleryIndex(), 4);
+    EXPECT_EQ(page->galleryFooter()->captionLabel()->text(), "Five");
+    EXPECT_EQ(page->galleryFooter()->photoCountLabel()->text(), "5 / 5");
+}
+
 TEST(CRVNFeedModalFactoryTest, TheTweetAndInstagramPagesGetTheirValuesAndNothingForMissingOnes)
 {
     const json tweet { { "title", "TWITTER" }, { "tweet", "Fog tonight." }, { "userPhotoURL", "https://pics.invalid/u.png" }, { "userName", "Lantern Bay" },
