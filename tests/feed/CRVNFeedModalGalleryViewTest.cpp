@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ShapeLayer.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "support/TestHttpServer.h"
 #include "util/ImageCacheTestSupport.h"
@@ -240,7 +241,8 @@ TEST_F(GalleryPageTest, TabletPhotosKeepTheirSizeUnlessTheScreenIsSmaller)
 
 TEST_F(GalleryPageTest, TheFooterKeepsRoomForItsHiddenTimeAndShareButton)
 {
-    auto page = present(CRVNFeedModalGalleryView::create(photos({ "wide", "wide", "wide" }), { "A caption", "", "Last" }, 100, 0));
+    auto page = present(CRVNFeedModalGalleryView::create(photos({ "wide", "wide", "wide" }),
+        { "A caption", "", "A longer caption that runs over two lines and then a third one, on the narrow phone footer." }, 100, 0));
     const auto& footer = page->galleryFooter();
     window->layoutIfNeeded();
     EXPECT_TRUE(footer->timeStampLabel()->isHidden());
@@ -256,10 +258,21 @@ TEST_F(GalleryPageTest, TheFooterKeepsRoomForItsHiddenTimeAndShareButton)
     EXPECT_DOUBLE_EQ(footer->photoCountLabel()->frame().y(), 0);
     EXPECT_DOUBLE_EQ(footer->footerProtectionImageView()->frame().maxY(), footer->bounds().height());
 
-    // A photo without a caption shows an empty one; the footer's layout follows over 0.2 s.
+    // A photo without a caption shows an empty one.
     scrollTo(*page, 375);
     EXPECT_EQ(footer->captionLabel()->text(), "");
     EXPECT_EQ(footer->photoCountLabel()->text(), "2 / 3");
+
+    // A caption of more lines makes the footer taller, so the count and the rule rise, over 0.2 s.
+    const double countTop = footer->photoCountLabel()->frame().y() + footer->frame().y();
+    scrollTo(*page, 750);
+    EXPECT_EQ(footer->photoCountLabel()->text(), "3 / 3");
+    window->layoutIfNeeded();
+    const double raisedTop = footer->photoCountLabel()->frame().y() + footer->frame().y();
+    EXPECT_LT(raisedTop, countTop);
+    EXPECT_TRUE(ui::ViewAnimation::hasAnimations(*footer));
+    loop.runFor(0.21);
+    EXPECT_FALSE(ui::ViewAnimation::hasAnimations(*footer));
 }
 
 TEST_F(GalleryPageTest, OpeningUnclipsTheCurrentPhotoAndClosingClipsItAndTellsTheCard)
