@@ -44,12 +44,11 @@ double number(const nlohmann::json& content, const char* key)
 std::shared_ptr<CRVNModalView> CRVNFeedModalFactory::feedModalWithType(long type, const nlohmann::json& content)
 {
     if (type == CRVNFeedModalTypeGallery) {
-        std::vector<fnd::URL> photos;
+        // A photo without a URL keeps its place, so that the captions stay beside their photos.
+        std::vector<std::optional<fnd::URL>> photos;
         if (const auto* list = entry(content, "photosURL"); list && list->is_array()) {
-            for (const auto& item : *list) {
-                if (auto photo = item.is_string() ? fnd::URL::parse(item.get<std::string>()) : std::nullopt)
-                    photos.push_back(std::move(*photo));
-            }
+            for (const auto& item : *list)
+                photos.push_back(item.is_string() ? fnd::URL::parse(item.get<std::string>()) : std::nullopt);
         }
         std::vector<std::string> captions;
         if (const auto* list = entry(content, "captions"); list && list->is_array()) {

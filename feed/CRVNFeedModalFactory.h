@@ -1,6 +1,7 @@
 // Builds the modal page of a feed card from the card's kind and content dictionary. The dictionary's
 // values go to the page's initialiser by key; a missing or mistyped value reaches the page as nothing
-// (the gallery's two numbers as 0). Strings stand for the URLs; the Instagram profile photo is the
+// (the gallery's two numbers as 0; a photo whose entry is no URL stays in its place as nothing, so
+// that the captions keep to their photos). Strings stand for the URLs; the Instagram profile photo is the
 // name of an image resource. The "title" entry is the overlay's, never the page's.
 #pragma once
 

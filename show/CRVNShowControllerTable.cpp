@@ -15,6 +15,7 @@
 #include "feed/QMFeedItemShortFormTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
 #include "feed/QMFeedItemTwitterTableViewCell.h"
+#include "feed/QMFeedItemGalleryTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -192,6 +193,10 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::feedItemCell(ui::TableVie
         if (auto tweet = std::dynamic_pointer_cast<QMFeedItemTwitterTableViewCell>(card)) {
             tweet->rebuildConstraintsForAlignmentType(card->feedItemType());
             tweet->loadContentWithFeedItemTwitter(std::dynamic_pointer_cast<QMTweet>(item));
+        }
+        if (auto gallery = std::dynamic_pointer_cast<QMFeedItemGalleryTableViewCell>(card)) {
+            gallery->rebuildConstraintsForAlignmentType(card->feedItemType());
+            gallery->loadContentWithGallery(std::dynamic_pointer_cast<QMGallery>(item));
         }
         card->setDelegate(weakSelf());
         card->setIndexPath(indexPath);

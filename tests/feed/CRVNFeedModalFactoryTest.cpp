@@ -35,7 +35,7 @@ TEST(CRVNFeedModalFactoryTest, TheGalleryPageGetsItsPhotosCaptionsAndNumbers)
     auto page = std::dynamic_pointer_cast<CRVNFeedModalGalleryView>(CRVNFeedModalFactory::feedModalWithType(CRVNFeedModalTypeGallery, content));
     ASSERT_TRUE(page);
     ASSERT_EQ(page->photosURL().size(), 2u);
-    EXPECT_EQ(page->photosURL()[1].absoluteString(), "https://images.invalid/2.png");
+    EXPECT_EQ(text(page->photosURL()[1]), "https://images.invalid/2.png");
     EXPECT_EQ(page->captions(), (std::vector<std::string> { "The harbour at dawn.", "" }));
     EXPECT_FLOAT_EQ(page->clipSideSize(), 120.5f);
     EXPECT_EQ(page->currentPhotoIndex(), 2);
@@ -49,6 +49,21 @@ TEST(CRVNFeedModalFactoryTest, TheGalleryPageGetsItsPhotosCaptionsAndNumbers)
     EXPECT_EQ(bare->currentPhotoIndex(), 0);
     EXPECT_TRUE(bare->photosURL().empty());
     EXPECT_TRUE(bare->captions().empty());
+}
+
+TEST(CRVNFeedModalFactoryTest, AGalleryPhotoWithoutAURLKeepsItsPlaceBesideItsCaption)
+{
+    const json content { { "photosURL", json::array({ "https://images.invalid/1.png", nullptr, 7, "", "https://images.invalid/5.png" }) },
+        { "captions", json::array({ "One", "Two", "Three", "Four", "Five" }) }, { "photoIndex", 4 } };
+    auto page = std::dynamic_pointer_cast<CRVNFeedModalGalleryView>(CRVNFeedModalFactory::feedModalWithType(CRVNFeedModalTypeGallery, content));
+    ASSERT_TRUE(page);
+    std::vector<std::string> urls;
+    for (const auto& url : page->photosURL())
+        urls.push_back(text(url));
+    EXPECT_EQ(urls, (std::vector<std::string> { "https://images.invalid/1.png", "(none)", "(none)", "(none)", "https://images.invalid/5.png" }));
+    EXPECT_EQ(page->galleryIndex(), 4);
+    EXPECT_EQ(page->galleryFooter()->captionLabel()->text(), "Five");
+    EXPECT_EQ(page->galleryFooter()->photoCountLabel()->text(), "5 / 5");
 }
 
 TEST(CRVNFeedModalFactoryTest, TheTweetAndInstagramPagesGetTheirValuesAndNothingForMissingOnes)

@@ -2384,3 +2384,100 @@ TEST(LocalRunTest, ATweetCardOpensItsTweetPageAndOpenShowsThePostsLink)
         EXPECT_EQ(trace[loaded].fields["status"], 200);
     }
 }
+
+// The images are read back from the snapshots below.
+#include "platform/graphics/Image.h"
+
+// The gallery at the end of the show's feed, on both devices: its card opens the gallery page at
+// "1 / 5"; two swipes page to "3 / 5"; once closed, the card shows that third photo (the same
+// colour as the page showed at the screen's centre, not the first photo's), and opening it again
+// starts at "3 / 5".
+TEST(LocalRunTest, TheGalleryPageOpensAtTheCardsPhotoPagesBySwipesAndLeavesTheLastPhotoOnTheCard)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "gallery-" + device;
+        const std::string script = "open-url rivozodorovud://show/QMS100\n"
+                                   "wait-for present 30 CRVNShowViewController\n"
+                                   "wait 3\n"
+                                   "tap \"EXTRAS\"\n"
+                                   "wait 1\n"
+                                   "scroll show-table 0:9\n"
+                                   "wait 2\n"
+                                   "dump gallery-card\n"
+                                   "snapshot gallery-card\n"
+                                   "tap \"Along the Breakwater\"\n"
+                                   "wait 2\n"
+                                   "dump gallery-first\n"
+                                   "swipe galleryScrollView left\n"
+                                   "wait 1\n"
+                                   "swipe galleryScrollView left\n"
+                                   "wait 1\n"
+                                   "dump gallery-third\n"
+                                   "snapshot gallery-third-" + device + "\n"
+                                   "tap modal-close\n"
+                                   "wait 2\n"
+                                   "dump gallery-closed\n"
+                                   "snapshot gallery-closed-" + device + "\n"
+                                   "tap \"Along the Breakwater\"\n"
+                                   "wait 2\n"
+                                   "dump gallery-again\n";
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        const auto shots = qmtest::dataDirectory() / name / "shots";
+        auto dump = [&](const std::string& file) {
+            std::ifstream in(shots / (file + ".json"));
+            return json::parse(in, nullptr, false);
+        };
+        auto shown = [&](const json& root, const std::string& identifier) {
+            const json* view = findLastDumped(root, identifier);
+            return view ? view->value("text", std::string("(no text)")) : std::string("(none)");
+        };
+        EXPECT_EQ(shown(dump("gallery-first"), "galleryPhotoCount"), "1 / 5");
+        EXPECT_EQ(shown(dump("gallery-first"), "galleryCaption"), "The quay before the boats go out.");
+        EXPECT_EQ(shown(dump("gallery-third"), "galleryPhotoCount"), "3 / 5");
+        EXPECT_EQ(shown(dump("gallery-third"), "galleryCaption"), "Spray over the seaward side.");
+        EXPECT_EQ(shown(dump("gallery-again"), "galleryPhotoCount"), "3 / 5");
+
+        // Every photo was logged and asked for at the screen's size when the page was built.
+        for (const char* photo : { "breakwater-quay/photo-1800x1200", "breakwater-lighthouse/photo-1200x1800", "breakwater-spray/photo-1800x1200",
+                 "breakwater-steps/photo-1200x1800", "breakwater-light/photo-1800x1200" }) {
+            EXPECT_GE(find(trace, "log", std::string("Gallery Photo url: ") + run.services->origin(qmlocal::Service::Images) + "/galleries/" + photo), 0)
+                << photo;
+            EXPECT_GE(find(trace, "http", std::string("/galleries/") + photo + ".png?resize="), 0) << photo;
+        }
+
+        // The breakwater card's thumbnail, before and after, against the page's photo at the centre.
+        auto thumbnailCentre = [&](const json& root) -> std::optional<gfx::Point> {
+            std::optional<gfx::Point> centre;
+            std::function<void(const json&, bool)> walk = [&](const json& view, bool inCard) {
+                if (view.value("class", "") == "QMFeedItemGalleryTableViewCell")
+                    inCard = dumpedTexts(view, "QMFeedItemGalleryTableViewCell").find("Along the Breakwater") != std::string::npos;
+                if (inCard && view.value("accessibilityIdentifier", "") == "galleryThumbnail") {
+                    const auto& f = view["frame"];
+                    centre = gfx::Point { f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2 };
+                }
+                if (const auto subviews = view.find("subviews"); subviews != view.end() && subviews->is_array())
+                    for (const auto& child : *subviews)
+                        walk(child, inCard);
+            };
+            walk(root, false);
+            return centre;
+        };
+        auto pixel = [&](const std::string& file, gfx::Point at) {
+            auto image = gfx::Image::imageWithContentsOfFile(shots / (file + ".png"));
+            EXPECT_TRUE(image.ok());
+            const double scale = 2;
+            return image.ok() ? image.value()->pixelAt(static_cast<int>(at.x * scale), static_cast<int>(at.y * scale)) : gfx::Color::clear();
+        };
+        const auto before = thumbnailCentre(dump("gallery-card"));
+        const auto after = thumbnailCentre(dump("gallery-closed"));
+        ASSERT_TRUE(before && after);
+        const gfx::Point screenCentre = device == "phone" ? gfx::Point { 187.5, 333.5 } : gfx::Point { 512, 384 };
+        const gfx::Color third = pixel("gallery-third-" + device, screenCentre);
+        EXPECT_EQ(pixel("gallery-closed-" + device, *after), third);
+        EXPECT_NE(pixel("gallery-card", *before), third);
+    }
+}
