@@ -14,6 +14,7 @@
 #include "feed/QMFeedItemShortFormTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
 #include "feed/QMFeedItemTwitterTableViewCell.h"
+#include "feed/QMFeedItemInstagramTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WorkQueue.h"
@@ -245,6 +246,8 @@ void CRVNShowController::buildViews()
             m_tableView->registerCellClass<QMFeedItemSignInTableViewCell>(std::string(identifier));
         } else if (identifier == QMFeedItemTwitterTableViewCell::kReuseIdentifier) {
             m_tableView->registerCellClass<QMFeedItemTwitterTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemInstagramTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemInstagramTableViewCell>(std::string(identifier));
         } else if (auto multiplier = feedCardHeightMultiplier(identifier)) {
             m_tableView->registerCellFactory(std::string(identifier), [multiplier](const std::string& reuseIdentifier) {
                 return std::make_shared<QMFeedItemTableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier, *multiplier);

@@ -8,6 +8,7 @@
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
 #include "content/QMTweet.h"
+#include "content/QMInstagram.h"
 #include "content/QMVideo.h"
 #include "feed/QMFeedItemTableViewCell.h"
 #include "feed/QMFeedItemAboutTableViewCell.h"
@@ -15,6 +16,7 @@
 #include "feed/QMFeedItemShortFormTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
 #include "feed/QMFeedItemTwitterTableViewCell.h"
+#include "feed/QMFeedItemInstagramTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -192,6 +194,10 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::feedItemCell(ui::TableVie
         if (auto tweet = std::dynamic_pointer_cast<QMFeedItemTwitterTableViewCell>(card)) {
             tweet->rebuildConstraintsForAlignmentType(card->feedItemType());
             tweet->loadContentWithFeedItemTwitter(std::dynamic_pointer_cast<QMTweet>(item));
+        }
+        if (auto post = std::dynamic_pointer_cast<QMFeedItemInstagramTableViewCell>(card)) {
+            post->rebuildConstraintsForAlignmentType(card->feedItemType());
+            post->loadContentWithFeedItemInstagram(std::dynamic_pointer_cast<QMInstagram>(item));
         }
         card->setDelegate(weakSelf());
         card->setIndexPath(indexPath);
