@@ -2384,3 +2384,70 @@ TEST(LocalRunTest, ATweetCardOpensItsTweetPageAndOpenShowsThePostsLink)
         EXPECT_EQ(trace[loaded].fields["status"], 200);
     }
 }
+
+// Instagram posts on the show page, on both devices: the EXTRAS tab lists the show's two Instagram
+// cards, filled from the local photo-sharing service; once the photo has loaded a tap on one opens
+// its Instagram page over the page ("Follow …"), and its "OPEN" shows the post's page in the in-app
+// browser.
+TEST(LocalRunTest, AnInstagramCardOpensItsPageAndOpenShowsThePostsPage)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "instagram-" + device;
+        const std::string script = "open-url rivozodorovud://show/QMS100\n"
+                                   "wait-for present 30 CRVNShowViewController\n"
+                                   "wait 3\n"
+                                   "tap \"EXTRAS\"\n"
+                                   "wait 1\n"
+                                   "scroll show-table 0:10\n"
+                                   "wait-for http 10 /instagram/lantern-bay/lamp-room-1080x1350.png\n"
+                                   "wait 2\n"
+                                   "dump instagram\n"
+                                   "snapshot instagram-" + device + "\n"
+                                   "tap \"The lamp room, polished for the season three premiere. Thursday at 9/8c.\"\n"
+                                   "wait 2\n"
+                                   "dump instagram-page\n"
+                                   "snapshot instagram-page-" + device + "\n"
+                                   "tap \"OPEN\"\n"
+                                   "wait-for http 10 /p/LB3lampRoom\n"
+                                   "wait 2\n"
+                                   "snapshot instagram-browser-" + device + "\n";
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        const std::string instagram = run.services->origin(qmlocal::Service::Instagram);
+
+        // Each card asked the service for its post by the post's page.
+        for (const char* id : { "LB3lampRoom", "LB3harbour" }) {
+            long asked = find(trace, "http", instagram + "/oembed?url=");
+            while (asked >= 0 && trace[asked].fields.dump().find(id) == std::string::npos)
+                asked = find(trace, "http", instagram + "/oembed?url=", asked + 1);
+            ASSERT_GE(asked, 0) << id;
+            EXPECT_EQ(trace[asked].fields["status"], 200);
+        }
+
+        const auto shots = qmtest::dataDirectory() / name / "shots";
+        std::ifstream cardsFile(shots / "instagram.json");
+        const json cards = json::parse(cardsFile, nullptr, false);
+        const std::string cardTexts = dumpedTexts(cards, "show-table");
+        for (const char* text : { "Instagram", "The lamp room, polished for the season three premiere. Thursday at 9/8c.",
+                 "Nets drying on the quay between takes." })
+            EXPECT_NE(cardTexts.find(text), std::string::npos) << text << " in\n" << cardTexts;
+
+        std::ifstream pageFile(shots / "instagram-page.json");
+        const json page = json::parse(pageFile, nullptr, false);
+        const std::string pageTexts = dumpedTexts(page, "CRVNFeedModalInstagramView");
+        for (const char* text : { "lanternbay", "Follow lanternbay", "OPEN", "The lamp room, polished for the season three premiere." })
+            EXPECT_NE(pageTexts.find(text), std::string::npos) << text << " in\n" << pageTexts;
+        EXPECT_EQ(pageTexts.find("3 HOURS AGO"), std::string::npos) << "the time stays hidden";
+
+        // "OPEN": the browser over the show page loads the post's page from the service.
+        const long browser = find(trace, "present", R"("controller":"NavigationController")");
+        ASSERT_GE(browser, 0);
+        EXPECT_EQ(trace[browser].fields.value("presenter", ""), "CRVNShowViewController");
+        const long loaded = find(trace, "http", instagram + "/p/LB3lampRoom");
+        ASSERT_GE(loaded, 0);
+        EXPECT_EQ(trace[loaded].fields["status"], 200);
+    }
+}
