@@ -2428,6 +2428,8 @@ TEST(LocalRunTest, AnInstagramCardOpensItsPageAndOpenShowsThePostsPage)
         }
 
         const auto shots = qmtest::dataDirectory() / name / "shots";
+        for (const std::string shot : { "instagram-", "instagram-page-", "instagram-browser-" })
+            EXPECT_TRUE(std::filesystem::exists(shots / (shot + device + ".png"))) << shot;
         std::ifstream cardsFile(shots / "instagram.json");
         const json cards = json::parse(cardsFile, nullptr, false);
         const std::string cardTexts = dumpedTexts(cards, "show-table");
