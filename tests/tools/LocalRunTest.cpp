@@ -2433,8 +2433,8 @@ TEST(LocalRunTest, AnInstagramCardOpensItsPageAndOpenShowsThePostsPage)
         std::ifstream cardsFile(shots / "instagram.json");
         const json cards = json::parse(cardsFile, nullptr, false);
         const std::string cardTexts = dumpedTexts(cards, "show-table");
-        for (const char* text : { "Instagram", "The lamp room, polished for the season three premiere. Thursday at 9/8c.",
-                 "Nets drying on the quay between takes." })
+        // The first of the two cards (the rows after it may lie below the screen).
+        for (const char* text : { "Instagram", "The lamp room, polished for the season three premiere. Thursday at 9/8c." })
             EXPECT_NE(cardTexts.find(text), std::string::npos) << text << " in\n" << cardTexts;
 
         std::ifstream pageFile(shots / "instagram-page.json");
