@@ -15,6 +15,7 @@
 #include "feed/QMFeedItemSignInTableViewCell.h"
 #include "feed/QMFeedItemTwitterTableViewCell.h"
 #include "feed/QMFeedItemGalleryTableViewCell.h"
+#include "feed/QMFeedItemInstagramTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WorkQueue.h"
@@ -248,6 +249,8 @@ void CRVNShowController::buildViews()
             m_tableView->registerCellClass<QMFeedItemTwitterTableViewCell>(std::string(identifier));
         } else if (identifier == QMFeedItemGalleryTableViewCell::kReuseIdentifier) {
             m_tableView->registerCellClass<QMFeedItemGalleryTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemInstagramTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemInstagramTableViewCell>(std::string(identifier));
         } else if (auto multiplier = feedCardHeightMultiplier(identifier)) {
             m_tableView->registerCellFactory(std::string(identifier), [multiplier](const std::string& reuseIdentifier) {
                 return std::make_shared<QMFeedItemTableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier, *multiplier);

@@ -8,6 +8,7 @@
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
 #include "content/QMTweet.h"
+#include "content/QMInstagram.h"
 #include "content/QMVideo.h"
 #include "feed/QMFeedItemTableViewCell.h"
 #include "feed/QMFeedItemAboutTableViewCell.h"
@@ -16,6 +17,7 @@
 #include "feed/QMFeedItemSignInTableViewCell.h"
 #include "feed/QMFeedItemTwitterTableViewCell.h"
 #include "feed/QMFeedItemGalleryTableViewCell.h"
+#include "feed/QMFeedItemInstagramTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -197,6 +199,10 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::feedItemCell(ui::TableVie
         if (auto gallery = std::dynamic_pointer_cast<QMFeedItemGalleryTableViewCell>(card)) {
             gallery->rebuildConstraintsForAlignmentType(card->feedItemType());
             gallery->loadContentWithGallery(std::dynamic_pointer_cast<QMGallery>(item));
+        }
+        if (auto post = std::dynamic_pointer_cast<QMFeedItemInstagramTableViewCell>(card)) {
+            post->rebuildConstraintsForAlignmentType(card->feedItemType());
+            post->loadContentWithFeedItemInstagram(std::dynamic_pointer_cast<QMInstagram>(item));
         }
         card->setDelegate(weakSelf());
         card->setIndexPath(indexPath);

@@ -98,4 +98,20 @@ TEST(CRVNFeedModalFactoryTest, TheTweetAndInstagramPagesGetTheirValuesAndNothing
         || untitledPost->timePosted() || untitledPost->instagramPostURL());
 }
 
+// The content an Instagram card reports (kind 2, seven entries) builds a page that shows it: the
+// profile picture is the bundled example image, and the heading stays the overlay's.
+TEST(CRVNFeedModalFactoryTest, TheInstagramCardsSevenEntriesBuildAPageShowingThem)
+{
+    const json post { { "title", "INSTAGRAM" }, { "instagramHandler", "lanternbay" }, { "description", "The lamp room." },
+        { "photoURL", "https://pics.invalid/lamp-room.png" }, { "profilePhoto", "ShowFeedModule-InstagramThumbnaiExample.png" },
+        { "timePosted", "3 HOURS AGO" }, { "instagramPostURL", "https://instagram.invalid/p/LB1" } };
+    auto page = std::dynamic_pointer_cast<CRVNFeedModalInstagramView>(CRVNFeedModalFactory::feedModalWithType(CRVNFeedModalTypeInstagram, post));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->profilePhoto()) << "the example profile image is a bundled resource";
+    EXPECT_EQ(page->profilePhotoView()->image(), page->profilePhoto());
+    EXPECT_EQ((std::vector<std::string> { page->instagramHandlerLabel()->text(), page->descriptionLabel()->text(), page->postTimeLabel()->text(),
+                  page->footerLabel()->text(), text(page->instagramPostURL()) }),
+        (std::vector<std::string> { "lanternbay", "The lamp room.", "3 HOURS AGO", "Follow lanternbay", "https://instagram.invalid/p/LB1" }));
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "ProgramTestSupport.h"
 #include "content/CRVNVideoOnDemandResumeData.h"
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/graphics/Image.h"
 #include "platform/foundation/PropertyList.h"
 #include "signin/CRVNAuth.h"
 #include "support/TestEnvironment.h"
@@ -2385,9 +2386,6 @@ TEST(LocalRunTest, ATweetCardOpensItsTweetPageAndOpenShowsThePostsLink)
     }
 }
 
-// The images are read back from the snapshots below.
-#include "platform/graphics/Image.h"
-
 // The gallery at the end of the show's feed, on both devices: its card opens the gallery page at
 // "1 / 5"; two swipes page to "3 / 5"; once closed, the card shows that third photo (the same
 // colour as the page showed at the screen's centre, not the first photo's), and opening it again
@@ -2479,5 +2477,74 @@ TEST(LocalRunTest, TheGalleryPageOpensAtTheCardsPhotoPagesBySwipesAndLeavesTheLa
         const gfx::Color third = pixel("gallery-third-" + device, screenCentre);
         EXPECT_EQ(pixel("gallery-closed-" + device, *after), third);
         EXPECT_NE(pixel("gallery-card", *before), third);
+    }
+}
+
+// Instagram posts on the show page, on both devices: the EXTRAS tab lists the show's two Instagram
+// cards, filled from the local photo-sharing service; once the photo has loaded a tap on one opens
+// its Instagram page over the page ("Follow …"), and its "OPEN" shows the post's page in the in-app
+// browser.
+TEST(LocalRunTest, AnInstagramCardOpensItsPageAndOpenShowsThePostsPage)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "instagram-" + device;
+        const std::string script = "open-url rivozodorovud://show/QMS100\n"
+                                   "wait-for present 30 CRVNShowViewController\n"
+                                   "wait 3\n"
+                                   "tap \"EXTRAS\"\n"
+                                   "wait 1\n"
+                                   "scroll show-table 0:10\n"
+                                   "wait-for http 10 /instagram/lantern-bay/lamp-room-1080x1350.png\n"
+                                   "wait 2\n"
+                                   "dump instagram\n"
+                                   "snapshot instagram-" + device + "\n"
+                                   "tap \"The lamp room, polished for the season three premiere. Thursday at 9/8c.\"\n"
+                                   "wait 2\n"
+                                   "dump instagram-page\n"
+                                   "snapshot instagram-page-" + device + "\n"
+                                   "tap \"OPEN\"\n"
+                                   "wait-for http 10 /p/LB3lampRoom\n"
+                                   "wait 2\n"
+                                   "snapshot instagram-browser-" + device + "\n";
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        const std::string instagram = run.services->origin(qmlocal::Service::Instagram);
+
+        // Each card asked the service for its post by the post's page.
+        for (const char* id : { "LB3lampRoom", "LB3harbour" }) {
+            long asked = find(trace, "http", instagram + "/oembed?url=");
+            while (asked >= 0 && trace[asked].fields.dump().find(id) == std::string::npos)
+                asked = find(trace, "http", instagram + "/oembed?url=", asked + 1);
+            ASSERT_GE(asked, 0) << id;
+            EXPECT_EQ(trace[asked].fields["status"], 200);
+        }
+
+        const auto shots = qmtest::dataDirectory() / name / "shots";
+        for (const std::string shot : { "instagram-", "instagram-page-", "instagram-browser-" })
+            EXPECT_TRUE(std::filesystem::exists(shots / (shot + device + ".png"))) << shot;
+        std::ifstream cardsFile(shots / "instagram.json");
+        const json cards = json::parse(cardsFile, nullptr, false);
+        const std::string cardTexts = dumpedTexts(cards, "show-table");
+        // The first of the two cards (the rows after it may lie below the screen).
+        for (const char* text : { "Instagram", "The lamp room, polished for the season three premiere. Thursday at 9/8c." })
+            EXPECT_NE(cardTexts.find(text), std::string::npos) << text << " in\n" << cardTexts;
+
+        std::ifstream pageFile(shots / "instagram-page.json");
+        const json page = json::parse(pageFile, nullptr, false);
+        const std::string pageTexts = dumpedTexts(page, "CRVNFeedModalInstagramView");
+        for (const char* text : { "lanternbay", "Follow lanternbay", "OPEN", "The lamp room, polished for the season three premiere." })
+            EXPECT_NE(pageTexts.find(text), std::string::npos) << text << " in\n" << pageTexts;
+        EXPECT_EQ(pageTexts.find("3 HOURS AGO"), std::string::npos) << "the time stays hidden";
+
+        // "OPEN": the browser over the show page loads the post's page from the service.
+        const long browser = find(trace, "present", R"("controller":"NavigationController")");
+        ASSERT_GE(browser, 0);
+        EXPECT_EQ(trace[browser].fields.value("presenter", ""), "CRVNShowViewController");
+        const long loaded = find(trace, "http", instagram + "/p/LB3lampRoom");
+        ASSERT_GE(loaded, 0);
+        EXPECT_EQ(trace[loaded].fields["status"], 200);
     }
 }

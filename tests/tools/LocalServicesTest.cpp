@@ -28,6 +28,10 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/net/XmlDictionaryParser.h"
 #include "platform/sdk/MicrobloggingKit.h"
+#include "config/CRVNConfiguration.h"
+#include "content/CRVNInstagramService.h"
+#include "content/QMInstagram.h"
+#include "platform/graphics/Image.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHttpServer.h"
 
@@ -727,6 +731,100 @@ TEST_F(LocalServicesTest, TheMicroblogServesTheCataloguesTweetsAndTheirPages)
     EXPECT_EQ(handles, (std::vector<std::string> { "@lanternbay", "@gullpointinn" }));
     const nlohmann::json missing = getJSON(Service::Microblog, "/posts/1", 404);
     EXPECT_TRUE(missing.contains("errors"));
+}
+
+// The photo-sharing service: every Instagram item of the sample catalogue's shows names one of its
+// posts, which the application's post service reads (caption, author, a photo of the post's shape
+// on the images service, the post's page on the service); the run settings point the post service
+// at it. A post without a caption answers without a title, which the post service refuses.
+TEST_F(LocalServicesTest, TheInstagramHostAnswersTheCataloguesPostsAndServesTheirPages)
+{
+    ASSERT_TRUE(services);
+    fnd::testing::ManualRunLoop loop;
+    const std::string instagram = services->origin(Service::Instagram);
+    EXPECT_NE(services->portsText().find("instagram=" + std::to_string(services->port(Service::Instagram)) + "\n"), std::string::npos);
+    const auto folder = qmtest::dataDirectory() / "run-instagram";
+    ASSERT_TRUE(qmlocal::writeRunSettings(*services, folder).ok());
+    auto deploymentFile = fnd::PropertyList::readFile(folder / "deployment.plist");
+    ASSERT_TRUE(deploymentFile.ok());
+    CRVNDeploymentSettings deployment(deploymentFile.value(), [](std::string_view) { return std::optional<std::string>(); });
+    ASSERT_EQ(deployment.instagramAPIURL(), instagram + "/");
+    ASSERT_EQ(deployment.instagramWebURL(), instagram);
+    // The configuration's two Instagram addresses, as it makes them from the deployment.
+    auto& configuration = CRVNConfiguration::sharedConfiguration();
+    const std::string savedBase = configuration.instagramServicePostBaseURL();
+    const std::string savedPrefix = configuration.instagramServicePostPrefixURL();
+    configuration.setInstagramServicePostBaseURL(deployment.instagramAPIURL());
+    configuration.setInstagramServicePostPrefixURL(deployment.instagramWebURL() + "/p/");
+    CRVNInstagramService::sharedService().setupRequestManagers();
+
+    struct Outcome {
+        std::optional<nlohmann::json> post;
+        std::optional<fnd::Error> error;
+    };
+    auto lookUp = [&loop](const std::string& id) {
+        Outcome outcome;
+        CRVNInstagramService::sharedService().requestPostWithForInstagramId(id, [&outcome](const nlohmann::json& post) { outcome.post = post; },
+            [&outcome](const fnd::Error& error) { outcome.error = error; });
+        EXPECT_TRUE(loop.runUntil([&outcome] { return outcome.post || outcome.error; }, std::chrono::seconds(5)));
+        return outcome;
+    };
+
+    std::vector<std::pair<int, int>> photoSizes;
+    QMShow show(getJSON(Service::Content, "/api/shows/lantern-bay"));
+    for (const auto& item : show.socialItems()) {
+        auto post = std::dynamic_pointer_cast<QMInstagram>(item);
+        if (!post)
+            continue;
+        SCOPED_TRACE(post->url_id());
+        const Outcome outcome = lookUp(post->url_id());
+        ASSERT_TRUE(outcome.post) << (outcome.error ? outcome.error->localizedDescription() : "");
+        EXPECT_EQ(outcome.post->value(CRVNInstagramService::kInstagramAuthorKey, ""), "lanternbay");
+        const std::string caption = outcome.post->value(CRVNInstagramService::kInstagramTitleKey, "");
+        EXPECT_FALSE(caption.empty());
+        // The photo: a PNG of the shape its name gives, from the images service.
+        const std::string thumbnail = outcome.post->value(CRVNInstagramService::kInstagramThumbnailKey, "");
+        const std::string images = services->origin(Service::Images);
+        ASSERT_EQ(thumbnail.rfind(images + "/instagram/", 0), 0u) << thumbnail;
+        auto photo = client(Service::Images).Get(thumbnail.substr(images.size()));
+        ASSERT_TRUE(photo);
+        ASSERT_EQ(photo->status, 200);
+        auto image = gfx::Image::imageWithData(photo->body);
+        ASSERT_TRUE(image.ok());
+        photoSizes.emplace_back(image.value()->pixelWidth(), image.value()->pixelHeight());
+        // The post's page, with and without a final "/".
+        const std::string link = outcome.post->value(CRVNInstagramService::kInstagramURLKey, "");
+        ASSERT_EQ(link, instagram + "/p/" + post->url_id());
+        for (const std::string& path : { "/p/" + post->url_id(), "/p/" + post->url_id() + "/" }) {
+            auto page = client(Service::Instagram).Get(path);
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->status, 200);
+            EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+            EXPECT_NE(page->body.find(caption), std::string::npos) << page->body;
+        }
+    }
+    EXPECT_EQ(photoSizes, (std::vector<std::pair<int, int>> { { 1080, 1350 }, { 1080, 1080 } }));
+
+    // The post without a caption has no title, and the post service refuses it; an unknown post,
+    // or a page of another host, is no match.
+    const nlohmann::json untitled = getJSON(Service::Instagram, "/oembed?url=" + httplib::detail::encode_query_param(instagram + "/p/LB3untitled"));
+    EXPECT_FALSE(untitled.contains("title"));
+    EXPECT_EQ(untitled.value("author_name", ""), "lanternbay");
+    const Outcome refused = lookUp("LB3untitled");
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->domain, CRVNInstagramService::kInstagramPostErrorDomain);
+    const Outcome unknown = lookUp("LB3nothing");
+    ASSERT_TRUE(unknown.error);
+    for (const std::string& path : { "/oembed?url=" + httplib::detail::encode_query_param(instagram + "/p/LB3nothing"),
+             "/oembed?url=" + httplib::detail::encode_query_param("https://elsewhere.invalid/p/LB3lampRoom"), std::string("/oembed"), std::string("/p/LB3nothing") }) {
+        auto reply = client(Service::Instagram).Get(path);
+        ASSERT_TRUE(reply) << path;
+        EXPECT_EQ(reply->status, 404) << path;
+    }
+
+    configuration.setInstagramServicePostBaseURL(savedBase);
+    configuration.setInstagramServicePostPrefixURL(savedPrefix);
+    CRVNInstagramService::sharedService().setupRequestManagers();
 }
 
 } // namespace

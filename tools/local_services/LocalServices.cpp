@@ -3,6 +3,7 @@
 #include "platform/foundation/Date.h"
 #include "tools/local_services/AdServerReplies.h"
 #include "tools/local_services/MicroblogService.h"
+#include "tools/local_services/InstagramService.h"
 #include "tools/local_services/PlaceholderImage.h"
 #include "tools/local_services/RunSettings.h"
 #include "tools/local_services/OverlayService.h"
@@ -145,6 +146,8 @@ std::string_view serviceName(Service service)
         return "web";
     case Service::Microblog:
         return "microblog";
+    case Service::Instagram:
+        return "instagram";
     }
     return "";
 }
@@ -165,6 +168,7 @@ struct LocalServices::State {
     std::unique_ptr<TVProviderService> tvProvider;
     std::unique_ptr<OverlayService> overlay;
     std::unique_ptr<MicroblogService> microblog;
+    std::unique_ptr<InstagramService> instagram;
     struct Listener {
         httplib::Server server;
         std::thread thread;
@@ -535,6 +539,8 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     state->addWebRoutes(state->listeners[Service::Web]->server);
     state->microblog = std::make_unique<MicroblogService>(state->origin(Service::Microblog), state->origin(Service::Images));
     state->microblog->addRoutes(state->listeners[Service::Microblog]->server);
+    state->instagram = std::make_unique<InstagramService>(state->origin(Service::Instagram), state->origin(Service::Images));
+    state->instagram->addRoutes(state->listeners[Service::Instagram]->server);
 
     // Bound sockets already queue connections; the threads start answering them. stop() only
     // reaches a server that is running, so this waits until each one is.

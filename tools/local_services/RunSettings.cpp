@@ -103,6 +103,9 @@ fnd::Result<bool> writeRunSettings(const LocalServices& services, const std::fil
     deploymentValues["AdChoicesURL"] = web + "/legal/ad-choices.html";
     deploymentValues["AudienceMeasurementOptOutURL"] = web + "/measurement/opt-out.html";
     deploymentValues["MicrobloggingAPIURL"] = services.origin(Service::Microblog);
+    // The photo-sharing service's API and its post pages are one host here.
+    deploymentValues["InstagramAPIURL"] = services.origin(Service::Instagram);
+    deploymentValues["InstagramWebURL"] = services.origin(Service::Instagram);
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);

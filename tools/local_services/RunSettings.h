@@ -3,8 +3,8 @@
 // telemetry in the environment; video platform, partner services, support, the ad server, the
 // TV-provider service, the overlay (targeting service, its access key, the page), and the channel's
 // web site with the settings' legal pages and the measurement opt-out page, and the microblogging
-// service's API in the deployment, with the TV-provider service's requestor keystore written beside
-// them). Instagram keeps the bundled addresses.
+// service's API and the photo-sharing service's API and post pages in the deployment, with the
+// TV-provider service's requestor keystore written beside them).
 #pragma once
 
 #include "platform/foundation/Error.h"
