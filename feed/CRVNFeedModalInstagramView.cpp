@@ -127,8 +127,9 @@ void CRVNFeedModalInstagramView::loadPhoto(const std::optional<fnd::URL>& url)
             photo->removeConstraint(earlier);
         self->m_photoHeightConstraint = instagramPageRule(photo, Attribute::Height, photo, Attribute::Width, 0, ratio);
         photo->addConstraint(self->m_photoHeightConstraint);
-        // The page grows with its photo: the overlay lays it out again.
-        self->setNeedsLayout();
+        // The page grows with its photo: the overlay lays it out and places it again (a page
+        // grown taller than the screen goes under the header and scrolls).
+        self->setNeedsModalPlacement();
         if (auto holder = self->superview())
             holder->setNeedsLayout();
     });

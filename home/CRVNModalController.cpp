@@ -177,6 +177,8 @@ void CRVNModalController::addModalView(const std::shared_ptr<ui::View>& superVie
     m_scrollView->addConstraints({ modalPin(m_contentArea, Attribute::Top, m_scrollView, Attribute::Top),
         modalPin(m_contentArea, Attribute::Left, m_scrollView, Attribute::Left), modalPin(m_contentArea, Attribute::Width, m_scrollView, Attribute::Width),
         noHeight });
+    m_currentModalCenterYConstraint.reset();
+    m_currentModalPlaced = false;
     m_currentModalTopConstraint = modalPin(modalView, Attribute::Top, m_contentArea, Attribute::Top);
     m_currentModalBottomConstraint = modalPin(modalView, Attribute::Bottom, m_contentArea, Attribute::Bottom);
     m_scrollView->addConstraints({ m_currentModalTopConstraint, m_currentModalBottomConstraint,
@@ -215,16 +217,26 @@ void CRVNModalController::modalViewSizeAvailable()
     const double height = m_currentModal->frame().height();
     const double available = m_scrollView->bounds().height() - kHeaderHeight;
     if (height > available) {
-        // Below the header, the rest reached by scrolling.
+        // Below the header, the rest reached by scrolling (a centred page that has grown taller
+        // than the screen is pinned to the scrolled content again).
+        if (m_currentModalCenterYConstraint) {
+            m_scrollView->removeConstraint(m_currentModalCenterYConstraint);
+            m_currentModalCenterYConstraint.reset();
+            m_scrollView->addConstraints({ m_currentModalTopConstraint, m_currentModalBottomConstraint });
+        }
         if (m_currentModalTopConstraint)
             m_currentModalTopConstraint->setConstant(kHeaderHeight);
-    } else {
+    } else if (!m_currentModalPlaced) {
+        // Only the first placement centres: a page once pinned under the header stays there, so
+        // a page whose height depends on its placement cannot flip between the two.
         if (m_currentModalTopConstraint)
             m_scrollView->removeConstraint(m_currentModalTopConstraint);
         if (m_currentModalBottomConstraint)
             m_scrollView->removeConstraint(m_currentModalBottomConstraint);
-        m_scrollView->addConstraint(modalPin(m_currentModal, Attribute::CenterY, m_scrollView, Attribute::CenterY));
+        m_currentModalCenterYConstraint = modalPin(m_currentModal, Attribute::CenterY, m_scrollView, Attribute::CenterY);
+        m_scrollView->addConstraint(m_currentModalCenterYConstraint);
     }
+    m_currentModalPlaced = true;
     m_scrollView->setNeedsLayout();
 }
 

@@ -138,6 +138,9 @@ private:
     std::shared_ptr<ui::LayoutConstraint> m_scrollViewLeftConstraint;
     std::shared_ptr<ui::LayoutConstraint> m_currentModalTopConstraint;
     std::shared_ptr<ui::LayoutConstraint> m_currentModalBottomConstraint;
+    // Present while the page sits in the middle of the screen instead of under the header.
+    std::shared_ptr<ui::LayoutConstraint> m_currentModalCenterYConstraint;
+    bool m_currentModalPlaced = false;
     std::shared_ptr<ui::LayoutConstraint> m_modalHeaderTopConstraint;
     std::shared_ptr<ui::LayoutConstraint> m_modalFooterBottomConstraint;
 

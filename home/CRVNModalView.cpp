@@ -80,11 +80,19 @@ void CRVNModalView::runCustomModalAnimationOfType(CRVNModalAnimationType type, d
 
 void CRVNModalView::layoutSubviews()
 {
-    // The overlay hears of the page's size once: the first pass after it became the delegate.
-    if (!m_firstLayoutSubview)
+    // The overlay hears of the page's size on the first pass after it became the delegate, and
+    // on the pass after the page asked to be placed again.
+    if (!m_firstLayoutSubview && !m_placementPending)
         return;
     if (auto delegate = m_delegate.lock()) {
         m_firstLayoutSubview = false;
+        m_placementPending = false;
         delegate->modalViewSizeAvailable();
     }
+}
+
+void CRVNModalView::setNeedsModalPlacement()
+{
+    m_placementPending = true;
+    setNeedsLayout();
 }

@@ -4,8 +4,9 @@
 // it at maxTabletModalWidthPercentage of the page's width, and then runs the page's own
 // setupConstraints. The content's constraints give the container, and so the page, its height.
 //
-// The overlay, as the page's delegate, hears modalViewSizeAvailable once per page, after the first
-// layout pass that follows its becoming the delegate: it places the page vertically then. The
+// The overlay, as the page's delegate, hears modalViewSizeAvailable after the first layout pass that
+// follows its becoming the delegate, and again after a page that has grown asks to be placed anew
+// (setNeedsModalPlacement): it places the page vertically each time. The
 // hooks a page overrides: setupConstraints, maxTabletModalWidthPercentage, animationScale,
 // runCustomModalAnimationOfType (the base fades the page in or out), dismissalCompletedForPresentingObject
 // and setupModalFooterConstraint. A page with a footer sets modalFooter before it is presented.
@@ -84,6 +85,9 @@ public:
     void layoutSubviews() override;
 
 protected:
+    // For a page whose height changes once it is shown (content that arrives late): the overlay
+    // hears modalViewSizeAvailable again after the next layout pass and places it anew.
+    void setNeedsModalPlacement();
     // The base initialisation, once the page is held by a shared_ptr: the container joins it.
     void attachContainer();
 
@@ -93,4 +97,5 @@ private:
     std::weak_ptr<CRVNModalViewDelegate> m_delegate;
     std::shared_ptr<ui::BasicAnimation> m_modalAlphaAnimation;
     bool m_firstLayoutSubview = true;
+    bool m_placementPending = false;
 };

@@ -46,7 +46,8 @@ public:
     void setupConstraints() override
     {
         const auto& container = modalContainerView();
-        container->addConstraint(ui::LayoutConstraint::constraintWithItem(container, Attribute::Height, ui::LayoutRelation::Equal, nullptr, Attribute::NotAnAttribute, 1, m_height));
+        m_heightRule = ui::LayoutConstraint::constraintWithItem(container, Attribute::Height, ui::LayoutRelation::Equal, nullptr, Attribute::NotAnAttribute, 1, m_height);
+        container->addConstraint(m_heightRule);
         container->addConstraint(ui::LayoutConstraint::constraintWithItem(m_label, Attribute::CenterX, ui::LayoutRelation::Equal, container, Attribute::CenterX, 1, 0));
         container->addConstraint(ui::LayoutConstraint::constraintWithItem(m_label, Attribute::Top, ui::LayoutRelation::Equal, container, Attribute::Top, 1, 20));
     }
@@ -60,10 +61,17 @@ public:
         events.push_back("dismissed");
         lastPresentingObject = presentingObject;
     }
+    // Content that arrives late changes the page's height; the page asks to be placed again.
+    void grow(double height)
+    {
+        m_heightRule->setConstant(height);
+        setNeedsModalPlacement();
+    }
     std::vector<std::string> events;
     std::shared_ptr<void> lastPresentingObject;
 
 private:
+    std::shared_ptr<ui::LayoutConstraint> m_heightRule;
     double m_height = 0;
     double m_footerHeight = 0;
     std::shared_ptr<ui::Label> m_label;
@@ -235,6 +243,43 @@ TEST_F(ModalControllerTest, APageTallerThanTheRoomBelowTheHeaderStartsBelowItAnd
         page->setNeedsLayout();
         window->layoutIfNeeded();
         EXPECT_EQ(page->frame(), placed);
+    }
+}
+
+TEST_F(ModalControllerTest, ACentredPageThatGrowsTallerThanTheRoomMovesBelowTheHeaderAndStaysThere)
+{
+    for (const auto idiom : { fnd::UserInterfaceIdiom::Phone, fnd::UserInterfaceIdiom::Pad }) {
+        auto overlay = overlayOn(idiom);
+        const auto screen = screenOf(idiom);
+        // The pass that reports the new height places the page; the pass it asks for moves it.
+        auto layOut = [&] {
+            window->layoutIfNeeded();
+            window->layoutIfNeeded();
+        };
+        auto page = FixedPage::create(200);
+        present(*overlay, page, false);
+        EXPECT_EQ(page->frame().midY(), screen.height() / 2);
+
+        // A height within the room keeps it centred.
+        page->grow(300);
+        layOut();
+        EXPECT_EQ(page->frame().midY(), screen.height() / 2);
+
+        // Taller than the room: under the header, the rest reached by scrolling.
+        const double tall = screen.height() - 66 + 120;
+        page->grow(tall);
+        layOut();
+        EXPECT_EQ(page->frame().y(), 66);
+        EXPECT_EQ(page->frame().height(), tall);
+        EXPECT_EQ(overlay->scrollView()->contentSize().height, 66 + tall);
+        EXPECT_EQ(overlay->scrollView()->maximumContentOffset().y, 120);
+
+        // Once under the header it stays there, so it cannot flip between the two placements.
+        page->grow(200);
+        layOut();
+        EXPECT_EQ(page->frame().y(), 66);
+        EXPECT_EQ(overlay->scrollView()->maximumContentOffset().y, 0);
+        overlay->dismissModal();
     }
 }
 

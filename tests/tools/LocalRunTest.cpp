@@ -2503,6 +2503,8 @@ TEST(LocalRunTest, AnInstagramCardOpensItsPageAndOpenShowsThePostsPage)
                                    "wait 2\n"
                                    "dump instagram-page\n"
                                    "snapshot instagram-page-" + device + "\n"
+                                   "swipe modalScrollView up\n"
+                                   "wait 1\n"
                                    "tap \"OPEN\"\n"
                                    "wait-for http 10 /p/LB3lampRoom\n"
                                    "wait 2\n"
