@@ -14,6 +14,8 @@
 #include "feed/QMFeedItemShortFormTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
+#include "feed/QMFeedItemPromoTableViewCell.h"
+#include "feed/QMFeedItemGleamwortTableViewCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/Image.h"
@@ -242,6 +244,10 @@ void CRVNShowController::buildViews()
             m_tableView->registerCellClass<QMFeedItemButtonTableViewCell>(std::string(identifier));
         } else if (identifier == QMFeedItemSignInTableViewCell::kReuseIdentifier) {
             m_tableView->registerCellClass<QMFeedItemSignInTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemPromoTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemPromoTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemGleamwortTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemGleamwortTableViewCell>(std::string(identifier));
         } else if (auto multiplier = feedCardHeightMultiplier(identifier)) {
             m_tableView->registerCellFactory(std::string(identifier), [multiplier](const std::string& reuseIdentifier) {
                 return std::make_shared<QMFeedItemTableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier, *multiplier);

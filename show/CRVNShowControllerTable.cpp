@@ -8,12 +8,16 @@
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
 #include "content/QMVideo.h"
+#include "content/QMPromo.h"
+#include "content/QMGleamwortItem.h"
 #include "feed/QMFeedItemTableViewCell.h"
 #include "feed/QMFeedItemAboutTableViewCell.h"
 #include "feed/QMFeedItemButtonTableViewCell.h"
 #include "feed/QMFeedItemShortFormTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
+#include "feed/QMFeedItemPromoTableViewCell.h"
+#include "feed/QMFeedItemGleamwortTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "show/CRVNEpisodeVideoCell.h"
@@ -187,6 +191,10 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::feedItemCell(ui::TableVie
             card->setFeedItemType(alignmentTypeForRow(indexPath.row));
         if (auto clip = std::dynamic_pointer_cast<QMFeedItemShortFormTableViewCell>(card))
             clip->loadContentWithSFVideo(std::dynamic_pointer_cast<QMVideo>(item));
+        if (auto promo = std::dynamic_pointer_cast<QMFeedItemPromoTableViewCell>(card))
+            promo->loadContentWithPromo(std::dynamic_pointer_cast<QMPromo>(item));
+        if (auto news = std::dynamic_pointer_cast<QMFeedItemGleamwortTableViewCell>(card))
+            news->loadContentWithGleamwortItem(std::dynamic_pointer_cast<QMGleamwortItem>(item));
         card->setDelegate(weakSelf());
         card->setIndexPath(indexPath);
         if (alternating)
