@@ -5,6 +5,7 @@
 #include "app/CRVNDeepLinkHandler.h"
 #include "app/CRVNLoadingViewController.h"
 #include "config/CRVNConfiguration.h"
+#include "config/CRVNDeploymentSettings.h"
 #include "config/CRVNEnvironment.h"
 #include "config/CRVNEnvironmentValues.h"
 #include "content/CRVNWatchService.h"
@@ -108,7 +109,7 @@ bool CRVNAppDelegate::applicationDidFinishLaunchingWithOptions(ui::Application& 
     installLaunchScreenMakers();
     m_tracker = std::make_unique<CRVNTracker>();
     // 10 to 12.
-    sdk::MicrobloggingKit::shared().start();
+    sdk::MicrobloggingKit::shared().start(CRVNDeploymentSettings::sharedSettings().microbloggingAPIURL());
     net::URLCache::setSharedURLCache(std::make_shared<net::URLCache>(kURLCacheMemoryCapacity, kURLCacheDiskCapacity, std::string(kURLCacheDiskPath)));
     auto& audioSession = av::AudioSession::sharedInstance();
     if (auto error = audioSession.setCategory(av::AVAudioSessionCategoryAmbient))

@@ -107,6 +107,7 @@ CRVNDeploymentSettings::CRVNDeploymentSettings(const nlohmann::json& settings, c
     if (!m_instagramAPIURL.empty())
         m_instagramAPIURL += '/';
     m_tvProviderServiceURL = originValue(dictionary, "TVProviderServiceURL");
+    m_microbloggingAPIURL = originValue(dictionary, "MicrobloggingAPIURL");
     m_requestorKeystoreFile = crvn_environment::stringValue(dictionary, "RequestorKeystoreFile").value_or("");
     m_adServerHost = crvn_environment::stringValue(dictionary, "AdServerHost").value_or("");
     m_privacyPolicyURL = crvn_environment::stringValue(dictionary, "PrivacyPolicyURL").value_or("");

@@ -9,6 +9,7 @@
 //   VideoPlatformUtilitiesURL, SupportServiceURL, PartnerAPIURL, UplynkContentURL,
 //   ChannelWebSiteURL, InstagramAPIURL, InstagramWebURL,
 //   TVProviderServiceURL                                 strings: scheme, host and port, no path
+//   MicrobloggingAPIURL                                  string: the microblogging service's API
 //   RequestorKeystoreFile                                string: the path of the requestor's signing
 //                                                        identity (PKCS#12, DER); its pass phrase
 //                                                        comes only from the environment
@@ -87,6 +88,8 @@ public:
     const std::string& instagramAPIURL() const { return m_instagramAPIURL; }
     // The TV-provider authentication service; empty when the deployment names none.
     const std::string& tvProviderServiceURL() const { return m_tvProviderServiceURL; }
+    // The microblogging service's API, for the microblogging kit; empty when the deployment names none.
+    const std::string& microbloggingAPIURL() const { return m_microbloggingAPIURL; }
     // Where the requestor's signing identity is kept; empty when the deployment names none.
     const std::string& requestorKeystoreFile() const { return m_requestorKeystoreFile; }
     // The ad server: host and port, no scheme.
@@ -146,4 +149,5 @@ private:
     std::string m_partnerKey;
     std::string m_performanceMonitoringToken;
     std::optional<std::string> m_audienceMeasurementPublisherSecret;
+    std::string m_microbloggingAPIURL;
 };

@@ -249,6 +249,12 @@ void ChromecastManager::dismissCurrentPlayerController()
     m_currentPlayerController.reset();
 }
 
+void ChromecastManager::requestMediaStatus()
+{
+    if (const auto client = currentMediaClient(*this))
+        client->requestStatus();
+}
+
 void ChromecastManager::sessionDidStart()
 {
     m_casting = true;

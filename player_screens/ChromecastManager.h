@@ -88,8 +88,8 @@ public:
     // Playback came back to the device: the owner is forgotten without cleaning.
     void dismissCurrentPlayerController();
 
-    // Nothing: the receiver reports its media status on its own.
-    void requestMediaStatus() {}
+    // Asks the current session's receiver for its media status (nothing without a session).
+    void requestMediaStatus();
 
 private:
     ChromecastManager() = default;

@@ -13,6 +13,7 @@
 #include "feed/QMFeedItemButtonTableViewCell.h"
 #include "feed/QMFeedItemShortFormTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
+#include "feed/QMFeedItemTwitterTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "feed/QMFeedItemPromoTableViewCell.h"
 #include "feed/QMFeedItemGleamwortTableViewCell.h"
@@ -248,6 +249,8 @@ void CRVNShowController::buildViews()
             m_tableView->registerCellClass<QMFeedItemPromoTableViewCell>(std::string(identifier));
         } else if (identifier == QMFeedItemGleamwortTableViewCell::kReuseIdentifier) {
             m_tableView->registerCellClass<QMFeedItemGleamwortTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemTwitterTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemTwitterTableViewCell>(std::string(identifier));
         } else if (auto multiplier = feedCardHeightMultiplier(identifier)) {
             m_tableView->registerCellFactory(std::string(identifier), [multiplier](const std::string& reuseIdentifier) {
                 return std::make_shared<QMFeedItemTableViewCell>(ui::TableViewCellStyle::Default, reuseIdentifier, *multiplier);

@@ -7,6 +7,7 @@
 #include "content/QMMovie.h"
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
+#include "content/QMTweet.h"
 #include "content/QMVideo.h"
 #include "content/QMPromo.h"
 #include "content/QMGleamwortItem.h"
@@ -15,6 +16,7 @@
 #include "feed/QMFeedItemButtonTableViewCell.h"
 #include "feed/QMFeedItemShortFormTableViewCell.h"
 #include "feed/QMFeedItemSignInTableViewCell.h"
+#include "feed/QMFeedItemTwitterTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
 #include "feed/QMFeedItemPromoTableViewCell.h"
 #include "feed/QMFeedItemGleamwortTableViewCell.h"
@@ -195,6 +197,10 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::feedItemCell(ui::TableVie
             promo->loadContentWithPromo(std::dynamic_pointer_cast<QMPromo>(item));
         if (auto news = std::dynamic_pointer_cast<QMFeedItemGleamwortTableViewCell>(card))
             news->loadContentWithGleamwortItem(std::dynamic_pointer_cast<QMGleamwortItem>(item));
+        if (auto tweet = std::dynamic_pointer_cast<QMFeedItemTwitterTableViewCell>(card)) {
+            tweet->rebuildConstraintsForAlignmentType(card->feedItemType());
+            tweet->loadContentWithFeedItemTwitter(std::dynamic_pointer_cast<QMTweet>(item));
+        }
         card->setDelegate(weakSelf());
         card->setIndexPath(indexPath);
         if (alternating)

@@ -356,13 +356,20 @@ void RunLoop::quit()
 
 void RunLoop::reset()
 {
-    std::lock_guard lock(m_mutex);
-    m_tasks.clear();
-    while (!m_scheduled.empty()) {
-        m_scheduled.top().handle->cancel();
-        m_scheduled.pop();
+    // The dropped work goes away after the lock is released: a task may hold the pending work of a
+    // request, whose end takes the lock again.
+    decltype(m_tasks) tasks;
+    decltype(m_scheduled) scheduled;
+    {
+        std::lock_guard lock(m_mutex);
+        std::swap(tasks, m_tasks);
+        std::swap(scheduled, m_scheduled);
+        m_quit = false;
     }
-    m_quit = false;
+    while (!scheduled.empty()) {
+        scheduled.top().handle->cancel();
+        scheduled.pop();
+    }
 }
 
 } // namespace fnd

@@ -43,6 +43,7 @@ const std::vector<Substitution>& substitutionTable()
         { "FlamaSemicondensed-Medium", { "DejaVu Sans", 500, false, FontStretch::SemiCondensed } },
         { "FlamaSemicondensed-Bold", { "DejaVu Sans", kBold, false, FontStretch::SemiCondensed } },
         { "FranklinGothicLTPro-Bk", { "DejaVu Sans", kBook, false, FontStretch::Normal } },
+        { "FranklinGothicLTPro-Dm", { "DejaVu Sans", 600, false, FontStretch::Normal } },
         { "Manus", { "DejaVu Serif", kBook, true, FontStretch::Normal } },
         // The platform's own faces that code names directly.
         { "Helvetica", { "DejaVu Sans", kBook, false, FontStretch::Normal } },

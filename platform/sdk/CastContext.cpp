@@ -146,6 +146,8 @@ public:
         record("removeRemoteMediaClientListener");
         removeListenerFrom(m_listeners, listener);
     }
+    // The simulated receiver's status is always current on the sender, so the answer changes nothing.
+    void requestStatus() override { record("requestStatus"); }
     void setAdInfoParserNone() override { record("setAdInfoParser", { { "parser", nullptr } }); }
     void setActiveTrackIDs(std::vector<int64_t> trackIDs) override
     {

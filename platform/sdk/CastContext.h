@@ -117,6 +117,9 @@ public:
     virtual double approximateStreamPosition() const = 0;
     // Null until media was loaded.
     virtual const CastMediaStatus* mediaStatus() const = 0;
+    // Asks the receiver for its media status; its answer reaches the listeners as an update when
+    // the status changed.
+    virtual void requestStatus() = 0;
     // Held weakly.
     virtual void addListener(std::weak_ptr<CastRemoteMediaClientListener> listener) = 0;
     virtual void removeListener(const CastRemoteMediaClientListener* listener) = 0;

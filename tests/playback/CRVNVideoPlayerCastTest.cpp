@@ -968,6 +968,35 @@ TEST_F(CRVNVideoPlayerCastAdsTest, AMidRollOnTheReceiverRunsLikeALocalBreakAndIs
     EXPECT_EQ(validity(*controller), (Validity { true, false, true }));
 }
 
+// The receiver is asked for its media status after an ad's start and a break's end, never after an
+// ad's end; the question changes nothing on the sender.
+TEST_F(CRVNVideoPlayerCastAdsTest, AnAdsStartAndABreaksEndAskTheReceiverForItsMediaStatus)
+{
+    auto controller = castWithAds();
+    receiverSays(R"({"type":"slot_started","slot_time_position":600,"slot_ad_count":2})");
+    const struct {
+        const char* message;
+        size_t asked;
+        const char* bar;
+    } cases[] = {
+        { R"({"type":"ad_started","ad_index":1})", 1, "1 of 2|" },
+        { R"({"type":"ad_ended","ad_index":1})", 0, "1 of 2|" },
+        { R"({"type":"ad_started","ad_index":2})", 1, "2 of 2|" },
+        { R"({"type":"ad_ended","ad_index":2})", 0, "2 of 2|" },
+        { R"({"type":"slot_ended"})", 1, nullptr },
+    };
+    for (const auto& step : cases) {
+        SCOPED_TRACE(step.message);
+        sdk::SdkCallRecorder::shared().clear();
+        receiverSays(step.message);
+        EXPECT_EQ(castCallCount(sdk::CastContext::kService, "requestStatus"), step.asked);
+        if (step.bar)
+            EXPECT_EQ(adsBar(*controller), step.bar);
+        else
+            EXPECT_FALSE(controller->videoView()->adIsPlaying());
+    }
+}
+
 // Back from the background the receiver's answer brings the view up to date: a break it missed
 // starts as its first ad, a break that ended meanwhile ends; otherwise nothing changes.
 TEST_F(CRVNVideoPlayerCastAdsTest, TheAdStatusAnswerStartsABreakTheViewMissedOrEndsOneItStillShows)

@@ -93,6 +93,17 @@ struct LocalRun {
     std::vector<TraceLine> trace;
 };
 
+// Whether the telemetry service heard a casting video event of this type (started, ended).
+bool heardCastingEvent(const LocalRun& run, std::string_view type)
+{
+    for (const auto& event : run.services->telemetryEvents()) {
+        const auto video = event.value("video_event", json::object());
+        if (video.value("event_type", "") == type && video.value("initiation_type", "") == "chromecast")
+            return true;
+    }
+    return false;
+}
+
 void runOnLocalServices(const std::string& name, const std::string& scriptText, LocalRun& run, qmlocal::LocalServicesOptions options = {},
     std::vector<std::string> moreArguments = {})
 {
@@ -1966,12 +1977,7 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
         for (const char* shown : { "Casting to", "Living Room TV" })
             EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown << " not among " << seen;
 
-        bool ended = false;
-        for (const auto& event : run.services->telemetryEvents()) {
-            const auto video = event.value("video_event", json::object());
-            ended |= video.value("event_type", "") == "casting_ended" && video.value("initiation_type", "") == "chromecast";
-        }
-        EXPECT_TRUE(ended);
+        EXPECT_TRUE(heardCastingEvent(run, "casting_ended"));
     }
 }
 
@@ -2274,12 +2280,7 @@ TEST(LocalRunTest, AnEpisodeOpenedWhileCastingShowsTheReceiversPreRollAndAnnounc
         ASSERT_GE(announced, 0);
         EXPECT_EQ(trace[static_cast<size_t>(announced)].t - trace[static_cast<size_t>(slotEnded)].t, 1000);
 
-        bool started = false;
-        for (const auto& event : run.services->telemetryEvents()) {
-            const auto video = event.value("video_event", json::object());
-            started |= video.value("event_type", "") == "casting_started" && video.value("initiation_type", "") == "chromecast";
-        }
-        EXPECT_TRUE(started);
+        EXPECT_TRUE(heardCastingEvent(run, "casting_started"));
     }
 }
 
@@ -2322,5 +2323,64 @@ TEST(LocalRunTest, TheListTabShowsTheEpisodesBySeasonAndACollectionsTitles)
         EXPECT_TRUE(has(titles, "TITLES"));
         for (const char* text : { "The Salt Road", "The Kite Maker", "Copper & Thistle", "06/14/25 | TV-PG" })
             EXPECT_TRUE(has(titles, text)) << text;
+    }
+}
+
+// Tweets on the show page, on both devices: the EXTRAS tab lists the show's two tweet cards, filled
+// from the local microblogging service through the kit; a tap on one opens its tweet page over the
+// page ("Follow @…"), and its "OPEN" shows the post's permanent link in the in-app browser.
+TEST(LocalRunTest, ATweetCardOpensItsTweetPageAndOpenShowsThePostsLink)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "tweets-" + device;
+        const std::string script = "open-url rivozodorovud://show/QMS100\n"
+                                   "wait-for present 30 CRVNShowViewController\n"
+                                   "wait 3\n"
+                                   "tap \"EXTRAS\"\n"
+                                   "wait 1\n"
+                                   "scroll show-table 0:8\n"
+                                   "wait 2\n"
+                                   "dump tweets\n"
+                                   "snapshot tweets-" + device + "\n"
+                                   "tap \"@lanternbay\"\n"
+                                   "wait 2\n"
+                                   "dump tweet-page\n"
+                                   "snapshot tweet-page-" + device + "\n"
+                                   "tap \"OPEN\"\n"
+                                   "wait-for http 10 /lanternbay/status/\n"
+                                   "wait 2\n"
+                                   "snapshot tweet-browser-" + device + "\n";
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        const std::string microblog = run.services->origin(qmlocal::Service::Microblog);
+
+        // Each card asked the kit for its post after a guest log-in, and the service answered.
+        EXPECT_GE(findCall(trace, "microblogging", "logInGuest"), 0);
+        EXPECT_GE(find(trace, "sdk", R"("id":"1840000000000000101")"), 0);
+        EXPECT_GE(find(trace, "sdk", R"("id":"1840000000000000102")"), 0);
+
+        const auto shots = qmtest::dataDirectory() / name / "shots";
+        std::ifstream cardsFile(shots / "tweets.json");
+        const json cards = json::parse(cardsFile, nullptr, false);
+        const std::string cardTexts = dumpedTexts(cards, "show-table");
+        for (const char* text : { "TWEET", "Lantern Bay", "@lanternbay", "The lamp is lit again." })
+            EXPECT_NE(cardTexts.find(text), std::string::npos) << text << " in\n" << cardTexts;
+
+        std::ifstream pageFile(shots / "tweet-page.json");
+        const json page = json::parse(pageFile, nullptr, false);
+        const std::string pageTexts = dumpedTexts(page, "CRVNFeedModalTwitterView");
+        for (const char* text : { "LANTERN BAY", "@lanternbay", "Follow @lanternbay", "OPEN", "The lamp is lit again." })
+            EXPECT_NE(pageTexts.find(text), std::string::npos) << text << " in\n" << pageTexts;
+
+        // "OPEN": the browser over the show page loads the post's page from the service.
+        const long browser = find(trace, "present", R"("controller":"NavigationController")");
+        ASSERT_GE(browser, 0);
+        EXPECT_EQ(trace[browser].fields.value("presenter", ""), "CRVNShowViewController");
+        const long loaded = find(trace, "http", microblog + "/lanternbay/status/1840000000000000101");
+        ASSERT_GE(loaded, 0);
+        EXPECT_EQ(trace[loaded].fields["status"], 200);
     }
 }

@@ -21,10 +21,13 @@
 #include "content/QMParser.h"
 #include "content/QMPromo.h"
 #include "content/QMShow.h"
+#include "content/QMTweet.h"
 #include "content/QMVideo.h"
 #include "content/QMVisualAsset.h"
+#include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/net/XmlDictionaryParser.h"
+#include "platform/sdk/MicrobloggingKit.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHttpServer.h"
 
@@ -202,6 +205,24 @@ TEST_F(LocalServicesTest, ArtworkOfTheCatalogueIsServedAsPNGsOfItsSize)
         const auto* bytes = reinterpret_cast<const unsigned char*>(reply->body.data());
         const uint32_t width = (bytes[16] << 24) | (bytes[17] << 16) | (bytes[18] << 8) | bytes[19];
         EXPECT_EQ(width, test.width) << test.url;
+    }
+    // A name that gives its own size is drawn at that size; one too large falls back to the default.
+    struct Named {
+        std::string path;
+        uint32_t width;
+        uint32_t height;
+    };
+    for (const Named& named : std::vector<Named> { { "/photos/lantern-bay/harbour-1080x1350.png", 1080, 1350 },
+             { "/photos/lantern-bay/pier-300x200.png", 300, 200 },
+             { "/photos/lantern-bay/huge-90000x10.png", 640, 360 },
+             { "/photos/lantern-bay/no-size-x.png", 640, 360 } }) {
+        auto reply = client(Service::Images).Get(named.path);
+        ASSERT_TRUE(reply) << named.path;
+        ASSERT_EQ(reply->status, 200) << named.path;
+        ASSERT_GT(reply->body.size(), 24u);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(reply->body.data());
+        EXPECT_EQ(uint32_t((bytes[16] << 24) | (bytes[17] << 16) | (bytes[18] << 8) | bytes[19]), named.width) << named.path;
+        EXPECT_EQ(uint32_t((bytes[20] << 24) | (bytes[21] << 16) | (bytes[22] << 8) | bytes[23]), named.height) << named.path;
     }
     auto notAPicture = client(Service::Images).Get("/shows/copper-and-thistle/poster.gif");
     ASSERT_TRUE(notAPicture);
@@ -651,6 +672,61 @@ TEST_F(LocalServicesTest, TheWebSiteServesThePromotionsAndTheProvidersPages)
             EXPECT_NE(reply->body.find(c.text), std::string::npos) << reply->body;
         }
     }
+}
+
+// The microblogging service: every tweet item of the sample catalogue's shows names one of its
+// posts, which the microblogging kit reads with its author and a link to the post's page; the run
+// settings point the kit at it.
+TEST_F(LocalServicesTest, TheMicroblogServesTheCataloguesTweetsAndTheirPages)
+{
+    ASSERT_TRUE(services);
+    fnd::testing::ManualRunLoop loop;
+    const std::string microblog = services->origin(Service::Microblog);
+    const auto folder = qmtest::dataDirectory() / "run-microblog";
+    ASSERT_TRUE(qmlocal::writeRunSettings(*services, folder).ok());
+    auto deploymentFile = fnd::PropertyList::readFile(folder / "deployment.plist");
+    ASSERT_TRUE(deploymentFile.ok());
+    CRVNDeploymentSettings deployment(deploymentFile.value(), [](std::string_view) { return std::optional<std::string>(); });
+    ASSERT_EQ(deployment.microbloggingAPIURL(), microblog);
+    sdk::MicrobloggingKit::shared().start(deployment.microbloggingAPIURL());
+
+    std::vector<std::string> handles;
+    QMShow show(getJSON(Service::Content, "/api/shows/lantern-bay"));
+    for (const auto& item : show.socialItems()) {
+        auto tweet = std::dynamic_pointer_cast<QMTweet>(item);
+        if (!tweet)
+            continue;
+        SCOPED_TRACE(tweet->url_id());
+        std::optional<sdk::MicroblogPost> post;
+        sdk::MicrobloggingKit::shared().loadPostWithID(tweet->url_id(), [&post](std::optional<sdk::MicroblogPost> found, std::optional<fnd::Error>) {
+            post = std::move(found);
+        });
+        ASSERT_TRUE(loop.runUntilIdle());
+        ASSERT_TRUE(post);
+        EXPECT_FALSE(post->text.empty());
+        EXPECT_FALSE(post->author.name.empty());
+        handles.push_back(post->author.formattedScreenName);
+        EXPECT_EQ(post->author.profileImageLargeURL, services->origin(Service::Images) + "/microblog/" + post->author.formattedScreenName.substr(1) + ".png");
+        auto photo = client(Service::Images).Get(post->author.profileImageLargeURL.substr(services->origin(Service::Images).size()));
+        ASSERT_TRUE(photo);
+        EXPECT_EQ(photo->status, 200);
+        // The permanent link leads to the post's page on the service.
+        ASSERT_TRUE(post->permalink);
+        const std::string link = post->permalink->absoluteString();
+        ASSERT_EQ(link.rfind(microblog, 0), 0u) << link;
+        auto page = client(Service::Microblog).Get(link.substr(microblog.size()));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 200);
+        EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        EXPECT_NE(page->body.find("(" + post->author.formattedScreenName + ")"), std::string::npos) << page->body;
+        // The same post under another author's name is no page.
+        auto elsewhere = client(Service::Microblog).Get("/someoneelse/status/" + tweet->url_id());
+        ASSERT_TRUE(elsewhere);
+        EXPECT_EQ(elsewhere->status, 404);
+    }
+    EXPECT_EQ(handles, (std::vector<std::string> { "@lanternbay", "@gullpointinn" }));
+    const nlohmann::json missing = getJSON(Service::Microblog, "/posts/1", 404);
+    EXPECT_TRUE(missing.contains("errors"));
 }
 
 } // namespace

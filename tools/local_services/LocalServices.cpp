@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Date.h"
 #include "tools/local_services/AdServerReplies.h"
+#include "tools/local_services/MicroblogService.h"
 #include "tools/local_services/PlaceholderImage.h"
 #include "tools/local_services/RunSettings.h"
 #include "tools/local_services/OverlayService.h"
@@ -142,6 +143,8 @@ std::string_view serviceName(Service service)
         return "overlay";
     case Service::Web:
         return "web";
+    case Service::Microblog:
+        return "microblog";
     }
     return "";
 }
@@ -161,6 +164,7 @@ struct LocalServices::State {
     std::unique_ptr<HlsStreams> streams;
     std::unique_ptr<TVProviderService> tvProvider;
     std::unique_ptr<OverlayService> overlay;
+    std::unique_ptr<MicroblogService> microblog;
     struct Listener {
         httplib::Server server;
         std::thread thread;
@@ -529,6 +533,8 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     state->tvProvider->addRoutes(state->listeners[Service::TVProvider]->server);
     state->overlay->addRoutes(state->listeners[Service::Overlay]->server);
     state->addWebRoutes(state->listeners[Service::Web]->server);
+    state->microblog = std::make_unique<MicroblogService>(state->origin(Service::Microblog), state->origin(Service::Images));
+    state->microblog->addRoutes(state->listeners[Service::Microblog]->server);
 
     // Bound sockets already queue connections; the threads start answering them. stop() only
     // reaches a server that is running, so this waits until each one is.

@@ -19,6 +19,7 @@
 // - Ads (the ad server): the HLS clips of the catalogue's ad creatives (HlsStreams.h).
 // - TV provider: the provider-authentication service (TVProviderService.h).
 // - Overlay: the interactive overlay's targeting service and page (OverlayService.h).
+// - Microblog: the microblogging service's posts and their pages (MicroblogService.h).
 //
 // Queries are accepted and, apart from the ones a reply is made of, ignored. Every server runs on its
 // own thread; the object stops them all when it goes away.
@@ -42,11 +43,11 @@
 
 namespace qmlocal {
 
-enum class Service { Content, VideoPlatform, Telemetry, Support, Images, Ads, TVProvider, Overlay, Web };
+enum class Service { Content, VideoPlatform, Telemetry, Support, Images, Ads, TVProvider, Overlay, Web, Microblog };
 inline constexpr std::array kAllServices { Service::Content, Service::VideoPlatform, Service::Telemetry, Service::Support, Service::Images,
-    Service::Ads, Service::TVProvider, Service::Overlay, Service::Web };
+    Service::Ads, Service::TVProvider, Service::Overlay, Service::Web, Service::Microblog };
 
-// "content", "video_platform", "telemetry", "support", "images", "ads", "tv_provider", "overlay", "web":
+// "content", "video_platform", "telemetry", "support", "images", "ads", "tv_provider", "overlay", "web", "microblog":
 // the names of the ports file. The web service is the channel's web site: its front page ("/"), the
 // legal pages of the settings ("/legal/privacy-policy.html", "/legal/terms-of-use.html",
 // "/legal/ad-choices.html"), the measurement opt-out page ("/measurement/opt-out.html", whose links

@@ -19,8 +19,35 @@ bool startsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// "photo-1080x1350": the size a name gives itself, within what a photo can sensibly be.
+std::optional<Shape> namedSize(std::string_view file)
+{
+    const size_t dash = file.rfind('-');
+    const size_t times = file.rfind('x');
+    if (dash == std::string_view::npos || times == std::string_view::npos || times < dash + 2 || times + 1 >= file.size())
+        return std::nullopt;
+    auto number = [](std::string_view digits) -> int {
+        if (digits.empty() || digits.size() > 4)
+            return 0;
+        int value = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return 0;
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    const int width = number(file.substr(dash + 1, times - dash - 1));
+    const int height = number(file.substr(times + 1));
+    if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
+        return std::nullopt;
+    return Shape { width, height };
+}
+
 Shape shapeForFile(std::string_view file)
 {
+    if (const auto named = namedSize(file))
+        return *named;
     int scale = 1;
     if (file.size() > 3 && file.substr(file.size() - 3) == "@2x")
         scale = 2, file.remove_suffix(3);

@@ -2,7 +2,8 @@
 // colour comes from the path, so one picture always looks the same and neighbours differ; the
 // picture names its artwork (the folder above the file, "lantern-bay"). The file name sets the
 // shape: "poster..." 2:3, "thumbnail" 16:9 small, "selector"/"main"/"logo" 5:2, anything else 16:9;
-// a name ending in "@2x" or "@3x" is twice or three times as large.
+// a name ending in "@2x" or "@3x" is twice or three times as large; a name ending in "-<width>x<height>"
+// ("portrait-1080x1350") is that size in pixels (up to 4096 each).
 #pragma once
 
 #include <optional>

@@ -102,6 +102,7 @@ fnd::Result<bool> writeRunSettings(const LocalServices& services, const std::fil
     deploymentValues["TermsOfUseURL"] = web + "/legal/terms-of-use.html";
     deploymentValues["AdChoicesURL"] = web + "/legal/ad-choices.html";
     deploymentValues["AudienceMeasurementOptOutURL"] = web + "/measurement/opt-out.html";
+    deploymentValues["MicrobloggingAPIURL"] = services.origin(Service::Microblog);
 
     std::error_code error;
     std::filesystem::create_directories(folder, error);

@@ -2,9 +2,9 @@
 // with every service that the local services stand in for pointed at them (content server and
 // telemetry in the environment; video platform, partner services, support, the ad server, the
 // TV-provider service, the overlay (targeting service, its access key, the page), and the channel's
-// web site with the settings' legal pages and the measurement opt-out page in the deployment, with
-// the TV-provider service's requestor keystore written beside them). Instagram keeps the bundled
-// addresses.
+// web site with the settings' legal pages and the measurement opt-out page, and the microblogging
+// service's API in the deployment, with the TV-provider service's requestor keystore written beside
+// them). Instagram keeps the bundled addresses.
 #pragma once
 
 #include "platform/foundation/Error.h"

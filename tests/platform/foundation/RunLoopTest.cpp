@@ -156,3 +156,24 @@ TEST(RunLoopTest, TimedWorkSlowerThanItsIntervalStillLetsTheCallerSeeItsConditio
     }, 60s, 30s));
     EXPECT_LT(framesWhenSeen, 400);
 }
+
+// A request's completion waiting in the queue holds the request's pending work: a reset drops it,
+// the pending work ends, and neither the reset nor the end waits on the other.
+TEST(RunLoopTest, AResetDropsWaitingWorkThatHoldsPendingWork)
+{
+    fnd::RunLoop loop;
+    for (bool delayed : { false, true }) {
+        SCOPED_TRACE(delayed);
+        bool ran = false;
+        auto task = [pending = std::make_shared<fnd::PendingWork>(loop.beginPendingWork()), &ran] { ran = true; };
+        if (delayed)
+            loop.postAfter(1s, std::move(task));
+        else
+            loop.post(std::move(task));
+        ASSERT_EQ(loop.pendingWorkCount(), 1);
+        loop.reset();
+        EXPECT_EQ(loop.pendingWorkCount(), 0);
+        EXPECT_TRUE(loop.runUntilIdle());
+        EXPECT_FALSE(ran);
+    }
+}
