@@ -119,6 +119,10 @@ TEST_F(PromoCardTest, ATapFollowsTheLinkBySchemeAndNeverHandsOtherSchemesToTheSy
         { "deep link only, whatever the link type", { { "deep_link", "qm://show/1" }, { "link_type", "external" } }, true, {}, { "qm://show/1" },
             {} },
         { "nothing to follow", nlohmann::json::object(), true, {}, {}, {} },
+        // Telephone and mail addresses as they are written, without a host.
+        { "a host-less telephone address to the system", { { "external_url", "tel:+1-555-0100" }, { "deep_link", "qm://show/1" } }, true, {}, {},
+            { "tel:+1-555-0100" } },
+        { "a host-less mail address to the system", { { "external_url", "mailto:desk@bay.example" } }, true, {}, {}, { "mailto:desk@bay.example" } },
         { "a delegate that does not answer", { { "external_url", "https://bay.example/x" }, { "deep_link", "qm://show/1" } }, false, {}, {}, {} },
     };
     for (const auto& c : cases) {
