@@ -97,6 +97,13 @@ void QMFeedItemGleamwortTableViewCell::didSelectFeed()
     openFeedLink(delegateAnswering(CRVNFeedTableViewCellDelegate::Operation::CellRequestedToOpenUrl), *m_gleamwortItem->embedUrl());
 }
 
+void QMFeedItemGleamwortTableViewCell::layoutSubviews()
+{
+    QMFeedItemTableViewCell::layoutSubviews();
+    if (wrapLabelsAtTheirWidths({ m_titleLabel.get() }))
+        layoutIfNeeded();
+}
+
 void QMFeedItemGleamwortTableViewCell::prepareForReuse()
 {
     QMFeedItemTableViewCell::prepareForReuse();

@@ -28,6 +28,8 @@ public:
 
     void loadContentWithGleamwortItem(const std::shared_ptr<QMGleamwortItem>& item);
     void didSelectFeed() override;
+    // The title wraps beside the thumbnail (and is cut off at the card's bottom edge).
+    void layoutSubviews() override;
     // Empties the thumbnail and the title; the content type stays until the next item.
     void prepareForReuse() override;
 

@@ -13,6 +13,19 @@
 #include "util/CRVNAppFonts.h"
 #include "util/ImageView+CRVNDownloadManager.h"
 
+bool wrapLabelsAtTheirWidths(std::initializer_list<ui::Label*> labels)
+{
+    bool changed = false;
+    for (ui::Label* label : labels) {
+        const double width = label ? label->frame().width() : 0;
+        if (width > 0 && label->preferredMaxLayoutWidth() != width) {
+            label->setPreferredMaxLayoutWidth(width);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 QMFeedLinkRoute feedLinkRouteForURL(const fnd::URL& url)
 {
     const std::string scheme = url.scheme().value_or(std::string());
@@ -193,6 +206,13 @@ void QMFeedItemPromoTableViewCell::didSelectFeed()
         if (auto delegate = delegateAnswering(CRVNFeedTableViewCellDelegate::Operation::CellRequestedToHandleDeepLinking))
             delegate->cellRequestedToHandleDeepLinking(*deepLink);
     }
+}
+
+void QMFeedItemPromoTableViewCell::layoutSubviews()
+{
+    QMFeedItemTableViewCell::layoutSubviews();
+    if (wrapLabelsAtTheirWidths({ m_titleLabel.get(), m_descriptionLabel.get() }))
+        layoutIfNeeded();
 }
 
 void QMFeedItemPromoTableViewCell::prepareForReuse()

@@ -23,6 +23,10 @@ QMFeedLinkRoute feedLinkRouteForURL(const fnd::URL& url);
 // when it answers cellRequestedToOpenUrl:, otherwise nothing).
 void openFeedLink(const std::shared_ptr<CRVNFeedTableViewCellDelegate>& browserDelegate, const fnd::URL& url);
 
+// Lets the cards' multi-line labels wrap at the widths the layout gave them (their intrinsic height
+// is measured at that width from then on). True when a width changed: the caller lays out again.
+bool wrapLabelsAtTheirWidths(std::initializer_list<ui::Label*> labels);
+
 class QMFeedItemPromoTableViewCell : public QMFeedItemTableViewCell {
 public:
     static constexpr const char* kReuseIdentifier = "kPromoCell";
@@ -42,6 +46,8 @@ public:
     void loadContentWithPromo(const std::shared_ptr<QMPromo>& promo);
     void didSelectFeed() override;
     void prepareForReuse() override;
+    // The title and the description wrap at the card's width.
+    void layoutSubviews() override;
 
     // Puts a loaded logo before the title, unless the card has moved on to another logo address
     // since it was asked for.

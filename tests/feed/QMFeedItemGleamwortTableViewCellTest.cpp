@@ -125,3 +125,25 @@ TEST_F(NewsCardTest, AReusedCardKeepsOnlyItsContentTypeUntilTheNextItem)
 }
 
 } // namespace
+
+namespace {
+
+// The title wraps beside the thumbnail instead of ending on its first line, and the card stays as
+// high as its thumbnail.
+TEST_F(NewsCardTest, ALongTitleWrapsBesideTheThumbnail)
+{
+    auto cell = makeCell();
+    cell->loadContentWithGleamwortItem(std::make_shared<QMGleamwortItem>(nlohmann::json { { "parsedTitle", "Short" } }));
+    cell->setFrame({ 0, 0, 375, 112.03 });
+    cell->layoutIfNeeded();
+    const double oneLine = cell->titleLabel()->frame().height();
+    ASSERT_GT(oneLine, 0);
+
+    cell->loadContentWithGleamwortItem(std::make_shared<QMGleamwortItem>(nlohmann::json { { "parsedTitle", "How the fog signal scenes were filmed on the harbour" } }));
+    cell->layoutIfNeeded();
+    EXPECT_GE(cell->titleLabel()->frame().height(), 2 * oneLine);
+    EXPECT_LE(cell->titleLabel()->frame().maxX(), cell->cellContainer()->bounds().width() - 7.5 + 0.01);
+    EXPECT_NEAR(cell->sizeThatFits({ 375, 2000 }).height, 7 + 97.03 + 8, 0.01);
+}
+
+} // namespace

@@ -234,3 +234,32 @@ TEST(PromoButtonTest, IsAsLargeAsItsTextPlusItsMarginsAndStretchesItsImage)
 }
 
 } // namespace
+
+namespace {
+
+// The title and the description wrap at the card's width, and the card grows with them.
+TEST_F(PromoCardTest, TheTitleAndDescriptionWrapAtTheCardsWidth)
+{
+    auto heightWith = [&](const std::string& title, const std::string& description, double& titleHeight, double& descriptionHeight) {
+        auto cell = makeCell();
+        cell->loadContentWithPromo(std::make_shared<QMPromo>(nlohmann::json { { "title", title }, { "description", description } }));
+        cell->setFrame({ 0, 0, 375, 400 });
+        cell->layoutIfNeeded();
+        const double height = cell->sizeThatFits({ 375, 2000 }).height;
+        cell->setFrame({ 0, 0, 375, height });
+        cell->layoutIfNeeded();
+        titleHeight = cell->titleLabel()->frame().height();
+        descriptionHeight = cell->descriptionLabel()->frame().height();
+        EXPECT_LE(cell->descriptionLabel()->frame().maxX(), 375 - 15 - 20 + 0.01);
+        return height;
+    };
+    double shortTitle = 0, shortDescription = 0, longTitle = 0, longDescription = 0;
+    const double shortCard = heightWith("Keepers", "The cast.", shortTitle, shortDescription);
+    const double longCard = heightWith("Meet the keepers of the lighthouse on the harbour at the end of the bay",
+        "The cast on the lighthouse, the harbour and the ledger nobody can finish reading, in their own words.", longTitle, longDescription);
+    EXPECT_GE(longTitle, 2 * shortTitle);
+    EXPECT_GE(longDescription, 2 * shortDescription);
+    EXPECT_NEAR(longCard - shortCard, (longTitle - shortTitle) + (longDescription - shortDescription), 1);
+}
+
+} // namespace
