@@ -21,6 +21,7 @@
 #include "util/CRVNValidURL.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -253,9 +254,20 @@ std::optional<fnd::URL> QMParser::NSURLConsistencyCheck(const nlohmann::json& va
     // One pass over the text and one parse: the escaped copy is made only when something needs
     // escaping (artwork URLs from the content server seldom do).
     const auto& text = value.get_ref<const std::string&>();
-    if (needsEscaping(text))
-        return validURL(escapedURLText(text));
-    return validURL(text);
+    const std::string escaped = needsEscaping(text) ? escapedURLText(text) : std::string();
+    const std::string_view candidate = escaped.empty() ? std::string_view(text) : std::string_view(escaped);
+    if (auto url = validURL(candidate))
+        return url;
+    // Telephone and mail addresses never name a host ("tel:+1-555-0100", "mailto:a@b.c"): without
+    // this they could never reach the cards that hand them to the system.
+    auto url = fnd::URL::parse(candidate);
+    if (!url || !url->scheme() || url->hasAuthority() || url->path().empty())
+        return std::nullopt;
+    std::string scheme = *url->scheme();
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "tel" && scheme != "mailto")
+        return std::nullopt;
+    return url;
 }
 
 std::vector<std::shared_ptr<QMFeed>> QMParser::parseFeedsFromArray(const nlohmann::json& array)

@@ -39,7 +39,8 @@ public:
     // A number other than 0; a string whose first non-blank character is Y, y, T, t or 1 to 9.
     static bool booleanConsistencyCheck(const nlohmann::json& value);
     // A string, its characters that a URL does not allow percent-escaped, parsed as a URL; answered only
-    // when it has a scheme and a host.
+    // when it has a scheme and a host, or is a telephone or mail address ("tel:", "mailto:", any
+    // letter case) with something after the scheme.
     static std::optional<fnd::URL> NSURLConsistencyCheck(const nlohmann::json& value);
 
     // Array factories.

@@ -17,6 +17,8 @@
 #include "feed/QMFeedItemGalleryTableViewCell.h"
 #include "feed/QMFeedItemInstagramTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
+#include "feed/QMFeedItemPromoTableViewCell.h"
+#include "feed/QMFeedItemGleamwortTableViewCell.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/Image.h"
@@ -245,6 +247,10 @@ void CRVNShowController::buildViews()
             m_tableView->registerCellClass<QMFeedItemButtonTableViewCell>(std::string(identifier));
         } else if (identifier == QMFeedItemSignInTableViewCell::kReuseIdentifier) {
             m_tableView->registerCellClass<QMFeedItemSignInTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemPromoTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemPromoTableViewCell>(std::string(identifier));
+        } else if (identifier == QMFeedItemGleamwortTableViewCell::kReuseIdentifier) {
+            m_tableView->registerCellClass<QMFeedItemGleamwortTableViewCell>(std::string(identifier));
         } else if (identifier == QMFeedItemTwitterTableViewCell::kReuseIdentifier) {
             m_tableView->registerCellClass<QMFeedItemTwitterTableViewCell>(std::string(identifier));
         } else if (identifier == QMFeedItemGalleryTableViewCell::kReuseIdentifier) {

@@ -35,6 +35,10 @@ class CRVNShowHeroController;
 class CRVNShowHeroFrameScrollContainerView;
 class CRVNShowHeroView;
 class QMDataMediator;
+namespace net {
+class HttpSession;
+struct HttpReply;
+}
 namespace fnd {
 class Timer;
 }
@@ -126,10 +130,30 @@ public:
     // without a tab bar.
     static std::optional<std::string> listTabTitleForContent(const QMContent& content);
 
-    // The movie collection list and the curated news requests: they arrive with those lists.
-    virtual void updateMoviesList() {}
-    virtual void initLatestRequestWithGleamwort(const std::shared_ptr<QMContent>& /*gleamwort*/) {}
-    virtual void initExtrasRequestWithGleamwort(const std::shared_ptr<QMContent>& /*gleamwort*/) {}
+    // MARK: - Curated news and movie collection requests
+    // A curated news source (a QMGleamwort in a feed list) stands as a loading row until its request
+    // ends: success puts its items in its place, failure removes it. One request of each kind runs
+    // at a time; a start while one runs does nothing. The header of the source's settings goes with
+    // the request and nowhere else (no log, no trace, no report).
+    //
+    // LATEST: the first "summary_count" items replace the source in latestExtraItems, the season and
+    // episode the viewer last finished narrowing the request.
+    virtual void initLatestRequestWithGleamwort(const std::shared_ptr<QMContent>& gleamwort);
+    // EXTRAS: all items replace the source in extraItems; while the reply says a later page exists,
+    // the source goes to the end of the list again asking for that page: the "pageIndex=<n>" its
+    // request carried becomes "pageIndex=<nextPage>" (a URL without one is not paged).
+    virtual void initExtrasRequestWithGleamwort(const std::shared_ptr<QMContent>& gleamwort);
+    // The single-page form of the EXTRAS request, without the season and episode and without paging.
+    virtual void initRequestWithGleamwort(const std::shared_ptr<QMContent>& gleamwort);
+    // The movies of a movie's collection for the list tab; a movie without a collection, or whose
+    // collection cannot be loaded, lists itself alone. A movie without its own phone or tablet
+    // poster takes the collection's.
+    virtual void updateMoviesList();
+    // The request reports of the curated news requests, sent `start` (main run loop time).
+    static void reportNewsRequestSuccess(const net::HttpReply& reply, fnd::TimePoint start);
+    static void reportNewsRequestFailure(const net::HttpReply& reply, fnd::TimePoint start);
+    static constexpr std::string_view kNewsServiceType = "contents";
+    static constexpr std::string_view kPageIndexFormat = "pageIndex=%d";
 
     // The cast mini-controller's slot.
     void addSubviewToCastControllerContainer(const std::shared_ptr<ui::View>& view);
@@ -317,6 +341,10 @@ public:
     bool shouldShowBrowseMoreButton() const { return m_shouldShowBrowseMoreButton; }
     bool shouldShowBrowseMoreExtrasButton() const { return m_shouldShowBrowseMoreExtrasButton; }
     int32_t currentGleamwortIndex() const { return m_currentGleamwortIndex; }
+    bool gleamwortLatestRequestIsActive() const { return m_gleamwortLatestRequestIsActive; }
+    bool gleamwortExtrasRequestIsActive() const { return m_gleamwortExtrasRequestIsActive; }
+    bool gleamwortRequestIsActive() const { return m_gleamwortRequestIsActive; }
+    bool moviesCollectionRequestIsActive() const { return m_moviesCollectionRequestIsActive; }
     int32_t maxSeasonWatched() const { return m_maxSeasonWatched; }
     int32_t maxEpisodeWatched() const { return m_maxEpisodeWatched; }
     CRVNShowTab currentSelectedTabIndex() const { return m_currentSelectedTabIndex; }
@@ -371,6 +399,15 @@ private:
     // The page content's id: a show's or movie's partner id, else `fallbackToId` ? its _id : "".
     std::string contentIdForEvents(bool fallbackToId) const;
     void sendShowEvent(const char* name) const;
+    // The curated news requests' steps.
+    net::HttpSession& newsSession();
+    void sendNewsRequest(const std::shared_ptr<QMGleamwort>& source, std::function<void(net::HttpReply)> completion);
+    void latestNewsDidLoad(const std::shared_ptr<QMGleamwort>& source, const net::HttpReply& reply, fnd::TimePoint start);
+    void extrasNewsDidLoad(const std::shared_ptr<QMGleamwort>& source, const net::HttpReply& reply, fnd::TimePoint start);
+    void newsDidFail(std::vector<std::shared_ptr<QMContent>>& list, const std::shared_ptr<QMGleamwort>& source,
+        const net::HttpReply& reply, fnd::TimePoint start);
+    void moviesListDidLoad(const std::shared_ptr<QMMovie>& movie, const std::shared_ptr<QMContent>& collection, CRVNShowTab tab);
+    void listMovieAlone(const std::shared_ptr<QMContent>& movie);
     void scrollToTopOfTab();
 
     QMDataMediator& m_store;
@@ -409,6 +446,12 @@ private:
     bool m_shouldShowBrowseMoreButton = false;
     bool m_shouldShowBrowseMoreExtrasButton = false;
     int32_t m_currentGleamwortIndex = 1;
+    bool m_gleamwortLatestRequestIsActive = false;
+    bool m_gleamwortExtrasRequestIsActive = false;
+    bool m_gleamwortRequestIsActive = false;
+    bool m_moviesCollectionRequestIsActive = false;
+    // The curated news requests' client (made at the first request).
+    std::shared_ptr<net::HttpSession> m_newsSession;
     int32_t m_maxSeasonWatched = 0;
     int32_t m_maxEpisodeWatched = 0;
     CRVNShowTab m_currentSelectedTabIndex = CRVNShowTab::Latest;

@@ -10,6 +10,8 @@
 #include "content/QMTweet.h"
 #include "content/QMInstagram.h"
 #include "content/QMVideo.h"
+#include "content/QMPromo.h"
+#include "content/QMGleamwortItem.h"
 #include "feed/QMFeedItemTableViewCell.h"
 #include "feed/QMFeedItemAboutTableViewCell.h"
 #include "feed/QMFeedItemButtonTableViewCell.h"
@@ -19,6 +21,8 @@
 #include "feed/QMFeedItemGalleryTableViewCell.h"
 #include "feed/QMFeedItemInstagramTableViewCell.h"
 #include "feed/QMFeedItemVideoTableViewCell.h"
+#include "feed/QMFeedItemPromoTableViewCell.h"
+#include "feed/QMFeedItemGleamwortTableViewCell.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "show/CRVNEpisodeVideoCell.h"
@@ -192,6 +196,10 @@ std::shared_ptr<ui::TableViewCell> CRVNShowController::feedItemCell(ui::TableVie
             card->setFeedItemType(alignmentTypeForRow(indexPath.row));
         if (auto clip = std::dynamic_pointer_cast<QMFeedItemShortFormTableViewCell>(card))
             clip->loadContentWithSFVideo(std::dynamic_pointer_cast<QMVideo>(item));
+        if (auto promo = std::dynamic_pointer_cast<QMFeedItemPromoTableViewCell>(card))
+            promo->loadContentWithPromo(std::dynamic_pointer_cast<QMPromo>(item));
+        if (auto news = std::dynamic_pointer_cast<QMFeedItemGleamwortTableViewCell>(card))
+            news->loadContentWithGleamwortItem(std::dynamic_pointer_cast<QMGleamwortItem>(item));
         if (auto tweet = std::dynamic_pointer_cast<QMFeedItemTwitterTableViewCell>(card)) {
             tweet->rebuildConstraintsForAlignmentType(card->feedItemType());
             tweet->loadContentWithFeedItemTwitter(std::dynamic_pointer_cast<QMTweet>(item));

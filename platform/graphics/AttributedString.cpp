@@ -18,6 +18,8 @@ TextAttributes TextAttributes::mergedWith(const TextAttributes& other) const
         merged.foregroundColor = other.foregroundColor;
     if (other.backgroundColor)
         merged.backgroundColor = other.backgroundColor;
+    if (other.attachment)
+        merged.attachment = other.attachment;
     if (other.underlineStyle)
         merged.underlineStyle = other.underlineStyle;
     if (other.underlineColor)
@@ -48,6 +50,13 @@ AttributedString::AttributedString(std::string text, TextAttributes attributes)
 {
     if (!m_text.empty())
         m_runs.push_back({ { 0, m_text.size() }, std::move(attributes) });
+}
+
+AttributedString AttributedString::attributedStringWithAttachment(TextAttachment attachment)
+{
+    TextAttributes attributes;
+    attributes.attachment = std::move(attachment);
+    return AttributedString(std::string(kAttachmentCharacter), std::move(attributes));
 }
 
 TextRange AttributedString::clamp(TextRange range) const

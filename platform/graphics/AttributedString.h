@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,24 @@ enum class UnderlineStyle {
     Thick = 2,
     Double = 9,
 };
+
+class Image;
+
+// An image standing in the text for one character (kAttachmentCharacter). Its bounds are in points:
+// x and width along the line, y up from the baseline (a negative y lowers the image below it) and
+// height the image's height. The line makes room for the bounds; the renderer draws the image there.
+struct TextAttachment {
+    std::shared_ptr<const Image> image;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    bool operator==(const TextAttachment&) const = default;
+};
+
+// U+FFFC OBJECT REPLACEMENT CHARACTER, the text an attachment takes.
+inline constexpr std::string_view kAttachmentCharacter = "\xEF\xBF\xBC";
 
 struct TextRange {
     std::size_t location = 0;
@@ -47,6 +66,7 @@ struct TextAttributes {
     std::optional<Color> underlineColor;
     std::optional<ParagraphStyle> paragraphStyle;
     std::optional<double> kern; // extra space after each character, in points
+    std::optional<TextAttachment> attachment; // on attachment characters only
     nlohmann::json custom = nlohmann::json::object(); // name -> value
 
     static TextAttributes withFont(Font font, std::optional<Color> color = {})
@@ -76,6 +96,8 @@ public:
 
     AttributedString() = default;
     explicit AttributedString(std::string text, TextAttributes attributes = {});
+    // One attachment character carrying the attachment.
+    static AttributedString attributedStringWithAttachment(TextAttachment attachment);
 
     const std::string& string() const { return m_text; }
     std::size_t length() const { return m_text.size(); }

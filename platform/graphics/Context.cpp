@@ -598,6 +598,10 @@ void Context::drawTextLayout(const TextLayout& layout, Point origin)
         }
         cairo_restore(m_cr);
     });
+    for (const auto& placed : layout.attachments()) {
+        if (placed.attachment.image)
+            drawImage(*placed.attachment.image, placed.rect.offsetBy(origin.x, origin.y));
+    }
 }
 
 void Context::drawAttributedString(const AttributedString& text, const Rect& rect, TextLayoutOptions options)

@@ -76,6 +76,19 @@ PangoEllipsizeMode ellipsizeMode(LineBreakMode mode)
     return PANGO_ELLIPSIZE_NONE;
 }
 
+// Each attachment character of the range takes the attachment's box: pango keeps the room and
+// draws nothing there (the image is drawn by the renderer).
+void addAttachmentShapes(PangoAttrList* list, const std::string& text, const TextRange& range, const TextAttachment& attachment)
+{
+    const PangoRectangle box { toPango(attachment.x), toPango(-(attachment.y + attachment.height)), toPango(attachment.width),
+        toPango(attachment.height) };
+    for (std::size_t at = text.find(kAttachmentCharacter, range.location); at != std::string::npos && at < range.end();
+         at = text.find(kAttachmentCharacter, at + kAttachmentCharacter.size())) {
+        PangoRectangle logical { 0, box.y, box.x + box.width, box.height };
+        addAttribute(list, pango_attr_shape_new(&box, &logical), { at, kAttachmentCharacter.size() });
+    }
+}
+
 } // namespace
 
 TextLayout::TextLayout(const AttributedString& text, TextLayoutOptions options)
@@ -97,6 +110,7 @@ TextLayout::TextLayout(TextLayout&& other) noexcept
     , m_layout(std::exchange(other.m_layout, nullptr))
     , m_lines(std::move(other.m_lines))
     , m_lineOffsets(std::move(other.m_lineOffsets))
+    , m_attachments(std::move(other.m_attachments))
     , m_size(other.m_size)
     , m_truncated(other.m_truncated)
 {
@@ -112,6 +126,7 @@ TextLayout& TextLayout::operator=(TextLayout&& other) noexcept
         m_layout = std::exchange(other.m_layout, nullptr);
         m_lines = std::move(other.m_lines);
         m_lineOffsets = std::move(other.m_lineOffsets);
+        m_attachments = std::move(other.m_attachments);
         m_size = other.m_size;
         m_truncated = other.m_truncated;
     }
@@ -153,6 +168,8 @@ void TextLayout::build()
         }
         if (merged.kern && *merged.kern != 0)
             addAttribute(attributes, pango_attr_letter_spacing_new(toPango(*merged.kern)), run.range);
+        if (run.attributes.attachment)
+            addAttachmentShapes(attributes, text, run.range, *run.attributes.attachment);
     }
     pango_layout_set_attributes(m_layout, attributes);
     pango_attr_list_unref(attributes);
@@ -224,6 +241,24 @@ void TextLayout::build()
     }
     pango_layout_iter_free(iter);
     m_size = { width, bottom };
+
+    const std::size_t keptEnd = m_lines.empty() ? 0 : m_lines.back().range.end();
+    for (const auto& run : m_text.runs()) {
+        if (!run.attributes.attachment)
+            continue;
+        for (std::size_t at = text.find(kAttachmentCharacter, run.range.location); at != std::string::npos && at < run.range.end() && at < keptEnd;
+             at = text.find(kAttachmentCharacter, at + kAttachmentCharacter.size())) {
+            const TextAttachment& attachment = *run.attributes.attachment;
+            const Rect character = boundingRectForCharacterAtIndex(at);
+            int lineNumber = 0, x = 0;
+            pango_layout_index_to_line_x(m_layout, static_cast<int>(at), FALSE, &lineNumber, &x);
+            if (lineNumber < 0 || static_cast<std::size_t>(lineNumber) >= m_lines.size())
+                continue;
+            const double baseline = m_lines[static_cast<std::size_t>(lineNumber)].baseline;
+            m_attachments.push_back({ attachment,
+                { character.x() + attachment.x, baseline - (attachment.y + attachment.height), attachment.width, attachment.height } });
+        }
+    }
 }
 
 Size TextLayout::sizeOfText(std::string_view text, const Font& font)

@@ -35,6 +35,12 @@ struct TextLayoutOptions {
     TextAttributes defaultAttributes;
 };
 
+// An attachment as laid out: the rectangle its image is drawn in.
+struct PlacedAttachment {
+    TextAttachment attachment;
+    Rect rect;
+};
+
 struct TextLine {
     TextRange range; // the bytes of the text this line shows (with its trailing blanks)
     Rect rect; // the line's box: its logical extents, from the top of the line to its bottom
@@ -73,6 +79,9 @@ public:
     // The box of the character at a byte index: its advance and its line's height.
     Rect boundingRectForCharacterAtIndex(std::size_t index) const;
 
+    // The attachments on the kept lines, in text order, where their images go.
+    const std::vector<PlacedAttachment>& attachments() const { return m_attachments; }
+
     // For drawing code: the pango layout, and the offset of each kept line's baseline from where
     // pango puts it (paragraph spacing is added by us).
     PangoLayout* pangoLayout() const { return m_layout; }
@@ -86,6 +95,7 @@ private:
     PangoLayout* m_layout = nullptr;
     std::vector<TextLine> m_lines;
     std::vector<double> m_lineOffsets;
+    std::vector<PlacedAttachment> m_attachments;
     Size m_size;
     bool m_truncated = false;
 };

@@ -83,7 +83,7 @@ TEST(QMFeedItemKindsTest, GleamwortItemReadsItsRenamedKeys)
 {
     QMGleamwortItem item(json::parse(R"({"id": "n1", "description": "base text", "embedUrl": "https://news.example.com/a",
         "metadataImageUrl": "https://img.example.com/m.jpg", "containsSpoilers": "true", "parsedDescription": "Summary",
-        "contentType": "Article", "parsedTitle": "Headline", "title": "ignored", "thumbnailImageUrl": "mailto:x@example.com",
+        "contentType": "Article", "parsedTitle": "Headline", "title": "ignored", "thumbnailImageUrl": "file:/news/x.jpg",
         "url": "https://news.example.com/a?ref=1"})"));
     EXPECT_EQ(item.contentType(), QMContentType::GleamwortItem);
     EXPECT_EQ(item._id(), "n1");

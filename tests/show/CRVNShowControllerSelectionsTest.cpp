@@ -49,17 +49,7 @@ public:
     std::vector<std::string> heard;
 };
 
-// A page that counts how often the table asks it for its sections (every reload does).
-class SectionCountingPage : public CRVNShowController {
-public:
-    using CRVNShowController::CRVNShowController;
-    int numberOfSectionsInTableView(ui::TableView& tableView) override
-    {
-        ++sectionQueries;
-        return CRVNShowController::numberOfSectionsInTableView(tableView);
-    }
-    int sectionQueries = 0;
-};
+using show_page_test::SectionCountingPage;
 
 json oneClip()
 {
@@ -342,7 +332,12 @@ TEST_F(ShowControllerSelectionsTest, TheLatestButtonsSendTheirEventAndSwitchTabs
         R"(MoreEpisodesClicked {"show_id":"QMS100","show_name":"Lantern Bay","source":"ShowLanding"})" }));
 
     // A movie's browse button sends the same event, with the movie's id, and shows its list.
-    server.reply("GET", "/api/movies/m", qmtest::TestHttpReply::json(json { { "partner_api_id", "QMM1" }, { "name", "Harbour" }, { "api_endpoint", "/api/movies/m" } }));
+    // The movie's collection never answers: its list stays loading.
+    qmtest::TestHttpReply silent;
+    silent.neverAnswers = true;
+    server.reply("GET", "/api/collections/slow", silent);
+    server.reply("GET", "/api/movies/m", qmtest::TestHttpReply::json(json { { "partner_api_id", "QMM1" }, { "name", "Harbour" }, { "api_endpoint", "/api/movies/m" },
+        { "movies_collection", { { "api_endpoint", "/api/collections/slow" } } } }));
     auto movie = load(std::make_shared<QMMovie>(json { { "api_endpoint", "/api/movies/m" } }));
     customEvents.clear();
     movie->cellButtonWasTappedAtIndexPath(ui::IndexPath::indexPathForRow(0, CRVNShowController::BrowseButton));
@@ -381,7 +376,12 @@ TEST_F(ShowControllerSelectionsTest, OnlyListRowsBackedByAnItemAct)
     EXPECT_EQ(customEvents, (std::vector<std::string> {
         R"(EpisodeClicked {"episode_id":"QMM7","episode_name":"Harbour Nights","show_id":"c","show_name":"Picks","source":"ShowLanding"})" }));
 
-    server.reply("GET", "/api/movies/m", qmtest::TestHttpReply::json(json { { "partner_api_id", "QMM1" }, { "name", "Harbour" }, { "api_endpoint", "/api/movies/m" } }));
+    // The movie's collection never answers: its list stays loading.
+    qmtest::TestHttpReply silent;
+    silent.neverAnswers = true;
+    server.reply("GET", "/api/collections/slow", silent);
+    server.reply("GET", "/api/movies/m", qmtest::TestHttpReply::json(json { { "partner_api_id", "QMM1" }, { "name", "Harbour" }, { "api_endpoint", "/api/movies/m" },
+        { "movies_collection", { { "api_endpoint", "/api/collections/slow" } } } }));
     auto movie = load(std::make_shared<QMMovie>(json { { "api_endpoint", "/api/movies/m" } }));
     movie->tabView()->selectItemAtIndex(1);
     host->heard.clear();

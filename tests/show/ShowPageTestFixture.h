@@ -11,6 +11,7 @@
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "show/CRVNShowController.h"
 #include "tests/support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,18 @@ inline nlohmann::json lanternBay()
     return { { "id", "lantern-bay" }, { "partner_api_id", "QMS100" }, { "name", "Lantern Bay" }, { "api_endpoint", "/api/shows/lantern-bay" },
         { "tunein", "Thursdays 9/8c" }, { "seasons", nlohmann::json::array({ { { "num", 1 }, { "episodes", episodes } } }) } };
 }
+
+// A page that counts how often the table asks it for its sections (every reload does).
+class SectionCountingPage : public CRVNShowController {
+public:
+    using CRVNShowController::CRVNShowController;
+    int numberOfSectionsInTableView(ui::TableView& tableView) override
+    {
+        ++sectionQueries;
+        return CRVNShowController::numberOfSectionsInTableView(tableView);
+    }
+    int sectionQueries = 0;
+};
 
 class ShowPageFixture : public ::testing::Test {
 protected:

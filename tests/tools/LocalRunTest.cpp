@@ -2550,3 +2550,127 @@ TEST(LocalRunTest, AnInstagramCardOpensItsPageAndOpenShowsThePostsPage)
         EXPECT_EQ(trace[loaded].fields["status"], 200);
     }
 }
+
+// Curated news, promotions and a movie's collection on the show page, on both devices: "Lantern
+// Bay"'s news source is asked for with the news service's key (the service answers 200 only with
+// it, and the key shows nowhere in the trace or the telemetry), its first items stand as news cards
+// on LATEST, and EXTRAS asks for the second page once, when its loading row comes into sight; the
+// telephone promotion goes to the system, the web one opens the in-app browser; the movie whose
+// collection holds four movies lists them under "MOVIES".
+TEST(LocalRunTest, NewsCardsPageOnPromotionsOpenTheirLinksAndAMoviesPageListsItsCollection)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "news-promos-" + device;
+        const std::string script = "open-url rivozodorovud://show/QMS100\n"
+                                   "wait-for present 30 CRVNShowViewController\n"
+                                   "wait 3\n"
+                                   "scroll show-table 3:7\n"
+                                   "wait 2\n"
+                                   "dump news\n"
+                                   "snapshot news-" + device + "\n"
+                                   "scroll show-table 0:0\n"
+                                   "wait 2\n"
+                                   "tap \"EXTRAS\"\n"
+                                   "wait 1\n"
+                                   // The promotion cards are taller than the table's band below the
+                                   // hero: the news card after them is scrolled to, then the table
+                                   // dragged back.
+                                   "scroll show-table 0:14\n"
+                                   "wait 2\n"
+                                   "tap \"Book a night at the inn from the show.\"\n"
+                                   "wait-for open-url 5 tel:\n"
+                                   "pan show-table 0 320 1\n"
+                                   "wait 2\n"
+                                   "dump promo\n"
+                                   "snapshot promo-" + device + "\n"
+                                   "tap \"The cast on the lighthouse, the harbour and the ledger.\"\n"
+                                   "wait-for http 10 /premieres/lantern-bay-cast.html\n"
+                                   "wait 2\n"
+                                   "snapshot promo-browser-" + device + "\n"
+                                   "tap \"CLOSE\"\n"
+                                   "wait 2\n"
+                                   "scroll show-table 0:17\n"
+                                   "wait 2\n"
+                                   "scroll show-table 0:18\n"
+                                   "wait 2\n"
+                                   "dump extras-end\n"
+                                   "snapshot extras-end-" + device + "\n"
+                                   // The movie's link plays it over its page; leaving the player shows the page.
+                                   "open-url rivozodorovud://movie/QM5003\n"
+                                   "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+                                   "wait 40\n"
+                                   "tap player-view\n"
+                                   "wait 1\n"
+                                   "tap " + std::string(device == "phone" ? "player-back" : "player-close") + "\n"
+                                   "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+                                   "wait 3\n"
+                                   "tap \"MOVIES\"\n"
+                                   "wait 1\n"
+                                   "dump movies\n"
+                                   "snapshot movies-" + device + "\n";
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        const std::string news = run.services->origin(qmlocal::Service::News) + "/news/lantern-bay-harbour-news?pageIndex=";
+        const std::string key = run.services->newsKey();
+
+        // LATEST's and EXTRAS' first page, then EXTRAS' second page once; every one answered 200,
+        // which the service does only with its key.
+        std::vector<std::string> pages;
+        for (const auto& line : trace) {
+            const std::string url = line.event == "http" ? line.fields.value("url", "") : "";
+            if (url.rfind(news, 0) != 0)
+                continue;
+            pages.push_back(url.substr(news.size()));
+            EXPECT_EQ(line.fields["status"], 200) << url;
+        }
+        EXPECT_EQ(pages, (std::vector<std::string> { "1", "1", "2" }));
+        for (const auto& line : trace)
+            EXPECT_EQ(line.fields.dump().find(key), std::string::npos) << line.fields.dump();
+
+        // The requests' reports reach the telemetry service, without the key.
+        size_t newsReports = 0;
+        for (const auto& event : run.services->telemetryEvents()) {
+            EXPECT_EQ(event.dump().find(key), std::string::npos);
+            const auto api = event.value("api_event", json::object());
+            newsReports += api.value("request_url", "").rfind(news, 0) == 0 && api.value("service_type", "") == "contents"
+                && api.value("response_status", "") == "200";
+        }
+        EXPECT_EQ(newsReports, 3u);
+
+        const auto shots = qmtest::dataDirectory() / name / "shots";
+        auto texts = [&](const char* file) {
+            std::ifstream in(shots / file);
+            return dumpedTexts(json::parse(in, nullptr, false), "show-table");
+        };
+        const std::string latest = texts("news.json");
+        for (const char* text : { "BEHIND THE SCENES", "How the fog signal scenes were filmed", "NEWS", "Lantern Bay casts its second keeper" })
+            EXPECT_NE(latest.find(text), std::string::npos) << text << " in\n" << latest;
+        EXPECT_EQ(latest.find("The ledger's torn pages"), std::string::npos) << "LATEST keeps the summary count, 2";
+
+        // The logo stands before the title once it has loaded.
+        const std::string promo = texts("promo.json");
+        EXPECT_NE(promo.find("\xEF\xBF\xBC   MEET THE KEEPERS"), std::string::npos) << promo;
+        EXPECT_NE(promo.find("READ MORE"), std::string::npos) << promo;
+        EXPECT_GE(find(trace, "open-url", "tel:+1-555-0100"), 0);
+        const long browser = find(trace, "present", R"("controller":"NavigationController")");
+        ASSERT_GE(browser, 0);
+        EXPECT_EQ(trace[static_cast<size_t>(browser)].fields.value("presenter", ""), "CRVNShowViewController");
+        const long page = find(trace, "http", run.services->origin(qmlocal::Service::Web) + "/premieres/lantern-bay-cast.html");
+        ASSERT_GE(page, 0);
+        EXPECT_EQ(trace[static_cast<size_t>(page)].fields["status"], 200);
+
+        const std::string extras = texts("extras-end.json");
+        for (const char* text : { "ON LOCATION", "The real harbour town behind Lantern Bay", "Scoring the fog with a real foghorn" })
+            EXPECT_NE(extras.find(text), std::string::npos) << text << " in\n" << extras;
+
+        std::ifstream moviesFile(shots / "movies.json");
+        const auto movies = dumpedTexts(json::parse(moviesFile, nullptr, false), "show-table");
+        for (const char* title : { "The Night Ferry", "Harbour of Small Hours", "Crane Lights", "The Kite Maker" })
+            EXPECT_NE(movies.find(title), std::string::npos) << title << " in\n" << movies;
+        for (const char* shot : { "news-", "promo-", "promo-browser-", "extras-end-", "movies-" })
+            EXPECT_TRUE(std::filesystem::exists(shots / (shot + device + ".png"))) << shot;
+    }
+}

@@ -14,6 +14,8 @@
 #include "content/QMCollection.h"
 #include "content/QMFeed.h"
 #include "content/QMFeedItem.h"
+#include "content/QMGleamwort.h"
+#include "content/QMGleamwortItem.h"
 #include "content/QMMenu.h"
 #include "content/QMMenuCategory.h"
 #include "content/QMMenuItem.h"
@@ -132,7 +134,7 @@ TEST_F(LocalServicesTest, ContentServerRepliesReadAsTheApplicationsModels)
     ASSERT_EQ(menu.menuCategories()[1]->menuItems().size(), 3u);
     EXPECT_EQ(menu.menuCategories()[1]->menuItems()[0]->linkType(), "Show");
     EXPECT_EQ(menu.menuCategories()[1]->menuItems()[0]->linkUrl(), "/api/shows/lantern-bay");
-    EXPECT_EQ(menu.menuCategories()[2]->menuItems().size(), 2u);
+    EXPECT_EQ(menu.menuCategories()[2]->menuItems().size(), 4u);
 
     const nlohmann::json index = getJSON(Service::Content, "/api/search-index.json");
     auto shows = QMParser::parseShowsFromArray(index["shows"]);
@@ -140,7 +142,7 @@ TEST_F(LocalServicesTest, ContentServerRepliesReadAsTheApplicationsModels)
     EXPECT_EQ(shows[0]->filteredEpisodesArray().size(), 9u);
     ASSERT_TRUE(shows[0]->shortformVideos());
     EXPECT_EQ(shows[0]->shortformVideos()->size(), 4u);
-    EXPECT_EQ(QMParser::parseMoviesFromArray(index["movies"]).size(), 2u);
+    EXPECT_EQ(QMParser::parseMoviesFromArray(index["movies"]).size(), 4u);
 }
 
 TEST_F(LocalServicesTest, ContentItemsAreFoundByTheirEndpointsAndLinks)
@@ -170,7 +172,7 @@ TEST_F(LocalServicesTest, ContentItemsAreFoundByTheirEndpointsAndLinks)
 
     QMCollection movies(getJSON(Service::Content, "/api/app-settings/tv/collections/movies"));
     EXPECT_TRUE(movies.is_movies_collection());
-    EXPECT_EQ(movies.items().size(), 2u);
+    EXPECT_EQ(movies.items().size(), 4u);
 
     QMMovie movie(getJSON(Service::Content, "/api/movies/QM5001"));
     EXPECT_EQ(movie.name(), "Harbour of Small Hours");
@@ -825,6 +827,129 @@ TEST_F(LocalServicesTest, TheInstagramHostAnswersTheCataloguesPostsAndServesThei
     configuration.setInstagramServicePostBaseURL(savedBase);
     configuration.setInstagramServicePostPrefixURL(savedPrefix);
     CRVNInstagramService::sharedService().setupRequestManagers();
+}
+
+// The curated news service: "Lantern Bay"'s news source names it with the key drawn at start, and
+// answers its pages only to requests carrying that key; the items' embed addresses are its pages.
+TEST_F(LocalServicesTest, TheNewsServiceAnswersTheCataloguesNewsSourcePageByPageWithItsKey)
+{
+    ASSERT_TRUE(services);
+    const std::string news = services->origin(Service::News);
+    QMShow show(getJSON(Service::Content, "/api/shows/lantern-bay"));
+    std::shared_ptr<QMGleamwort> source;
+    for (const auto& item : show.socialItems()) {
+        if (auto found = std::dynamic_pointer_cast<QMGleamwort>(item))
+            source = found;
+    }
+    ASSERT_TRUE(source);
+    source->prepareRequestForSeason(3, 2); // accepted and ignored
+    auto request = source->gleamwortRequest();
+    ASSERT_TRUE(request);
+    ASSERT_EQ(request->url.rfind(news + "/news/", 0), 0u) << request->url;
+    ASSERT_EQ(request->headers.value("X-News-Key"), services->newsKey());
+    EXPECT_EQ(source->settings()->value("summary_count", 0), 2);
+    const std::string path = request->url.substr(news.size());
+
+    auto get = [&](const std::string& target, const httplib::Headers& headers) { return client(Service::News).Get(target, headers); };
+    const httplib::Headers key { { "X-News-Key", services->newsKey() } };
+    for (const auto& headers : { httplib::Headers {}, httplib::Headers { { "X-News-Key", "qmnews-guess" } } }) {
+        auto refused = get(path, headers);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, 401);
+    }
+
+    struct Page {
+        std::string pageIndex;
+        std::vector<std::string> titles;
+        bool hasNextPage;
+    };
+    const std::vector<Page> pages {
+        { "1", { "How the fog signal scenes were filmed", "Lantern Bay casts its second keeper", "The ledger's torn pages, page by page" }, true },
+        { "2", { "The real harbour town behind Lantern Bay", "Scoring the fog with a real foghorn" }, false },
+        { "3", {}, false },
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.pageIndex);
+        auto reply = get("/news/lantern-bay-harbour-news?pageIndex=" + page.pageIndex + "&season=3&episode=2", key);
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->status, 200);
+        const auto body = nlohmann::json::parse(reply->body);
+        EXPECT_EQ(body["pageIndex"], std::stoi(page.pageIndex));
+        EXPECT_EQ(body["nextPage"], std::stoi(page.pageIndex) + 1);
+        EXPECT_EQ(body["hasNextPage"], page.hasNextPage);
+        std::vector<std::string> titles;
+        for (const auto& item : QMParser::parseGleamwortItemsFromArray(body["items"])) {
+            titles.push_back(item->title());
+            // The embed address is the item's page; the thumbnail a placeholder image.
+            ASSERT_TRUE(item->embedUrl());
+            const std::string embed = item->embedUrl()->absoluteString();
+            ASSERT_EQ(embed.rfind(news, 0), 0u) << embed;
+            auto article = get(embed.substr(news.size()), {});
+            ASSERT_TRUE(article);
+            EXPECT_EQ(article->status, 200);
+            EXPECT_NE(article->body.find(item->title().substr(0, 10)), std::string::npos);
+            ASSERT_TRUE(item->thumbnailImageUrl());
+            auto thumbnail = client(Service::Images).Get(item->thumbnailImageUrl()->absoluteString().substr(services->origin(Service::Images).size()));
+            ASSERT_TRUE(thumbnail);
+            EXPECT_EQ(thumbnail->status, 200);
+        }
+        EXPECT_EQ(titles, page.titles);
+    }
+    // The content types the cards show: one named, one left empty.
+    const auto first = nlohmann::json::parse(get("/news/lantern-bay-harbour-news?pageIndex=1", key)->body);
+    EXPECT_EQ(first["items"][0]["contentType"], "behind-the-scenes");
+    EXPECT_EQ(first["items"][1]["contentType"], "");
+
+    for (const auto& [target, status] : std::vector<std::pair<std::string, int>> {
+             { "/news/lantern-bay-harbour-news?pageIndex=0", 400 }, { "/news/lantern-bay-harbour-news?pageIndex=two", 400 },
+             { "/news/no-such-source?pageIndex=1", 404 }, { "/news/lantern-bay-harbour-news/no-such-story.html", 404 } }) {
+        SCOPED_TRACE(target);
+        auto reply = get(target, key);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, status);
+    }
+    // Without a page index, the first page.
+    EXPECT_EQ(nlohmann::json::parse(get("/news/lantern-bay-harbour-news", key)->body)["pageIndex"], 1);
+}
+
+// What the show page's promotion and news cards and a movie's collection list find in the catalogue:
+// a promotion with a logo leading to the web site, one with a telephone address, and a movie without
+// its own phone poster whose collection holds four movies.
+TEST_F(LocalServicesTest, TheCatalogueHasPromotionsWithWebAndTelephoneLinksAndAMovieCollectionOfFour)
+{
+    ASSERT_TRUE(services);
+    const std::string web = services->origin(Service::Web);
+    QMShow show(getJSON(Service::Content, "/api/shows/lantern-bay"));
+    std::vector<std::shared_ptr<QMPromo>> promos;
+    for (const auto& item : show.socialItems()) {
+        if (auto promo = std::dynamic_pointer_cast<QMPromo>(item))
+            promos.push_back(promo);
+    }
+    ASSERT_EQ(promos.size(), 3u);
+    const auto& keepers = promos[1];
+    EXPECT_EQ(keepers->title(), "Meet the Keepers");
+    ASSERT_TRUE(keepers->external_url());
+    const std::string link = keepers->external_url()->absoluteString();
+    ASSERT_EQ(link.rfind(web, 0), 0u) << link;
+    auto page = client(Service::Web).Get(link.substr(web.size()));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    ASSERT_TRUE(keepers->logo_url());
+    auto logo = client(Service::Images).Get(keepers->logo_url()->absoluteString().substr(services->origin(Service::Images).size()));
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->status, 200);
+    // A telephone address reaches the card as it is written.
+    ASSERT_TRUE(promos[2]->external_url());
+    EXPECT_EQ(promos[2]->external_url()->absoluteString(), "tel:+1-555-0100");
+
+    QMMovie movie(getJSON(Service::Content, "/api/movies/QM5003"));
+    EXPECT_EQ(movie.name(), "The Night Ferry");
+    EXPECT_FALSE(movie.poster_phone());
+    EXPECT_TRUE(movie.poster_tablet());
+    ASSERT_TRUE(movie.moviesCollection());
+    QMCollection collection(getJSON(Service::Content, movie.moviesCollection()->api_endpoint()));
+    EXPECT_EQ(names(collection.items()), (std::vector<std::string> { "The Night Ferry", "Harbour of Small Hours", "Crane Lights", "The Kite Maker" }));
+    EXPECT_TRUE(collection.poster_phone());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tools/local_services/AdServerReplies.h"
 #include "tools/local_services/MicroblogService.h"
 #include "tools/local_services/InstagramService.h"
+#include "tools/local_services/NewsService.h"
 #include "tools/local_services/PlaceholderImage.h"
 #include "tools/local_services/RunSettings.h"
 #include "tools/local_services/OverlayService.h"
@@ -148,6 +149,8 @@ std::string_view serviceName(Service service)
         return "microblog";
     case Service::Instagram:
         return "instagram";
+    case Service::News:
+        return "news";
     }
     return "";
 }
@@ -169,6 +172,7 @@ struct LocalServices::State {
     std::unique_ptr<OverlayService> overlay;
     std::unique_ptr<MicroblogService> microblog;
     std::unique_ptr<InstagramService> instagram;
+    std::unique_ptr<NewsService> news;
     struct Listener {
         httplib::Server server;
         std::thread thread;
@@ -508,8 +512,10 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
         state->listeners[service] = std::move(listener);
     }
 
+    const std::string newsKey = state->randomId("qmnews-");
     auto catalogue = SampleCatalogue::load(state->options.catalogueDirectory,
-        CatalogueOrigins { state->origin(Service::Images), state->origin(Service::VideoPlatform), state->origin(Service::Web) });
+        CatalogueOrigins { state->origin(Service::Images), state->origin(Service::VideoPlatform), state->origin(Service::Web),
+            state->origin(Service::News), newsKey });
     if (!catalogue.ok())
         return catalogue.error();
     state->catalogue = std::move(catalogue).value();
@@ -541,6 +547,8 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     state->microblog->addRoutes(state->listeners[Service::Microblog]->server);
     state->instagram = std::make_unique<InstagramService>(state->origin(Service::Instagram), state->origin(Service::Images));
     state->instagram->addRoutes(state->listeners[Service::Instagram]->server);
+    state->news = std::make_unique<NewsService>(*state->catalogue, state->origin(Service::News), state->origin(Service::Images), newsKey);
+    state->news->addRoutes(state->listeners[Service::News]->server);
 
     // Bound sockets already queue connections; the threads start answering them. stop() only
     // reaches a server that is running, so this waits until each one is.
@@ -612,6 +620,11 @@ const std::string& LocalServices::overlayAccessKey() const
 std::map<std::string, std::string> LocalServices::tvProviderSignedInDevices() const
 {
     return m_state->tvProvider->signedInDevices();
+}
+
+const std::string& LocalServices::newsKey() const
+{
+    return m_state->news->key();
 }
 
 } // namespace qmlocal

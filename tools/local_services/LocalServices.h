@@ -21,6 +21,7 @@
 // - Overlay: the interactive overlay's targeting service and page (OverlayService.h).
 // - Microblog: the microblogging service's posts and their pages (MicroblogService.h).
 // - Instagram: the photo-sharing service's post look-up (oEmbed) and post pages (InstagramService.h).
+// - News: the curated news lists of the catalogue's news sources, page by page (NewsService.h).
 //
 // Queries are accepted and, apart from the ones a reply is made of, ignored. Every server runs on its
 // own thread; the object stops them all when it goes away.
@@ -44,11 +45,13 @@
 
 namespace qmlocal {
 
-enum class Service { Content, VideoPlatform, Telemetry, Support, Images, Ads, TVProvider, Overlay, Web, Microblog, Instagram };
+enum class Service { Content, VideoPlatform, Telemetry, Support, Images, Ads, TVProvider, Overlay, Web, Microblog, Instagram, News };
 inline constexpr std::array kAllServices { Service::Content, Service::VideoPlatform, Service::Telemetry, Service::Support, Service::Images,
-    Service::Ads, Service::TVProvider, Service::Overlay, Service::Web, Service::Microblog, Service::Instagram };
+    Service::Ads, Service::TVProvider, Service::Overlay, Service::Web, Service::Microblog, Service::Instagram,
+    Service::News };
 
-// "content", "video_platform", "telemetry", "support", "images", "ads", "tv_provider", "overlay", "web", "microblog", "instagram":
+// "content", "video_platform", "telemetry", "support", "images", "ads", "tv_provider", "overlay", "web", "microblog", "instagram",
+// "news":
 // the names of the ports file. The web service is the channel's web site: its front page ("/"), the
 // legal pages of the settings ("/legal/privacy-policy.html", "/legal/terms-of-use.html",
 // "/legal/ad-choices.html"), the measurement opt-out page ("/measurement/opt-out.html", whose links
@@ -113,6 +116,9 @@ public:
     const std::string& overlayAccessKey() const;
     // The providers each device that signed in is signed in with, by device id.
     std::map<std::string, std::string> tvProviderSignedInDevices() const;
+    // The key the curated news service's requests carry in their "X-News-Key" header, drawn at start;
+    // the catalogue's news sources name it.
+    const std::string& newsKey() const;
 
 private:
     struct State;

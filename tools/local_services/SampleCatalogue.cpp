@@ -40,6 +40,8 @@ void fillOrigins(nlohmann::json& value, const CatalogueOrigins& origins)
         replaceAll(text, "{images}", origins.images);
         replaceAll(text, "{video_platform}", origins.videoPlatform);
         replaceAll(text, "{web}", origins.web);
+        replaceAll(text, "{news}", origins.news);
+        replaceAll(text, "{news_key}", origins.newsKey);
     } else if (value.is_structured()) {
         for (auto& element : value)
             fillOrigins(element, origins);
@@ -162,6 +164,8 @@ fnd::Result<SampleCatalogue> SampleCatalogue::load(const std::filesystem::path& 
              &catalogue.m_live, &catalogue.m_viewer, &catalogue.m_providers })
         fillOrigins(*value, origins);
     replaceAll(catalogue.m_supportDocument, "{images}", origins.images);
+    for (auto& [id, source] : catalogue.m_newsSources)
+        fillOrigins(source, origins);
     return catalogue;
 }
 
@@ -400,6 +404,17 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
         const std::string name = text(provider, "name");
         m_webPages[link.substr(kWebOrigin.size())] = { { "title", name },
             { "text", "Welcome to " + name + ". Sign in to your account to manage your TV package." } };
+    }
+    for (const auto& source : list("news_sources")) {
+        const std::string id = text(source, "id");
+        if (id.empty() || m_newsSources.count(id))
+            return catalogueError("a news source without an id, or with one used twice: " + id);
+        for (const auto& item : catalogueList(source, "items")) {
+            const std::string slug = text(item, "slug");
+            if (slug.empty() || slug.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos)
+                return catalogueError("a news item's slug must be lower-case letters, digits and \"-\": " + item.dump());
+        }
+        m_newsSources[id] = source;
     }
     return true;
 }

@@ -8,7 +8,8 @@
 // endpoint; a featured item's preview clip URL on the video platform (the file gives the clip's
 // name in "feature_video"); and it names related items by reference ("ref": "shows/<id>", "movies/<id>",
 // "collections/<id>" or "promotions/<id>"), which loading turns into a "content" object. Text values
-// may hold "{images}", "{video_platform}" and "{web}", replaced by the origins the services listen on.
+// may hold "{images}", "{video_platform}" and "{web}", replaced by the origins the services listen on
+// (and "{news}" and "{news_key}", the curated news service's origin and key).
 //
 // The web site's pages ("web_pages": a path, a title and a text each) are served by the web service,
 // with a page for each TV provider whose link lies on the web site (its name and a welcome).
@@ -35,6 +36,9 @@ struct CatalogueOrigins {
     std::string images;
     std::string videoPlatform;
     std::string web;
+    // The curated news service's origin ("{news}") and the key its requests carry ("{news_key}").
+    std::string news {};
+    std::string newsKey {};
 };
 
 enum class VideoKind { Episode, ShortForm, Movie };
@@ -104,6 +108,9 @@ public:
     const nlohmann::json& adCreatives() const { return m_adCreativeList; }
     // Whether a featured item names the preview clip ("feature_video" holds its name in the file).
     bool hasPreviewClip(std::string_view name) const { return m_previewClips.find(name) != m_previewClips.end(); }
+    // A news source of the curated news service ("page_size", "items": "slug", "contentType",
+    // "parsedTitle", "parsedDescription" each); nothing for an unknown id.
+    const nlohmann::json* newsSource(std::string_view id) const { return find(m_newsSources, id); }
 
 private:
     SampleCatalogue() = default;
@@ -129,6 +136,7 @@ private:
     nlohmann::json m_viewer;
     nlohmann::json m_providers;
     std::string m_supportDocument;
+    std::map<std::string, nlohmann::json, std::less<>> m_newsSources;
 };
 
 } // namespace qmlocal

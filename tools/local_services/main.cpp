@@ -21,7 +21,7 @@ constexpr const char* kUsage
       "  --catalogue DIR         the sample catalogue (default: resources/sample_catalogue)\n"
       "  --port SERVICE=PORT     listen on PORT for SERVICE (content, video_platform, telemetry,\n"
       "                          support, images, ads, tv_provider, overlay, web, microblog,\n"
-      "                          instagram); every other service takes a free port\n"
+      "                          instagram, news); every other service takes a free port\n"
       "  --ports-file FILE       once serving, write one line SERVICE=PORT per service to FILE\n"
       "  --settings-dir DIR      write environment.plist and deployment.plist for the application\n"
       "                          into DIR, pointing at these services (before the ports file)\n"

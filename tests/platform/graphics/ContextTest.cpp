@@ -1,4 +1,7 @@
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/Context.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -183,4 +186,26 @@ TEST(ContextTest, ABoundedTransparencyLayerClipsItsDrawingButNotItsShadow)
     expectColor(image->pixelAt(35, 5), gfx::Color::clear()); // the cut part casts none
     context.fillRect({ 30, 30, 5, 5 }); // and the context draws everywhere again
     expectColor(canvas.image()->pixelAt(32, 32), gfx::Color::black());
+}
+
+// Drawn text shows an attachment's image in its box, next to the glyphs.
+TEST(ContextTest, DrawnTextShowsItsAttachmentsImages)
+{
+    gfx::TextAttachment attachment;
+    attachment.image = gfx::Image::imageWithColor(kBlue, { 3, 1 });
+    attachment.width = 30;
+    attachment.height = 10;
+    attachment.y = -2;
+    gfx::AttributedString text = gfx::AttributedString::attributedStringWithAttachment(attachment);
+    text.append("   x", gfx::TextAttributes::withFont(gfx::Font::systemFontOfSize(12), kRed));
+    gfx::TextLayout layout(text);
+    ASSERT_EQ(layout.attachments().size(), 1u);
+    const gfx::Rect box = layout.attachments()[0].rect.offsetBy(5, 5);
+
+    gfx::ImageContext canvas({ 80, 40 }, false, 1);
+    canvas.context().drawTextLayout(layout, { 5, 5 });
+    auto image = canvas.image();
+    expectColor(image->pixelAt(static_cast<int>(box.midX()), static_cast<int>(box.midY())), kBlue);
+    expectColor(image->pixelAt(static_cast<int>(box.minX()) + 1, static_cast<int>(box.maxY()) - 1), kBlue);
+    expectColor(image->pixelAt(static_cast<int>(box.maxX()) + 2, static_cast<int>(box.midY())), gfx::Color::clear());
 }

@@ -1,4 +1,5 @@
 #include "platform/graphics/TextLayout.h"
+#include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +143,39 @@ TEST(TextLayoutTest, InvalidUTF8IsLaidOutWithoutLosingByteIndices)
     ASSERT_EQ(layout.lines().size(), 1u);
     EXPECT_EQ(layout.lines()[0].range, (gfx::TextRange { 0, text.size() }));
     EXPECT_EQ(layout.text().string(), text);
+}
+
+// An attachment takes its box in the line (its width as advance, its height from `y` above the
+// baseline) and is placed for the renderer; a lowered one reaches below the baseline.
+TEST(TextLayoutTest, AnAttachmentTakesItsBoundsInTheLineAndIsPlacedOnTheBaseline)
+{
+    gfx::TextAttachment attachment;
+    attachment.image = gfx::Image::imageWithColor(gfx::Color::red_(), { 3, 1 });
+    attachment.width = 39;
+    attachment.height = 13;
+    attachment.y = -1.5;
+    gfx::AttributedString text = gfx::AttributedString::attributedStringWithAttachment(attachment);
+    text.append("0", plain());
+
+    gfx::TextLayout layout(text);
+    ASSERT_EQ(layout.lines().size(), 1u);
+    EXPECT_NEAR(layout.size().width, 39 + kAdvance0, 0.02);
+    EXPECT_NEAR(layout.boundingRectForCharacterAtIndex(gfx::kAttachmentCharacter.size()).x(), 39, 0.02);
+    ASSERT_EQ(layout.attachments().size(), 1u);
+    const gfx::Rect placed = layout.attachments()[0].rect;
+    EXPECT_NEAR(placed.x(), 0, 0.01);
+    EXPECT_NEAR(placed.size.width, 39, 0.01);
+    EXPECT_NEAR(placed.size.height, 13, 0.01);
+    EXPECT_NEAR(placed.maxY(), layout.lines()[0].baseline + 1.5, 0.01);
+    EXPECT_EQ(layout.attachments()[0].attachment.image, attachment.image);
+
+    // Without the attachment attribute the character is only text: nothing is placed.
+    gfx::TextLayout bare(gfx::AttributedString(std::string(gfx::kAttachmentCharacter) + "0", plain()));
+    EXPECT_TRUE(bare.attachments().empty());
+
+    // An attachment on a line cut away by the line limit is not placed either.
+    gfx::AttributedString twoLines("0\n", plain());
+    twoLines.append(gfx::AttributedString::attributedStringWithAttachment(attachment));
+    EXPECT_EQ(gfx::TextLayout(twoLines, widthOf(400, 1)).attachments().size(), 0u);
+    EXPECT_EQ(gfx::TextLayout(twoLines, widthOf(400, 0)).attachments().size(), 1u);
 }
