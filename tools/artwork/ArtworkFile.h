@@ -3,8 +3,10 @@
 // named on standard error and ends the writing.
 #pragma once
 
+#include "platform/graphics/Color.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/Path.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +33,31 @@ inline bool writeArtwork(const std::filesystem::path& folder, const std::string&
         std::printf("%s (%zu bytes)\n", file.c_str(), written.value());
     }
     return true;
+}
+
+// The share mark: a tray open at the top with an arrow rising out of it, stroked in `colour`.
+inline void drawShareMark(gfx::Context& context, gfx::Size size, const gfx::Color& colour)
+{
+    const double w = size.width, h = size.height;
+    context.setStrokeColor(colour);
+    context.setLineWidth(1.5);
+    context.setLineCap(gfx::LineCap::Round);
+    context.setLineJoin(gfx::LineJoin::Round);
+    gfx::Path tray;
+    tray.moveTo({ 5, 8 });
+    tray.lineTo({ 1, 8 });
+    tray.lineTo({ 1, h - 1 });
+    tray.lineTo({ w - 1, h - 1 });
+    tray.lineTo({ w - 1, 8 });
+    tray.lineTo({ w - 5, 8 });
+    context.strokePath(tray);
+    gfx::Path arrow;
+    arrow.moveTo({ w / 2, 13 });
+    arrow.lineTo({ w / 2, 1 });
+    arrow.moveTo({ w / 2 - 4, 5 });
+    arrow.lineTo({ w / 2, 1 });
+    arrow.lineTo({ w / 2 + 4, 5 });
+    context.strokePath(arrow);
 }
 
 // The output folder of a tool's command line (its one argument), made when missing; nothing, after

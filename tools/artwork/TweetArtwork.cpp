@@ -86,26 +86,7 @@ void drawArrow(gfx::Context& context, gfx::Size size)
 
 void drawShare(gfx::Context& context, gfx::Size size)
 {
-    const double w = size.width, h = size.height;
-    context.setStrokeColor(kShareGrey);
-    context.setLineWidth(1.5);
-    context.setLineCap(gfx::LineCap::Round);
-    context.setLineJoin(gfx::LineJoin::Round);
-    gfx::Path tray;
-    tray.moveTo({ 5, 8 });
-    tray.lineTo({ 1, 8 });
-    tray.lineTo({ 1, h - 1 });
-    tray.lineTo({ w - 1, h - 1 });
-    tray.lineTo({ w - 1, 8 });
-    tray.lineTo({ w - 5, 8 });
-    context.strokePath(tray);
-    gfx::Path arrow;
-    arrow.moveTo({ w / 2, 13 });
-    arrow.lineTo({ w / 2, 1 });
-    arrow.moveTo({ w / 2 - 4, 5 });
-    arrow.lineTo({ w / 2, 1 });
-    arrow.lineTo({ w / 2 + 4, 5 });
-    context.strokePath(arrow);
+    artwork::drawShareMark(context, size, kShareGrey);
 }
 
 } // namespace
