@@ -810,6 +810,15 @@ long findScreenChange(const std::vector<TraceLine>& trace, const std::string& ev
     return -1;
 }
 
+// The in-app browser came up over the show page and loaded `url` from the local services.
+void expectBrowserOverTheShowPageLoaded(const std::vector<TraceLine>& trace, const std::string& url)
+{
+    EXPECT_GE(findScreenChange(trace, "present", "NavigationController", "CRVNShowViewController"), 0);
+    const long loaded = find(trace, "http", url);
+    ASSERT_GE(loaded, 0) << url;
+    EXPECT_EQ(trace[static_cast<size_t>(loaded)].fields["status"], 200) << url;
+}
+
 } // namespace
 
 // The live screen at 08:45 in the viewer's zone, signed in: the panel tells the programme on now,
@@ -2377,12 +2386,7 @@ TEST(LocalRunTest, ATweetCardOpensItsTweetPageAndOpenShowsThePostsLink)
             EXPECT_NE(pageTexts.find(text), std::string::npos) << text << " in\n" << pageTexts;
 
         // "OPEN": the browser over the show page loads the post's page from the service.
-        const long browser = find(trace, "present", R"("controller":"NavigationController")");
-        ASSERT_GE(browser, 0);
-        EXPECT_EQ(trace[browser].fields.value("presenter", ""), "CRVNShowViewController");
-        const long loaded = find(trace, "http", microblog + "/lanternbay/status/1840000000000000101");
-        ASSERT_GE(loaded, 0);
-        EXPECT_EQ(trace[loaded].fields["status"], 200);
+        expectBrowserOverTheShowPageLoaded(trace, microblog + "/lanternbay/status/1840000000000000101");
     }
 }
 
@@ -2542,12 +2546,7 @@ TEST(LocalRunTest, AnInstagramCardOpensItsPageAndOpenShowsThePostsPage)
         EXPECT_EQ(pageTexts.find("3 HOURS AGO"), std::string::npos) << "the time stays hidden";
 
         // "OPEN": the browser over the show page loads the post's page from the service.
-        const long browser = find(trace, "present", R"("controller":"NavigationController")");
-        ASSERT_GE(browser, 0);
-        EXPECT_EQ(trace[browser].fields.value("presenter", ""), "CRVNShowViewController");
-        const long loaded = find(trace, "http", instagram + "/p/LB3lampRoom");
-        ASSERT_GE(loaded, 0);
-        EXPECT_EQ(trace[loaded].fields["status"], 200);
+        expectBrowserOverTheShowPageLoaded(trace, instagram + "/p/LB3lampRoom");
     }
 }
 
@@ -2655,12 +2654,7 @@ TEST(LocalRunTest, NewsCardsPageOnPromotionsOpenTheirLinksAndAMoviesPageListsIts
         EXPECT_NE(promo.find("\xEF\xBF\xBC   MEET THE KEEPERS"), std::string::npos) << promo;
         EXPECT_NE(promo.find("READ MORE"), std::string::npos) << promo;
         EXPECT_GE(find(trace, "open-url", "tel:+1-555-0100"), 0);
-        const long browser = find(trace, "present", R"("controller":"NavigationController")");
-        ASSERT_GE(browser, 0);
-        EXPECT_EQ(trace[static_cast<size_t>(browser)].fields.value("presenter", ""), "CRVNShowViewController");
-        const long page = find(trace, "http", run.services->origin(qmlocal::Service::Web) + "/premieres/lantern-bay-cast.html");
-        ASSERT_GE(page, 0);
-        EXPECT_EQ(trace[static_cast<size_t>(page)].fields["status"], 200);
+        expectBrowserOverTheShowPageLoaded(trace, run.services->origin(qmlocal::Service::Web) + "/premieres/lantern-bay-cast.html");
 
         const std::string extras = texts("extras-end.json");
         for (const char* text : { "ON LOCATION", "The real harbour town behind Lantern Bay", "Scoring the fog with a real foghorn" })
