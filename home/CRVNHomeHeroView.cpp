@@ -28,9 +28,9 @@ bool isLockedOnHero(const std::shared_ptr<QMContent>& content)
 {
     if (!content)
         return false;
-    if (typeid(*content) == typeid(QMShow))
+    if (content->contentType() == QMContentType::Show)
         return fnd::boolValue(static_cast<const QMShow&>(*content).accessLevel());
-    if (typeid(*content) == typeid(QMCollection))
+    if (content->contentType() == QMContentType::Collection)
         return fnd::boolValue(static_cast<const QMCollection&>(*content).accessLevel());
     return false;
 }

@@ -192,7 +192,7 @@ std::function<void()> CRVNHomeViewController::hideHomeViewWhenUp()
 void CRVNHomeViewController::didSelectContent(const std::shared_ptr<QMContent>& content)
 {
     QMDataMediator::sharedMediator().setCurrentSelectedContent(content);
-    if (content && typeid(*content) == typeid(QMPromo)) {
+    if (content && content->contentType() == QMContentType::Promo) {
         handlePromoItem(std::static_pointer_cast<QMPromo>(content));
         return;
     }

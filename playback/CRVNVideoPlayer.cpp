@@ -385,7 +385,8 @@ void CRVNVideoPlayer::updateAssetItem(std::shared_ptr<const CRVNVideoPlayerAsset
 
 void CRVNVideoPlayer::hideShareButton()
 {
-    if (m_playerControls && typeid(*m_playerControls) == typeid(CRVNVideoPlayerControlsVideoOnDemand))
+    const CRVNVideoPlayerControls* controls = m_playerControls.get();
+    if (controls && typeid(*controls) == typeid(CRVNVideoPlayerControlsVideoOnDemand))
         static_cast<CRVNVideoPlayerControlsVideoOnDemand&>(*m_playerControls).hideShareButton();
 }
 
@@ -630,7 +631,8 @@ void CRVNVideoPlayer::showBackButton()
 
 bool CRVNVideoPlayer::isLivePlayer() const
 {
-    return m_playerControls && typeid(*m_playerControls) == typeid(CRVNVideoPlayerControlsLive);
+    const CRVNVideoPlayerControls* controls = m_playerControls.get();
+    return controls && typeid(*controls) == typeid(CRVNVideoPlayerControlsLive);
 }
 
 // The engine view's delegate

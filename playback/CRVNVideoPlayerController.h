@@ -51,7 +51,7 @@ class CRVNVideoTrackData;
 class QMVideo;
 
 namespace fnd {
-class Error;
+struct Error;
 }
 namespace sdk {
 class AdContext;

@@ -483,16 +483,16 @@ bool CRVNShowController::shouldShowBrowseButtonForContent(const std::shared_ptr<
     if (!content)
         return false;
     int64_t count = 0;
-    if (typeid(*content) == typeid(QMShow))
+    if (content->contentType() == QMContentType::Show)
         count = static_cast<const QMShow&>(*content).numberOfEpisodes();
-    else if (typeid(*content) == typeid(QMCollection))
+    else if (content->contentType() == QMContentType::Collection)
         count = static_cast<int64_t>(static_cast<const QMCollection&>(*content).items().size());
     return count >= kBrowseButtonMinimumCount;
 }
 
 void CRVNShowController::prepareSeriesDataWithContent(const std::shared_ptr<QMContent>& content)
 {
-    if (content && typeid(*content) == typeid(QMShow))
+    if (content && content->contentType() == QMContentType::Show)
         m_seriesData = static_cast<const QMShow&>(*content).seasons();
 }
 

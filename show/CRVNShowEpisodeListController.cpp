@@ -25,7 +25,7 @@ void CRVNShowEpisodeListController::initializeProperties()
             auto self = weak.lock();
             if (!self)
                 return;
-            if (item && typeid(*item) == typeid(QMShow))
+            if (item && item->contentType() == QMContentType::Show)
                 self->onFeedDataAvailable(std::static_pointer_cast<QMShow>(item)->seasons());
             else
                 self->onFeedDataAvailable(std::nullopt);

@@ -456,7 +456,8 @@ void CRVNShowViewController::checkIfUserIsStillLoggedIn()
         info["Show Name"] = item->name();
     CRVNAmplitudeTracker::sharedManager().trackPageViewWithInfo(info);
     auto tablet = std::dynamic_pointer_cast<CRVNShowControllerTablet>(controller());
-    if (tablet && typeid(*tablet) == typeid(CRVNShowControllerTablet) && !tablet->userIsAuthenticating())
+    const CRVNShowController* shown = tablet.get();
+    if (shown && typeid(*shown) == typeid(CRVNShowControllerTablet) && !tablet->userIsAuthenticating())
         tablet->verifyIfUserIsAuthenticated();
     if (m_selectedVideo && page) {
         m_selectedVideo = false;

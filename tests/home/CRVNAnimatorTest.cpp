@@ -189,8 +189,9 @@ TEST(AnimatorTest, EachAnimatorClassHasItsSpeedAndTheCommonDuration)
     }
     // Screens tell the classes apart exactly, not by kind.
     std::shared_ptr<CRVNAnimator> home = std::make_shared<CRVNHomeToShowAnimator>();
-    EXPECT_TRUE(typeid(*home) == typeid(CRVNHomeToShowAnimator));
-    EXPECT_FALSE(typeid(*home) == typeid(CRVNAnimator));
+    const CRVNAnimator& animator = *home;
+    EXPECT_TRUE(typeid(animator) == typeid(CRVNHomeToShowAnimator));
+    EXPECT_FALSE(typeid(animator) == typeid(CRVNAnimator));
 }
 
 TEST(AnimatableControllerTest, AnimatableObjectsAreReplacedByAFreshCopyAndNothingRemovesAKey)

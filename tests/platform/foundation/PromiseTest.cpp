@@ -18,7 +18,9 @@ TEST(PromiseTest, ChainPassesValuesThroughValuesResultsAndPromises)
 {
     fnd::testing::ManualRunLoop loop;
     std::vector<std::string> steps;
-    auto [inner, innerResolver] = fnd::Promise<std::string>::pending();
+    auto [pendingInner, innerResolver] = fnd::Promise<std::string>::pending();
+    // clang 14 lets no lambda capture a structured binding.
+    auto inner = pendingInner;
     std::optional<std::string> final;
 
     fnd::Promise<int>([](fnd::Resolver<int> resolver) { resolver.resolve(20); })
