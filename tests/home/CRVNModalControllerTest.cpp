@@ -162,7 +162,7 @@ TEST_F(ModalControllerTest, AnAnimatedPageGrowsOutOfItsPointAndShrinksBackIntoIt
     EXPECT_DOUBLE_EQ(overlay->modalHeaderTopConstraint()->constant(), -66);
     EXPECT_DOUBLE_EQ(page->alpha(), 0.5);
     // Centred on the point: the scroll view's centre is there.
-    EXPECT_EQ(scroll->center(), gfx::Point(60, 600));
+    EXPECT_EQ(scroll->center(), (gfx::Point { 60, 600 }));
 
     loop.runFor(0.1);
     EXPECT_DOUBLE_EQ(overlay->modalHeaderTopConstraint()->constant(), 0);

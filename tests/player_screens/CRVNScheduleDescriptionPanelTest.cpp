@@ -238,7 +238,7 @@ TEST_F(ScheduleDescriptionPanelTest, TheVariantsAnswerTheirFontsAndSponsorSettin
         EXPECT_EQ(live->fontBodyDescription()->pointSize(), c.liveDescription);
         EXPECT_EQ(live->sponsorTopMargin(), c.liveSponsorTop);
         EXPECT_EQ(live->sponsorFont()->pointSize(), c.sponsorFont);
-        EXPECT_EQ(live->sponsorView()->sponsorSize(), gfx::Size(124, 28));
+        EXPECT_EQ(live->sponsorView()->sponsorSize(), (gfx::Size { 124, 28 }));
         EXPECT_EQ(live->sponsorView()->sponsorLabel()->text(), "SPONSORED BY");
         EXPECT_EQ(live->sponsorView()->sponsorView()->sectionId(), c.tablet ? "crv_ipadapp_schedule" : "crv_iphoneapp_schedule");
         auto list = CRVNScheduleDescriptionBodyLiveList::create("", "");
