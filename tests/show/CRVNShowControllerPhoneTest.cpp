@@ -128,7 +128,7 @@ TEST_F(ShowControllerPhoneTest, ThePageIsLaidOutUnderTheHeroAndTheListStartsUnde
 
     const auto frame = [](const std::shared_ptr<ui::View>& view) { return view->frame(); };
     EXPECT_NEAR(frame(page->heroView()).height(), kHero, 1e-9);
-    EXPECT_EQ(frame(page->heroView()).origin, gfx::Point(0, 0));
+    EXPECT_EQ(frame(page->heroView()).origin, (gfx::Point { 0, 0 }));
     EXPECT_NEAR(frame(page->transparentScrollContainerView()).height(), kHero, 1e-9);
     EXPECT_NEAR(frame(page->tabView()).origin.y, kHero, 1e-9);
     EXPECT_EQ(frame(page->tabView()).height(), 60);
