@@ -129,9 +129,10 @@ std::optional<nlohmann::json> adRequestReply(const SampleCatalogue& catalogue, c
         for (double position : midRollPositions(video, duration)) {
             ++index;
             slots.push_back(decidedSlot("midroll-" + std::to_string(index), "midroll", position,
-                { decidedVideoAd(catalogue, kMidRollSeconds, 1, adsOrigin, counter) }));
+                nlohmann::json::array({ decidedVideoAd(catalogue, kMidRollSeconds, 1, adsOrigin, counter) })));
         }
-        slots.push_back(decidedSlot("postroll-1", "postroll", std::max(duration, 0.0), { decidedVideoAd(catalogue, kPostRollSeconds, 0, adsOrigin, counter) }));
+        slots.push_back(decidedSlot("postroll-1", "postroll", std::max(duration, 0.0),
+            nlohmann::json::array({ decidedVideoAd(catalogue, kPostRollSeconds, 0, adsOrigin, counter) })));
     }
     return nlohmann::json { { "transaction_id", transactionId }, { "slots", slots } };
 }
