@@ -13,11 +13,13 @@
 // on-demand playlist cut off before its ENDLIST).
 //
 // Reading. Segments are read in order while they start at most 12 s ahead of the playhead, one at
-// a time: fetched with the HTTP client, then demuxed on a work queue that the loop counts as pending
-// work (so a run on a manual clock waits for it). Rather than polling, the player schedules one
-// timer on the loop for the next instant that matters (the next read, the end of what was read,
-// the next boundary or timed-metadata time, the end of the item), so an idle loop on a manual
-// clock jumps straight to it.
+// a time: fetched with the HTTP client (a fragmented MP4 segment after its initialisation section,
+// fetched once), then demuxed on a work queue that the loop counts as pending work (so a run on a
+// manual clock waits for it). Each read is a throughput sample for the choice of variant
+// (PlayerItem.h); after a switch, reading goes on once the new variant's playlist is in. Rather
+// than polling, the player schedules one timer on the loop for the next instant that matters (the
+// next read, the end of what was read, the next boundary or timed-metadata time, the end of the
+// item), so an idle loop on a manual clock jumps straight to it.
 //
 // Observers run on the main loop: key paths "rate", "currentItem" and "currentItem.timedMetadata";
 // periodic time observers (every interval of playing time, and once at each play, pause and
