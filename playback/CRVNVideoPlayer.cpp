@@ -187,7 +187,8 @@ void CRVNVideoPlayer::setBackButtonTopInset(double top)
 
 void CRVNVideoPlayer::loadAsset(const std::string& url, const std::string& videoId, long quality)
 {
-    m_videoPlayer->loadAsset(url, quality);
+    // The stream URL comes from the video platform's reply.
+    m_videoPlayer->loadStreamURL(url, quality);
     m_mediaId = videoId;
 }
 

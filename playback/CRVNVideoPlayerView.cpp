@@ -3,11 +3,15 @@
 #include "platform/av/PlayerItem.h"
 #include "platform/av/URLAsset.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
+#include "platform/net/URLError.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "player_screens/ChromecastManager.h"
 #include "util/CRVNDownloadManager.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -151,6 +155,32 @@ void CRVNVideoPlayerView::seekToTime(double seconds, SeekCompletion completion)
     m_player->seekToTime(time, av::Time::zero(), av::Time::zero(), [weakView, completion = std::move(completion)](bool finished) {
         if (completion)
             completion(finished, std::static_pointer_cast<CRVNVideoPlayerView>(weakView.lock()));
+    });
+}
+
+bool CRVNVideoPlayerView::isStreamURL(std::string_view url)
+{
+    const auto parsed = fnd::URL::parse(url);
+    if (!parsed || !parsed->scheme() || !parsed->host() || parsed->host()->empty())
+        return false;
+    std::string scheme = *parsed->scheme();
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme == "http" || scheme == "https";
+}
+
+void CRVNVideoPlayerView::loadStreamURL(const std::string& url, long quality)
+{
+    if (isStreamURL(url))
+        return loadAsset(url, quality);
+    // Not opened: reported when a load's keys would have answered, as a failed key is.
+    m_status = CRVNVideoPlayerViewStatusLoading;
+    m_shouldPlay = false;
+    std::weak_ptr<ui::View> weakView = weak_from_this();
+    fnd::RunLoop::main().post([weakView] {
+        if (auto view = std::static_pointer_cast<CRVNVideoPlayerView>(weakView.lock()))
+            view->reportError(fnd::Error(fnd::kURLErrorDomain, net::kURLErrorUnsupportedURL,
+                { { std::string(fnd::kLocalizedDescriptionKey), "unsupported URL" },
+                    { std::string(fnd::kLocalizedFailureReasonKey), "A stream is played from an http or https URL only." } }));
     });
 }
 

@@ -79,12 +79,18 @@ public:
     // first load), posts "videoLoaded" and tells the delegate. A failed key, or an asset that cannot
     // be played, posts "videoError" instead and leaves the status Loading.
     void loadAsset(const std::string& url, long quality);
+    // Loads a stream URL that a service's reply named: as loadAsset() when it is http or https;
+    // any other is not opened, and posts "videoError" (URL domain, unsupported URL) the way a
+    // failed key does.
+    void loadStreamURL(const std::string& url, long quality);
     // With no peak limit.
     void loadAsset(const std::string& url) { loadAsset(url, 3); }
 
     // Loads the file cache's copy of the remote URL, downloading it first when the cache has none
     // (the copy is loaded when the download manager reports it).
     void loadAssetAndCacheAsset(const std::string& url);
+    // Whether a URL names a stream this view takes from a reply: http or https, in any case.
+    static bool isStreamURL(std::string_view url);
     const std::string& currentURL() const { return m_currentURL; }
     // The file URL the view loads a cached copy by (the download manager answers paths).
     static std::string fileURLString(const std::filesystem::path& path);

@@ -34,7 +34,7 @@ net::HttpSession& targetingSession()
 {
     static net::HttpSession* session = [] {
         auto* made = new net::HttpSession; // lives for the process
-        made->setResponseDecoder(std::make_shared<net::RawResponseDecoder>());
+        made->setResponseDecoder(std::make_shared<net::RawResponseDecoder>(net::kMaximumDocumentBodySize)); // a JSON document
         made->setHandlesCookies(false);
         return made;
     }();

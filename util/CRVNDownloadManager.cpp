@@ -24,21 +24,13 @@
 
 namespace {
 
-// A preview clip: one whole MPEG transport stream, as the video engine plays a clip from disk. Every
-// 188-byte packet starts with the sync byte, and the file ends on a packet boundary (a cut-off
-// download does not).
-bool isTransportStreamFile(const std::filesystem::path& path)
+// A preview clip: one whole media file (a transport stream or an MP4), as the video engine plays a
+// clip from disk; a cut-off download is none.
+bool isWholeMediaFile(const std::filesystem::path& path)
 {
-    constexpr size_t kPacketSize = 188;
     std::ifstream file(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.empty() || bytes.size() % kPacketSize != 0 || !av::SegmentReader::looksLikeTransportStream(bytes))
-        return false;
-    for (size_t at = 0; at < bytes.size(); at += kPacketSize) {
-        if (static_cast<unsigned char>(bytes[at]) != 0x47)
-            return false;
-    }
-    return true;
+    return av::SegmentReader::isWholeMediaFile(bytes);
 }
 
 // The index key of a remote file: host (and port, when given) and decoded path.
@@ -235,7 +227,7 @@ void CRVNDownloadManager::downloadURL(const std::optional<fnd::URL>& url)
             }
             // An error page, a truncated file or random bytes behind a 200 is neither an image nor a
             // clip.
-            if (isTransportStreamFile(body))
+            if (isWholeMediaFile(body))
                 return staging;
             if (auto image = gfx::Image::imageWithContentsOfFile(body); !image.ok()) {
                 fnd::logMessage(fnd::format("Image download of %@ is neither an image nor a video clip (%@); nothing stored", remote,

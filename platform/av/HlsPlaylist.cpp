@@ -84,11 +84,11 @@ std::optional<std::string_view> tagValue(std::string_view line, std::string_view
     return rest.substr(1);
 }
 
-bool isFileScheme(std::string_view scheme)
+std::string lowerCase(std::string_view text)
 {
-    std::string lower(scheme);
+    std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower == "file";
+    return lower;
 }
 
 } // namespace
@@ -112,6 +112,24 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
     double start = 0;
     bool sawSegmentTag = false;
 
+    std::string initURI;
+    const bool localPlaylist = lowerCase(*base->scheme()) == "file";
+    // The absolute form of a URI of the playlist.
+    auto resolve = [&](std::string_view uri, size_t lineNumber) -> fnd::Result<std::string> {
+        auto resolved = fnd::URL::resolve(uri, *base);
+        // The resolved address is handed on as text: it must read back as an absolute URL (some
+        // odd relative lines resolve to text that does not).
+        if (!resolved || !resolved->scheme() || !fnd::URL::parse(resolved->absoluteString()))
+            return hlsError(kHlsErrorBadURI, lineError(lineNumber, "the URI cannot be resolved against the playlist URL"));
+        // A playlist from the network does not reach into the local disk, nor past http(s).
+        const std::string scheme = lowerCase(*resolved->scheme());
+        if (scheme == "file" && !localPlaylist)
+            return hlsError(kHlsErrorBadURI, lineError(lineNumber, "a playlist that is no local file names a local file"));
+        if (scheme != "file" && scheme != "http" && scheme != "https")
+            return hlsError(kHlsErrorBadURI, lineError(lineNumber, "the URI is not an http or https URL"));
+        return resolved->absoluteString();
+    };
+
     size_t at = 0;
     size_t lineNumber = 0;
     while (at < text.size()) {
@@ -132,20 +150,22 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
             continue;
 
         if (line.front() != '#') {
-            auto resolved = fnd::URL::resolve(line, *base);
-            // The resolved address is handed on as text: it must read back as an absolute URL (some
-            // odd relative lines resolve to text that does not).
-            if (!resolved || !resolved->scheme() || !fnd::URL::parse(resolved->absoluteString()))
-                return hlsError(kHlsErrorBadURI, lineError(lineNumber, "the URI cannot be resolved against the playlist URL"));
-            // A playlist from the network does not reach into the local disk.
-            if (isFileScheme(*resolved->scheme()) && !isFileScheme(*base->scheme()))
-                return hlsError(kHlsErrorBadURI, lineError(lineNumber, "a playlist that is no local file names a local file"));
+            auto resolved = resolve(line, lineNumber);
+            if (!resolved.ok())
+                return resolved.error();
             if (pending == Pending::Variant) {
-                variant.uri = resolved->absoluteString();
+                if (playlist.m_variants.size() >= kMaximumVariantCount)
+                    return hlsError(kHlsErrorTooLarge, lineError(lineNumber, "more than " + std::to_string(kMaximumVariantCount) + " variants"));
+                variant.uri = std::move(resolved).value();
                 playlist.m_variants.push_back(std::move(variant));
                 variant = {};
             } else if (pending == Pending::Segment) {
-                segment.uri = resolved->absoluteString();
+                if (playlist.m_segments.size() >= kMaximumSegmentCount)
+                    return hlsError(kHlsErrorTooLarge, lineError(lineNumber, "more than " + std::to_string(kMaximumSegmentCount) + " segments"));
+                if (start + segment.duration > kMaximumDuration)
+                    return hlsError(kHlsErrorTooLarge, lineError(lineNumber, "the segments last longer than " + std::to_string(static_cast<int>(kMaximumDuration)) + " s"));
+                segment.uri = std::move(resolved).value();
+                segment.initURI = initURI;
                 segment.sequence = playlist.m_mediaSequence + static_cast<int64_t>(playlist.m_segments.size());
                 segment.start = start;
                 segment.discontinuity = discontinuity;
@@ -168,8 +188,8 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
                 return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-STREAM-INF's attribute list is malformed"));
             auto bandwidth = attributes->find("BANDWIDTH");
             auto bits = bandwidth == attributes->end() ? std::nullopt : integer(bandwidth->second);
-            if (!bits)
-                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-STREAM-INF has no BANDWIDTH"));
+            if (!bits || *bits > kMaximumBandwidth)
+                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-STREAM-INF has no BANDWIDTH, or one past any network"));
             variant.bandwidth = *bits;
             if (auto resolution = attributes->find("RESOLUTION"); resolution != attributes->end()) {
                 const std::string_view size = resolution->second;
@@ -190,8 +210,8 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
                 return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXTINF follows a tag still waiting for its URI"));
             const size_t comma = value->find(',');
             auto duration = decimal(value->substr(0, comma));
-            if (!duration)
-                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXTINF has no duration"));
+            if (!duration || *duration > kMaximumSegmentDuration)
+                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXTINF has no duration, or one longer than a day"));
             segment.duration = *duration;
             if (comma != std::string_view::npos)
                 segment.title = value->substr(comma + 1);
@@ -199,15 +219,26 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
             pending = Pending::Segment;
         } else if (auto value = tagValue(line, "#EXT-X-TARGETDURATION")) {
             auto duration = decimal(*value);
-            if (!duration)
-                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-TARGETDURATION is not a number"));
+            if (!duration || *duration > kMaximumSegmentDuration)
+                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-TARGETDURATION is not a number of seconds up to a day"));
             playlist.m_targetDuration = *duration;
             sawSegmentTag = true;
         } else if (auto value = tagValue(line, "#EXT-X-MEDIA-SEQUENCE")) {
             auto sequence = integer(*value);
-            if (!sequence || !playlist.m_segments.empty())
+            if (!sequence || *sequence > kMaximumMediaSequence || !playlist.m_segments.empty())
                 return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-MEDIA-SEQUENCE is not a number given before the segments"));
             playlist.m_mediaSequence = *sequence;
+        } else if (auto value = tagValue(line, "#EXT-X-MAP")) {
+            auto attributes = attributeList(*value);
+            if (!attributes || !attributes->count("URI") || attributes->at("URI").empty())
+                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-MAP has no URI"));
+            if (attributes->count("BYTERANGE"))
+                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-MAP with a BYTERANGE is not read"));
+            auto resolved = resolve(attributes->at("URI"), lineNumber);
+            if (!resolved.ok())
+                return resolved.error();
+            initURI = std::move(resolved).value();
+            sawSegmentTag = true;
         } else if (tagValue(line, "#EXT-X-ENDLIST")) {
             playlist.m_endList = true;
         } else if (tagValue(line, "#EXT-X-DISCONTINUITY")) {
@@ -219,6 +250,9 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
         return hlsError(kHlsErrorMalformed, "the playlist ends before the URI of its last tag");
     if (playlist.m_master && sawSegmentTag)
         return hlsError(kHlsErrorMalformed, "the playlist mixes variants and segments");
+    // A media playlist with nothing to play would leave its player waiting for good.
+    if (!playlist.m_master && playlist.duration() <= 0)
+        return hlsError(kHlsErrorMalformed, playlist.m_segments.empty() ? "the playlist lists no segment" : "every segment of the playlist lasts 0 s");
     return playlist;
 }
 

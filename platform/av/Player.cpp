@@ -20,6 +20,10 @@ constexpr double kEpsilon = 1e-6;
 constexpr double kKeptBehindSeconds = 12;
 // A live item starts this many segments from the end of its playlist.
 constexpr size_t kLiveStartFromEnd = 3;
+// The initialisation sections of fragmented MP4 segments kept (one a variant, usually).
+constexpr size_t kKeptInitSections = 8;
+// The longest wait scheduled for the next instant (seconds).
+constexpr double kLongestWait = 24 * 3600;
 
 std::vector<Player*>& livePlayers()
 {
@@ -152,6 +156,8 @@ void Player::replaceCurrentItemWithPlayerItem(std::shared_ptr<PlayerItem> item)
     m_lastBoundaryCheck = 0;
     m_metadataTime = -1;
     m_metadataDelivered = false;
+    m_windowMovedAt = fnd::RunLoop::main().now();
+    m_waitingAtLiveEdgeSince.reset();
     if (m_item) {
         m_item->m_player = this;
         trace("load");
@@ -418,7 +424,8 @@ void Player::step()
         fail(playbackError(AVErrorUnknown));
         return;
     }
-    auto wanted = PlayerItem::variantForPeakBitRate(asset.variants(), item->m_preferredPeakBitRate);
+    const double ahead = item->m_timeline.empty() ? 0 : item->bufferedEnd(currentSeconds()) - currentSeconds();
+    auto wanted = item->m_adaptation.choose(asset.variants(), item->m_variant, ahead, item->m_preferredPeakBitRate);
     if (!wanted) {
         fail(playbackError(AVErrorUnknown));
         return;
@@ -462,6 +469,20 @@ void Player::step()
         t = first;
     }
 
+    // A hole in a live timeline at the playhead (segments that came and went between two reloads):
+    // on to the first segment after it.
+    if (item->m_live && !m_seek && !item->segmentAt(t)) {
+        for (const auto& [sequence, segment] : item->m_timeline) {
+            if (segment.start > t + kEpsilon) {
+                m_anchor = segment.start;
+                m_anchorClock = fnd::RunLoop::main().now();
+                m_lastBoundaryCheck = segment.start;
+                t = segment.start;
+                break;
+            }
+        }
+    }
+
     bool atEnd = !item->m_live && t >= item->timelineEnd() - kEpsilon;
     bool hasData = item->bufferedEnd(t) > t + kEpsilon;
 
@@ -494,6 +515,21 @@ void Player::step()
         setAdvancing(true);
     } else if (m_rate != 0 && !m_seek && !atEnd && !hasData) {
         m_stalled = true;
+    }
+
+    // Waiting at the end of a live window that does not move: given up after a while.
+    if (item->m_live && m_stalled && !hasData && t >= item->timelineEnd() - kEpsilon) {
+        const auto now = fnd::RunLoop::main().now();
+        if (!m_waitingAtLiveEdgeSince)
+            m_waitingAtLiveEdgeSince = now;
+        const auto since = std::max(*m_waitingAtLiveEdgeSince, m_windowMovedAt);
+        if (now - since >= fnd::fromSeconds(kLiveStallTargetDurations * item->m_targetDuration)) {
+            fail(playbackError(AVErrorUnknown,
+                fnd::Error::withDescription(kHlsErrorDomain, kHlsErrorLiveWindowStopped, "the live playlist stopped moving")));
+            return;
+        }
+    } else {
+        m_waitingAtLiveEdgeSince.reset();
     }
 
     // Boundaries crossed while playing.
@@ -564,8 +600,10 @@ void Player::step()
         }
     }
 
-    // The next read: the first segment not read that starts within the read-ahead of the playhead.
-    if (!m_reading) {
+    // The next read: the first segment not read that starts within the read-ahead of the playhead
+    // (once the playlist of a variant switched to is in: its segments are the ones to read).
+    const bool switching = m_fetchingPlaylist && item->m_variant && wanted && item->m_variant->uri != wanted->uri;
+    if (!m_reading && !switching) {
         for (auto& [sequence, segment] : item->m_timeline) {
             if (segment.start + segment.duration <= t + kEpsilon)
                 continue;
@@ -649,8 +687,11 @@ void Player::scheduleInstant()
         m_instantAt.reset();
         return;
     }
-    double span = (*next - m_anchor) / m_rate;
-    auto when = m_anchorClock + fnd::Duration(static_cast<int64_t>(std::ceil(span * 1e9)));
+    // Kept within a day before it becomes clock ticks (the next wake-up then simply comes first),
+    // and strictly after now, so that an instant that changes nothing is not called again at once.
+    const double span = std::clamp((*next - m_anchor) / m_rate, 0.0, kLongestWait);
+    const auto now = fnd::RunLoop::main().now();
+    auto when = std::max(m_anchorClock + fnd::Duration(static_cast<int64_t>(std::ceil(span * 1e9))), now + fnd::Duration(1));
     if (m_instantAt && *m_instantAt == when && m_instant && !m_instant->isCancelled())
         return;
     if (m_instant)
@@ -672,7 +713,7 @@ void Player::loadPlaylist(const HlsVariant& variant)
     m_fetchingPlaylist = true;
     std::weak_ptr<Player> weak = weak_from_this();
     uint64_t serial = m_serial;
-    fetchStreamResource(variant.uri, [weak, serial, variant](fnd::Result<std::string> body) {
+    fetchStreamResource(variant.uri, StreamResource::Playlist, [weak, serial, variant](fnd::Result<std::string> body, fnd::Duration) {
         auto player = weak.lock();
         if (!player || player->m_serial != serial)
             return;
@@ -692,11 +733,16 @@ void Player::didLoadPlaylist(const HlsVariant& variant, HlsPlaylist playlist)
     auto item = m_item;
     bool newVariant = !item->m_variant || item->m_variant->uri != variant.uri;
     item->m_live = !playlist.hasEndList();
-    item->merge(playlist);
+    if (item->merge(playlist) > 0)
+        m_windowMovedAt = fnd::RunLoop::main().now();
     item->m_playlist = std::move(playlist);
     if (newVariant) {
+        const bool switched = item->m_variant.has_value();
         item->m_variant = variant;
-        item->m_accessLog.push_back({ static_cast<double>(variant.bandwidth), variant.uri });
+        item->m_adaptation.noteSwitch();
+        item->m_accessLog.push_back({ static_cast<double>(variant.bandwidth), variant.uri, item->m_adaptation.estimate().value_or(0) });
+        if (switched)
+            trace("variant");
         queue([item] { fnd::NotificationCenter::defaultCenter().postNotificationName(AVPlayerItemNewAccessLogEntryNotification, item.get()); });
     }
 }
@@ -706,10 +752,37 @@ void Player::readSegment(int64_t sequence)
     auto& segment = m_item->m_timeline.at(sequence);
     segment.requested = true;
     m_reading = true;
+    const std::string initURI = segment.playlistEntry.initURI;
+    if (initURI.empty())
+        return readSegment(sequence, nullptr);
+    if (auto known = m_item->m_initSections.find(initURI); known != m_item->m_initSections.end())
+        return readSegment(sequence, known->second);
+    // The initialisation section first, once for all the segments that name it.
     std::weak_ptr<Player> weak = weak_from_this();
     uint64_t serial = m_serial;
-    std::string uri = segment.playlistEntry.uri;
-    fetchStreamResource(uri, [weak, serial, sequence, uri](fnd::Result<std::string> body) {
+    fetchStreamResource(initURI, StreamResource::Media, [weak, serial, sequence, initURI](fnd::Result<std::string> body, fnd::Duration) {
+        auto player = weak.lock();
+        if (!player || player->m_serial != serial)
+            return;
+        if (!body.ok()) {
+            fnd::logMessage("Player: cannot read the initialisation section " + redactedStreamURL(initURI) + ": " + body.error().localizedDescription());
+            return player->fail(playbackError(AVErrorUnknown, body.error()));
+        }
+        auto section = std::make_shared<const std::string>(std::move(body).value());
+        auto& sections = player->m_item->m_initSections;
+        if (sections.size() >= kKeptInitSections)
+            sections.clear();
+        sections[initURI] = section;
+        player->readSegment(sequence, section);
+    });
+}
+
+void Player::readSegment(int64_t sequence, std::shared_ptr<const std::string> initSection)
+{
+    std::weak_ptr<Player> weak = weak_from_this();
+    uint64_t serial = m_serial;
+    std::string uri = m_item->m_timeline.at(sequence).playlistEntry.uri;
+    fetchStreamResource(uri, StreamResource::Media, [weak, serial, sequence, uri, initSection](fnd::Result<std::string> body, fnd::Duration bodyTime) {
         auto player = weak.lock();
         if (!player || player->m_serial != serial)
             return;
@@ -717,7 +790,14 @@ void Player::readSegment(int64_t sequence)
             fnd::logMessage("Player: cannot read the segment " + redactedStreamURL(uri) + ": " + body.error().localizedDescription());
             return player->fail(playbackError(AVErrorUnknown, body.error()));
         }
-        auto bytes = std::make_shared<std::string>(std::move(body).value());
+        // What the network carried: a sample for the choice of variant.
+        if (!isFileURL(uri)) {
+            auto& item = *player->m_item;
+            item.m_adaptation.addSample(body.value().size(), fnd::toSeconds(bodyTime));
+            if (!item.m_accessLog.empty())
+                item.m_accessLog.back().observedBitrate = item.m_adaptation.estimate().value_or(0);
+        }
+        auto bytes = std::make_shared<std::string>(initSection ? *initSection + body.value() : std::move(body).value());
         // Sound is decoded only for an output that will play it, in the format it was opened with.
         std::optional<ui::AudioFormat> soundFormat;
         if (const auto& output = AudioMixer::shared().output())
@@ -767,7 +847,7 @@ void Player::scheduleReload()
             return;
         auto variant = *player->m_item->m_variant;
         player->m_fetchingPlaylist = true;
-        fetchStreamResource(variant.uri, [weak, serial, variant](fnd::Result<std::string> body) {
+        fetchStreamResource(variant.uri, StreamResource::Playlist, [weak, serial, variant](fnd::Result<std::string> body, fnd::Duration) {
             auto player = weak.lock();
             if (!player || player->m_serial != serial)
                 return;

@@ -7,15 +7,19 @@
 // at its duration: the rate falls to 0 and the item posts its end notification once. A live item
 // starts at the third-last segment of its playlist, and the player fetches its media playlist again
 // once per target duration; a window that moved by any number of segments is followed, one that
-// stopped moving stalls playback until it moves again, and a playhead that fell out of the window
-// jumps to its first segment.
+// stopped moving stalls playback until it moves again, and a playhead that fell out of the window,
+// or into a hole between the segments of two reloads, jumps to the first segment after it. Playback that has waited at the end of a window that did not move
+// for kLiveStallTargetDurations target durations fails the item (a live stream that died, or an
+// on-demand playlist cut off before its ENDLIST).
 //
 // Reading. Segments are read in order while they start at most 12 s ahead of the playhead, one at
-// a time: fetched with the HTTP client, then demuxed on a work queue that the loop counts as pending
-// work (so a run on a manual clock waits for it). Rather than polling, the player schedules one
-// timer on the loop for the next instant that matters (the next read, the end of what was read,
-// the next boundary or timed-metadata time, the end of the item), so an idle loop on a manual
-// clock jumps straight to it.
+// a time: fetched with the HTTP client (a fragmented MP4 segment after its initialisation section,
+// fetched once), then demuxed on a work queue that the loop counts as pending work (so a run on a
+// manual clock waits for it). Each read is a throughput sample for the choice of variant
+// (PlayerItem.h); after a switch, reading goes on once the new variant's playlist is in. Rather
+// than polling, the player schedules one timer on the loop for the next instant that matters (the
+// next read, the end of what was read, the next boundary or timed-metadata time, the end of the
+// item), so an idle loop on a manual clock jumps straight to it.
 //
 // Observers run on the main loop: key paths "rate", "currentItem" and "currentItem.timedMetadata";
 // periodic time observers (every interval of playing time, and once at each play, pause and
@@ -32,8 +36,8 @@
 // volume and silent when muted. Without an output nothing is decoded for sound.
 //
 // The trace event "player" tells what happened ("what": load, ready, failed, play, pause, seek,
-// stall, resume, end, metadata) with the playhead ("time", seconds) and, once chosen, the variant's
-// bandwidth ("variant").
+// stall, resume, end, metadata, variant: a switch to another variant) with the playhead ("time",
+// seconds) and, once chosen, the variant's bandwidth ("variant").
 #pragma once
 
 #include "platform/av/AudioMixer.h"
@@ -70,6 +74,7 @@ struct PlayheadPicture {
 class Player : public std::enable_shared_from_this<Player>, public AudioSource {
 public:
     static constexpr double kReadAheadSeconds = 12;
+    static constexpr double kLiveStallTargetDurations = 4;
 
     static std::shared_ptr<Player> player() { return std::make_shared<Player>(); }
     static std::shared_ptr<Player> playerWithPlayerItem(std::shared_ptr<PlayerItem> item);
@@ -163,6 +168,8 @@ private:
     void loadPlaylist(const HlsVariant& variant);
     void didLoadPlaylist(const HlsVariant& variant, HlsPlaylist playlist);
     void readSegment(int64_t sequence);
+    // Reads the segment, put after its initialisation section when it has one.
+    void readSegment(int64_t sequence, std::shared_ptr<const std::string> initSection);
     void scheduleReload();
     void deliverMetadata(double t);
     std::optional<double> limitOfPlay(double from) const;
@@ -181,6 +188,9 @@ private:
     double m_lastBoundaryCheck = 0;
     double m_metadataTime = -1;
     bool m_metadataDelivered = false;
+    // When the live window last moved, and since when playback waits at its end.
+    fnd::TimePoint m_windowMovedAt {};
+    std::optional<fnd::TimePoint> m_waitingAtLiveEdgeSince;
 
     uint64_t m_serial = 0; // reads, playlist fetches and reloads of an older item or seek are dropped
     bool m_reading = false;

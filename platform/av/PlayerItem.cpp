@@ -9,6 +9,7 @@ namespace av {
 namespace {
 
 constexpr double kEpsilon = 1e-6;
+constexpr double kLongestSkip = 3600;
 
 } // namespace
 
@@ -40,17 +41,8 @@ void PlayerItem::setPreferredPeakBitRate(double bitsPerSecond)
 
 std::optional<HlsVariant> PlayerItem::variantForPeakBitRate(const std::vector<HlsVariant>& variants, double peak)
 {
-    if (variants.empty())
-        return std::nullopt;
-    const HlsVariant* best = nullptr;
-    const HlsVariant* lowest = &variants.front();
-    for (const auto& variant : variants) {
-        if (variant.bandwidth < lowest->bandwidth)
-            lowest = &variant;
-        if ((peak <= 0 || static_cast<double>(variant.bandwidth) <= peak) && (!best || variant.bandwidth > best->bandwidth))
-            best = &variant;
-    }
-    return best ? *best : *lowest;
+    // The first choice, before anything was measured.
+    return AdaptiveBitRate().choose(variants, std::nullopt, 0, peak);
 }
 
 size_t PlayerItem::merge(const HlsPlaylist& playlist)
@@ -72,7 +64,10 @@ size_t PlayerItem::merge(const HlsPlaylist& playlist)
             const auto& last = *m_timeline.rbegin();
             if (entry.sequence < first.first)
                 continue; // older than what is followed (a server that started again)
-            start = last.second.start + last.second.duration + static_cast<double>(entry.sequence - last.first - 1) * m_targetDuration;
+            // Segments that came and went between two reloads count a target duration each, up to
+            // an hour (a window that leaps further is followed all the same).
+            const double skipped = static_cast<double>(entry.sequence - last.first - 1) * m_targetDuration;
+            start = last.second.start + last.second.duration + std::min(skipped, kLongestSkip);
         }
         Segment segment;
         segment.playlistEntry = entry;

@@ -3,10 +3,12 @@
 // peak bit rate. The item reads nothing by itself: the player it is the current item of reads its
 // segments (Player.h).
 //
-// The variant played is the one of the highest BANDWIDTH not above preferredPeakBitRate (0: no
-// limit); when none fits, the lowest. Once it is chosen, an access-log event (indicated bit rate:
-// the variant's BANDWIDTH) is added and "AVPlayerItemNewAccessLogEntryNotification" posted, object
-// the item. "AVPlayerItemDidPlayToEndTimeNotification" is posted once when an on-demand item has
+// The variant played adapts to the network (AdaptiveBitRate.h) among those whose BANDWIDTH is not
+// above preferredPeakBitRate (0: no limit; when none fits, the lowest): the highest of them first,
+// then the one that the measured throughput and the buffer call for. Each time one is chosen, an
+// access-log event (indicated bit rate: the variant's BANDWIDTH; observed bit rate: the throughput
+// measured since, updated with each segment read) is added and
+// "AVPlayerItemNewAccessLogEntryNotification" posted, object the item. "AVPlayerItemDidPlayToEndTimeNotification" is posted once when an on-demand item has
 // played to its end.
 //
 // Errors: a segment or playlist that cannot be read fails the item with the domain
@@ -14,6 +16,7 @@
 // media services with -11819.
 #pragma once
 
+#include "platform/av/AdaptiveBitRate.h"
 #include "platform/av/AudioDecoder.h"
 #include "platform/av/HlsPlaylist.h"
 #include "platform/av/KeyValueObserving.h"
@@ -54,6 +57,7 @@ struct MetadataItem {
 struct AccessLogEvent {
     double indicatedBitrate = 0; // bits per second: the variant's BANDWIDTH
     std::string uri; // the variant's media playlist
+    double observedBitrate = 0; // bits per second: the throughput measured while it is read (0 before)
 };
 
 class Player;
@@ -134,6 +138,8 @@ private:
     bool m_ended = false;
     double m_targetDuration = 6;
     std::map<int64_t, Segment> m_timeline; // by media sequence
+    std::map<std::string, std::shared_ptr<const std::string>> m_initSections; // fragmented MP4's, by URI
+    AdaptiveBitRate m_adaptation;
     uint64_t m_generation = 0; // changes whenever reads under way must be dropped
 };
 

@@ -201,6 +201,18 @@ struct MemoryInput {
     }
 };
 
+// The demuxer opens nothing beyond the bytes it was given.
+int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+    return AVERROR(EPERM);
+}
+
+uint32_t bigEndian32(std::string_view bytes, size_t at)
+{
+    return (uint32_t(byteAt(bytes, at)) << 24) | (uint32_t(byteAt(bytes, at + 1)) << 16) | (uint32_t(byteAt(bytes, at + 2)) << 8)
+        | byteAt(bytes, at + 3);
+}
+
 struct DemuxerDeleter {
     void operator()(AVFormatContext* format) const
     {
@@ -265,11 +277,19 @@ fnd::Result<SegmentReader> SegmentReader::read(std::string_view bytes)
     }
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    format->io_open = &refuseNestedOpen;
+    const bool transportStream = looksLikeTransportStream(bytes);
+    const AVInputFormat* container = av_find_input_format(transportStream ? "mpegts" : "mov");
+    AVDictionary* options = nullptr;
+    // An MP4 may name media in other files (data references): never followed.
+    av_dict_set(&options, "enable_drefs", "0", 0);
     // On failure avformat_open_input frees the format context but leaves the custom I/O to us.
-    if (int opened = avformat_open_input(&format, nullptr, av_find_input_format("mpegts"), nullptr); opened < 0) {
+    const int opened = avformat_open_input(&format, nullptr, container, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
         av_freep(&io->buffer);
         avio_context_free(&io);
-        return segmentError(kSegmentErrorUnreadable, "the segment is not a transport stream: " + ffmpegErrorText(opened));
+        return segmentError(kSegmentErrorUnreadable, "the segment is neither a transport stream nor an MP4: " + ffmpegErrorText(opened));
     }
     std::unique_ptr<AVFormatContext, DemuxerDeleter> demuxer(format);
     // The streams' parameters (picture size, sample rate) come from their first frames.
@@ -345,7 +365,7 @@ fnd::Result<SegmentReader> SegmentReader::read(std::string_view bytes)
         segment.m_endTime = std::max(segment.m_endTime, out.time + out.duration);
     }
 
-    for (auto& pes : scanMetadata(bytes)) {
+    for (auto& pes : transportStream ? scanMetadata(bytes) : std::vector<MetadataPES>()) {
         auto stream = streamOfPid.find(pes.pid);
         segment.m_metadata.push_back({ stream == streamOfPid.end() ? -1 : stream->second,
             pes.pts ? *pes.pts / kTransportClock : segment.m_startTime, std::move(pes.data) });
@@ -357,6 +377,50 @@ bool SegmentReader::looksLikeTransportStream(std::string_view bytes)
 {
     return bytes.size() >= kTransportPacketSize && byteAt(bytes, 0) == kSyncByte
         && (bytes.size() < 2 * kTransportPacketSize || byteAt(bytes, kTransportPacketSize) == kSyncByte);
+}
+
+bool SegmentReader::looksLikeMP4(std::string_view bytes)
+{
+    if (bytes.size() < 8)
+        return false;
+    const std::string_view type = bytes.substr(4, 4);
+    return type == "ftyp" || type == "styp" || type == "moov" || type == "moof";
+}
+
+bool SegmentReader::isWholeMediaFile(std::string_view bytes)
+{
+    if (looksLikeTransportStream(bytes)) {
+        if (bytes.size() % kTransportPacketSize != 0)
+            return false;
+        for (size_t at = 0; at < bytes.size(); at += kTransportPacketSize) {
+            if (byteAt(bytes, at) != kSyncByte)
+                return false;
+        }
+        return true;
+    }
+    if (!looksLikeMP4(bytes))
+        return false;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 8)
+            return false;
+        uint64_t size = bigEndian32(bytes, at);
+        if (size == 1) { // a 64-bit size follows the type
+            if (bytes.size() - at < 16)
+                return false;
+            size = (uint64_t(bigEndian32(bytes, at + 8)) << 32) | bigEndian32(bytes, at + 12);
+            if (size < 16)
+                return false;
+        } else if (size == 0) { // the box runs to the end of the file
+            return true;
+        } else if (size < 8) {
+            return false;
+        }
+        if (size > bytes.size() - at)
+            return false;
+        at += static_cast<size_t>(size);
+    }
+    return true;
 }
 
 const StreamInfo* SegmentReader::firstStream(MediaKind kind) const

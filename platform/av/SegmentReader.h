@@ -1,16 +1,22 @@
-// One MPEG transport stream segment of an HLS stream, held in memory and read whole: its streams
-// (with the parameters a decoder needs), its audio and video packets in the order of the file (with
-// their times, durations and key-frame flags), and the timed metadata of the stream.
+// One segment of an HLS stream, or one whole clip, held in memory and read whole: its streams (with
+// the parameters a decoder needs), its audio and video packets in the order of the file (with their
+// times, durations and key-frame flags), and the timed metadata of the stream.
 //
-// Audio and video are demuxed by libavformat's MPEG-TS demuxer reading from memory. The timed
-// metadata (the PES of every stream the PMT declares with stream type 0x15, "metadata carried in
-// PES") is read here, from the transport packets themselves: each PES payload is kept whole, an ID3
-// tag as the packager wrote it, with its PES time stamp. (The library's own timed-ID3 packets lose
-// their first bytes, so they are not used: the metadata streams' packets are left out of packets().)
+// Containers: an MPEG transport stream, or an ISO base media file (MP4, and fragmented MP4: a
+// segment of an HLS stream with EXT-X-MAP comes with its initialisation section before it). They
+// are demuxed by libavformat reading from memory; only those two demuxers are let near the bytes,
+// and the demuxer may open nothing else (no references to other files or URLs).
 //
-// Times are seconds on the stream's clock: the 90 kHz time stamps of the transport stream divided
-// out, so consecutive segments of one stream continue each other's times. A damaged segment gives
-// what could be read before the damage; bytes that hold no audio or video at all are an error.
+// The timed metadata of a transport stream (the PES of every stream the PMT declares with stream
+// type 0x15, "metadata carried in PES") is read here, from the transport packets themselves: each
+// PES payload is kept whole, an ID3 tag as the packager wrote it, with its PES time stamp. (The
+// library's own timed-ID3 packets lose their first bytes, so they are not used: the metadata
+// streams' packets are left out of packets().) An MP4 carries none that is read.
+//
+// Times are seconds on the stream's clock: a transport stream's 90 kHz time stamps divided out, so
+// consecutive segments of one stream continue each other's times; an MP4's from its tracks' time
+// scales (a fragment's from its base media decode time). A damaged segment gives what could be read
+// before the damage; bytes that hold no audio or video at all are an error.
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -28,7 +34,7 @@ namespace av {
 
 inline constexpr std::string_view kSegmentErrorDomain = "QMSegmentErrorDomain";
 enum SegmentErrorCode : long {
-    kSegmentErrorUnreadable = 1, // the demuxer could not open the bytes as a transport stream
+    kSegmentErrorUnreadable = 1, // the demuxer could not open the bytes as a transport stream or an MP4
     kSegmentErrorNoMedia = 2, // no audio or video packet in the segment
 };
 
@@ -68,6 +74,13 @@ public:
     // Whether the bytes start as a transport stream does (a sync byte at the first and, when there
     // is one, the second packet), without reading them.
     static bool looksLikeTransportStream(std::string_view bytes);
+    // Whether they start as an ISO base media file does (a first box "ftyp", "styp", "moov" or "moof").
+    static bool looksLikeMP4(std::string_view bytes);
+    static bool looksLikeMediaFile(std::string_view bytes) { return looksLikeTransportStream(bytes) || looksLikeMP4(bytes); }
+    // Whether they are a whole file of one of the two containers, as far as can be told without
+    // reading it: every transport packet starts with the sync byte and the bytes end on a packet; an
+    // MP4's top-level boxes follow each other to exactly the end. A file cut off short is neither.
+    static bool isWholeMediaFile(std::string_view bytes);
 
     const std::vector<StreamInfo>& streams() const { return m_streams; }
     // The first stream of the kind; nothing when the segment has none.

@@ -1,5 +1,7 @@
 #include "platform/av/StreamRequests.h"
 
+#include "platform/av/HlsPlaylist.h"
+
 #include "platform/foundation/URL.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/net/HttpSession.h"
@@ -14,14 +16,16 @@ namespace av {
 
 namespace {
 
-net::HttpSession& streamSession()
+net::HttpSession& streamSession(StreamResource kind)
 {
-    static auto* session = [] {
+    auto make = [](size_t bound) {
         auto* made = new net::HttpSession; // lives for the process: requests may outlive a player
-        made->setResponseDecoder(std::make_shared<net::RawResponseDecoder>());
+        made->setResponseDecoder(std::make_shared<net::RawResponseDecoder>(bound));
         return made;
-    }();
-    return *session;
+    };
+    static auto* playlists = make(HlsPlaylist::kMaximumSize);
+    static auto* media = make(kMaximumStreamMediaSize);
+    return kind == StreamResource::Playlist ? *playlists : *media;
 }
 
 // The URL domain's codes for files that cannot be read.
@@ -82,27 +86,28 @@ bool isFileURL(std::string_view url)
     return true;
 }
 
-net::HttpTask fetchStreamResource(std::string_view url, std::function<void(fnd::Result<std::string>)> completion)
+net::HttpTask fetchStreamResource(std::string_view url, StreamResource kind, StreamCompletion completion)
 {
     if (isFileURL(url)) {
-        fnd::WorkQueue::background().asyncThenMain([url = std::string(url)] { return readFile(url); }, std::move(completion));
+        fnd::WorkQueue::background().asyncThenMain([url = std::string(url)] { return readFile(url); },
+            [completion = std::move(completion)](fnd::Result<std::string> bytes) { completion(std::move(bytes), fnd::Duration {}); });
         return {};
     }
-    auto& session = streamSession();
+    auto& session = streamSession(kind);
     auto request = session.makeRequest("GET", url);
     if (!request.ok()) {
         // Answered on the main loop all the same, as the client does for requests it cannot form.
         return session.get(url, nullptr, [completion = std::move(completion)](net::HttpReply reply) {
-            completion(reply.error ? *reply.error : fnd::Error(fnd::kURLErrorDomain, -1000));
+            completion(reply.error ? *reply.error : fnd::Error(fnd::kURLErrorDomain, -1000), fnd::Duration {});
         });
     }
     net::HttpRequest made = std::move(request).value();
     made.redactsQuery = true;
     return session.send(std::move(made), [completion = std::move(completion)](net::HttpReply reply) {
         if (reply.error)
-            completion(*reply.error);
+            completion(*reply.error, reply.bodyElapsed);
         else
-            completion(reply.response ? std::move(reply.response->body) : std::string());
+            completion(reply.response ? std::move(reply.response->body) : std::string(), reply.bodyElapsed);
     });
 }
 

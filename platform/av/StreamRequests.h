@@ -3,6 +3,7 @@
 // viewer's session key), so that the trace and the log never show them.
 #pragma once
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
 #include "platform/net/HttpTask.h"
 
@@ -12,11 +13,21 @@
 
 namespace av {
 
-// The body of a successful reply, or the HTTP client's error. The completion runs on the main loop.
+// What is fetched, which bounds the size of its reply: a playlist takes at most
+// HlsPlaylist::kMaximumSize bytes, media (a segment, or an asset's URL, which may name a whole clip)
+// at most kMaximumStreamMediaSize. A longer reply fails with the client's
+// kURLErrorDataLengthExceedsMaximum while it arrives, without being held.
+enum class StreamResource { Playlist, Media };
+
+inline constexpr size_t kMaximumStreamMediaSize = 64 * 1024 * 1024;
+
+// The body of a successful reply, or the HTTP client's error, with the real time the body took to
+// arrive (zero for a file). The completion runs on the main loop.
 // A file URL ("file:///path", host empty or "localhost") is read from the disk on a work queue
 // instead; its errors are of the URL domain: -1100 no such file, -1101 a directory, -1102 not
 // readable, -1103 larger than kMaximumStreamFileSize.
-net::HttpTask fetchStreamResource(std::string_view url, std::function<void(fnd::Result<std::string>)> completion);
+using StreamCompletion = std::function<void(fnd::Result<std::string>, fnd::Duration bodyTime)>;
+net::HttpTask fetchStreamResource(std::string_view url, StreamResource kind, StreamCompletion completion);
 
 inline constexpr size_t kMaximumStreamFileSize = 1024 * 1024 * 1024;
 

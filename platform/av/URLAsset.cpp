@@ -119,11 +119,11 @@ void URLAsset::start()
 {
     m_state = State::Loading;
     auto self = shared_from_this(); // the asset lives until its load has answered
-    fetchStreamResource(m_url, [self](fnd::Result<std::string> body) {
+    fetchStreamResource(m_url, StreamResource::Media, [self](fnd::Result<std::string> body, fnd::Duration) {
         if (!body.ok())
             return self->finish(body.error());
         std::string text = std::move(body).value();
-        if (SegmentReader::looksLikeTransportStream(text))
+        if (SegmentReader::looksLikeMediaFile(text))
             return self->readClip(std::move(text));
         auto playlist = HlsPlaylist::parse(text, self->m_url);
         if (!playlist.ok())
@@ -141,7 +141,7 @@ void URLAsset::start()
             return self->finish(std::nullopt); // loaded, and nothing in it can be played
         const auto& variants = self->m_master->variants();
         self->m_mediaURL = std::find_if(variants.begin(), variants.end(), isDecodable)->uri;
-        fetchStreamResource(self->m_mediaURL, [self](fnd::Result<std::string> media) {
+        fetchStreamResource(self->m_mediaURL, StreamResource::Playlist, [self](fnd::Result<std::string> media, fnd::Duration) {
             if (!media.ok())
                 return self->finish(media.error());
             auto parsed = HlsPlaylist::parse(media.value(), self->m_mediaURL);
@@ -170,6 +170,9 @@ void URLAsset::readClip(std::string bytes)
             // A clip without sound or picture loads, and cannot be played.
             if (!duration.ok())
                 return self->finish(std::nullopt);
+            // Time stamps that put the clip's length past what a playlist may hold make it no clip.
+            if (!(duration.value() >= 0 && duration.value() <= HlsPlaylist::kMaximumSegmentDuration))
+                return self->finish(fnd::Error::withDescription(kHlsErrorDomain, kHlsErrorTooLarge, "The clip's time stamps span more than a day"));
             auto playlist = HlsPlaylist::parse(playlistOfClip(self->m_url, duration.value()), self->m_url);
             if (!playlist.ok())
                 return self->finish(playlist.error());

@@ -2,8 +2,9 @@
 // and "playable" load asynchronously by fetching the playlist at the URL and, when that is a master
 // playlist, the media playlist of its first variant, through the HTTP client.
 //
-// A URL whose bytes are one MPEG transport stream (a clip on disk, "file:///...") is a stream of
-// that one segment: the keys load once the clip is read, and it is played whole.
+// A URL whose bytes are one media file (an MPEG transport stream or an MP4: a preview clip, or a
+// clip on disk, "file:///...") is a stream of that one segment: the keys load once the clip is read,
+// and it is played whole.
 //
 // Variants whose CODECS name a codec this engine does not decode are left out (a variant without
 // CODECS is taken as playable); the media playlist read is the first playable variant's.

@@ -23,8 +23,9 @@ struct HttpReply {
     std::optional<fnd::Error> error;
     // The decoded reply on success (null for an empty body and for raw replies).
     nlohmann::json value;
-    // Real time from sending to the end of the exchange.
+    // Real time from sending to the end of the exchange, and from the body's first byte to its end.
     fnd::Duration elapsed {};
+    fnd::Duration bodyElapsed {};
 
     bool ok() const { return !error.has_value(); }
     // The HTTP status; 0 without a response.

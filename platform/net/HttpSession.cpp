@@ -232,6 +232,7 @@ HttpReply replyOfTransfer(HttpRequest sent, TransferOutcome outcome, const Respo
     HttpReply reply;
     reply.request = std::move(sent);
     reply.elapsed = outcome.elapsed;
+    reply.bodyElapsed = outcome.bodyElapsed;
     reply.response = std::move(outcome.response);
     if (store && reply.response) {
         if (auto url = fnd::URL::parse(reply.response->url))
@@ -259,7 +260,7 @@ TransferOptions HttpSession::transferOptions() const
 {
     TransferOptions options;
     options.securityPolicy = m_securityPolicy;
-    options.maximumBodySize = m_maximumBodySize;
+    options.maximumBodySize = std::min(m_maximumBodySize, m_responseDecoder->maximumBodySize().value_or(m_maximumBodySize));
     return options;
 }
 

@@ -67,7 +67,8 @@ public:
     void setDefaultHeader(std::string name, std::string value) { m_defaultHeaders.set(std::move(name), std::move(value)); }
     fnd::Duration timeout() const { return m_timeout; }
     void setTimeout(fnd::Duration timeout) { m_timeout = timeout; }
-    // The largest reply body taken, in memory or by a download (kDefaultMaximumBodySize unless set).
+    // The largest reply body taken, in memory or by a download (kDefaultMaximumBodySize unless set);
+    // a reply read into memory is bounded by its decoder's maximumBodySize() too.
     size_t maximumBodySize() const { return m_maximumBodySize; }
     void setMaximumBodySize(size_t bytes) { m_maximumBodySize = bytes; }
     // The whole-transfer time limit of this session's downloads (real time); nothing, the default,

@@ -30,6 +30,7 @@ struct HttpTransport::Transfer {
     bool fileWriteFailed = false;
     bool pinRejected = false;
     std::chrono::steady_clock::time_point started;
+    std::optional<std::chrono::steady_clock::time_point> firstBodyByte;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer()
@@ -80,6 +81,8 @@ size_t onBody(char* data, size_t size, size_t count, void* context)
         transfer.bodyTooLarge = true;
         return 0;
     }
+    if (!transfer.firstBodyByte)
+        transfer.firstBodyByte = std::chrono::steady_clock::now();
     if (transfer.file) {
         if (std::fwrite(data, 1, length, transfer.file) != length) {
             transfer.fileWriteFailed = true;
@@ -409,7 +412,10 @@ void HttpTransport::finish(Transfer& transfer, int curlCode)
 
     TransferOutcome outcome;
     outcome.bytesReceived = transfer.bytesReceived;
-    outcome.elapsed = std::chrono::duration_cast<fnd::Duration>(std::chrono::steady_clock::now() - transfer.started);
+    const auto ended = std::chrono::steady_clock::now();
+    outcome.elapsed = std::chrono::duration_cast<fnd::Duration>(ended - transfer.started);
+    if (transfer.firstBodyByte)
+        outcome.bodyElapsed = std::chrono::duration_cast<fnd::Duration>(ended - *transfer.firstBodyByte);
 
     long status = 0;
     curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);

@@ -48,8 +48,10 @@ struct TransferOutcome {
     std::optional<fnd::Error> error;
     // Body bytes received (into memory or the file).
     int64_t bytesReceived = 0;
-    // Real time from the start of the transfer to its end.
+    // Real time from the start of the transfer to its end, and from the first byte of the body to
+    // the end (zero without a body): the time the network took to carry it.
     fnd::Duration elapsed {};
+    fnd::Duration bodyElapsed {};
 };
 
 class HttpTransport {

@@ -18,6 +18,8 @@ public:
 
     bool allowsFragments() const { return m_allowsFragments; }
 
+    std::optional<size_t> maximumBodySize() const override { return kMaximumDocumentBodySize; }
+
 protected:
     fnd::Result<nlohmann::json> decodeBody(const HttpResponse& response) const override;
 

@@ -10,6 +10,8 @@ class XmlDictionaryResponseDecoder : public ResponseDecoder {
 public:
     XmlDictionaryResponseDecoder();
 
+    std::optional<size_t> maximumBodySize() const override { return kMaximumDocumentBodySize; }
+
 protected:
     fnd::Result<nlohmann::json> decodeBody(const HttpResponse& response) const override;
 };

@@ -710,7 +710,7 @@ public:
     ManagerImpl() : m_state(std::make_shared<ManagerState>())
     {
         m_state->session = std::make_shared<net::HttpSession>();
-        m_state->session->setResponseDecoder(std::make_shared<net::RawResponseDecoder>());
+        m_state->session->setResponseDecoder(std::make_shared<net::RawResponseDecoder>(net::kMaximumDocumentBodySize)); // a JSON document
     }
 
     uint64_t networkId() const override { return m_state->networkId; }

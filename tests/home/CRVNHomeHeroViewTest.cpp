@@ -214,6 +214,22 @@ TEST_F(HomeHeroClipTest, ClipLoadsPlaysOnceLoadedFadesThePicturePausesAndStopsFo
     EXPECT_EQ(playingURL(player), cachedFileURL(page));
 }
 
+// A preview clip delivered as an MP4 is kept by the file cache and plays from it like a transport
+// stream's.
+TEST_F(HomeHeroClipTest, AnMP4PreviewClipPlaysFromTheCache)
+{
+    auto page = makePage({ 375, 667 });
+    const auto& player = *page->previewPlayerView();
+    page->updateHeroInfoWithFeedItem(
+        feedItem("Show", { { "id", "c" }, { "name", "c" } }, { { "feature_video", server.url("/clips/copper-and-thistle-preview.mp4") } }));
+    page->playVideoIfNeeded();
+    ASSERT_TRUE(runUntilStatus(player, CRVNVideoPlayerViewStatusPlaying));
+    EXPECT_EQ(playingURL(player), cachedFileURL(page));
+    avtest::advanceClock(loop, 1.5);
+    EXPECT_GT(player.currentTime(), 1);
+    EXPECT_TRUE(player.player()->pictureAtCurrentTime());
+}
+
 TEST_F(HomeHeroClipTest, APlayerHoldingAnotherFileLoadsThePagesOwnClip)
 {
     auto page = makePage({ 375, 667 });

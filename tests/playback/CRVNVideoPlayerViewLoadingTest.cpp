@@ -136,6 +136,39 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, FailedLoadReportsTheErrorAndStaysLoading)
     EXPECT_EQ(loadedCount, 0);
 }
 
+// A stream URL from a reply is opened only when it is http or https; any other is reported as a
+// failed load (unsupported URL) without being read, and a playing item stays as it is.
+TEST_F(CRVNVideoPlayerViewLoadingTest, AStreamURLOtherThanHttpOrHttpsIsReportedWithoutBeingOpened)
+{
+    const auto secret = std::filesystem::temp_directory_path() / "qm-view-scheme-test.m3u8";
+    {
+        std::ofstream file(secret);
+        file << "#EXTM3U\n#EXTINF:5,\n" << url("/ads/tidewater-bank-10/0.ts") << "\n#EXT-X-ENDLIST\n";
+    }
+    auto view = CRVNVideoPlayerView::create();
+    view->loadStreamURL(url("/streams/QM1001.m3u8?pbs=a"), 2);
+    settle(*view);
+    const auto item = view->playerItem();
+    ASSERT_TRUE(item);
+    for (const std::string& other : { CRVNVideoPlayerView::fileURLString(secret), std::string("FILE://localhost") + secret.string(),
+             std::string("ftp://127.0.0.1/a.m3u8"), std::string("data:application/vnd.apple.mpegurl,%23EXTM3U"),
+             std::string("/streams/QM1001.m3u8"), std::string("http:///streams/QM1001.m3u8") }) {
+        SCOPED_TRACE(other);
+        errors.clear();
+        view->loadStreamURL(other, 2);
+        EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusLoading);
+        EXPECT_TRUE(loop.runUntilIdle());
+        ASSERT_EQ(errors.size(), 1u);
+        ASSERT_TRUE(errors[0]);
+        EXPECT_EQ(errors[0]->domain, fnd::kURLErrorDomain);
+        EXPECT_EQ(errors[0]->code, -1002);
+        EXPECT_EQ(view->playerItem(), item);
+    }
+    EXPECT_EQ(loadedCount, 1);
+    EXPECT_TRUE(CRVNVideoPlayerView::isStreamURL("HTTPS://cdn.test/a.m3u8?pbs=1"));
+    std::filesystem::remove(secret);
+}
+
 TEST_F(CRVNVideoPlayerViewLoadingTest, UnplayableAssetReportsTheViewsOwnErrorAndKeepsTheEarlierItem)
 {
     auto view = CRVNVideoPlayerView::create();

@@ -71,6 +71,7 @@ struct TestHttpServer::State {
     std::map<std::pair<std::string, std::string>, TestHttpReply> replies;
     Handler fallback;
     std::vector<TestHttpRequest> requests;
+    std::atomic<size_t> endlessBytes { 0 };
 
     void start()
     {
@@ -147,7 +148,20 @@ struct TestHttpServer::State {
         response.status = reply.status;
         for (const auto& [name, value] : reply.headers)
             response.headers.emplace(name, value);
-        if (reply.chunked) {
+        if (reply.endless) {
+            auto body = std::make_shared<std::string>(reply.body.empty() ? std::string(1024, '0') : reply.body);
+            response.set_chunked_content_provider(reply.contentType, [this, body](size_t, httplib::DataSink& sink) {
+                {
+                    std::lock_guard lock(mutex);
+                    if (stopping)
+                        return false;
+                }
+                if (!sink.write(body->data(), body->size()))
+                    return false;
+                endlessBytes += body->size();
+                return true;
+            });
+        } else if (reply.chunked) {
             auto body = std::make_shared<std::string>(reply.body);
             response.set_chunked_content_provider(reply.contentType, [body](size_t offset, httplib::DataSink& sink) {
                 if (offset < body->size()) {
@@ -234,6 +248,11 @@ std::vector<TestHttpRequest> TestHttpServer::requests() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->requests;
+}
+
+size_t TestHttpServer::endlessBytesSent() const
+{
+    return m_state->endlessBytes;
 }
 
 size_t TestHttpServer::requestCount() const

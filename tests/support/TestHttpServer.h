@@ -33,6 +33,9 @@ struct TestHttpReply {
     bool neverAnswers = false;
     // Sends the body in chunks without a Content-Length.
     bool chunked = false;
+    // Sends the body over and over in chunks without a Content-Length, until the client goes away
+    // or the server stops: a reply that never ends. The server counts what it sent (endlessBytesSent).
+    bool endless = false;
     // Declares the whole body's length but closes the connection after this many bytes.
     std::optional<size_t> cutAfter;
     // Sends the headers at once, then the body one byte each this long (real time): a server that
@@ -88,6 +91,8 @@ public:
     std::string localhostURL(std::string_view pathAndQuery) const;
 
     std::vector<TestHttpRequest> requests() const;
+    // The body bytes that endless replies handed to their connections so far.
+    size_t endlessBytesSent() const;
     size_t requestCount() const;
     // The last request received for the path; fails the test when there is none.
     TestHttpRequest lastRequest(std::string_view path) const;

@@ -179,7 +179,7 @@ TEST(HlsStreamsTest, FeaturedItemsNameFourSecondPreviewClipsOfTheVideoPlatform)
     std::vector<std::string> clips;
     for (const auto& item : qmlocal::catalogueList(catalogue().featuredFeed(), "items"))
         clips.push_back(qmlocal::catalogueText(item, "feature_video"));
-    EXPECT_EQ(clips, (std::vector<std::string> { "http://vp.test/clips/lantern-bay-preview.ts", "", "http://vp.test/clips/copper-and-thistle-preview.ts",
+    EXPECT_EQ(clips, (std::vector<std::string> { "http://vp.test/clips/lantern-bay-preview.ts", "", "http://vp.test/clips/copper-and-thistle-preview.mp4",
         "", "", "", "" }));
 
     HlsStreams streams(catalogue());

@@ -1167,6 +1167,41 @@ TEST(LocalRunTest, AnEpisodeWatchedForAWhileKeepsItsResumePointAndReportsItsProg
     EXPECT_EQ(progress.front()["video_id"], "QM1001");
 }
 
+// The same episode over a network that slows down for a stretch (the local services' throttle):
+// the player steps down to the lowest variant at the first slow segment, without a stall, and back
+// up once the network is fast again; the progress heartbeats report the bit rate of each.
+TEST(LocalRunTest, AThrottledStretchStepsTheVariantDownAndBackUpAndTheHeartbeatFollows)
+{
+    LocalRun run;
+    qmlocal::LocalServicesOptions options;
+    options.streamThrottle = qmlocal::StreamThrottle { 1'200'000, 1, 6 };
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("throttled",
+        "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+        "wait 110\n"
+        "quit\n",
+        run, options));
+    std::vector<int64_t> variants;
+    bool stalled = false;
+    for (const auto& line : run.trace) {
+        if (line.event != "player")
+            continue;
+        if (line.fields.value("what", "") == "variant")
+            variants.push_back(line.fields.value("variant", int64_t(0)));
+        stalled = stalled || line.fields.value("what", "") == "stall";
+    }
+    EXPECT_EQ(variants, (std::vector<int64_t> { 800000, 2500000 }));
+    EXPECT_FALSE(stalled);
+    std::vector<int64_t> bitrates;
+    for (const auto& event : run.services->telemetryEvents()) {
+        const auto video = event.value("video_event", json::object());
+        if (video.value("event_type", "") == "playback_progress")
+            bitrates.push_back(video.value("bitrate", int64_t(0)));
+    }
+    ASSERT_GE(bitrates.size(), 2u);
+    EXPECT_EQ(bitrates[0], 800);
+    EXPECT_EQ(bitrates.back(), 2500);
+}
+
 namespace {
 
 // Whether the dump holds the view of that identifier with it and every view above it shown.

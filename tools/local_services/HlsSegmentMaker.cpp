@@ -53,15 +53,48 @@ struct ScalerDeleter {
     void operator()(SwsContext* scaler) const { sws_freeContext(scaler); }
 };
 
-// The muxer writing into a string.
+// The muxer writing into a string, which it may seek in (an MP4's index is written last and the
+// sizes before it filled in).
 struct Output {
     std::string bytes;
+    size_t position = 0;
     AVFormatContext* format = nullptr;
 
     static int write(void* opaque, uint8_t* buffer, int size)
     {
-        static_cast<Output*>(opaque)->bytes.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(size));
+        auto* output = static_cast<Output*>(opaque);
+        const auto length = static_cast<size_t>(size);
+        if (output->bytes.size() < output->position + length)
+            output->bytes.resize(output->position + length);
+        output->bytes.replace(output->position, length, reinterpret_cast<const char*>(buffer), length);
+        output->position += length;
         return size;
+    }
+
+    static int64_t seek(void* opaque, int64_t offset, int whence)
+    {
+        auto* output = static_cast<Output*>(opaque);
+        const auto size = static_cast<int64_t>(output->bytes.size());
+        int64_t target = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+        case AVSEEK_SIZE:
+            return size;
+        case SEEK_SET:
+            target = offset;
+            break;
+        case SEEK_CUR:
+            target = static_cast<int64_t>(output->position) + offset;
+            break;
+        case SEEK_END:
+            target = size + offset;
+            break;
+        default:
+            return AVERROR(EINVAL);
+        }
+        if (target < 0)
+            return AVERROR(EINVAL);
+        output->position = static_cast<size_t>(target);
+        return target;
     }
 
     ~Output()
@@ -136,6 +169,8 @@ fnd::Result<Encoders> openAudioEncoder(const SegmentRecipe& recipe, Encoders enc
 // The encoders of the streams the recipe asks for.
 fnd::Result<Encoders> openEncoders(const SegmentRecipe& recipe)
 {
+    // An MP4 keeps the codecs' set-up in its index rather than in the stream.
+    const bool globalHeader = recipe.container != SegmentContainer::TransportStream;
     Encoders encoders;
     const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
     const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_MP2);
@@ -159,6 +194,8 @@ fnd::Result<Encoders> openEncoders(const SegmentRecipe& recipe)
     video->thread_count = 1;
     // No B-frames: every group of pictures is closed, so a segment decodes from its first frame.
     video->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (globalHeader)
+        video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (int opened = avcodec_open2(video, videoCodec, nullptr); opened < 0)
         return makerError("the video encoder", opened);
     return openAudioEncoder(recipe, std::move(encoders), audioCodec);
@@ -176,6 +213,8 @@ fnd::Result<Encoders> openAudioEncoder(const SegmentRecipe& recipe, Encoders enc
     audio->bit_rate = kSegmentAudioBitRate;
     audio->time_base = kAudioTimeBase;
     audio->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (recipe.container != SegmentContainer::TransportStream)
+        audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (int opened = avcodec_open2(audio, audioCodec, nullptr); opened < 0)
         return makerError("the audio encoder", opened);
     return encoders;
@@ -218,23 +257,25 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
         return opened.error();
     Encoders encoders = std::move(opened).value();
 
+    const bool transportStream = recipe.container == SegmentContainer::TransportStream;
     Output output;
-    if (int allocated = avformat_alloc_output_context2(&output.format, nullptr, "mpegts", nullptr); allocated < 0)
-        return makerError("the transport stream muxer", allocated);
+    if (int allocated = avformat_alloc_output_context2(&output.format, nullptr, transportStream ? "mpegts" : "mp4", nullptr); allocated < 0)
+        return makerError("the muxer", allocated);
     AVFormatContext* format = output.format;
     format->flags |= AVFMT_FLAG_BITEXACT;
     constexpr int kBufferSize = 64 * 1024;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-    format->pb = buffer ? avio_alloc_context(buffer, kBufferSize, 1, &output, nullptr, &Output::write, nullptr) : nullptr;
+    format->pb = buffer ? avio_alloc_context(buffer, kBufferSize, 1, &output, nullptr, &Output::write, &Output::seek) : nullptr;
     if (!format->pb) {
         av_free(buffer);
         return makerError("the muxer's output", AVERROR(ENOMEM));
     }
 
+    const bool withTag = recipe.id3Tag && transportStream;
     AVStream* videoStream = recipe.video ? avformat_new_stream(format, nullptr) : nullptr;
     AVStream* audioStream = recipe.audio ? avformat_new_stream(format, nullptr) : nullptr;
-    AVStream* metadataStream = recipe.id3Tag ? avformat_new_stream(format, nullptr) : nullptr;
-    if ((recipe.video && !videoStream) || (recipe.audio && !audioStream) || (recipe.id3Tag && !metadataStream))
+    AVStream* metadataStream = withTag ? avformat_new_stream(format, nullptr) : nullptr;
+    if ((recipe.video && !videoStream) || (recipe.audio && !audioStream) || (withTag && !metadataStream))
         return makerError("the segment's streams", AVERROR(ENOMEM));
     for (auto [codec, stream] : { std::pair { encoders.video.get(), videoStream }, std::pair { encoders.audio.get(), audioStream } }) {
         if (!stream)
@@ -249,7 +290,10 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
     }
     AVDictionary* muxerOptions = nullptr;
     // The segment's own times, without the muxer's usual start offset.
-    av_dict_set(&muxerOptions, "mpegts_copyts", "1", 0);
+    if (transportStream)
+        av_dict_set(&muxerOptions, "mpegts_copyts", "1", 0);
+    else if (recipe.container == SegmentContainer::FragmentedMP4)
+        av_dict_set(&muxerOptions, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
     const int headerWritten = avformat_write_header(format, &muxerOptions);
     av_dict_free(&muxerOptions);
     if (headerWritten < 0)
@@ -374,6 +418,21 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
         return makerError("the end of the segment", trailer);
     avio_flush(format->pb);
     return std::move(output.bytes);
+}
+
+std::optional<FragmentedMP4Parts> fragmentedMP4Parts(const std::string& file)
+{
+    size_t at = 0;
+    while (at + 8 <= file.size()) {
+        const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(file[at + i])); };
+        const size_t size = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+        if (file.compare(at + 4, 4, "moof") == 0)
+            return FragmentedMP4Parts { file.substr(0, at), file.substr(at) };
+        if (size < 8)
+            return std::nullopt;
+        at += size;
+    }
+    return std::nullopt;
 }
 
 } // namespace qmlocal

@@ -22,7 +22,13 @@ inline constexpr int kSegmentFramesPerSecond = 25;
 inline constexpr int kSegmentSampleRate = 48000;
 inline constexpr int kSegmentAudioBitRate = 64000;
 
+// The file a segment is written as: an MPEG transport stream, an MP4 (its index after the media),
+// or a fragmented MP4 (an initialisation section, "ftyp" and "moov", then one fragment a
+// second: fragmentedMP4Parts() splits them). An MP4 carries no ID3 tag.
+enum class SegmentContainer { TransportStream, MP4, FragmentedMP4 };
+
 struct SegmentRecipe {
+    SegmentContainer container = SegmentContainer::TransportStream;
     int width = 640;
     int height = 360;
     int64_t videoBitRate = 2000000;
@@ -42,5 +48,13 @@ struct SegmentRecipe {
 // The segment's bytes; the error says which library step failed. A recipe without picture, sound
 // and tag is an error: the segment would hold nothing.
 fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe);
+
+// A fragmented MP4 cut where its first fragment starts: the initialisation section, and the
+// fragments (a media segment of an HLS stream with EXT-X-MAP). Nothing when there is no fragment.
+struct FragmentedMP4Parts {
+    std::string initialisation;
+    std::string fragments;
+};
+std::optional<FragmentedMP4Parts> fragmentedMP4Parts(const std::string& file);
 
 } // namespace qmlocal

@@ -55,13 +55,17 @@ int64_t videoBitRate(int64_t bandwidth)
     return bandwidth * 8 / 10;
 }
 
-std::string mediaPlaylistText(double clipDuration, std::string_view segmentPrefix)
+// An on-demand media playlist; fragmented MP4 segments (".m4s") after an EXT-X-MAP of "init.mp4".
+std::string mediaPlaylistText(double clipDuration, std::string_view segmentPrefix, bool fragmentedMP4 = false)
 {
-    std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + std::to_string(int(kHlsSegmentSeconds))
-        + "\n#EXT-X-MEDIA-SEQUENCE:0\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+    std::string text = std::string("#EXTM3U\n#EXT-X-VERSION:") + (fragmentedMP4 ? "7" : "3") + "\n#EXT-X-TARGETDURATION:"
+        + std::to_string(int(kHlsSegmentSeconds)) + "\n#EXT-X-MEDIA-SEQUENCE:0\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+    if (fragmentedMP4)
+        text += "#EXT-X-MAP:URI=\"" + std::string(segmentPrefix) + "init.mp4\"\n";
     const int64_t count = segmentCount(clipDuration);
     for (int64_t n = 0; n < count; ++n)
-        text += "#EXTINF:" + seconds(segmentDuration(clipDuration, n)) + ",\n" + std::string(segmentPrefix) + std::to_string(n) + ".ts\n";
+        text += "#EXTINF:" + seconds(segmentDuration(clipDuration, n)) + ",\n" + std::string(segmentPrefix) + std::to_string(n)
+            + (fragmentedMP4 ? ".m4s\n" : ".ts\n");
     return text + "#EXT-X-ENDLIST\n";
 }
 
@@ -114,7 +118,7 @@ std::optional<std::string> HlsStreams::mediaPlaylist(std::string_view id, int64_
         return std::nullopt;
     const std::string prefix = std::to_string(bandwidth) + "/";
     if (!found->live)
-        return mediaPlaylistText(found->duration, prefix);
+        return mediaPlaylistText(found->duration, prefix, id == kFragmentedMP4VideoId);
 
     int64_t first = 0;
     {
@@ -218,6 +222,33 @@ fnd::Result<SegmentBytes> HlsStreams::segment(std::string_view id, int64_t bandw
     return cachedSegment("streams/" + std::string(id) + "/" + std::to_string(bandwidth) + "/" + std::to_string(index), segmentRecipe(id, bandwidth, index));
 }
 
+fnd::Result<SegmentBytes> HlsStreams::initialisationSection(std::string_view id, int64_t bandwidth)
+{
+    const std::string key = "streams/" + std::string(id) + "/" + std::to_string(bandwidth) + "/init";
+    return fragmentedPart(key, id == kFragmentedMP4VideoId ? segmentRecipe(id, bandwidth, 0) : std::nullopt, true);
+}
+
+fnd::Result<SegmentBytes> HlsStreams::fragmentedSegment(std::string_view id, int64_t bandwidth, int64_t index)
+{
+    const std::string key = "streams/" + std::string(id) + "/" + std::to_string(bandwidth) + "/" + std::to_string(index) + ".m4s";
+    return fragmentedPart(key, id == kFragmentedMP4VideoId ? segmentRecipe(id, bandwidth, index) : std::nullopt, false);
+}
+
+fnd::Result<SegmentBytes> HlsStreams::fragmentedPart(const std::string& key, std::optional<SegmentRecipe> recipe, bool initialisation)
+{
+    if (!recipe)
+        return SegmentBytes();
+    recipe->container = SegmentContainer::FragmentedMP4;
+    // The whole file is cached; each request takes its part of it.
+    auto file = cachedSegment(key + ".whole", recipe);
+    if (!file.ok() || !file.value())
+        return file;
+    auto parts = fragmentedMP4Parts(*file.value());
+    if (!parts)
+        return fnd::Error::withDescription(kLocalServicesErrorDomain, 10, "the fragmented MP4 segment holds no fragment");
+    return std::make_shared<const std::string>(initialisation ? std::move(parts->initialisation) : std::move(parts->fragments));
+}
+
 std::optional<std::string> HlsStreams::adPlaylist(std::string_view creative) const
 {
     const nlohmann::json* ad = m_catalogue.adCreative(creative);
@@ -250,18 +281,19 @@ fnd::Result<SegmentBytes> HlsStreams::adSegment(std::string_view creative, int64
     return cachedSegment("ads/" + std::string(creative) + "/" + std::to_string(index), adSegmentRecipe(creative, index));
 }
 
-fnd::Result<SegmentBytes> HlsStreams::previewClip(std::string_view name)
+fnd::Result<SegmentBytes> HlsStreams::previewClip(std::string_view name, SegmentContainer container)
 {
     std::optional<SegmentRecipe> recipe;
     if (m_catalogue.hasPreviewClip(name)) {
         recipe.emplace();
+        recipe->container = container;
         recipe->width = kAdVariant.width;
         recipe->height = kAdVariant.height;
         recipe->videoBitRate = videoBitRate(kAdVariant.bandwidth);
         recipe->duration = kPreviewClipSeconds;
         recipe->label = std::string(name);
     }
-    return cachedSegment("clips/" + std::string(name), recipe);
+    return cachedSegment("clips/" + std::string(name) + (container == SegmentContainer::MP4 ? ".mp4" : ""), recipe);
 }
 
 fnd::Result<SegmentBytes> HlsStreams::cachedSegment(const std::string& key, const std::optional<SegmentRecipe>& recipe)

@@ -6,6 +6,8 @@
 //   /streams/<id>/<bandwidth>.m3u8        media playlist: 6 s segments; for a video the whole of
 //                                         its catalogue duration, with ENDLIST
 //   /streams/<id>/<bandwidth>/<n>.ts      segment n
+//   /streams/QM1004/<bandwidth>/init.mp4  for kFragmentedMP4VideoId alone, whose segments are
+//   /streams/QM1004/<bandwidth>/<n>.m4s   fragmented MP4 (EXT-X-MAP names the initialisation section)
 //   /streams/<id>/96000.m3u8              media playlist of the sound alone (kAudioOnlyVariant: no
 //                                         video stream), not listed in the master playlist
 //   /streams/unplayable.m3u8              a master playlist whose one variant announces a codec this
@@ -27,6 +29,8 @@
 // On the video platform, for every preview clip that a featured item names:
 //   /clips/<name>.ts                      the whole clip, one transport-stream file of
 //                                         kPreviewClipSeconds (the test pattern, 640 x 360)
+//   /clips/<name>.mp4                     the same clip as an MP4 (the catalogue says which file a
+//                                         featured item names)
 //
 // Anything else is unknown (the callers answer 404). Every method may be called from any thread.
 #pragma once
@@ -57,6 +61,8 @@ inline constexpr StreamVariant kAdVariant { 2500000, 640, 360 };
 // The sound of a stream alone: no picture.
 inline constexpr StreamVariant kAudioOnlyVariant { 96000, 0, 0 };
 inline constexpr std::string_view kUnplayableStreamId = "unplayable";
+// The one on-demand video delivered as fragmented MP4.
+inline constexpr std::string_view kFragmentedMP4VideoId = "QM1004";
 inline constexpr double kUnplayableStreamSeconds = 12;
 inline constexpr double kHlsSegmentSeconds = 6;
 inline constexpr double kPreviewClipSeconds = 4;
@@ -77,11 +83,14 @@ public:
     // Moves a live session's window on (once per call).
     std::optional<std::string> mediaPlaylist(std::string_view id, int64_t bandwidth, std::string_view session);
     fnd::Result<SegmentBytes> segment(std::string_view id, int64_t bandwidth, int64_t index);
+    // The fragmented-MP4 video's initialisation section of a variant, and its media segment n.
+    fnd::Result<SegmentBytes> initialisationSection(std::string_view id, int64_t bandwidth);
+    fnd::Result<SegmentBytes> fragmentedSegment(std::string_view id, int64_t bandwidth, int64_t index);
 
     std::optional<std::string> adPlaylist(std::string_view creative) const;
     fnd::Result<SegmentBytes> adSegment(std::string_view creative, int64_t index);
     // A featured item's preview clip, whole.
-    fnd::Result<SegmentBytes> previewClip(std::string_view name);
+    fnd::Result<SegmentBytes> previewClip(std::string_view name, SegmentContainer container = SegmentContainer::TransportStream);
 
     // The asset of a live segment ("QM3002", "ad-break-1").
     std::string liveAsset(int64_t index) const;
@@ -104,6 +113,8 @@ private:
     std::optional<Clip> clip(std::string_view id) const;
     std::optional<SegmentRecipe> adSegmentRecipe(std::string_view creative, int64_t index) const;
     fnd::Result<SegmentBytes> cachedSegment(const std::string& key, const std::optional<SegmentRecipe>& recipe);
+    // One part of the fragmented-MP4 segment of the recipe.
+    fnd::Result<SegmentBytes> fragmentedPart(const std::string& key, std::optional<SegmentRecipe> recipe, bool initialisation);
 
     const SampleCatalogue& m_catalogue;
     const size_t m_cacheBytes;

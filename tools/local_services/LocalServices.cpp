@@ -20,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <chrono>
 
 #include <sys/socket.h>
 
@@ -44,7 +45,8 @@ void replyNotFound(httplib::Response& response, std::string_view what)
 
 constexpr const char* kPlaylist = "application/vnd.apple.mpegurl";
 
-void replySegment(httplib::Response& response, const fnd::Result<SegmentBytes>& segment, std::string_view path)
+void replySegment(httplib::Response& response, const fnd::Result<SegmentBytes>& segment, std::string_view path,
+    std::optional<int64_t> bitsPerSecond = std::nullopt)
 {
     if (!segment.ok())
         return replyJSON(response, { { "error", "segment failed" }, { "message", segment.error().localizedDescription() } }, 500);
@@ -52,8 +54,23 @@ void replySegment(httplib::Response& response, const fnd::Result<SegmentBytes>& 
         return replyNotFound(response, "no segment " + std::string(path));
     // The cache keeps the bytes alive while they are sent.
     SegmentBytes bytes = segment.value();
-    response.set_content_provider(bytes->size(), "video/mp2t", [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
-        return sink.write(bytes->data() + offset, std::min(length, bytes->size() - offset));
+    const bool mp4 = path.ends_with(".mp4") || path.ends_with(".m4s");
+    const char* type = mp4 ? "video/mp4" : "video/mp2t";
+    if (!bitsPerSecond) {
+        response.set_content_provider(bytes->size(), type, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(bytes->data() + offset, std::min(length, bytes->size() - offset));
+        });
+        return;
+    }
+    // A slow network: a twentieth of a second's worth at a time, then the wait it takes.
+    const size_t piece = std::max<size_t>(1, static_cast<size_t>(*bitsPerSecond / 8 / 20));
+    const double rate = static_cast<double>(*bitsPerSecond);
+    response.set_content_provider(bytes->size(), type, [bytes, piece, rate](size_t offset, size_t length, httplib::DataSink& sink) {
+        const size_t count = std::min({ length, bytes->size() - offset, piece });
+        if (!sink.write(bytes->data() + offset, count))
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(static_cast<double>(count) * 8 / rate * 1e6)));
+        return true;
     });
 }
 
@@ -204,6 +221,14 @@ struct LocalServices::State {
     void addSupportRoutes(httplib::Server& server);
     void addImageRoutes(httplib::Server& server);
     void addStreamRoutes(httplib::Server& server);
+    // The rate a stream's segment is sent at, when the run throttles it.
+    std::optional<int64_t> throttleOf(int64_t segment) const
+    {
+        const auto& throttle = options.streamThrottle;
+        if (!throttle || throttle->bitsPerSecond <= 0 || segment < throttle->fromSegment || segment > throttle->untilSegment)
+            return std::nullopt;
+        return throttle->bitsPerSecond;
+    }
     void addAdRoutes(httplib::Server& server);
     void addWebRoutes(httplib::Server& server);
 };
@@ -416,11 +441,21 @@ void LocalServices::State::addStreamRoutes(httplib::Server& server)
         response.set_content(*playlist, kPlaylist);
     });
     server.Get(R"(/streams/([^/]+)/(\d{1,12})/(\d{1,12})\.ts)", [this](const httplib::Request& request, httplib::Response& response) {
-        replySegment(response, streams->segment(request.matches[1].str(), std::stoll(request.matches[2].str()), std::stoll(request.matches[3].str())),
-            request.path);
+        const int64_t index = std::stoll(request.matches[3].str());
+        replySegment(response, streams->segment(request.matches[1].str(), std::stoll(request.matches[2].str()), index), request.path,
+            throttleOf(index));
     });
-    server.Get(R"(/clips/([^/]+)\.ts)", [this](const httplib::Request& request, httplib::Response& response) {
-        replySegment(response, streams->previewClip(request.matches[1].str()), request.path);
+    server.Get(R"(/streams/([^/]+)/(\d{1,12})/init\.mp4)", [this](const httplib::Request& request, httplib::Response& response) {
+        replySegment(response, streams->initialisationSection(request.matches[1].str(), std::stoll(request.matches[2].str())), request.path);
+    });
+    server.Get(R"(/streams/([^/]+)/(\d{1,12})/(\d{1,12})\.m4s)", [this](const httplib::Request& request, httplib::Response& response) {
+        const int64_t index = std::stoll(request.matches[3].str());
+        replySegment(response, streams->fragmentedSegment(request.matches[1].str(), std::stoll(request.matches[2].str()), index), request.path,
+            throttleOf(index));
+    });
+    server.Get(R"(/clips/([^/]+)\.(ts|mp4))", [this](const httplib::Request& request, httplib::Response& response) {
+        const auto container = request.matches[2].str() == "mp4" ? SegmentContainer::MP4 : SegmentContainer::TransportStream;
+        replySegment(response, streams->previewClip(request.matches[1].str(), container), request.path);
     });
 }
 

@@ -65,6 +65,15 @@ inline constexpr std::string_view kLocalServicesErrorDomain = "QuillmereLocalSer
 inline constexpr std::string_view kRefusedTicketAddress = "@refused.invalid";
 inline constexpr std::string_view kStatuslessTicketAddress = "@nostatus.invalid";
 
+// A slow network for the streams' segments: segments `fromSegment` to `untilSegment` (their index,
+// inclusive) of every on-demand and live stream (ads and clips keep their speed) are sent at this
+// many bits a second of real time.
+struct StreamThrottle {
+    int64_t bitsPerSecond = 0;
+    int64_t fromSegment = 0;
+    int64_t untilSegment = INT64_MAX;
+};
+
 struct LocalServicesOptions {
     std::filesystem::path catalogueDirectory = SampleCatalogue::defaultDirectory();
     // The port of a service; a service not named here, or with 0, gets a free port.
@@ -85,6 +94,7 @@ struct LocalServicesOptions {
     // application on its virtual clock sets the day its calendar starts on (2026-01-15).
     std::optional<std::string> day;
     std::optional<int> timeOfDay;
+    std::optional<StreamThrottle> streamThrottle;
 };
 
 class LocalServices {

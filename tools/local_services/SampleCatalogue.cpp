@@ -333,7 +333,10 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
             const std::string clip = item["feature_video"].get<std::string>();
             if (clip.empty() || clip.find_first_of("/?#.") != std::string::npos)
                 return catalogueError("the featured item " + text(item, "id") + " names its preview clip by a plain name");
-            item["feature_video"] = "{video_platform}/clips/" + clip + ".ts";
+            // The clip's file: a transport stream, or an MP4 when the item says so.
+            const bool mp4 = item.value("feature_video_format", std::string()) == "mp4";
+            item.erase("feature_video_format");
+            item["feature_video"] = "{video_platform}/clips/" + clip + (mp4 ? ".mp4" : ".ts");
             m_previewClips.insert(clip);
         }
         m_featuredFeed["items"].push_back(std::move(item));

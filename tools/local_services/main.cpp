@@ -6,6 +6,7 @@
 #include "platform/foundation/DateFormatter.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -33,6 +34,8 @@ constexpr const char* kUsage
       "                          zone (the schedule's programme on now follows both)\n"
       "  --tv-provider-signed-in ID\n"
       "                          every device counts as signed in with the TV provider ID\n"
+      "  --throttle BITS:FROM-TO send segments FROM to TO of every stream at BITS bits a second\n"
+      "                          (a slow network: the player steps its variant down, then up)\n"
       "  --help                  this text\n";
 
 struct Options {
@@ -77,7 +80,8 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             continue;
         }
         const bool takesValue = option == "--catalogue" || option == "--ports-file" || option == "--settings-dir" || option == "--telemetry-log"
-            || option == "--port" || option == "--tv-provider-signed-in" || option == "--time-of-day" || option == "--date";
+            || option == "--port" || option == "--tv-provider-signed-in" || option == "--time-of-day" || option == "--date"
+            || option == "--throttle";
         if (!takesValue)
             return "unknown argument " + option;
         if (i + 1 >= arguments.size())
@@ -103,6 +107,19 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             if (!isCalendarDay(value))
                 return "--date takes a day YYYY-MM-DD, not " + value;
             options.services.day = value;
+        } else if (option == "--throttle") {
+            qmlocal::StreamThrottle throttle;
+            long long bits = 0;
+            long long from = 0;
+            long long to = 0;
+            int used = 0;
+            if (std::sscanf(value.c_str(), "%lld:%lld-%lld%n", &bits, &from, &to, &used) != 3 || used != static_cast<int>(value.size()) || bits <= 0
+                || from < 0 || to < from)
+                return "--throttle takes BITS:FROM-TO (bits a second, the first and last segment), not " + value;
+            throttle.bitsPerSecond = bits;
+            throttle.fromSegment = from;
+            throttle.untilSegment = to;
+            options.services.streamThrottle = throttle;
         } else if (option == "--port") {
             const size_t equals = value.find('=');
             auto service = qmlocal::serviceNamed(value.substr(0, equals));

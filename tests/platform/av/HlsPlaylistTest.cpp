@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using av::HlsPlaylist;
@@ -104,6 +106,55 @@ TEST(HlsPlaylistTest, MalformedOrOversizedPlaylistsAreErrors)
     auto relativeBase = HlsPlaylist::parse("#EXTM3U\n", "streams/a.m3u8");
     ASSERT_FALSE(relativeBase.ok());
     EXPECT_EQ(relativeBase.error().code, av::kHlsErrorBadURI);
+}
+
+// The bounds that keep every time the player derives from a playlist finite and within its clock:
+// each value at its bound reads, one past it is an error; so is a media playlist with nothing to play.
+TEST(HlsPlaylistTest, AbsurdValuesAndPlaylistsWithNothingToPlayAreErrors)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<long> code; // nothing: it reads
+    };
+    const std::string media = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n";
+    auto segments = [](size_t count, std::string_view duration) {
+        std::string text = "#EXTM3U\n";
+        for (size_t i = 0; i < count; ++i)
+            text += "#EXTINF:" + std::string(duration) + ",\n" + std::to_string(i) + ".ts\n";
+        return text;
+    };
+    const std::vector<Case> cases {
+        { "a segment of a day", media + "#EXTINF:86400,\n0.ts\n", std::nullopt },
+        { "a segment of 1e300 s", media + "#EXTINF:1e300,\n0.ts\n", av::kHlsErrorMalformed },
+        { "a segment of inf s", media + "#EXTINF:inf,\n0.ts\n", av::kHlsErrorMalformed },
+        { "a target duration of 1e9 s", "#EXTM3U\n#EXT-X-TARGETDURATION:1e9\n#EXTINF:6,\n0.ts\n", av::kHlsErrorMalformed },
+        { "segments of 31 days", segments(31, "86400"), av::kHlsErrorTooLarge },
+        { "100,000 segments", segments(100000, "1"), std::nullopt },
+        { "100,001 segments", segments(100001, "1"), av::kHlsErrorTooLarge },
+        { "the largest media sequence", media + "#EXT-X-MEDIA-SEQUENCE:281474976710656\n#EXTINF:6,\n0.ts\n", std::nullopt },
+        { "a media sequence near 2^63", media + "#EXT-X-MEDIA-SEQUENCE:9223372036854775807\n#EXTINF:6,\n0.ts\n", av::kHlsErrorMalformed },
+        { "a media sequence past 2^63", media + "#EXT-X-MEDIA-SEQUENCE:99999999999999999999\n#EXTINF:6,\n0.ts\n", av::kHlsErrorMalformed },
+        { "a bandwidth past any network", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=9223372036854775807\na.m3u8\n", av::kHlsErrorMalformed },
+        { "no segment", media + "#EXT-X-ENDLIST\n", av::kHlsErrorMalformed },
+        { "no segment, live", media, av::kHlsErrorMalformed },
+        { "only segments of 0 s", media + "#EXTINF:0,\n0.ts\n#EXTINF:0.000,\n1.ts\n#EXT-X-ENDLIST\n", av::kHlsErrorMalformed },
+        { "an empty segment among others", media + "#EXTINF:0,\n0.ts\n#EXTINF:6,\n1.ts\n#EXT-X-ENDLIST\n", std::nullopt },
+        { "an ftp segment", media + "#EXTINF:6,\nftp://cdn.test/0.ts\n", av::kHlsErrorBadURI },
+        { "a data: segment", media + "#EXTINF:6,\ndata:video/mp2t;base64,R0c=\n", av::kHlsErrorBadURI },
+        { "a file segment", media + "#EXTINF:6,\nfile:///etc/passwd\n", av::kHlsErrorBadURI },
+        { "an https segment", media + "#EXTINF:6,\nHTTPS://cdn.test/0.ts\n", std::nullopt },
+    };
+    for (const auto& test : cases) {
+        auto playlist = HlsPlaylist::parse(test.text, "http://cdn.test/a.m3u8");
+        if (!test.code) {
+            EXPECT_TRUE(playlist.ok()) << test.name << ": " << playlist.error().localizedDescription();
+            continue;
+        }
+        ASSERT_FALSE(playlist.ok()) << test.name;
+        EXPECT_EQ(playlist.error().domain, av::kHlsErrorDomain) << test.name;
+        EXPECT_EQ(playlist.error().code, *test.code) << test.name << ": " << playlist.error().localizedDescription();
+    }
 }
 
 } // namespace

@@ -454,6 +454,37 @@ TEST_F(PlayerTest, FilesOnDiskPlayAsAPlaylistOrAsOneClip)
     }
 }
 
+// Containers other than the transport stream: a preview clip as an MP4, and an on-demand stream of
+// fragmented MP4 segments behind EXT-X-MAP (its initialisation section read once), each plays with
+// its pictures, as its transport-stream twin does.
+TEST_F(PlayerTest, AnMP4ClipAndAFragmentedMP4StreamPlayWithTheirPictures)
+{
+    const struct {
+        std::string path;
+        double duration;
+    } cases[] = { { "/clips/copper-and-thistle-preview.mp4", qmlocal::kPreviewClipSeconds }, { "/streams/QM1004.m3u8?pbs=fmp4", 2580 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto player = load(c.path);
+        auto item = player->currentItem();
+        ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+        EXPECT_NEAR(item->duration().seconds(), c.duration, 0.05);
+        player->play();
+        advance(3.5);
+        EXPECT_NEAR(player->currentSeconds(), 3.5, 1e-6);
+        auto picture = player->pictureAtCurrentTime();
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(picture->segment->firstStream(av::MediaKind::Video));
+        EXPECT_GT(picture->segment->firstStream(av::MediaKind::Video)->width, 0);
+        EXPECT_NEAR(picture->streamTime - picture->segment->startTime(), 3.5, 1e-6);
+    }
+    // Past the first segment: the next fragment follows the one initialisation section.
+    advance(6);
+    auto paths = streams.paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/streams/QM1004/2500000/init.mp4"), 1);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/streams/QM1004/2500000/1.m4s"), paths.end());
+}
+
 TEST_F(PlayerTest, FilesThatCannotBeReadAndNetworkPlaylistsNamingFilesFailTheirKeys)
 {
     const auto folder = writeStreamFiles();

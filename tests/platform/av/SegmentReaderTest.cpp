@@ -3,8 +3,11 @@
 // declares as metadata (type 0x15) and from no other. Bytes that are no segment are errors.
 #include "platform/av/ID3Tag.h"
 #include "platform/av/SegmentReader.h"
+#include "tools/local_services/HlsSegmentMaker.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -80,6 +83,47 @@ TEST(SegmentReaderTest, BytesThatAreNoSegmentAreErrors)
         ASSERT_FALSE(segment.ok()) << bytes.size();
         EXPECT_EQ(segment.error().domain, av::kSegmentErrorDomain);
     }
+}
+
+// One segment made as a transport stream, an MP4 and a fragmented MP4 (initialisation section and
+// fragments put together, as the player does) reads to the same streams and times, the tag only from
+// the transport stream. A file cut short or a fragment without its initialisation section is no whole
+// file and no segment.
+TEST(SegmentReaderTest, EachContainerReadsAlikeAndCutFilesAreNoWholeFiles)
+{
+    qmlocal::SegmentRecipe recipe;
+    recipe.width = 64;
+    recipe.height = 36;
+    recipe.startTime = 12;
+    recipe.duration = 2;
+    recipe.id3Tag = av::ID3Tag::encode({ av::ID3Tag::userText("", "tag") });
+    std::map<qmlocal::SegmentContainer, std::string> files;
+    for (auto container : { qmlocal::SegmentContainer::TransportStream, qmlocal::SegmentContainer::MP4, qmlocal::SegmentContainer::FragmentedMP4 }) {
+        recipe.container = container;
+        auto made = qmlocal::makeSegment(recipe);
+        ASSERT_TRUE(made.ok()) << made.error().localizedDescription();
+        files[container] = std::move(made).value();
+    }
+    auto parts = qmlocal::fragmentedMP4Parts(files[qmlocal::SegmentContainer::FragmentedMP4]);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->initialisation + parts->fragments, files[qmlocal::SegmentContainer::FragmentedMP4]);
+
+    for (const auto& [container, bytes] : files) {
+        SCOPED_TRACE(static_cast<int>(container));
+        EXPECT_TRUE(av::SegmentReader::looksLikeMediaFile(bytes));
+        EXPECT_TRUE(av::SegmentReader::isWholeMediaFile(bytes));
+        EXPECT_FALSE(av::SegmentReader::isWholeMediaFile(bytes.substr(0, bytes.size() - 100)));
+        auto read = av::SegmentReader::read(bytes);
+        ASSERT_TRUE(read.ok()) << read.error().localizedDescription();
+        const auto* video = read.value().firstStream(av::MediaKind::Video);
+        ASSERT_TRUE(video && read.value().firstStream(av::MediaKind::Audio));
+        EXPECT_EQ(video->width, 64);
+        EXPECT_NEAR(read.value().endTime() - read.value().startTime(), 2, 0.1); // the sound may run a few frames on
+        EXPECT_EQ(read.value().metadata().size(), container == qmlocal::SegmentContainer::TransportStream ? 1u : 0u);
+    }
+    EXPECT_FALSE(av::SegmentReader::read(parts->fragments).ok());
+    EXPECT_FALSE(av::SegmentReader::looksLikeMediaFile("#EXTM3U\n"));
+    EXPECT_FALSE(av::SegmentReader::isWholeMediaFile(std::string("\0\0\0\4ftyp", 8)));
 }
 
 } // namespace

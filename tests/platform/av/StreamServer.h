@@ -69,9 +69,15 @@ public:
     // Answers the path with this playlist from now on (the test's own live windows).
     void setPlaylist(const std::string& path, std::string text)
     {
-        std::lock_guard lock(m_mutex);
-        m_playlists[path] = std::move(text);
+        setReply(path, qmtest::TestHttpReply::text(std::move(text), "application/vnd.apple.mpegurl"));
     }
+    // Answers the path with this reply from now on.
+    void setReply(const std::string& path, qmtest::TestHttpReply reply)
+    {
+        std::lock_guard lock(m_mutex);
+        m_replies[path] = std::move(reply);
+    }
+    size_t endlessBytesSent() const { return m_server.endlessBytesSent(); }
     bool isHolding(const std::string& path) const
     {
         std::lock_guard lock(m_mutex);
@@ -99,15 +105,17 @@ private:
             }
             if (m_failing.count(request.path))
                 return qmtest::TestHttpReply::text("failed", "text/plain", 500);
-            if (auto own = m_playlists.find(request.path); own != m_playlists.end())
-                return qmtest::TestHttpReply::text(own->second, "application/vnd.apple.mpegurl");
+            if (auto own = m_replies.find(request.path); own != m_replies.end())
+                return own->second;
         }
         static const std::regex master(R"(/streams/([^/]+)\.m3u8)");
         static const std::regex media(R"(/streams/([^/]+)/(\d+)\.m3u8)");
         static const std::regex segment(R"(/streams/([^/]+)/(\d+)/(\d+)\.ts)");
         static const std::regex adMedia(R"(/ads/([^/]+)\.m3u8)");
         static const std::regex adSegment(R"(/ads/([^/]+)/(\d+)\.ts)");
-        static const std::regex previewClip(R"(/clips/([^/]+)\.ts)");
+        static const std::regex previewClip(R"(/clips/([^/]+)\.(ts|mp4))");
+        static const std::regex initialisation(R"(/streams/([^/]+)/(\d+)/init\.mp4)");
+        static const std::regex fragment(R"(/streams/([^/]+)/(\d+)/(\d+)\.m4s)");
         auto param = [&](const char* name) {
             auto found = request.params.find(name);
             return found == request.params.end() ? std::string() : found->second;
@@ -128,9 +136,13 @@ private:
         else if (std::regex_match(request.path, m, adSegment))
             bytes = m_streams->adSegment(m[1].str(), std::stoll(m[2].str()));
         else if (std::regex_match(request.path, m, previewClip))
-            bytes = m_streams->previewClip(m[1].str());
+            bytes = m_streams->previewClip(m[1].str(), m[2].str() == "mp4" ? qmlocal::SegmentContainer::MP4 : qmlocal::SegmentContainer::TransportStream);
+        else if (std::regex_match(request.path, m, initialisation))
+            bytes = m_streams->initialisationSection(m[1].str(), std::stoll(m[2].str()));
+        else if (std::regex_match(request.path, m, fragment))
+            bytes = m_streams->fragmentedSegment(m[1].str(), std::stoll(m[2].str()), std::stoll(m[3].str()));
         if (bytes.ok() && bytes.value())
-            return qmtest::TestHttpReply::text(*bytes.value(), "video/mp2t");
+            return qmtest::TestHttpReply::text(*bytes.value(), request.path.ends_with(".ts") ? "video/mp2t" : "video/mp4");
         return qmtest::TestHttpReply::text("not found", "text/plain", 404);
     }
 
@@ -142,7 +154,7 @@ private:
     std::set<std::string> m_held;
     std::set<std::string> m_holding;
     std::set<std::string> m_failing;
-    std::map<std::string, std::string> m_playlists;
+    std::map<std::string, qmtest::TestHttpReply> m_replies;
     bool m_stopping = false;
 };
 

@@ -380,6 +380,50 @@ TEST_F(HttpSessionTest, ABodyOverTheLimitFailsInsteadOfFillingMemory)
     }
 }
 
+// Each decoder bounds its replies below the session's own limit: a document reply a little over its
+// bound fails, whether its length is declared or it never ends (cut off near the bound, not read on),
+// while one at the bound and a raw reply of the same size read.
+TEST_F(HttpSessionTest, DocumentRepliesAreBoundedByTheirDecoderWhateverTheSessionTakes)
+{
+    const size_t bound = net::kMaximumDocumentBodySize;
+    const std::string atBound = "[" + std::string(bound - 2, ' ') + "]";
+    const std::string overBound = "[" + std::string(bound, ' ') + "]";
+    server.reply("GET", "/at", TestHttpReply::text(atBound, "application/json"));
+    server.reply("GET", "/over", TestHttpReply::text(overBound, "application/json"));
+    server.reply("GET", "/over.xml", TestHttpReply::text(overBound, "application/xml"));
+    auto endless = TestHttpReply::text("", "application/json");
+    endless.endless = true;
+    server.reply("GET", "/endless", endless);
+
+    struct Case {
+        const char* path;
+        std::shared_ptr<const net::ResponseDecoder> decoder;
+        bool reads;
+    };
+    const std::vector<Case> cases {
+        { "/at", std::make_shared<net::JsonResponseDecoder>(), true },
+        { "/over", std::make_shared<net::JsonResponseDecoder>(), false },
+        { "/over.xml", std::make_shared<net::XmlDictionaryResponseDecoder>(), false },
+        { "/endless", std::make_shared<net::JsonResponseDecoder>(), false },
+        { "/endless", std::make_shared<net::RawResponseDecoder>(4096), false },
+        { "/over", std::make_shared<net::RawResponseDecoder>(), true },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path);
+        net::HttpSession session(server.baseURL());
+        session.setResponseDecoder(test.decoder);
+        const size_t sentBefore = server.endlessBytesSent();
+        auto reply = get(session, test.path);
+        if (test.reads) {
+            EXPECT_TRUE(reply.ok()) << reply.error->localizedDescription();
+            continue;
+        }
+        ASSERT_FALSE(reply.ok());
+        EXPECT_EQ(reply.error->code, net::kURLErrorDataLengthExceedsMaximum);
+        EXPECT_LT(server.endlessBytesSent() - sentBefore, 2 * bound);
+    }
+}
+
 TEST_F(HttpSessionTest, AHundredRequestsInFlightAreAllAnsweredOnTheMainQueue)
 {
     server.setFallback([](const qmtest::TestHttpRequest& request) { return TestHttpReply::json({ { "path", request.path } }); });

@@ -259,6 +259,55 @@ TEST_F(AdDecisioningTest, MidRollAsksForTheContentPauseAndResumeAndPlaysOnPastAF
     EXPECT_FALSE(error->info.value("errorInfo", "").empty());
 }
 
+// An ad whose stream is cut off before its end (read as a live window that never moves), names an
+// absurd duration or never stops sending its playlist is given up within bounded time: an error,
+// and the break goes on to the next ad and ends.
+TEST_F(AdDecisioningTest, AHostileAdIsGivenUpInBoundedTimeAndTheBreakGoesOn)
+{
+    const std::string ads = services->origin(qmlocal::Service::Ads);
+    qmtest::TestHttpServer server;
+    auto endless = qmtest::TestHttpReply::text("", "application/vnd.apple.mpegurl");
+    endless.endless = true;
+    const std::vector<std::pair<const char*, qmtest::TestHttpReply>> renditions {
+        { "cut off",
+            qmtest::TestHttpReply::text("#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6,\n" + ads + "/ads/tidewater-bank-10/0.ts\n",
+                "application/vnd.apple.mpegurl") },
+        { "absurd", qmtest::TestHttpReply::text("#EXTM3U\n#EXTINF:1e300,\n" + ads + "/ads/tidewater-bank-10/0.ts\n#EXT-X-ENDLIST\n",
+                        "application/vnd.apple.mpegurl") },
+        { "endless", endless },
+    };
+    std::vector<std::shared_ptr<sdk::AdContext>> contexts; // alive to the end: the observers know them by address
+    for (const auto& [name, reply] : renditions) {
+        SCOPED_TRACE(name);
+        server.reply("GET", std::string("/hostile/") + name + ".m3u8", reply);
+        auto ad = [&](int id, const std::string& url) {
+            return nlohmann::json { { "unique_id", id }, { "creative_id", 7 }, { "duration", 10 },
+                { "rendition", { { "id", id }, { "url", url }, { "bytes", 1000 }, { "mime_type", "video/mp2t" } } } };
+        };
+        server.reply("POST", "/ad/request",
+            qmtest::TestHttpReply::json({ { "transaction_id", "t-1" },
+                { "slots", { { { "custom_id", "pre" }, { "time_position_class", "preroll" }, { "time_position", 0 },
+                               { "ads", { ad(1, server.url(std::string("/hostile/") + name + ".m3u8")), ad(2, ads + "/ads/tidewater-bank-10.m3u8") } } } } } }));
+        manager->setServerURL(server.baseURL());
+        seen.clear();
+        auto context = contexts.emplace_back(videoContext("QM1001", 2580));
+        submit(context);
+        auto slot = context->slotByCustomId("pre");
+        ASSERT_TRUE(slot);
+        const double start = seconds();
+        slot->play();
+        ASSERT_TRUE(loop.runUntil([&] { return saw(sdk::kAdSlotEndedNotification); }, std::chrono::seconds(120)));
+        // The cut-off ad plays its 6 s and waits four target durations (24 s); the second plays its 10 s.
+        EXPECT_LT(seconds() - start, 60);
+        std::vector<std::string> order;
+        for (const auto& s : seen) {
+            if (s.name == "error" || s.name == "adEnd")
+                order.push_back(s.name);
+        }
+        EXPECT_EQ(order, (std::vector<std::string> { "error", "adEnd" }));
+    }
+}
+
 TEST(AdReplyTest, RefusesAReplyThatDiffersFromItsFormAnywhere)
 {
     const nlohmann::json good = { { "transaction_id", "t" },

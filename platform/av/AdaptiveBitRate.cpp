@@ -1,0 +1,73 @@
+#include "platform/av/AdaptiveBitRate.h"
+
+#include <algorithm>
+
+namespace av {
+
+void AdaptiveBitRate::addSample(size_t bytes, double seconds)
+{
+    // Seconds a bit: averaging these, a slow read weighs as much as the time it took, and one very
+    // fast read (a server next door) cannot hide a slow one.
+    const double perBit = std::max(seconds, 0.001) / (static_cast<double>(std::max<size_t>(bytes, 1)) * 8);
+    if (m_samples == 0) {
+        m_fast = perBit;
+        m_slow = perBit;
+    } else {
+        m_fast = (m_fast + perBit) / 2;
+        m_slow += (perBit - m_slow) * kSlowWeight;
+    }
+    ++m_samples;
+    ++m_samplesSinceSwitch;
+}
+
+std::optional<double> AdaptiveBitRate::estimate() const
+{
+    if (m_samples == 0)
+        return std::nullopt;
+    return 1 / std::max(m_fast, m_slow);
+}
+
+std::optional<HlsVariant> AdaptiveBitRate::choose(const std::vector<HlsVariant>& variants, const std::optional<HlsVariant>& current,
+    double bufferedSeconds, double peak) const
+{
+    std::vector<const HlsVariant*> allowed;
+    for (const auto& variant : variants) {
+        if (peak <= 0 || static_cast<double>(variant.bandwidth) <= peak)
+            allowed.push_back(&variant);
+    }
+    if (allowed.empty() && !variants.empty())
+        allowed.push_back(&*std::min_element(variants.begin(), variants.end(), [](const auto& a, const auto& b) { return a.bandwidth < b.bandwidth; }));
+    if (allowed.empty())
+        return std::nullopt;
+    std::stable_sort(allowed.begin(), allowed.end(), [](const HlsVariant* a, const HlsVariant* b) { return a->bandwidth < b->bandwidth; });
+
+    auto at = allowed.end();
+    if (current)
+        at = std::find_if(allowed.begin(), allowed.end(), [&](const HlsVariant* variant) { return variant->uri == current->uri; });
+    const auto rate = estimate();
+    if (!rate)
+        return at != allowed.end() ? **at : *allowed.back();
+    // The highest variant that a fraction of the estimate carries; the lowest when none is.
+    auto carried = [&](double fraction) {
+        auto best = allowed.begin();
+        for (auto it = allowed.begin(); it != allowed.end(); ++it) {
+            if (static_cast<double>((*it)->bandwidth) <= *rate * fraction)
+                best = it;
+        }
+        return best;
+    };
+    const auto sustainable = carried(kDownFraction);
+    if (at == allowed.end())
+        return **sustainable; // the one read is no longer allowed (a new peak): what the network carries
+    if (sustainable < at)
+        return **sustainable;
+    if (bufferedSeconds < kLowBufferSeconds && static_cast<double>((*at)->bandwidth) > *rate * kDownFraction * kDownFraction && at != allowed.begin())
+        return **std::prev(at);
+    const auto next = std::next(at);
+    if (next != allowed.end() && bufferedSeconds >= kUpBufferSeconds && m_samplesSinceSwitch >= kSamplesBeforeUp
+        && static_cast<double>((*next)->bandwidth) <= *rate * kUpFraction)
+        return **next;
+    return **at;
+}
+
+} // namespace av

@@ -1,0 +1,58 @@
+// The choice of the variant a player reads next, from the throughput it measured and the buffer it
+// holds, within the item's peak bit rate.
+//
+// Throughput: each segment read is a sample (the time its body took to arrive, at least a
+// millisecond, over its bits). Two moving averages of the time a bit takes follow the samples, a
+// fast one (half of each new sample) and a slow one (kSlowWeight of it); the estimate is the lower
+// throughput of the two, so that a fall shows at once and a rise only once it lasts.
+//
+// Choice, among the variants whose bandwidth is within the peak (0: no peak; when none is, the
+// lowest):
+// - before any sample, the highest (the peak alone chooses, as a first variant must be picked
+//   blind);
+// - down at once to the highest variant that kDownFraction of the estimate carries, whenever the
+//   one read is above it; and one variant down while the buffer ahead is under kLowBufferSeconds
+//   and the one read takes more than kDownFraction squared of the estimate: with little buffer, a
+//   read a little slower than expected stalls;
+// - up one variant at a time, and only when the buffer ahead holds kUpBufferSeconds, at least
+//   kSamplesBeforeUp samples were taken since the last switch, and kUpFraction of the estimate
+//   (a wider margin than the way down: the hysteresis) carries the next variant.
+#pragma once
+
+#include "platform/av/HlsPlaylist.h"
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace av {
+
+class AdaptiveBitRate {
+public:
+    static constexpr double kSlowWeight = 0.15;
+    static constexpr double kDownFraction = 0.8;
+    static constexpr double kUpFraction = 0.65;
+    static constexpr double kLowBufferSeconds = 8;
+    static constexpr double kUpBufferSeconds = 10;
+    static constexpr int kSamplesBeforeUp = 2;
+
+    // A segment's body of `bytes` took `seconds` (real time) to arrive.
+    void addSample(size_t bytes, double seconds);
+    // Bits per second; nothing before the first sample.
+    std::optional<double> estimate() const;
+    // The variant to read from now on (variants lowest bandwidth first), given the one read now, if
+    // any, the seconds of media read ahead of the playhead and the peak bit rate. Calling it again
+    // without a new sample or switch gives the same answer.
+    std::optional<HlsVariant> choose(const std::vector<HlsVariant>& variants, const std::optional<HlsVariant>& current, double bufferedSeconds,
+        double peak) const;
+    // The variant read changed: rises wait for new samples again.
+    void noteSwitch() { m_samplesSinceSwitch = 0; }
+
+private:
+    double m_fast = 0; // seconds a bit
+    double m_slow = 0;
+    int m_samples = 0;
+    int m_samplesSinceSwitch = 0;
+};
+
+} // namespace av

@@ -1,0 +1,51 @@
+// The player's choice of variant against the local services with a slow stretch of network (their
+// throttle): it steps down at the first slow segment, reads the slow stretch from the lower variant,
+// and steps back up once the network is fast again; each switch is an access-log entry and a trace.
+#include "platform/av/Player.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tools/local_services/LocalServices.h"
+#include "StreamServer.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(PlayerAdaptationTest, AThrottledStretchStepsTheVariantDownAndBackUp)
+{
+    fnd::testing::ManualRunLoop loop;
+    qmlocal::LocalServicesOptions options;
+    // Segments 1 and 2 at 1.2 Mbit/s: the 2.5 Mbit/s variant cannot be carried, 800 kbit/s can.
+    options.streamThrottle = qmlocal::StreamThrottle { 1'200'000, 1, 2 };
+    auto started = qmlocal::LocalServices::start(std::move(options));
+    ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
+    const std::string url = started.value()->origin(qmlocal::Service::VideoPlatform) + "/streams/QM1002.m3u8?pbs=throttled";
+
+    auto item = av::PlayerItem::playerItemWithAsset(av::URLAsset::assetWithURL(url));
+    item->setPreferredPeakBitRate(4'700'000);
+    auto player = av::Player::playerWithPlayerItem(item);
+    std::vector<std::pair<double, double>> switches; // playhead, indicated bit rate
+    auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(av::AVPlayerItemNewAccessLogEntryNotification, item.get(),
+        [&](const fnd::Notification&) { switches.emplace_back(player->currentSeconds(), item->accessLog().back().indicatedBitrate); });
+    player->play();
+    bool stalled = false;
+    for (int second = 0; second < 120 && !(switches.size() >= 3); ++second) {
+        avtest::advanceClock(loop, 1);
+        stalled = stalled || item->isPlaybackBufferEmpty();
+    }
+    ASSERT_EQ(switches.size(), 3u);
+    EXPECT_EQ(switches[0].second, 2'500'000);
+    EXPECT_EQ(switches[1].second, 800'000);
+    EXPECT_EQ(switches[2].second, 2'500'000);
+    // Down as soon as the first slow segment (1, from 6 s) was read, well before it plays out.
+    EXPECT_LT(switches[1].first, 6);
+    EXPECT_FALSE(stalled);
+    EXPECT_EQ(item->status(), av::PlayerItemStatus::ReadyToPlay);
+    // What was measured while the first variant was read: too little for it.
+    EXPECT_GT(item->accessLog()[0].observedBitrate, 0);
+    EXPECT_LT(item->accessLog()[0].observedBitrate, 2'500'000 / av::AdaptiveBitRate::kDownFraction);
+}
+
+} // namespace
