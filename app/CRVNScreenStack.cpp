@@ -66,11 +66,36 @@ void dismissViewControllerToRootHomeViewControllerRecursivelyOnCompletion(const 
         dismissViewControllerToRootHomeViewControllerStep(screen, std::move(completion));
 }
 
+namespace {
+
+// How often a delayed unwinding looks again while the window presents or dismisses, and for how
+// many looks at most.
+constexpr double kSettleInterval = 0.1;
+constexpr int kSettleLooks = 100;
+
+// Unwinds from what the window shows once no presentation or dismissal is under way: the screen
+// that was visible when the unwinding was asked for may have gone meanwhile (an alert answered just
+// before), and a dismissal asked for during another is refused.
+void dismissToHomeOnceSettled(const std::shared_ptr<ui::ViewController>& screen, CRVNHomeCompletion completion, int looksLeft)
+{
+    auto window = applicationWindow();
+    if (window && window->isTransitionInProgress() && looksLeft > 0) {
+        fnd::RunLoop::main().postAfter(fnd::fromSeconds(kSettleInterval), [screen, completion = std::move(completion), looksLeft] {
+            dismissToHomeOnceSettled(screen, completion, looksLeft - 1);
+        });
+        return;
+    }
+    auto visible = window ? visibleViewController(*window) : nullptr;
+    dismissViewControllerToRootHomeViewControllerRecursivelyOnCompletion(visible ? visible : screen, completion);
+}
+
+} // namespace
+
 void dismissViewControllerToRootHomeViewControllerRecursivelyOnCompletion(const std::shared_ptr<ui::ViewController>& screen,
     CRVNHomeCompletion completion, double delay)
 {
     fnd::RunLoop::main().postAfter(fnd::fromSeconds(delay), [screen, completion = std::move(completion)] {
-        dismissViewControllerToRootHomeViewControllerRecursivelyOnCompletion(screen, completion);
+        dismissToHomeOnceSettled(screen, completion, kSettleLooks);
     });
 }
 

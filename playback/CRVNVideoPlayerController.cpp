@@ -37,6 +37,15 @@ using DelegateOperation = CRVNVideoPlayerControllerDelegate::Operation;
 
 namespace {
 
+// A provider-picker report with at least one provider to offer.
+bool offersProviders(const std::optional<nlohmann::json>& info)
+{
+    if (!info || !info->is_object())
+        return false;
+    const auto providers = info->find("providers");
+    return providers != info->end() && providers->is_array() && !providers->empty();
+}
+
 // A reply's value as text: a text as it stands, any other value written as JSON; nothing when the
 // key is absent or null.
 std::optional<std::string> controllerReplyText(const nlohmann::json& reply, std::string_view key)
@@ -439,11 +448,19 @@ void CRVNVideoPlayerController::applySignInRule(CRVNAuthStatus status, const std
 
     // An access level that is absent, empty or not a number is locked, as is any nonzero one.
     if (asset && isFreeAccessLevel(asset->accessLevel())) {
-        const auto provider = signedIn ? signedInProviderId() : std::nullopt;
-        if (provider && CRVNConfiguration::sharedConfiguration().parentalControlEnabledProviderIDs().contains(*provider))
-            authorizeResource(asset, geoInfo);
-        else
+        if (!signedIn) {
             onResourceIsAuthorized(std::nullopt, std::nullopt, geoInfo);
+            return;
+        }
+        // Signed in: the provider decides, so wait until the service knows which one it is.
+        auto strong = shared_from_this();
+        requestSignedInProvider([strong, asset, geoInfo] {
+            const auto provider = strong->signedInProviderId();
+            if (provider && CRVNConfiguration::sharedConfiguration().parentalControlEnabledProviderIDs().contains(*provider))
+                strong->authorizeResource(asset, geoInfo);
+            else
+                strong->onResourceIsAuthorized(std::nullopt, std::nullopt, geoInfo);
+        });
         return;
     }
     if (signedIn) {
@@ -451,6 +468,10 @@ void CRVNVideoPlayerController::applySignInRule(CRVNAuthStatus status, const std
         return;
     }
     setSignInAttemptSource();
+    m_signInFlowPending = true;
+    // A flow that cannot reach the provider service never reports: the service only turns "not
+    // signed in".
+    m_signInUnavailableObservation = observe(kAuthLoggedOut, m_auth, &CRVNVideoPlayerController::signInIsUnavailable);
     auto strong = shared_from_this();
     startSignInFlow([strong, asset, geoInfo](CRVNAuthStatus flowStatus, const std::optional<nlohmann::json>& info) {
         strong->onSignInFlowStatus(flowStatus, info, asset, geoInfo);
@@ -460,8 +481,17 @@ void CRVNVideoPlayerController::applySignInRule(CRVNAuthStatus status, const std
 void CRVNVideoPlayerController::onSignInFlowStatus(CRVNAuthStatus status, const std::optional<nlohmann::json>& info,
     const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, const nlohmann::json& geoInfo)
 {
+    if (!m_signInFlowPending)
+        return;
+    m_signInUnavailableObservation.reset();
+    if (status == CRVNAuthStatus::DisplayProvidersNeeded && !offersProviders(info)) {
+        signInIsUnavailable();
+        return;
+    }
     if (relaySignInStep(status, info))
         return;
+    if (status == CRVNAuthStatus::Authenticated || status == CRVNAuthStatus::AuthenticationFailed)
+        m_signInFlowPending = false;
     switch (status) {
     case CRVNAuthStatus::Authenticated:
         markViewerSignedIn();
@@ -474,6 +504,17 @@ void CRVNVideoPlayerController::onSignInFlowStatus(CRVNAuthStatus status, const 
     default:
         break;
     }
+}
+
+void CRVNVideoPlayerController::signInIsUnavailable(const fnd::Notification&)
+{
+    if (!m_signInFlowPending)
+        return;
+    m_signInFlowPending = false;
+    m_signInUnavailableObservation.reset();
+    m_videoView->setUserIsNotAuthenticated();
+    presentErrorMessage(CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeCannotGet).value_or(""),
+        fnd::Error(std::string(kSignInUnavailableErrorDomain), 1));
 }
 
 void CRVNVideoPlayerController::setSignInAttemptSource()
@@ -580,6 +621,12 @@ void CRVNVideoPlayerController::requestAuthorization(const std::shared_ptr<CRVNV
     CRVNAuth::AuthorizedCallback onAuthorized, CRVNAuth::UnauthorizedCallback onUnauthorized)
 {
     m_auth->authorizeResource(asset, std::move(onAuthorized), std::move(onUnauthorized));
+}
+
+void CRVNVideoPlayerController::requestSignedInProvider(std::function<void()> answered)
+{
+    m_auth->getSelectedProviderUsingBlock(
+        [answered = std::move(answered)](const std::optional<std::string>&, const std::optional<std::string>&) { answered(); });
 }
 
 std::optional<std::string> CRVNVideoPlayerController::signedInProviderId() const

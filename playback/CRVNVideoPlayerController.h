@@ -135,6 +135,8 @@ public:
     static constexpr std::string_view kAttemptSourceLive = "live";
     static constexpr std::string_view kAttemptSourceOnDemand = "on-demand";
     static constexpr std::string_view kUnauthorizedResourceDomainPrefix = "UnauthorizedResource: ";
+    // The error shown when a sign-in the video needs cannot start: no provider to choose from.
+    static constexpr std::string_view kSignInUnavailableErrorDomain = "SignInUnavailable";
     static constexpr std::string_view kUnauthorizedResourceErrorCode = "000-1201-403";
 
     // The initialisers: each answers a controller whose common set-up has run.
@@ -455,6 +457,8 @@ public:
     void setCurrentSlot(std::weak_ptr<sdk::AdSlot> slot) { m_currentSlot = std::move(slot); }
     bool hasCurrentSlot() const { return !m_currentSlot.expired(); }
     CRVNAdContextType currentAdContextType() const { return m_currentAdContextType; }
+    // The content has ended and its post-rolls are playing.
+    bool isPlayingPostrolls() const { return m_playingPostrolls; }
     void setCurrentAdContextType(CRVNAdContextType value) { m_currentAdContextType = value; }
     long currentAdBreakIndex() const { return m_currentAdBreakIndex; }
     void setCurrentAdBreakIndex(long value) { m_currentAdBreakIndex = value; }
@@ -776,6 +780,9 @@ protected:
     virtual void startSignInFlow(CRVNAuth::AuthCallback callback);
     virtual void requestAuthorization(const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, CRVNAuth::AuthorizedCallback onAuthorized,
         CRVNAuth::UnauthorizedCallback onUnauthorized);
+    // Asks the sign-in service which provider the viewer signed in with; `answered` runs once the
+    // service knows (its status can arrive before it has learnt the provider).
+    virtual void requestSignedInProvider(std::function<void()> answered);
     // The signed-in provider's id; nothing without a provider record.
     virtual std::optional<std::string> signedInProviderId() const;
     // The entitlement requests of the video platform client (a missing argument fails the request).
@@ -912,6 +919,10 @@ private:
     void applySignInRule(CRVNAuthStatus status, const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, const nlohmann::json& geoInfo);
     void onSignInFlowStatus(CRVNAuthStatus status, const std::optional<nlohmann::json>& info,
         const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, const nlohmann::json& geoInfo);
+    // The sign-in flow of a locked video found no provider to offer (the provider service
+    // unreachable, or an empty list): the viewer is told, on the error overlay, and the flow's
+    // later reports are ignored.
+    void signInIsUnavailable(const fnd::Notification& = {});
     void onResourceRefused(const std::string& code, const std::string& description);
     // The connection alert whose Cancel shows the connection text with the error and whose Retry
     // runs `retry`; both do nothing once the controller is gone.
@@ -966,6 +977,7 @@ private:
     std::vector<std::string> m_names;
     std::weak_ptr<sdk::AdSlot> m_currentSlot;
     CRVNAdContextType m_currentAdContextType = CRVNAdContextType::PreRoll;
+    bool m_playingPostrolls = false;
     long m_currentAdBreakIndex = 0;
     long m_currentAdInstanceIndex = -1;
     std::shared_ptr<fnd::Timer> m_adTimer;
@@ -1016,6 +1028,10 @@ private:
     std::vector<fnd::NotificationToken> m_adObservations;
     std::vector<fnd::NotificationToken> m_adClickThroughObservations;
     fnd::NotificationToken m_cuePointObservation;
+    // While the sign-in flow of a locked video waits for its first report: the service's "not
+    // signed in", which is all a flow that cannot start gets.
+    fnd::NotificationToken m_signInUnavailableObservation;
+    bool m_signInFlowPending = false;
     bool m_observesCuePoints = false;
     int m_adRequestRepeats = 0;
 

@@ -453,6 +453,7 @@ void CRVNVideoPlayerController::onVideoPlaybackFinished(const fnd::Notification&
 void CRVNVideoPlayerController::playPostrollAdSlots()
 {
     m_currentAdContextType = CRVNAdContextType::PostRoll;
+    m_playingPostrolls = true;
     m_temporalSlots.clear();
     if (m_adContext) {
         auto postRolls = m_adContext->slotsByTimePositionClass(sdk::AdTimePositionClass::PostRoll);
@@ -470,6 +471,7 @@ void CRVNVideoPlayerController::playNextPostroll()
         return;
     }
     // Every post-roll has played (or there was none): the session ends here.
+    m_playingPostrolls = false;
     CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAdBreakEndEventWithTrackData(adTrackRecord(-1));
     webAnalyticsAdPodEnd();
     cleanup();

@@ -293,6 +293,10 @@ void CRVNVideoPlayerController::didStartBuffering()
 {
     if (hasCurrentSlot())
         return;
+    // Once the content has ended, or the session was stopped or left (the stop rewinds the view,
+    // which empties its buffer), an empty buffer is no stall.
+    if (m_currentAdContextType == CRVNAdContextType::PostRoll || m_shouldStopVideo || m_backButtonClicked || m_isOnBackground)
+        return;
     if (m_isPlayerControllerActive && !m_videoIsStalling) {
         m_videoIsStalling = true;
         QMTelemetryTracker::sharedManager().trackVideoEventWithCode(QMTVideoEventCodeStallingStarted, stallTelemetryValues());

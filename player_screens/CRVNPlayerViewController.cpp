@@ -10,6 +10,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "player_screens/CRVNRotationHandler.h"
+#include "player_screens/CRVNVideoOnDemandPlayerControllerVariants.h"
 #include "player_screens/ChromecastManager.h"
 #include "signin/CRVNLoginViewController.h"
 #include "util/CRVNDeviceUtil.h"
@@ -168,8 +169,13 @@ void CRVNPlayerViewController::navigateToURL(const std::string& url)
 
 void CRVNPlayerViewController::loginDidClose()
 {
-    if (!isIPadDevice())
-        CRVNRotationHandler::sharedHandler().allowAnyOrientation();
+    if (!isIPadDevice()) {
+        // The phone's on-demand player goes back to landscape; any other player follows the device.
+        if (auto phone = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerControllerPhone>(playerController()))
+            phone->rotateScreen();
+        else
+            CRVNRotationHandler::sharedHandler().allowAnyOrientation();
+    }
     if (m_needsGoBack)
         didBackButtonClicked();
 }

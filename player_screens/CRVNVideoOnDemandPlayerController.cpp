@@ -12,6 +12,7 @@
 #include "content/QMSeason.h"
 #include "content/QMShow.h"
 #include "home/CRVNCustomActivityViewController.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/LayoutConstraint.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -809,6 +811,14 @@ void CRVNVideoOnDemandPlayerController::videoEnded()
         m_videoContainerButton->setHidden(false);
     }
     minimizeVideo();
+    // The break is over: the countdown's choice starts, once the ended session has returned.
+    if (auto chosen = std::exchange(m_choiceAfterBreak, nullptr)) {
+        std::weak_ptr<CRVNVideoOnDemandPlayerController> weak = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerController>(shared_from_this());
+        fnd::RunLoop::main().post([weak, chosen] {
+            if (auto self = weak.lock())
+                self->didRequestHandleContent(chosen);
+        });
+    }
 }
 
 void CRVNVideoOnDemandPlayerController::userDidRequestPause()
@@ -1076,6 +1086,10 @@ void CRVNVideoOnDemandPlayerController::didRequestHandleContent(const std::share
     const auto& session = videoController();
     if (!chosen || !session)
         return;
+    if (!m_userInitiatedContentRequest && session->isPlayingPostrolls()) {
+        m_choiceAfterBreak = chosen;
+        return;
+    }
     auto& store = QMDataMediator::sharedMediator();
     std::shared_ptr<QMContent> left = session->video() ? store.searchContentWithId(session->video()->partner_api_id()) : nullptr;
     if (!left)

@@ -303,6 +303,8 @@ private:
     std::shared_ptr<QMContent> m_selectedContent;
     std::shared_ptr<CRVNVideoPlayerAssetItem> m_currentPlayerAsset;
     bool m_userInitiatedContentRequest = false;
+    // The countdown's choice while the post-rolls played: it starts when the break is over.
+    std::shared_ptr<QMContent> m_choiceAfterBreak;
     int m_videoBingeCount = 0;
     bool m_endslateAppearedAutomatically = false;
     bool m_isUserAuthenticated = false;

@@ -1,4 +1,5 @@
 #include "signin/CRVNAuth.h"
+#include "signin/CRVNAuthTesting.h"
 
 #include "config/CRVNConfiguration.h"
 #include "config/CRVNDeploymentSettings.h"
@@ -68,10 +69,31 @@ std::unique_ptr<sdk::ProviderAuthenticationClient> applicationClient(std::weak_p
 
 } // namespace
 
+namespace {
+
+// The shared service, made on first use. A test reset retires it (kept alive: objects of earlier
+// tests may still point at it) and the next use makes a fresh one.
+std::shared_ptr<CRVNAuth>& sharedAuthSlot()
+{
+    static auto* slot = new std::shared_ptr<CRVNAuth>(); // lives for the process, never destroyed
+    return *slot;
+}
+
+} // namespace
+
 CRVNAuth& CRVNAuth::sharedAuth()
 {
-    static auto* auth = new std::shared_ptr<CRVNAuth>(create()); // lives for the process, never destroyed
-    return **auth;
+    auto& slot = sharedAuthSlot();
+    if (!slot)
+        slot = create();
+    return *slot;
+}
+
+void resetSharedAuthForTesting()
+{
+    static auto* retired = new std::vector<std::shared_ptr<CRVNAuth>>();
+    if (auto& slot = sharedAuthSlot())
+        retired->push_back(std::exchange(slot, nullptr));
 }
 
 std::shared_ptr<CRVNAuth> CRVNAuth::create(const ClientFactory& factory)

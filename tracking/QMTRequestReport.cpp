@@ -51,8 +51,9 @@ std::string QMTRequestReport::errorCode(std::string_view cause) const
 
 std::string QMTRequestReport::redactSecrets(std::string_view text)
 {
+    // Also the entitlement reply's "sessionKey" member: the key of the playback session.
     static const std::regex field(R"re(((?:^|[?&;])(?:ak|token|pbs|key)=)[^&#;\s"']*)re");
-    static const std::regex member(R"re(("(?:ak|token|pbs|key)"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|[^,}\]\s]+))re");
+    static const std::regex member(R"re(("(?:ak|token|pbs|key|sessionKey)"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|[^,}\]\s]+))re");
     std::string result = std::regex_replace(std::string(text), field, "$1" + std::string(kRedacted));
     return std::regex_replace(result, member, "$1\"" + std::string(kRedacted) + "\"");
 }

@@ -3,6 +3,8 @@
 #include "app/CRVNLoadingViewController.h"
 #include "content/QMFeed.h"
 #include "platform/net/ReachabilityMonitor.h"
+#include "platform/ui/AlertController.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
 #include "util/CRVNAlertViewManager.h"
 #include "util/CRVNReachabilityManager.h"
@@ -258,6 +260,30 @@ TEST_F(DeepLinkPresentationTest, AnInAppLinkPresentsAtOnceAndAMenuLinkAfterTheDe
     loop.runFor(0.4);
     EXPECT_EQ(screens(), "home > show:123");
     EXPECT_EQ(showClicks, (std::vector<json> { kShowClicked123, kShowClicked123 }));
+}
+
+// A link that arrives as the viewer answers an alert (the push prompt's "Not now") starts from what
+// shows once the alert has gone: the home screen, not the alert that was up when the link came.
+TEST_F(DeepLinkPresentationTest, ALinkRightAfterAnAlertIsAnsweredOpensOnceTheAlertHasGone)
+{
+    for (double wait : { 0.0, 0.3, 0.9 }) {
+        SCOPED_TRACE(wait);
+        startOver();
+        store->setMoviesAndShowsArray({ makeShow("123") });
+        auto alert = ui::AlertController::alertControllerWithTitle("Want notifications?", "", ui::AlertControllerStyle::Alert);
+        alert->addAction(ui::AlertAction::actionWithTitle("Not now", ui::AlertActionStyle::Cancel, [](ui::AlertAction&) {}));
+        home->presentViewController(alert, true);
+        loop.runFor(1.0);
+        ui::TestDriver driver;
+        ASSERT_TRUE(driver.chooseAlertButton("Not now")) << driver.lastError();
+        loop.runFor(wait);
+        ASSERT_TRUE(open("rivozodorovud://show/123", /*skipDelay=*/false));
+        loop.runFor(3.0);
+        EXPECT_EQ(screens(), "home > show:123");
+        EXPECT_FALSE(store->handlingDeeplink());
+        EXPECT_NE(alertTitle(), "Unable to deep link");
+        settle();
+    }
 }
 
 TEST_F(DeepLinkPresentationTest, ALinkOverAPlayerUnwindsItFirst)

@@ -53,8 +53,18 @@ protected:
         return ids;
     }
 
+    // The store's suite as a new installation has it: what earlier tests saved is gone.
+    static std::shared_ptr<fnd::UserDefaults> emptySuite()
+    {
+        auto suite = fnd::UserDefaults::suiteNamed("cvrnvideoondemanddata");
+        const auto saved = suite->dictionaryRepresentation();
+        for (const auto& [key, value] : saved.items())
+            suite->removeObjectForKey(key);
+        return suite;
+    }
+
     fnd::testing::ManualRunLoop loop;
-    std::shared_ptr<fnd::UserDefaults> suite = fnd::UserDefaults::suiteNamed("cvrnvideoondemanddata");
+    std::shared_ptr<fnd::UserDefaults> suite = emptySuite();
     CRVNVideoOnDemandResumeDataManager store { suite };
     std::map<std::string, std::shared_ptr<QMContent>> catalogue;
 };

@@ -126,7 +126,10 @@ TEST_F(CRVNWatchServiceEntitlementTest, TheServicesErrorListBecomesTheViewersMes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server.reply("POST", authorizePath(), qmtest::TestHttpReply::json(errorList(c.entries)));
+        // A refusal may still carry a session key: a secret, kept out of the error report.
+        auto refusal = errorList(c.entries);
+        refusal["uplynkData"] = { { "sessionKey", "pbs=s3ss10nk3y" } };
+        server.reply("POST", authorizePath(), qmtest::TestHttpReply::json(refusal));
         auto outcome = authorize("QZVT123");
         ASSERT_TRUE(outcome.error);
         EXPECT_EQ(outcome.error->domain, "EntitlementErrorDomain");
@@ -137,6 +140,7 @@ TEST_F(CRVNWatchServiceEntitlementTest, TheServicesErrorListBecomesTheViewersMes
         EXPECT_EQ(reports.back().at("error_code"), "000-0701-603");
         EXPECT_EQ(reports.back().at("message"), "invalid format");
         EXPECT_EQ(reports.back().at("event_type"), "video_error");
+        EXPECT_EQ(reports.back().dump().find("s3ss10nk3y"), std::string::npos);
     }
 }
 

@@ -72,6 +72,9 @@ TEST_F(NewsCardTest, TheRowIsAsHighAsTheThumbnailWhateverTheTitle)
         EXPECT_NEAR(cell->thumbnailImageView()->frame().size.width, 172.5, 0.01);
         EXPECT_NEAR(cell->contentTypeLabel()->frame().origin.x, 180, 0.01);
         EXPECT_NEAR(cell->contentTypeLabel()->frame().origin.y, 7.5, 0.01);
+        // The title beside the thumbnail, 5 under the content type.
+        EXPECT_NEAR(cell->titleLabel()->frame().origin.x, 180, 0.01);
+        EXPECT_NEAR(cell->titleLabel()->frame().origin.y, cell->contentTypeLabel()->frame().maxY() + 5, 0.01);
         EXPECT_TRUE(cell->cellContainer()->clipsToBounds());
     }
 }

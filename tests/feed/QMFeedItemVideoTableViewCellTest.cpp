@@ -55,7 +55,11 @@ std::shared_ptr<QMEpisode> episodeOf(std::string showName, int64_t season, int64
 
 class VideoCardTest : public ::testing::Test {
 public:
-    void SetUp() override { ui::AnimationEngine::shared().reset(); }
+    void SetUp() override
+    {
+        ui::AnimationEngine::shared().reset();
+        store.removeVideoResumeforVideoId("PV25"); // what an earlier test saved
+    }
     void TearDown() override { ui::AnimationEngine::shared().reset(); }
 
     std::shared_ptr<QMFeedItemVideoTableViewCell> show(const std::shared_ptr<QMContent>& content, bool signedIn)

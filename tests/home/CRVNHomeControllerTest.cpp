@@ -360,9 +360,15 @@ TEST_F(HomeControllerTest, SignInAnswersReachTheDelegateAndTheState)
     EXPECT_FALSE(controller->userIsAuthenticating());
     EXPECT_TRUE(controller->isUserAuthenticated()); // a failed attempt leaves the known state
 
-    // A sign-out from elsewhere only clears the state the rows and hero follow.
+    // A sign-out from elsewhere only clears the state the rows and hero follow, and shows the lock
+    // badges again.
+    const auto& badge = controller->allFeedViews().front()->labelView()->lockView();
+    loop.runFor(0.5);
+    EXPECT_EQ(badge->alpha(), 0);
     fnd::NotificationCenter::defaultCenter().postNotificationName(kAuthLoggedOut);
     EXPECT_FALSE(controller->isUserAuthenticated());
+    loop.runFor(0.5);
+    EXPECT_EQ(badge->alpha(), 1);
 }
 
 TEST_F(HomeControllerTest, TabletRowsRecycleAsTheyScroll)
@@ -523,6 +529,14 @@ TEST_F(HomeControllerTest, TransitionSpringsShrinkTowardsAShowAndComeBackEndingT
     EXPECT_NEAR(content->transform().a, 0.8, 0.01);
     EXPECT_NEAR(content->alpha(), 0.4, 0.01);
 
+    // Each sign-in status query starts with the requestor set-up.
+    const auto statusQueries = [] {
+        size_t count = 0;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::ProviderAuthenticationClient::kService))
+            count += call.call == "setRequestor";
+        return count;
+    };
+    const size_t queriesBefore = statusQueries();
     auto back = std::make_shared<CRVNShowToHomeAnimator>();
     auto context = std::make_shared<HomeTransitionContext>();
     back->animateTransition(context);
@@ -534,6 +548,15 @@ TEST_F(HomeControllerTest, TransitionSpringsShrinkTowardsAShowAndComeBackEndingT
     EXPECT_NEAR(content->transform().a, 1, 0.01);
     EXPECT_NEAR(content->alpha(), 1, 0.01);
     EXPECT_TRUE(context->completed);
+
+    // Back on the home screen (the animator tells the screens it has ended), the sign-in status is
+    // asked again; not when the home screen is left.
+    controller->animatorDidAnimateWithTransitionType(*away, CRVNTransitionType::Left);
+    loop.runFor(0.1);
+    EXPECT_EQ(statusQueries(), queriesBefore);
+    controller->animatorDidAnimateWithTransitionType(*back, CRVNTransitionType::Entered);
+    loop.runFor(0.1);
+    EXPECT_EQ(statusQueries(), queriesBefore + 1);
 }
 
 TEST_F(HomeControllerTest, TheCastSlotOpensToTheControllersHeightAndCloses)

@@ -117,16 +117,21 @@ TEST(CRVNFreeWheelAdManagerTest, TabletVideoContextOfASignedInViewerNamesTheProv
     provider->set_id("Harbourline");
     provider->set_fwid("510001");
     CRVNAuth::sharedAuth().setCableProviderDistributor(provider);
+    // The configuration takes the tablet's fallback section when it is made on a tablet (once per
+    // process: an earlier test may have made it on a phone).
+    auto& configuration = CRVNConfiguration::sharedConfiguration();
+    const auto savedFallback = configuration.freeWheelSectionFallbackId();
+    const auto& deployment = CRVNDeploymentSettings::sharedSettings();
+    configuration.setFreeWheelSectionFallbackId(deployment.freeWheelSectionFallbackIdTablet());
     CRVNFreeWheelAdManager wrapper;
     auto context = wrapper.generateVideoAdContextWithSectionId(std::nullopt, "0");
-    CRVNAuth::sharedAuth().setCableProviderDistributor(nullptr);
+    configuration.setFreeWheelSectionFallbackId(savedFallback);
 
     auto keyValues = keyValuesOf(*context);
     ASSERT_EQ(keyValues.size(), 9u);
     EXPECT_EQ(keyValues[3], (std::pair<std::string, std::string> { "_fw_ae", "510001" }));
     EXPECT_EQ(keyValues[4].second, "ipad");
     EXPECT_EQ(keyValues[7].second, "devgrp,TAB");
-    const auto& deployment = CRVNDeploymentSettings::sharedSettings();
     EXPECT_NE(deployment.freeWheelSectionFallbackIdTablet(), deployment.freeWheelSectionFallbackIdPhone());
     EXPECT_EQ(context->requestDescription()["site_section"]["fallback_id"], std::to_string(deployment.freeWheelSectionFallbackIdTablet()));
 }

@@ -126,11 +126,17 @@ protected:
             loop.runFor(1.0);
         }
         ui::AnimationEngine::shared().reset();
+        // A request's failure callback holds its controller, which holds the request: the
+        // controllers go with the test, their observers with them.
+        for (const auto& made : controllers)
+            if (auto controller = made.lock())
+                controller->sent.clear();
     }
     // A controller with its asset and tracking record, as the start leaves it at the hand-over.
     std::shared_ptr<EntitlementController> make(long type = CRVNVideoPlayerTypeVideoOnDemand, std::string assetURL = "https://h/v.m3u8")
     {
         auto controller = EntitlementController::make(type);
+        controllers.push_back(controller);
         controller->setDelegate(screen);
         auto asset = episode(std::move(assetURL));
         controller->setResource(asset);
@@ -162,6 +168,7 @@ protected:
     ui::TestDriver driver;
     std::shared_ptr<Screen> screen = std::make_shared<Screen>();
     size_t firstEvent = 0;
+    std::vector<std::weak_ptr<EntitlementController>> controllers;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "content/CRVNVideoOnDemandResumeData.h"
 #include "content/CRVNVideoOnDemandResumeDataManager.h"
+#include "playback/CRVNFreeWheelAdManager.h"
 #include "platform/av/NowPlayingInfoCenter.h"
 #include "platform/av/Player.h"
 #include "platform/av/StreamServer.h"
@@ -96,6 +97,8 @@ protected:
         firstEvent = QMTelemetryTracker::sharedManager().appEventsQueue().size();
         for (const auto& video : { kEpisode, kShortEpisode, kLiveChannel })
             store().removeVideoResumeforVideoId(video.id);
+        // The ad request waits for the show value, as in a new process: the content does not start.
+        CRVNFreeWheelAdManager::sharedManager().resetFreeWheelSection();
         auto& center = fnd::NotificationCenter::defaultCenter();
         for (const auto& [name, kind] : { std::pair { kVIDEO_TRACKABLE_EVENT_NOTIFICATION, "video" }, std::pair { kAD_TRACKABLE_EVENT_NOTIFICATION, "ad" } }) {
             busObservations.push_back(center.addObserverForName(name, nullptr, [this, kind = std::string(kind)](const fnd::Notification& note) {
@@ -393,6 +396,31 @@ TEST_F(CRVNVideoPlayerProgressTest, StallsAreReportedOncePerStallAndNeverDuringA
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0]["video_id"], "QM1001");
     EXPECT_EQ(started[0]["live"], 0);
+}
+
+// The stop that ends a session rewinds the view, which empties its buffer: after the content has
+// ended, and once the viewer left or the session stopped, an empty buffer is no stall.
+TEST_F(CRVNVideoPlayerProgressTest, AnEmptyBufferAfterTheEndOrTheStopIsNoStall)
+{
+    const struct {
+        const char* name;
+        std::function<void(CRVNVideoPlayerController&)> end;
+    } cases[] = {
+        { "content ended, post-rolls playing", [](CRVNVideoPlayerController& c) { c.setCurrentAdContextType(CRVNAdContextType::PostRoll); } },
+        { "session over after the post-rolls", [](CRVNVideoPlayerController& c) { c.playPostrollAdSlots(); } },
+        { "viewer left", [](CRVNVideoPlayerController& c) { c.didBackButtonClicked(); } },
+        { "stopped", [](CRVNVideoPlayerController& c) { c.stopVideo(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = make();
+        c.end(*controller);
+        bus.clear();
+        const size_t from = telemetryCount();
+        controller->didStartBuffering();
+        EXPECT_TRUE(telemetry("stalling_started", from).empty());
+        EXPECT_TRUE(bus.empty());
+    }
 }
 
 TEST_F(CRVNVideoPlayerProgressTest, NowPlayingShowsTheVideoItsPositionAndItsEnd)

@@ -7,6 +7,8 @@
 #include "content/CRVNVideoOnDemandResumeDataManager.h"
 #include "content/CRVNWatchService.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/sdk/ProviderAuthenticationClient.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TestDriver.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/AnimationEngine.h"
 #include "playback/CRVNVideoPlayerAssetItem.h"
 #include "playback/CRVNVideoPlayerView.h"
+#include "tests/signin/AuthTestSupport.h"
 #include "tracking/CRVNGeoTrackData.h"
 #include "tracking/CRVNVideoTrackData.h"
 #include "tracking/QMTEvent.h"
@@ -66,6 +69,11 @@ public:
     std::string shownMessage;
     std::optional<fnd::Error> shownError;
     std::shared_ptr<HeldReplies> held; // set: the geolocation and status replies wait for the test
+    bool realSignInService = false; // set: the status and the provider come from the shared sign-in service
+    // Set: the flow's callback is kept for reports after the scripted ones (it holds the controller:
+    // clear it at the end).
+    bool keepsSignInFlow = false;
+    CRVNAuth::AuthCallback signInFlow;
 
 protected:
     using CRVNVideoPlayerController::CRVNVideoPlayerController;
@@ -93,6 +101,8 @@ protected:
     void requestAuthenticationStatus(CRVNAuth::StatusCallback callback) override
     {
         log.push_back("status");
+        if (realSignInService)
+            return CRVNVideoPlayerController::requestAuthenticationStatus(std::move(callback));
         if (held)
             held->status = std::move(callback);
         else
@@ -104,6 +114,8 @@ protected:
                       " detail=" + auth()->authenticationTriggerShowDetail().value_or("-"));
         for (const auto& [reported, info] : flow)
             callback(reported, info);
+        if (keepsSignInFlow)
+            signInFlow = std::move(callback);
     }
     void requestAuthorization(const std::shared_ptr<CRVNVideoPlayerAssetItem>& asset, CRVNAuth::AuthorizedCallback onAuthorized,
         CRVNAuth::UnauthorizedCallback onUnauthorized) override
@@ -115,7 +127,17 @@ protected:
         else
             onUnauthorized(std::get<Refusal>(authorization).code, std::get<Refusal>(authorization).description);
     }
-    std::optional<std::string> signedInProviderId() const override { return provider; }
+    void requestSignedInProvider(std::function<void()> answered) override
+    {
+        log.push_back("provider");
+        if (realSignInService)
+            return CRVNVideoPlayerController::requestSignedInProvider(std::move(answered));
+        answered();
+    }
+    std::optional<std::string> signedInProviderId() const override
+    {
+        return realSignInService ? CRVNVideoPlayerController::signedInProviderId() : provider;
+    }
     // The entitlement step after the hand-over has tests of its own: its requests go nowhere here.
     void requestLivePlayManifest(const std::optional<std::string>&, const std::optional<std::string>&, const std::optional<std::string>&,
         const std::string&, TextReply, ErrorReply) override
@@ -222,11 +244,14 @@ TEST_F(CRVNVideoPlayerStartTest, TheSignInRuleDecidesBetweenHandOverAuthorizatio
     const std::vector<std::string> handOver { "geolocation", "status", "hand-over token=none" };
     const std::vector<std::string> authorized { "geolocation", "status", "authorize QM-START-1", "hand-over token=token-1" };
     const std::vector<std::string> signIn { "geolocation", "status", "sign-in source=on-demand detail=Harbour Lights" };
+    // Free and signed in: the provider is asked for first.
+    const std::vector<std::string> providerHandOver { "geolocation", "status", "provider", "hand-over token=none" };
+    const std::vector<std::string> providerAuthorized { "geolocation", "status", "provider", "authorize QM-START-1", "hand-over token=token-1" };
     const std::vector<Case> cases {
         { "0", Status::NotLoggedIn, std::nullopt, CRVNVideoPlayerTypeVideoOnDemand, handOver },
-        { " 00", Status::Authenticated, "Harbourline", CRVNVideoPlayerTypeVideoOnDemand, handOver },
-        { "0", Status::Authenticated, std::nullopt, CRVNVideoPlayerTypeVideoOnDemand, handOver },
-        { "0", Status::Authenticated, "Brightwave_SSO", CRVNVideoPlayerTypeVideoOnDemand, authorized },
+        { " 00", Status::Authenticated, "Harbourline", CRVNVideoPlayerTypeVideoOnDemand, providerHandOver },
+        { "0", Status::Authenticated, std::nullopt, CRVNVideoPlayerTypeVideoOnDemand, providerHandOver },
+        { "0", Status::Authenticated, "Brightwave_SSO", CRVNVideoPlayerTypeVideoOnDemand, providerAuthorized },
         // Brightwave_SSO only counts while signed in.
         { "0", Status::LoggedOut, "Brightwave_SSO", CRVNVideoPlayerTypeVideoOnDemand, handOver },
         { "1", Status::Authenticated, "Harbourline", CRVNVideoPlayerTypeVideoOnDemand, authorized },
@@ -246,11 +271,63 @@ TEST_F(CRVNVideoPlayerStartTest, TheSignInRuleDecidesBetweenHandOverAuthorizatio
         controller->authenticateAndPlayVideoAsset(episode(c.accessLevel), "fw-1", 1200);
         EXPECT_EQ(controller->log, c.expected);
         EXPECT_EQ(controller->videoTrackData()->userIsAuthenticated(),
-            c.status == Status::Authenticated || c.expected == authorized);
+            c.status == Status::Authenticated || c.expected == authorized || c.expected == providerAuthorized);
         EXPECT_EQ(controller->resourceIsAuthorized(), c.expected != signIn);
         ASSERT_TRUE(controller->geoTrackData());
         EXPECT_EQ(controller->geoTrackData()->userId(), "u-7");
         EXPECT_EQ(controller->geoTrackData()->ipAddress(), "10.0.0.7");
+    }
+}
+
+// The sign-in service answers the status before it has learnt the signed-in provider: a free video
+// under a parental-control provider waits for the provider and is authorized.
+TEST_F(CRVNVideoPlayerStartTest, AFreeVideoWaitsForTheServiceToLearnTheSignedInProvider)
+{
+    auto& auth = CRVNAuth::sharedAuth();
+    sdk::ProviderAuthenticationStandInAnswers answers;
+    answers.authenticated = true;
+    answers.selectedProvider = sdk::ProviderRecord { "Brightwave_SSO", "Brightwave" };
+    sdk::ProviderAuthenticationClient::setStandInAnswers(answers);
+    auth.setDistributorsModel(authtest::providerList()); // the service knows no provider yet
+
+    auto controller = make();
+    controller->realSignInService = true;
+    controller->authenticateAndPlayVideoAsset(episode("0"), "fw-1", 1200);
+    loop.runFor(1.0);
+    EXPECT_EQ(controller->log,
+        (std::vector<std::string> { "geolocation", "status", "provider", "authorize QM-START-1", "hand-over token=token-1" }));
+}
+
+// A locked video whose sign-in has no provider to offer (an empty list, or the provider service
+// unreachable, when the flow never reports and the service turns "not signed in") shows the
+// connection message and leaves the player to the viewer; later reports of that flow change nothing.
+TEST_F(CRVNVideoPlayerStartTest, ALockedVideoWithoutProvidersToOfferTellsTheViewer)
+{
+    const std::string message = CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeCannotGet).value_or("?");
+    for (bool unreachable : { false, true }) {
+        SCOPED_TRACE(unreachable ? "unreachable" : "empty list");
+        screen->log.clear();
+        auto controller = make();
+        controller->keepsSignInFlow = true;
+        if (!unreachable)
+            controller->flow = { { Status::DisplayProvidersNeeded, nlohmann::json { { "providers", nlohmann::json::array() } } } };
+        controller->authenticateAndPlayVideoAsset(episode("1"), "", 1200);
+        if (unreachable) {
+            EXPECT_EQ(controller->shownMessage, "");
+            fnd::NotificationCenter::defaultCenter().postNotificationName(kAuthLoggedOut, controller->auth());
+        }
+        EXPECT_EQ(controller->shownMessage, message);
+        ASSERT_TRUE(controller->shownError);
+        EXPECT_EQ(controller->shownError->domain, CRVNVideoPlayerController::kSignInUnavailableErrorDomain);
+        EXPECT_TRUE(controller->errorIsBeingDisplayed());
+        EXPECT_TRUE(screen->log.empty()); // no picker, and the player stays until the viewer leaves
+        EXPECT_FALSE(controller->resourceIsAuthorized());
+
+        fnd::NotificationCenter::defaultCenter().postNotificationName(kAuthLoggedOut, controller->auth());
+        ASSERT_TRUE(controller->signInFlow);
+        controller->signInFlow(Status::AuthenticationFailed, std::nullopt);
+        EXPECT_TRUE(screen->log.empty());
+        controller->signInFlow = nullptr;
     }
 }
 

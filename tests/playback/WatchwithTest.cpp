@@ -32,6 +32,7 @@ class ReducedAdsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(kReducedAdsKey); // what earlier tests stored
         fnd::UserDefaults::resetForTesting();
         fnd::Device::currentDevice().setAdvertisingIdentifier(kAdvertisingId, /*trackingEnabled=*/true);
         ReducedAds::setTargetingService(server.url("/targeting/"), "s3cret key");

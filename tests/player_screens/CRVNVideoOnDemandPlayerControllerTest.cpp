@@ -10,6 +10,7 @@
 #include "home/CRVNCustomActivityViewController.h"
 #include "home/CRVNMenuControllerTablet.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -27,6 +28,7 @@
 #include "config/CRVNEnvironment.h"
 #include "signin/CRVNAuth.h"
 #include "tests/content/WatchServiceTestSupport.h"
+#include "tests/playback/ScriptedAds.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/CRVNVideoTrackData.h"
 #include "platform/sdk/ProductAnalyticsClient.h"
@@ -893,6 +895,45 @@ TEST_F(OnDemandNextVideoTest, ATapOrTheCountdownReportsHowTheNextVideoWasChosenA
         ASSERT_FALSE(inits.empty());
         EXPECT_EQ(inits.back()["video_id"], next);
         EXPECT_EQ(inits.back()["initiation_type"], c.telemetryStart);
+    }
+}
+
+// The countdown that runs out while the post-rolls play keeps its choice until the break is over; a
+// tap chooses at once.
+TEST_F(OnDemandNextVideoTest, TheCountdownsChoiceWaitsForThePostRollsToEnd)
+{
+    if (!CRVNEnvironment::sharedEnvironment().featureManagement().isEndslateUnlocked())
+        GTEST_SKIP() << "the environment keeps the end slate off";
+    for (auto how : { QMEndslateChoice::Countdown, QMEndslateChoice::Tap }) {
+        SCOPED_TRACE(QMEndslateChoiceName(how));
+        const auto left = episodeId(3, 5), next = episodeId(3, 6);
+        auto controller = play(left, { plainVideo(next, "Episode 6") });
+        const auto oldSession = controller->videoController();
+        auto context = std::make_shared<adtest::ScriptedContext>();
+        context->slots.push_back(std::make_shared<adtest::ScriptedSlot>("post-1", sdk::AdTimePositionClass::PostRoll,
+            std::vector<std::shared_ptr<sdk::AdInstance>> { std::make_shared<adtest::ScriptedAd>(1, 15) }));
+        oldSession->setAdContext(context);
+        oldSession->addAdNotifications();
+        oldSession->playMovie(); // no pre-roll: the content plays
+        controller->videoWillEnd();
+        oldSession->playPostrollAdSlots(); // the content has ended
+        ASSERT_TRUE(oldSession->isPlayingPostrolls());
+
+        choose(*controller, plainVideo(next, "Episode 6"), how);
+        loop.runFor(1);
+        if (how == QMEndslateChoice::Tap) {
+            EXPECT_NE(controller->videoController(), oldSession);
+            EXPECT_EQ(controller->videoId(), next);
+            continue;
+        }
+        EXPECT_EQ(controller->videoController(), oldSession);
+        EXPECT_EQ(controller->videoId(), left);
+
+        fnd::NotificationCenter::defaultCenter().postNotificationName(sdk::kAdSlotEndedNotification, context.get(), { { "customId", "post-1" } });
+        EXPECT_FALSE(oldSession->isPlayingPostrolls());
+        loop.runFor(1);
+        EXPECT_NE(controller->videoController(), oldSession);
+        EXPECT_EQ(controller->videoId(), next);
     }
 }
 

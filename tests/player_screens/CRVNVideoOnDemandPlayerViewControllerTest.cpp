@@ -5,12 +5,14 @@
 #include "content/QMDataMediator.h"
 #include "content/QMMovie.h"
 #include "content/QMShow.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/InAppFeedbackClient.h"
 #include "platform/sdk/ProductAnalyticsClient.h"
 #include "platform/sdk/WebAnalyticsClient.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "tracking/QMOmnitureTracker.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "show/CRVNShowViewController.h"
 #include "tracking/QMTelemetryTracker.h"
@@ -20,6 +22,7 @@
 #include "playback/CRVNVideoPlayerAssetItem.h"
 #include "playback/CRVNVideoPlayerControls.h"
 #include "playback/CRVNVideoPlayerMessageOverlay.h"
+#include "player_screens/CRVNRotationHandler.h"
 #include "player_screens/QMVideoOnDemandEndslateCell.h"
 #include "signin/CRVNAuth.h"
 #include "tests/content/WatchServiceTestSupport.h"
@@ -279,6 +282,21 @@ TEST_F(OnDemandScreenTest, AppearingAndTheSignInClosingReportTheScreenUnderTheVi
             pageViews += call.call == "logEvent" && call.arguments.value("properties", json::object()).value("Page Name", "") == "VODPlayer";
         EXPECT_EQ(pageViews, c.pageViews);
     }
+}
+
+// Backing out of the sign-in screens (they had turned the phone to portrait) turns the phone's
+// on-demand player back to landscape, on the side it last had.
+TEST_F(OnDemandScreenTest, TheSignInClosingTurnsThePhonePlayerBackToLandscape)
+{
+    fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
+    auto screen = play(json::parse(contentFixtureText("video-info.json")));
+    auto& rotation = CRVNRotationHandler::sharedHandler();
+    rotation.allowOnlyPortraitOrientation();
+    rotation.forceRotationToPortrait();
+    screen->loginDidClose();
+    EXPECT_EQ(rotation.allowedInterfaceOrientation(), ui::InterfaceOrientationMaskLandscape);
+    EXPECT_EQ(ui::Application::sharedApplication().deviceOrientation(), ui::DeviceOrientation::LandscapeLeft);
+    rotation.allowAnyOrientation();
 }
 
 TEST_F(OnDemandScreenTest, CleaningUpAfterCastingStopsTheSessionController)

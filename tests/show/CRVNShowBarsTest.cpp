@@ -1,5 +1,6 @@
 // The phone show page's title bar and the tablet's brush bar: their contents, sizes and placement, and
 // how they draw (the title bar blurs and darkens what lies under it; the band is teal).
+#include "config/CRVNConfiguration.h"
 #include "show/CRVNShowBrushView.h"
 #include "show/CRVNShowNavigationBar.h"
 
@@ -109,6 +110,13 @@ TEST_F(ShowBarsTest, BrushBarTypesAndTuneInText)
     EXPECT_TRUE(bar->sponsorView()->isHidden());
     EXPECT_EQ(bar->sponsorView()->sponsorLabel()->text(), "SPONSORED BY");
     EXPECT_DOUBLE_EQ(bar->sponsorView()->gapBetweenLabelAndImage(), 4);
+    // The show page's ad section, the configuration's sponsor size, Avenir Book 13 pt.
+    const auto& configuration = CRVNConfiguration::sharedConfiguration();
+    ASSERT_TRUE(bar->sponsorView()->sponsorView());
+    EXPECT_EQ(bar->sponsorView()->sponsorView()->sectionId(), configuration.freeWheelSectionIdShow());
+    EXPECT_EQ(bar->sponsorView()->sponsorSize(), configuration.freewheelSponsorSize());
+    EXPECT_EQ(bar->sponsorView()->sponsorLabel()->font().fontName(), "AvenirLTPro-Book");
+    EXPECT_DOUBLE_EQ(bar->sponsorView()->sponsorLabel()->font().pointSize(), 13);
 
     struct Case {
         std::optional<std::string> text;

@@ -245,7 +245,8 @@ TEST_F(ProviderListTest, ProviderNotListedGoesToAnalyticsThenTelemetryThenPushes
     EXPECT_EQ(event.value("event_type", ""), QMTPageEvent::eventTypeForCode(QMTPageEventCodeClick).value_or("?"));
     const auto text = event.dump();
     const auto pageName = "\"page_name\":\"" + QMTelemetryTracker::pageNameForGenericPage(std::string("mvpdpicker")) + "\"";
-    for (const std::string& expected : { pageName, std::string("\"element_type\":\"button\""), std::string("\"title\":\"my provider isn't listed\"") })
+    for (const std::string& expected : { pageName, std::string("\"site_section_level2\":\"crv:mvpdpicker\""), std::string("\"element_type\":\"button\""),
+             std::string("\"title\":\"my provider isn't listed\"") })
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
 
     loop.runFor(0.5);

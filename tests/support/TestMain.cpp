@@ -1,6 +1,17 @@
 #include "TestEnvironment.h"
 
+#include "platform/av/NowPlayingInfoCenter.h"
 #include "platform/foundation/DataDirectory.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/ManualRunLoop.h"
+#include "platform/sdk/DynamicLinksClient.h"
+#include "platform/sdk/ProviderAuthenticationClient.h"
+#include "platform/sdk/SdkCallRecorder.h"
+#include "platform/sdk/SocialAppEventsClient.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/AnimationEngine.h"
+#include "platform/ui/Application.h"
+#include "signin/CRVNAuthTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +40,36 @@ public:
         std::filesystem::remove_all(g_dataDirectory, ignored);
     }
 };
+
+// Every test starts from the state a fresh process has, whatever the tests before it in this
+// process left: no reply of theirs still to come, no alert up, no window shown; the device, the
+// animations, the now-playing information, the recorded outside-SDK calls and the stand-ins'
+// answers, and the shared sign-in service as at launch.
+class FreshSharedState : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        {
+            fnd::testing::ManualRunLoop loop; // alerts go on the loop's next turns
+            // Replies to requests an earlier test left in flight arrive now, not in this test.
+            (void)loop.loop().runUntilIdle(std::chrono::seconds(5));
+            for (int i = 0; i < 20 && ui::AlertView::visibleAlertView(); ++i) {
+                ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);
+                loop.runFor(1.0);
+            }
+        }
+        ui::Application::sharedApplication().reset();
+        fnd::Device::currentDevice().reset();
+        ui::AnimationEngine::shared().reset();
+        av::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(nullptr);
+        resetSharedAuthForTesting();
+        sdk::ProviderAuthenticationClient::setStandInAnswers({});
+        sdk::DynamicLinksClient::setStandInAnswers({});
+        sdk::SocialAppEventsClient::setStandInAnswers({});
+        sdk::SdkCallRecorder::shared().setSink(nullptr);
+        sdk::SdkCallRecorder::shared().clear();
+    }
+};
 }
 
 std::filesystem::path dataDirectory() { return g_dataDirectory; }
@@ -39,5 +80,6 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new qmtest::DataDirectoryEnvironment);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new qmtest::FreshSharedState);
     return RUN_ALL_TESTS();
 }

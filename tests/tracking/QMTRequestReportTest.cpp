@@ -198,6 +198,8 @@ TEST_F(QMTRequestReportTest, SecretsAreRedactedFromUrlsBodiesRepliesAndMessages)
         "brand=002&ak=REDACTED&token=REDACTED&pbs=REDACTED&mvpd_token=keep");
     EXPECT_EQ(QMTRequestReport::redactSecrets("http://h/targeting/ID?key=s3cret&monkey=keep {\"key\":\"s3cret\"}"),
         "http://h/targeting/ID?key=REDACTED&monkey=keep {\"key\":\"REDACTED\"}");
+    EXPECT_EQ(QMTRequestReport::redactSecrets("{\"uplynkData\": {\"sessionKey\": \"pbs=s3ss10n&x=1\"}}"),
+        "{\"uplynkData\": {\"sessionKey\": \"REDACTED\"}}");
 }
 
 TEST_F(QMTRequestReportTest, TheRebuiltErrorKeepsDomainCodeAndUserInfoAndAddsTheCustomMessage)
