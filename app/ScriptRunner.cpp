@@ -21,6 +21,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -254,9 +255,30 @@ std::string describeTarget(const ScriptWord& target)
                          : "no visible view with accessibility identifier \"" + target.text + "\"";
 }
 
+// "searchField", "search-field" and "search_field" read alike.
+std::string identifierKey(std::string_view identifier)
+{
+    std::string key;
+    for (unsigned char c : identifier) {
+        if (c != '-' && c != '_')
+            key += static_cast<char>(std::tolower(c));
+    }
+    return key;
+}
+
+// A quoted word names a view by its text; any other word by its accessibility identifier, taken
+// exactly when a view has it, else without regard to case, dashes and underscores, so that a
+// script may name a view as the code does ("searchField" for "search-field").
 std::shared_ptr<ui::View> findTarget(const ScriptWord& target)
 {
-    return target.quoted ? ui::TestDriver::findViewWithText(target.text) : ui::TestDriver::findViewWithAccessibilityIdentifier(target.text);
+    if (target.quoted)
+        return ui::TestDriver::findViewWithText(target.text);
+    if (auto exact = ui::TestDriver::findViewWithAccessibilityIdentifier(target.text))
+        return exact;
+    const std::string key = identifierKey(target.text);
+    if (key.empty())
+        return nullptr;
+    return ui::TestDriver::findViewMatching([&](const ui::View& view) { return identifierKey(view.accessibilityIdentifier()) == key; });
 }
 
 // Walks up from a found view to the nearest view of a kind (a label inside a cell finds its table).
