@@ -15,6 +15,7 @@
 #include "platform/ui/ScreenDisplay.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -36,13 +37,52 @@ std::optional<std::string> readFile(const std::filesystem::path& path)
     return text.str();
 }
 
+// A fresh data folder for one run, removed when the run ends.
+class FreshDataDirectory {
+public:
+    // Nothing when the folder cannot be made.
+    static std::unique_ptr<FreshDataDirectory> create()
+    {
+        std::error_code error;
+        const auto temporary = std::filesystem::temp_directory_path(error);
+        if (error)
+            return nullptr;
+        std::string pattern = (temporary / "quillmere-run-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            return nullptr;
+        return std::unique_ptr<FreshDataDirectory>(new FreshDataDirectory(pattern));
+    }
+    ~FreshDataDirectory()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    explicit FreshDataDirectory(std::filesystem::path path)
+        : m_path(std::move(path))
+    {
+    }
+    std::filesystem::path m_path;
+};
+
 } // namespace
 
 int runQuillmere(const RunnerOptions& options, std::ostream& errors)
 {
     setCurrentRunnerOptions(options);
-    if (options.dataDirectory)
+    std::unique_ptr<FreshDataDirectory> freshData;
+    if (options.usesFreshDataDirectory(std::getenv("QUILLMERE_DATA_DIR"))) {
+        freshData = FreshDataDirectory::create();
+        if (!freshData) {
+            errors << "quillmere: cannot make a data folder for the run in the temporary folder\n";
+            return kStartFailureStatus;
+        }
+        fnd::setApplicationDataDirectory(freshData->path());
+    } else if (options.dataDirectory) {
         fnd::setApplicationDataDirectory(*options.dataDirectory);
+    }
     fnd::Device::currentDevice().setUserInterfaceIdiom(options.device);
     // The device's advertising identifier, with ad tracking allowed; without one the viewer limits
     // ad tracking.

@@ -92,12 +92,19 @@ fnd::Result<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& ar
     return options;
 }
 
+bool RunnerOptions::usesFreshDataDirectory(const char* dataDirectoryVariable) const
+{
+    return scriptFile && !dataDirectory && !(dataDirectoryVariable && *dataDirectoryVariable);
+}
+
 std::string runnerUsage()
 {
     return "usage: quillmere [options]\n"
            "  --device phone|tablet   the device to be (default: phone)\n"
            "  --data-dir DIR          where the application keeps its state\n"
-           "                          (default: $QUILLMERE_DATA_DIR, else ~/.local/share/quillmere)\n"
+           "                          (default: $QUILLMERE_DATA_DIR; else a fresh folder, removed\n"
+           "                          afterwards, for a run with --script, and ~/.local/share/quillmere\n"
+           "                          for a run without)\n"
            "  --env FILE              the environment property list (default: the bundled environment.plist)\n"
            "  --deployment FILE       the deployment settings (default: $QUILLMERE_DEPLOYMENT,\n"
            "                          else the bundled deployment.plist)\n"

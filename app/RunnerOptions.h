@@ -1,6 +1,7 @@
 // The quillmere runner's command line:
 //   --device phone|tablet   the device to be (default phone)
-//   --data-dir DIR          where state lives (default: the data directory's own default)
+//   --data-dir DIR          where state lives (default: a fresh folder for a scripted run, else the
+//                           data directory's own default)
 //   --env FILE              the environment property list (default: the bundled environment.plist)
 //   --deployment FILE       the deployment settings (default: $QUILLMERE_DEPLOYMENT, else the bundled
 //                           deployment.plist)
@@ -45,6 +46,11 @@ struct RunnerOptions {
 
     // The environment property list to read: --env, else the main bundle's environment.plist.
     std::filesystem::path environmentPath() const;
+    // Whether the run keeps its state in a fresh folder of its own: a scripted run does, so that
+    // it starts as a first launch every time, unless --data-dir or QUILLMERE_DATA_DIR (its value
+    // given as `dataDirectoryVariable`) names a folder; a run by hand keeps the viewer's data, as
+    // an installed application does.
+    bool usesFreshDataDirectory(const char* dataDirectoryVariable) const;
 
     bool operator==(const RunnerOptions&) const = default;
 };

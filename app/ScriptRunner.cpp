@@ -7,10 +7,12 @@
 #include "platform/sdk/CastContext.h"
 #include "player_screens/ChromecastManager.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ListTestDriver.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -254,9 +257,30 @@ std::string describeTarget(const ScriptWord& target)
                          : "no visible view with accessibility identifier \"" + target.text + "\"";
 }
 
+// "searchField", "search-field" and "search_field" read alike.
+std::string identifierKey(std::string_view identifier)
+{
+    std::string key;
+    for (unsigned char c : identifier) {
+        if (c != '-' && c != '_')
+            key += static_cast<char>(std::tolower(c));
+    }
+    return key;
+}
+
+// A quoted word names a view by its text; any other word by its accessibility identifier, taken
+// exactly when a view has it, else without regard to case, dashes and underscores, so that a
+// script may name a view as the code does ("searchField" for "search-field").
 std::shared_ptr<ui::View> findTarget(const ScriptWord& target)
 {
-    return target.quoted ? ui::TestDriver::findViewWithText(target.text) : ui::TestDriver::findViewWithAccessibilityIdentifier(target.text);
+    if (target.quoted)
+        return ui::TestDriver::findViewWithText(target.text);
+    if (auto exact = ui::TestDriver::findViewWithAccessibilityIdentifier(target.text))
+        return exact;
+    const std::string key = identifierKey(target.text);
+    if (key.empty())
+        return nullptr;
+    return ui::TestDriver::findViewMatching([&](const ui::View& view) { return identifierKey(view.accessibilityIdentifier()) == key; });
 }
 
 // Walks up from a found view to the nearest view of a kind (a label inside a cell finds its table).
@@ -447,7 +471,19 @@ std::optional<std::string> ScriptRunner::writeSnapshot(const std::string& name)
     if (!window)
         return problem;
     std::string file = name + ".png";
-    auto image = ui::ViewRenderer::imageOfView(*window);
+    // What the screen shows: the key window, with the shown windows above its level (an alert's
+    // own window) drawn over it.
+    gfx::ImageContext canvas(window->bounds().size, /*opaque=*/false, ui::Screen::mainScreen().scale());
+    ui::ViewRenderer::drawView(*window, canvas.context());
+    auto windows = ui::Application::sharedApplication().windows();
+    std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) { return a->windowLevel() < b->windowLevel(); });
+    for (const auto& above : windows) {
+        if (above == window || above->isHidden() || above->windowLevel() <= window->windowLevel())
+            continue;
+        above->layoutIfNeeded();
+        ui::ViewRenderer::drawView(*above, canvas.context());
+    }
+    auto image = canvas.image();
     auto written = image->writePNGToFile(m_snapshots / file);
     if (!written.ok())
         return "cannot write " + (m_snapshots / file).string() + ": " + written.error().localizedDescription();

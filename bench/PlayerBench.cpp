@@ -25,7 +25,7 @@ qmlocal::LocalServices& services()
 // A player of an episode's middle variant, ready, with what it reads ahead read.
 std::shared_ptr<av::Player> readyPlayer(fnd::testing::ManualRunLoop& loop)
 {
-    auto asset = av::URLAsset::assetWithURL(services().origin(qmlocal::Service::VideoPlatform) + "/streams/QM1001.m3u8?pbs=bench");
+    auto asset = av::URLAsset::assetWithURL(services().origin(qmlocal::Service::VideoPlatform) + "/streams/QZVT1001.m3u8?pbs=bench");
     auto item = av::PlayerItem::playerItemWithAsset(asset);
     item->setPreferredPeakBitRate(4700000);
     auto player = av::Player::playerWithPlayerItem(item);

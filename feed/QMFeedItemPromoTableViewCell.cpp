@@ -13,6 +13,9 @@
 #include "util/CRVNAppFonts.h"
 #include "util/ImageView+CRVNDownloadManager.h"
 
+#include <algorithm>
+#include <cctype>
+
 bool wrapLabelsAtTheirWidths(std::initializer_list<ui::Label*> labels)
 {
     bool changed = false;
@@ -28,12 +31,14 @@ bool wrapLabelsAtTheirWidths(std::initializer_list<ui::Label*> labels)
 
 QMFeedLinkRoute feedLinkRouteForURL(const fnd::URL& url)
 {
-    const std::string scheme = url.scheme().value_or(std::string());
+    std::string scheme = url.scheme().value_or(std::string());
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (scheme == "http" || scheme == "https")
         return QMFeedLinkRoute::Browser;
-    if (scheme == "tel" || scheme == "mailto")
-        return QMFeedLinkRoute::System;
-    return QMFeedLinkRoute::Refused;
+    // Addresses that would reach the device's files or run code are never handed on.
+    if (scheme.empty() || scheme == "file" || scheme == "javascript" || scheme == "data")
+        return QMFeedLinkRoute::Refused;
+    return QMFeedLinkRoute::System;
 }
 
 void openFeedLink(const std::shared_ptr<CRVNFeedTableViewCellDelegate>& browserDelegate, const fnd::URL& url)

@@ -14,9 +14,11 @@
 
 class QMPromo;
 
-// How a card follows an address it was given by the content server: "http" and "https" go to the
-// show page (the in-app browser); "tel" and "mailto" go to the system; any other scheme is refused
-// (logged), since the address comes from outside.
+// How a card follows an address it was given by the content server, its scheme compared without
+// regard to case: "http" and "https" go to the show page (the in-app browser); "file", "javascript"
+// and "data", which would reach the device's files or run code, and addresses without a scheme are
+// refused (logged), since the address comes from outside; every other scheme (telephone, mail, app
+// store) goes to the system.
 enum class QMFeedLinkRoute { Browser, System, Refused };
 QMFeedLinkRoute feedLinkRouteForURL(const fnd::URL& url);
 // Follows an address by its route; the browser route goes to `browserDelegate` (the card's delegate

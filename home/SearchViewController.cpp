@@ -31,6 +31,24 @@ namespace {
 
 using json = nlohmann::json;
 
+// A section header whose title keeps its 16 pt margins at whatever width the table gives the
+// header: the table may still be 0 wide when it first asks for one.
+class SearchSectionHeaderView : public ui::View {
+public:
+    explicit SearchSectionHeaderView(std::shared_ptr<ui::Label> label)
+        : m_label(std::move(label))
+    {
+        addSubview(m_label);
+    }
+    void layoutSubviews() override
+    {
+        m_label->setFrame({ 16, 0, std::max(0.0, bounds().width() - 32), bounds().height() });
+    }
+
+private:
+    std::shared_ptr<ui::Label> m_label;
+};
+
 constexpr std::string_view kSearchPage = "search";
 constexpr double kFieldTop = 20;
 constexpr double kFieldHeight = 44;
@@ -492,14 +510,15 @@ std::shared_ptr<ui::View> SearchViewController::tableViewViewForHeaderInSection(
         title = m_displayedContent->name();
     else
         return nullptr;
-    auto header = std::make_shared<ui::View>(gfx::Rect { 0, 0, table.bounds().width(), kHeaderHeight });
-    header->setBackgroundColor(gfx::Color::rgb255(40, 41, 42));
-    auto label = ui::Label::create({ 16, 0, std::max(0.0, header->bounds().width() - 32), header->bounds().height() });
+    auto label = ui::Label::create();
     if (auto font = gfx::Font::fontWithName(CRVNAppFonts::kAvenirLTProBook, 16))
         label->setFont(*font);
     label->setTextColor(gfx::Color::whiteColor());
     label->setText(title);
-    header->addSubview(label);
+    auto header = std::make_shared<SearchSectionHeaderView>(std::move(label));
+    header->setFrame({ 0, 0, table.bounds().width(), kHeaderHeight });
+    header->setBackgroundColor(gfx::Color::rgb255(40, 41, 42));
+    header->layoutSubviews();
     return header;
 }
 

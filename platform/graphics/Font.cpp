@@ -25,16 +25,18 @@ struct Substitution {
 };
 
 // What draws each face that the application or the platform's conventions name. The brand faces
-// get a DejaVu face of similar build: the geometric sans families become DejaVu Sans at the same
-// weight, the condensed ones DejaVu Sans Condensed, the script face DejaVu Serif Italic.
+// get a DejaVu face of similar build and widths: the geometric Avenir family and the condensed
+// families become DejaVu Sans Condensed at the same weight (DejaVu Sans runs a tenth wider than
+// Avenir, so texts laid out for Avenir would be cut), the other sans families DejaVu Sans, the
+// script face DejaVu Serif Italic.
 const std::vector<Substitution>& substitutionTable()
 {
     static const std::vector<Substitution> table = {
-        { "AvenirLTPro-Black", { "DejaVu Sans", kBlack, false, FontStretch::Normal } },
-        { "AvenirLTPro-Heavy", { "DejaVu Sans", kHeavy, false, FontStretch::Normal } },
-        { "AvenirLTPro-Book", { "DejaVu Sans", kBook, false, FontStretch::Normal } },
-        { "Avenir-Heavy", { "DejaVu Sans", kHeavy, false, FontStretch::Normal } },
-        { "Avenir-Black", { "DejaVu Sans", kBlack, false, FontStretch::Normal } },
+        { "AvenirLTPro-Black", { "DejaVu Sans", kBlack, false, FontStretch::SemiCondensed } },
+        { "AvenirLTPro-Heavy", { "DejaVu Sans", kHeavy, false, FontStretch::SemiCondensed } },
+        { "AvenirLTPro-Book", { "DejaVu Sans", kBook, false, FontStretch::SemiCondensed } },
+        { "Avenir-Heavy", { "DejaVu Sans", kHeavy, false, FontStretch::SemiCondensed } },
+        { "Avenir-Black", { "DejaVu Sans", kBlack, false, FontStretch::SemiCondensed } },
         { "UniversLT-LightUltraCondensed", { "DejaVu Sans", kBook, false, FontStretch::UltraCondensed } },
         { "UniversLT-UltraCondensed", { "DejaVu Sans", kBold, false, FontStretch::UltraCondensed } },
         { "FlamaSemicondensed-Basic", { "DejaVu Sans", kBook, false, FontStretch::SemiCondensed } },

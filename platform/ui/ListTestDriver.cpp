@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ui::listdriver {
 
@@ -64,6 +65,27 @@ constexpr double kScrollDragDuration = 0.3;
 // points: the first 10 points only start the drag, and the move that crosses them is lost as well,
 // so the finger goes one move further. The content then moves at least `distance` (a little more
 // at most), so that every drag of the approach moves it, however small the rest.
+// Watches a scroll towards a row: a list that moves but comes no nearer to the row in a few
+// drags (its content is pulled back, or the row moves away as fast as the list) cannot reach it.
+class ScrollProgress {
+public:
+    // Records the distance left after a drag; false once too many drags have not brought the row nearer.
+    bool nearing(double distance)
+    {
+        if (std::abs(distance) < m_nearest - 1) {
+            m_nearest = std::abs(distance);
+            m_dragsWithoutGain = 0;
+            return true;
+        }
+        return ++m_dragsWithoutGain < kDragsWithoutGain;
+    }
+    static constexpr int kDragsWithoutGain = 6;
+
+private:
+    double m_nearest = std::numeric_limits<double>::infinity();
+    int m_dragsWithoutGain = 0;
+};
+
 double dragTravelFor(double distance)
 {
     double moves = std::ceil(kScrollDragDuration / kMoveInterval);
@@ -129,6 +151,7 @@ bool scrollTableToRow(TableView& table, const IndexPath& indexPath, std::string*
     settle(table);
     // Each drag moves at most 70% of the table's height; the hold takes away any fling.
     double reach = frame->height() * 0.35;
+    ScrollProgress progress;
     for (int attempt = 0; attempt < 10000; ++attempt) {
         gfx::Rect row = table.rectForRowAtIndexPath(indexPath);
         gfx::Point offset = table.contentOffset();
@@ -142,6 +165,8 @@ bool scrollTableToRow(TableView& table, const IndexPath& indexPath, std::string*
         if (std::abs(distance) < 0.5 || (distance > 0 && offset.y >= table.maximumContentOffset().y - 0.5)
             || (distance < 0 && offset.y <= table.minimumContentOffset().y + 0.5))
             return true;
+        if (!progress.nearing(distance))
+            return fail(error, "the table came no nearer to row " + indexPath.description() + " in " + std::to_string(ScrollProgress::kDragsWithoutGain) + " drags");
         double move = std::clamp(distance, -2 * reach, 2 * reach);
         double fingerTravel = dragTravelFor(std::abs(move));
         gfx::Point middle = frame->center();
@@ -198,6 +223,7 @@ bool scrollCollectionToItem(CollectionView& collection, const IndexPath& indexPa
     if (!frame)
         return fail(error, "the collection is not in sight");
     settle(collection);
+    ScrollProgress progress;
     for (int attempt = 0; attempt < 10000; ++attempt) {
         gfx::Rect item = attributes->frame;
         gfx::Rect visible = collection.bounds();
@@ -217,6 +243,8 @@ bool scrollCollectionToItem(CollectionView& collection, const IndexPath& indexPa
         double dy = needed(item.minY(), item.maxY(), visible.minY(), visible.maxY(), offset.y, minimum.y, maximum.y);
         if (dx == 0 && dy == 0)
             return true;
+        if (!progress.nearing(std::hypot(dx, dy)))
+            return fail(error, "the collection came no nearer to item " + indexPath.description() + " in " + std::to_string(ScrollProgress::kDragsWithoutGain) + " drags");
         // One axis per drag, at most 70% of the view's size, with a hold that takes away the fling.
         bool horizontal = dx != 0;
         double reach = (horizontal ? frame->width() : frame->height()) * 0.35;

@@ -36,7 +36,8 @@ bool tapAtPoint(Window& window, gfx::Point point);
 // Taps the middle of the view's visible part.
 bool tapView(const View& view, std::string* error = nullptr);
 
-// Drags the list (without fling) until the row is wholly in sight, then lets it settle.
+// Drags the list (without fling) until the row is wholly in sight, then lets it settle. Fails when
+// a few drags in a row bring the row no nearer (a list that cannot reach it).
 bool scrollTableToRow(TableView& table, const IndexPath& indexPath, std::string* error = nullptr);
 bool tapRow(TableView& table, const IndexPath& indexPath, std::string* error = nullptr);
 // Swipes the row to the left and taps the action titled `actionTitle` ("Delete" unless given).

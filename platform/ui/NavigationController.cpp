@@ -204,8 +204,12 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
 void NavigationController::transition(std::shared_ptr<ViewController> from, std::shared_ptr<ViewController> to, bool animated,
     std::vector<std::shared_ptr<ViewController>> removed)
 {
-    navigationBarNeedsUpdate();
     auto root = viewIfLoaded();
+    // The incoming controller loads its view first: the items it sets while it loads are the ones
+    // the bar shows.
+    if (root && to)
+        to->view();
+    navigationBarNeedsUpdate();
     if (!root) {
         // Nothing on screen yet: the stack simply changes.
         for (auto& c : removed)

@@ -89,6 +89,11 @@ std::shared_ptr<View> TestDriver::findViewWithAccessibilityIdentifier(std::strin
     return findVisible([&](const View& v) { return v.accessibilityIdentifier() == identifier; });
 }
 
+std::shared_ptr<View> TestDriver::findViewMatching(const std::function<bool(const View&)>& matches)
+{
+    return findVisible(matches);
+}
+
 std::shared_ptr<View> TestDriver::findViewWithText(std::string_view text)
 {
     return findVisible([&](const View& v) {

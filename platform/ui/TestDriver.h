@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@ public:
     // Visible views only (not hidden, not transparent, inside a shown window), front-most first.
     static std::shared_ptr<View> findViewWithAccessibilityIdentifier(std::string_view identifier);
     static std::shared_ptr<View> findViewWithText(std::string_view text);
+    static std::shared_ptr<View> findViewMatching(const std::function<bool(const View&)>& matches);
 
     // Each answers whether the touch reached a view; the reason for a miss goes to lastError().
     bool tapAtPoint(gfx::Point point);

@@ -108,3 +108,28 @@ TEST(RunnerOptionsTest, TheEnvironmentDefaultsToTheBundledPropertyList)
     EXPECT_EQ(RunnerOptions {}.environmentPath(), fnd::Bundle::mainBundle().resourcePath() / "environment.plist");
     EXPECT_EQ(with([](auto& o) { o.environmentFile = "/x/e.plist"; }).environmentPath(), "/x/e.plist");
 }
+
+// A scripted run starts from a fresh data folder unless a folder is named; a run by hand keeps the
+// viewer's data.
+TEST(RunnerOptionsTest, OnlyAScriptedRunWithoutANamedDataFolderGetsAFreshOne)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* variable;
+        bool fresh;
+    };
+    const Case cases[] = {
+        { { "--script", "s" }, nullptr, true },
+        { { "--script", "s" }, "", true },
+        { { "--script", "s", "--data-dir", "d" }, nullptr, false },
+        { { "--script", "s" }, "/var/q", false },
+        { {}, nullptr, false },
+        { { "--window" }, nullptr, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(joined(c.arguments) + " with " + (c.variable ? c.variable : "no variable"));
+        auto parsed = quillmere::parseRunnerOptions(c.arguments);
+        ASSERT_TRUE(parsed.ok());
+        EXPECT_EQ(parsed.value().usesFreshDataDirectory(c.variable), c.fresh);
+    }
+}

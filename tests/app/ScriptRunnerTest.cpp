@@ -174,6 +174,16 @@ TEST_F(ScriptRunnerTest, AnUnknownTargetStopsTheRunAtItsLineWithStatus3)
         EXPECT_EQ(line.find(R"("event":"dismiss")"), std::string::npos) << "line 4 ran";
 }
 
+// A script may name a view as the code does: an identifier is matched without regard to case,
+// dashes and underscores when no view has it exactly.
+TEST_F(ScriptRunnerTest, ATargetIsFoundByItsIdentifierWrittenInAnotherCase)
+{
+    auto run = runScript("tap O-pen\nwait-for present RunnerDetailController\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    run = runScript("tap op\n");
+    EXPECT_EQ(run.status, quillmere::kScriptFailureStatus);
+}
+
 constexpr const char* kPresentDismissAndAlert = R"(# the test screen: present, dismiss, alert
 tap open
 wait-for present RunnerDetailController

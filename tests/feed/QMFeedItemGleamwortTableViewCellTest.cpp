@@ -79,7 +79,7 @@ TEST_F(NewsCardTest, TheRowIsAsHighAsTheThumbnailWhateverTheTitle)
     }
 }
 
-TEST_F(NewsCardTest, ATapOpensWebAddressesInTheBrowserAndOnlyTelephoneOrMailInTheSystem)
+TEST_F(NewsCardTest, ATapOpensWebAddressesInTheBrowserAndOtherSchemesButScriptsInTheSystem)
 {
     struct Case {
         nlohmann::json embed;
@@ -91,11 +91,14 @@ TEST_F(NewsCardTest, ATapOpensWebAddressesInTheBrowserAndOnlyTelephoneOrMailInTh
         { "http://news.example/b", { "http://news.example/b" }, {} },
         { "tel://5550100", {}, { "tel://5550100" } },
         { "javascript:alert(1)", {}, {} },
+        { "JavaScript:alert(1)", {}, {} },
+        { "itms-apps://store/app/1", {}, { "itms-apps://store/app/1" } },
+        { "HTTP://news.example/c", { "HTTP://news.example/c" }, {} },
         { nullptr, {}, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.embed.dump());
-        ui::Application::sharedApplication().setOpenableSchemes({ "http", "https", "tel", "javascript" });
+        ui::Application::sharedApplication().setOpenableSchemes({ "http", "https", "tel", "javascript", "itms-apps" });
         const size_t systemBefore = ui::Application::sharedApplication().openedURLs().size();
         auto delegate = std::make_shared<OpenRecorder>();
         auto cell = makeCell();

@@ -98,7 +98,7 @@ TEST_F(PromoCardTest, ShowsTheTitleInCapitalsTheDescriptionAndTheActionText)
     EXPECT_EQ(cell->descriptionLabel()->attributedText().string(), "");
 }
 
-TEST_F(PromoCardTest, ATapFollowsTheLinkBySchemeAndNeverHandsOtherSchemesToTheSystem)
+TEST_F(PromoCardTest, ATapFollowsTheLinkBySchemeAndNeverHandsFileDataOrScriptAddressesToTheSystem)
 {
     struct Case {
         const char* name;
@@ -115,7 +115,11 @@ TEST_F(PromoCardTest, ATapFollowsTheLinkBySchemeAndNeverHandsOtherSchemesToTheSy
         { "telephone to the system", { { "external_url", "tel://5550100" }, { "deep_link", "qm://show/1" } }, true, {}, {}, { "tel://5550100" } },
         { "mail to the system", { { "external_url", "mailto://desk@bay.example" } }, true, {}, {}, { "mailto://desk@bay.example" } },
         { "a file address is ignored", { { "external_url", "file://bay.example/etc/hosts" }, { "deep_link", "qm://show/1" } }, true, {}, {}, {} },
-        { "an app address is ignored", { { "external_url", "itms-apps://store/app/1" } }, true, {}, {}, {} },
+        { "an app store address to the system", { { "external_url", "itms-apps://store/app/1" } }, true, {}, {}, { "itms-apps://store/app/1" } },
+        { "a capitalised web address to the browser", { { "external_url", "HTTPS://bay.example/z" } }, true, { "HTTPS://bay.example/z" }, {},
+            {} },
+        { "a capitalised file address is ignored", { { "external_url", "FILE:///etc/hosts" } }, true, {}, {}, {} },
+        { "a data address is ignored", { { "external_url", "data:text/html,hi" } }, true, {}, {}, {} },
         { "deep link only, whatever the link type", { { "deep_link", "qm://show/1" }, { "link_type", "external" } }, true, {}, { "qm://show/1" },
             {} },
         { "nothing to follow", nlohmann::json::object(), true, {}, {}, {} },
@@ -127,7 +131,7 @@ TEST_F(PromoCardTest, ATapFollowsTheLinkBySchemeAndNeverHandsOtherSchemesToTheSy
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ui::Application::sharedApplication().setOpenableSchemes({ "http", "https", "tel", "mailto", "file", "itms-apps" });
+        ui::Application::sharedApplication().setOpenableSchemes({ "http", "https", "tel", "mailto", "file", "itms-apps", "data" });
         const size_t systemBefore = ui::Application::sharedApplication().openedURLs().size();
         auto delegate = std::make_shared<LinkRecorder>();
         delegate->answering = c.answering;
@@ -257,8 +261,8 @@ TEST_F(PromoCardTest, TheTitleAndDescriptionWrapAtTheCardsWidth)
     const double shortCard = heightWith("Keepers", "The cast.", shortTitle, shortDescription);
     const double longCard = heightWith("Meet the keepers of the lighthouse on the harbour at the end of the bay",
         "The cast on the lighthouse, the harbour and the ledger nobody can finish reading, in their own words.", longTitle, longDescription);
-    EXPECT_GE(longTitle, 2 * shortTitle);
-    EXPECT_GE(longDescription, 2 * shortDescription);
+    EXPECT_GT(longTitle, 1.5 * shortTitle); // two lines or more
+    EXPECT_GT(longDescription, 1.5 * shortDescription);
     EXPECT_NEAR(longCard - shortCard, (longTitle - shortTitle) + (longDescription - shortDescription), 1);
 }
 

@@ -197,8 +197,7 @@ TEST_F(MenuFooterTest, TheSignInTitleFollowsTheWidthWithItsArrowAfterIt)
         const auto& button = footer->signInButton();
         EXPECT_DOUBLE_EQ(button->titleLabel()->font().pointSize(), width / 27);
         // The insets move the arrow after the title, 5 points apart, by the parts' widths of the
-        // layout before (the platform's placement by such insets is tested with the button itself;
-        // a title too long for the footer is cut, so its width moves with the insets).
+        // layout before (the platform's placement by such insets is tested with the button itself).
         const double arrowWidth = button->imageView()->frame().width();
         EXPECT_EQ(arrowWidth, footer->signInButtonImage()->size().width);
         EXPECT_EQ(button->titleEdgeInsets(), (gfx::EdgeInsets { 0, -(arrowWidth + 5), 0, arrowWidth }));
@@ -207,6 +206,11 @@ TEST_F(MenuFooterTest, TheSignInTitleFollowsTheWidthWithItsArrowAfterIt)
         EXPECT_EQ(image.left, -image.right + 5);
         EXPECT_GT(button->imageView()->frame().x(), button->titleLabel()->frame().x());
         EXPECT_NEAR(button->imageView()->center().y, button->titleLabel()->center().y, 0.01);
+        // The title reads whole inside the footer, the arrow after it.
+        const auto title = button->titleLabel()->frame();
+        EXPECT_GE(title.x(), 0);
+        EXPECT_GE(title.width(), button->titleLabel()->intrinsicContentSize().width - 0.01);
+        EXPECT_LE(button->imageView()->frame().maxX(), button->bounds().width());
     }
     makeFooter(270);
     EXPECT_DOUBLE_EQ(footer->signInButton()->titleLabel()->font().pointSize(), 10);

@@ -321,6 +321,12 @@ TEST_F(SearchScreenTest, WithoutAMatchAMessageOffersTheFeaturedShowsAndMoviesWit
     EXPECT_EQ(message->text(), "Your search did not return any results.\nCheck out some other popular titles on Quillmere:");
     EXPECT_EQ(message->numberOfLines(), 2);
     EXPECT_EQ(message->frame(), (gfx::Rect { 20, 0, 375 - 40, 50 }));
+    // Its two lines hold the whole message on the phone.
+    auto unlimited = ui::Label::create();
+    unlimited->setFont(message->font());
+    unlimited->setNumberOfLines(0);
+    unlimited->setText(message->text());
+    EXPECT_EQ(message->sizeThatFits({ message->bounds().width(), 1000 }), unlimited->sizeThatFits({ message->bounds().width(), 1000 }));
 
     // With nothing featured only the first sentence shows, and no row below it.
     setFeatured(json::array());
@@ -357,6 +363,10 @@ TEST_F(SearchScreenTest, RecentSearchesKeepTheLastFiveChoicesNewestFirstAcrossSc
     shown.push_back("Clear recent searches");
     EXPECT_EQ(rows(SearchViewController::RecentSearchesSection), shown);
     EXPECT_EQ(headerTitle(SearchViewController::RecentSearchesSection), "Recent Searches");
+    // The header was asked for while the table was still 0 wide: its title spans the table's width.
+    auto header = search->tableView()->headerViewForSection(SearchViewController::RecentSearchesSection);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->subviews().front()->frame(), (gfx::Rect { 16, 0, search->tableView()->bounds().width() - 32, 30 }));
     EXPECT_EQ(search->tableView()->rectForRowAtIndexPath({ SearchViewController::RecentSearchesSection, 0 }).height(), 56);
 
     // A store made anew on the same user defaults reads the same list.

@@ -109,7 +109,7 @@ public:
 
 std::shared_ptr<CRVNVideoPlayerAssetItem> castEpisodeAsset(std::optional<std::string> accessLevel, std::optional<std::string> type = "lf")
 {
-    return std::make_shared<CRVNVideoPlayerAssetItem>("QM1001", "The Keeper's Ledger", "Lantern Bay", "QMS100", "https://cdn.example/QM1001.m3u8",
+    return std::make_shared<CRVNVideoPlayerAssetItem>("QZVT1001", "The Keeper's Ledger", "Lantern Bay", "QMS100", "https://cdn.example/QZVT1001.m3u8",
         std::move(type), "v-chip", "TV-14", "prime", 2580.0, "2026-09-03", "2026-09-04", "2027-09-04", "cs", "cv", "ccs", "ccg",
         std::move(accessLevel), "x-1", "2", "5", "LB", "drama", "en", "vt", std::nullopt);
 }
@@ -326,7 +326,7 @@ TEST_F(CRVNVideoPlayerCastTest, TheReceiverGetsItsOwnSessionWithATokenOnlyForALo
         EXPECT_EQ(field("adobe_requestor_id"), configuration.adobeRequestorId());
         EXPECT_EQ(field("ak"), configuration.corvanePartnerAPIKey());
         EXPECT_EQ(field("video_type"), "lf");
-        EXPECT_EQ(field("video_id"), "QM1001");
+        EXPECT_EQ(field("video_id"), "QZVT1001");
         EXPECT_EQ(field("token"), c.authorized ? std::optional<std::string>("tok-secret") : std::nullopt);
         EXPECT_EQ(field("zipcode"), c.withGeo ? std::optional<std::string>("10001") : std::nullopt);
         EXPECT_EQ(field("user_id"), c.withGeo ? std::optional<std::string>("viewer-42") : std::nullopt);
@@ -334,7 +334,7 @@ TEST_F(CRVNVideoPlayerCastTest, TheReceiverGetsItsOwnSessionWithATokenOnlyForALo
         // The receiver's own session key joins the asset URL; the load starts at the playhead.
         const auto media = loadedMedia();
         ASSERT_TRUE(media);
-        EXPECT_EQ(media->contentID, "https://cdn.example/QM1001.m3u8?pbs=cast-session-1");
+        EXPECT_EQ(media->contentID, "https://cdn.example/QZVT1001.m3u8?pbs=cast-session-1");
         EXPECT_EQ(media->streamType, sdk::CastMediaStreamType::Buffered);
         EXPECT_EQ(media->contentType, "application/x-mpegURL");
         EXPECT_EQ(media->streamDuration, 2580.0);
@@ -374,7 +374,7 @@ TEST_F(CRVNVideoPlayerCastTest, TheOnDemandCustomDataCarriesTheAdAndAnalyticsRec
     EXPECT_EQ(omniture["video_binge_play_count"], 1);
     EXPECT_EQ(omniture["device_ad_id"], "6D92078A-8246-4BA4-AE5B-76104861E7DC");
     EXPECT_EQ(omniture["video_genre"], "none"); // no content item
-    EXPECT_EQ(omniture["video_id_code"], "QM1001");
+    EXPECT_EQ(omniture["video_id_code"], "QZVT1001");
     EXPECT_EQ(omniture["video_air_date"], "2026-09-03");
     EXPECT_EQ(omniture["video_season_number"], "2");
     EXPECT_EQ(omniture["video_start_source"], "manual");
@@ -724,7 +724,7 @@ TEST_F(CRVNVideoPlayerCastTest, TheSessionsEndBringsPlaybackBackPausedAtTheRecei
     for (bool background : { false, true }) {
         SCOPED_TRACE(background);
         auto controller = onDemand("0", 120);
-        controller->videoView()->loadAsset(streams.url("/streams/QM1001.m3u8?pbs=local"), "QM1001", 2);
+        controller->videoView()->loadAsset(streams.url("/streams/QZVT1001.m3u8?pbs=local"), "QZVT1001", 2);
         ASSERT_TRUE(loop.runUntil([&] {
             const auto& item = controller->videoView()->videoPlayer()->playerItem();
             return item && item->status() == av::PlayerItemStatus::ReadyToPlay;
@@ -758,7 +758,7 @@ TEST_F(CRVNVideoPlayerCastTest, TheSessionsEndBringsPlaybackBackPausedAtTheRecei
         const auto events = videoEvents("casting_ended");
         ASSERT_EQ(events.size(), ended + 1);
         EXPECT_EQ(events.back().value("initiation_type", ""), "chromecast");
-        EXPECT_EQ(events.back().value("video_id", ""), "QM1001");
+        EXPECT_EQ(events.back().value("video_id", ""), "QZVT1001");
         EXPECT_EQ(events.back().value("live", -1), 0);
     }
 }
@@ -1144,7 +1144,7 @@ TEST_F(CRVNVideoPlayerCastAdsTest, AfterTheHandBackTheLocalCueScanSkipsTheBreakT
     for (bool receiverPlayedIt : { true, false }) {
         SCOPED_TRACE(receiverPlayedIt);
         auto controller = adsController(true, 620);
-        controller->videoView()->loadAsset(streams.url("/streams/QM1001.m3u8?pbs=local"), "QM1001", 2);
+        controller->videoView()->loadAsset(streams.url("/streams/QZVT1001.m3u8?pbs=local"), "QZVT1001", 2);
         ASSERT_TRUE(loop.runUntil([&] {
             const auto& item = controller->videoView()->videoPlayer()->playerItem();
             return item && item->status() == av::PlayerItemStatus::ReadyToPlay;

@@ -34,7 +34,7 @@ protected:
     {
         auto view = CRVNVideoPlayer::create(type);
         view->setDelegate(delegate);
-        view->loadAsset(m_server.url("/streams/QM1001.m3u8?pbs=end"), "QM1001", 3);
+        view->loadAsset(m_server.url("/streams/QZVT1001.m3u8?pbs=end"), "QZVT1001", 3);
         EXPECT_TRUE(loop.runUntil([&] { return view->videoPlayer()->duration() > 0; }));
         return view;
     }
@@ -115,7 +115,7 @@ TEST_F(CRVNVideoPlayerEndTest, WhileCastingPlayPauseAndCaptionsGoToTheReceiverTo
     ASSERT_TRUE(ChromecastManager::sharedManager().appIsCasting());
     auto client = context.sessionManager().currentSession()->remoteMediaClient();
     sdk::CastMediaInformation media;
-    media.contentID = "QM1001";
+    media.contentID = "QZVT1001";
     media.streamDuration = 1200;
     media.mediaTracks = std::vector<sdk::CastMediaTrack> { { 1, sdk::CastMediaTrackType::Text, "en", "English" },
         { 2, sdk::CastMediaTrackType::Text, "es", "Español" } };

@@ -138,7 +138,7 @@ protected:
         auto controller = LifecycleController::make(type, this);
         const bool live = type == CRVNVideoPlayerTypeLive;
         controller->setVideoTrackData(std::make_shared<CRVNVideoTrackData>("The Keeper's Ledger", live ? "" : "Lantern Bay", "QMS100",
-            "https://cdn/v.m3u8", live ? "QMLIVE01" : "QM1001", live ? "lv" : "lf", std::nullopt, 1200, std::nullopt, std::nullopt,
+            "https://cdn/v.m3u8", live ? "QMLIVE01" : "QZVT1001", live ? "lv" : "lf", std::nullopt, 1200, std::nullopt, std::nullopt,
             std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0.0, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
             std::nullopt, std::nullopt, std::nullopt, "0", 0));
         controller->setAdContext(context);
@@ -159,7 +159,7 @@ protected:
     // The episode's stream loaded into the view and played for 2 s.
     void startPlaying(CRVNVideoPlayer& view)
     {
-        view.videoPlayer()->loadAsset(server.url("/streams/QM1001.m3u8?pbs=lifecycle"), 3);
+        view.videoPlayer()->loadAsset(server.url("/streams/QZVT1001.m3u8?pbs=lifecycle"), 3);
         ASSERT_TRUE(loop.runUntil([&] {
             const auto& item = view.videoPlayer()->playerItem();
             return item && item->status() == av::PlayerItemStatus::ReadyToPlay;
@@ -204,7 +204,7 @@ TEST_F(LifecycleTest, BackDuringASlotReportsStopsSavesAndDismissesInOrder)
     EXPECT_EQ(log, (std::vector<std::string> { "ad_stop", "playback_stop", "Video viewing - Video End", kStopBus, "resume save", "screen back" }));
     const auto adStop = telemetry("ad_stop").at(0);
     EXPECT_EQ(adStop["mvtg_ad_transaction_id"], "t-9");
-    EXPECT_EQ(adStop["video_id"], "QM1001");
+    EXPECT_EQ(adStop["video_id"], "QZVT1001");
     EXPECT_TRUE(adStop.contains("ad_progress_position"));
     const auto stop = telemetry("playback_stop").at(0);
     EXPECT_EQ(stop["live"], 0);
@@ -281,7 +281,7 @@ TEST_F(LifecycleTest, OnDemandResignPausesAndMutesAndTheReturnWaitsForTheViewer)
     EXPECT_TRUE(controller->isOnBackground());
     const auto interrupt = telemetry("playback_interrupt_start");
     ASSERT_EQ(interrupt.size(), 1u);
-    EXPECT_EQ(interrupt[0]["video_id"], "QM1001");
+    EXPECT_EQ(interrupt[0]["video_id"], "QZVT1001");
     EXPECT_EQ(interrupt[0]["live"], 0);
     EXPECT_TRUE(interrupt[0].contains("video_position"));
     EXPECT_EQ(std::count(log.begin(), log.end(), "bus video " + std::to_string(static_cast<int>(CRVNVideoTrackEventType::AppWillDismiss))), 1);

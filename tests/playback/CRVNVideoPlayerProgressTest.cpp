@@ -80,8 +80,8 @@ struct Video {
     std::string id;
     double duration;
 };
-const Video kEpisode { "QM1001", 2580 };
-const Video kShortEpisode { "QM3011", 90 };
+const Video kEpisode { "QZVT1001", 2580 };
+const Video kShortEpisode { "QZVT3011", 90 };
 const Video kLiveChannel { "QMLIVE01", 0 };
 
 class CRVNVideoPlayerProgressTest : public ::testing::Test {
@@ -173,11 +173,11 @@ protected:
 TEST_F(CRVNVideoPlayerProgressTest, EveryThirtiethPlayingHeartbeatReportsProgressWithTheOwnStreamsBitRate)
 {
     // The stream's one variant announces 1,999,999 b/s.
-    server.setPlaylist("/streams/QM1001.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1999999,RESOLUTION=640x360\nQM1001/2500000.m3u8\n");
+    server.setPlaylist("/streams/QZVT1001.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1999999,RESOLUTION=640x360\nQZVT1001/2500000.m3u8\n");
     auto controller = make();
     // Another player of the application (an ad, a preview) logs its own bit rate: not this stream's.
     auto other = CRVNVideoPlayerView::create();
-    other->loadAsset(server.url("/streams/QM3011.m3u8?pbs=other"), 3);
+    other->loadAsset(server.url("/streams/QZVT3011.m3u8?pbs=other"), 3);
     ASSERT_TRUE(loop.runUntil([&] { return other->playerItem() && !other->playerItem()->accessLog().empty(); }));
     EXPECT_EQ(controller->lastBitRate(), 0);
 
@@ -192,7 +192,7 @@ TEST_F(CRVNVideoPlayerProgressTest, EveryThirtiethPlayingHeartbeatReportsProgres
     auto sent = telemetry("playback_progress");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["bitrate"], 1999);
-    EXPECT_EQ(sent[0]["video_id"], "QM1001");
+    EXPECT_EQ(sent[0]["video_id"], "QZVT1001");
     EXPECT_EQ(sent[0]["access_level"], 0); // the event keeps it as a number
     EXPECT_EQ(sent[0]["live"], 0);
     EXPECT_NEAR(sent[0]["video_position"].get<double>(), 30, 1);
@@ -322,7 +322,7 @@ TEST_F(CRVNVideoPlayerProgressTest, ASeekNearTheEndReportsEachQuartileOnItsOwnUp
         EXPECT_EQ(reports(), expected[i]) << "update " << i + 1;
     const auto completed = telemetry("playback_completed");
     ASSERT_EQ(completed.size(), 1u);
-    EXPECT_EQ(completed[0]["video_id"], "QM3011");
+    EXPECT_EQ(completed[0]["video_id"], "QZVT3011");
     EXPECT_EQ(completed[0]["video_position"], 89);
     EXPECT_TRUE(completed[0].contains("duration_watched"));
 }
@@ -334,7 +334,7 @@ TEST_F(CRVNVideoPlayerProgressTest, PlayingContentCountsItsSecondsAndSavesTheRes
     controller->videoView()->play();
     playUntil([&] { return controller->videoView()->videoPlayer()->currentTime() >= 25; });
     // Saves after 10 s and 20 s of periodic updates.
-    const auto saved = storedResumeTime("QM1001");
+    const auto saved = storedResumeTime("QZVT1001");
     ASSERT_TRUE(saved);
     EXPECT_GT(*saved, 19.0);
     EXPECT_LT(*saved, 22.0);
@@ -350,7 +350,7 @@ TEST_F(CRVNVideoPlayerProgressTest, PlayingContentCountsItsSecondsAndSavesTheRes
     auto slot = std::make_shared<ProgressSlot>();
     controller->setCurrentSlot(slot);
     playUntil([&] { return controller->videoView()->videoPlayer()->currentTime() >= 615; });
-    EXPECT_EQ(storedResumeTime("QM1001"), saved);
+    EXPECT_EQ(storedResumeTime("QZVT1001"), saved);
 }
 
 TEST_F(CRVNVideoPlayerProgressTest, StallsAreReportedOncePerStallAndNeverDuringAnAdSlot)
@@ -394,7 +394,7 @@ TEST_F(CRVNVideoPlayerProgressTest, StallsAreReportedOncePerStallAndNeverDuringA
     EXPECT_TRUE(telemetry("stalling_ended", firstEvent).size() == 1u);
     const auto started = telemetry("stalling_started");
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0]["video_id"], "QM1001");
+    EXPECT_EQ(started[0]["video_id"], "QZVT1001");
     EXPECT_EQ(started[0]["live"], 0);
 }
 
@@ -434,7 +434,7 @@ TEST_F(CRVNVideoPlayerProgressTest, NowPlayingShowsTheVideoItsPositionAndItsEnd)
         { "MPNowPlayingInfoPropertyElapsedPlaybackTime", 645.0 },
         { "MPMediaItemPropertyPlaybackDuration", 2580.0 },
         { "MPNowPlayingInfoPropertyPlaybackRate", 0.0 }, // not playing
-        { "MPNowPlayingInfoPropertyExternalContentIdentifier", "qm1001" },
+        { "MPNowPlayingInfoPropertyExternalContentIdentifier", "qzvt1001" },
         { "MPNowPlayingInfoPropertyPlaybackProgress", 0.25 },
     };
     EXPECT_EQ(nowPlaying(), expected);
@@ -477,7 +477,7 @@ TEST_F(CRVNVideoPlayerProgressTest, TheResumeSavesStoreThePositionTheCuePointOrN
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.save + " at " + std::to_string(c.playhead));
-        store().removeVideoResumeforVideoId("QM1001");
+        store().removeVideoResumeforVideoId("QZVT1001");
         controller->setResumeData(nullptr);
         if (c.finished)
             controller->markResumeDataFinishedWatching();
@@ -488,8 +488,8 @@ TEST_F(CRVNVideoPlayerProgressTest, TheResumeSavesStoreThePositionTheCuePointOrN
             controller->updateResumeTime();
         else
             controller->updateResumeTimeWithIsAdPlaying(false);
-        EXPECT_EQ(storedResumeTime("QM1001"), c.stored);
-        const auto record = store().resumeDataForVideoOnDemandResumeDataWithVideoId("QM1001");
+        EXPECT_EQ(storedResumeTime("QZVT1001"), c.stored);
+        const auto record = store().resumeDataForVideoOnDemandResumeDataWithVideoId("QZVT1001");
         EXPECT_EQ(record->finishedWatching(), c.finished);
         if (c.stored && !c.finished) {
             EXPECT_EQ(record->totalTime(), 2580.0);
@@ -504,7 +504,7 @@ TEST_F(CRVNVideoPlayerProgressTest, LeavingSavesTheContentPositionOnceTheAssetLo
 {
     auto unloaded = make();
     unloaded->userDidDismissPlayerResumeLogic();
-    EXPECT_EQ(storedResumeTime("QM1001"), std::nullopt);
+    EXPECT_EQ(storedResumeTime("QZVT1001"), std::nullopt);
 
     auto controller = make();
     ASSERT_NO_FATAL_FAILURE(load(*controller));
@@ -514,12 +514,12 @@ TEST_F(CRVNVideoPlayerProgressTest, LeavingSavesTheContentPositionOnceTheAssetLo
     controller->setCurrentSlot(slot);
     controller->setAdIsPlaying(true);
     controller->userDidDismissPlayerResumeLogic();
-    EXPECT_EQ(storedResumeTime("QM1001"), 312.0);
+    EXPECT_EQ(storedResumeTime("QZVT1001"), 312.0);
 }
 
 TEST_F(CRVNVideoPlayerProgressTest, TheFirstPlaySeeksToTheResumePointAndShowsThePictureOnceThere)
 {
-    auto saved = store().resumeDataForVideoOnDemandResumeDataWithVideoId("QM1001");
+    auto saved = store().resumeDataForVideoOnDemandResumeDataWithVideoId("QZVT1001");
     saved->setResumeTime(700.0);
     saved->setTotalTime(2580.0);
     store().updateVideoOnDemandResumeData(saved);
@@ -530,7 +530,7 @@ TEST_F(CRVNVideoPlayerProgressTest, TheFirstPlaySeeksToTheResumePointAndShowsThe
     // As the start leaves a resumed video: muted and hidden, watched to its end last time.
     engine->setMuted(true);
     engine->hide();
-    controller->setResumeData(store().resumeDataForVideoOnDemandResumeDataWithVideoId("QM1001"));
+    controller->setResumeData(store().resumeDataForVideoOnDemandResumeDataWithVideoId("QZVT1001"));
     controller->resumeData()->setFinishedWatching(true);
     controller->resumeFromResumePointOnFirstPlay();
     EXPECT_FALSE(controller->resumeData()->finishedWatching());

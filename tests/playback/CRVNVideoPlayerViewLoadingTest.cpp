@@ -74,7 +74,7 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, PlayWhileLoadingPlaysOnceReadyAndPauseCan
     } cases[] = { { false, CRVNVideoPlayerViewStatusPlaying, 1 }, { true, CRVNVideoPlayerViewStatusPaused, 0 } };
     for (const auto& c : cases) {
         auto view = CRVNVideoPlayerView::create();
-        view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"), 2);
+        view->loadAsset(url("/streams/QZVT1001.m3u8?pbs=a"), 2);
         EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusLoading);
         view->play();
         if (c.pauseAfterPlay)
@@ -94,11 +94,11 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, PlayWhileLoadingPlaysOnceReadyAndPauseCan
 TEST_F(CRVNVideoPlayerViewLoadingTest, SecondLoadKeepsThePlayerAndReplacesTheItem)
 {
     auto view = CRVNVideoPlayerView::create();
-    view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    view->loadAsset(url("/streams/QZVT1001.m3u8?pbs=a"));
     settle(*view);
     const auto player = view->player();
     const auto firstItem = view->playerItem();
-    view->loadAsset(url("/streams/QM1001.m3u8?pbs=b"));
+    view->loadAsset(url("/streams/QZVT1001.m3u8?pbs=b"));
     EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusLoading);
     settle(*view);
     EXPECT_EQ(view->player(), player);
@@ -116,7 +116,7 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, ItemGetsThePeakBitRateOfTheQuality)
     } cases[] = { { 0, 4700000 }, { 1, 1500000 }, { 3, 0 }, { 4, 4700000 } };
     for (const auto& c : cases) {
         auto view = CRVNVideoPlayerView::create();
-        view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"), c.quality);
+        view->loadAsset(url("/streams/QZVT1001.m3u8?pbs=a"), c.quality);
         settle(*view);
         ASSERT_TRUE(view->playerItem());
         EXPECT_EQ(view->playerItem()->preferredPeakBitRate(), c.peak) << c.quality;
@@ -126,7 +126,7 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, ItemGetsThePeakBitRateOfTheQuality)
 TEST_F(CRVNVideoPlayerViewLoadingTest, FailedLoadReportsTheErrorAndStaysLoading)
 {
     auto view = CRVNVideoPlayerView::create();
-    view->loadAsset(url("/streams/QM0000.m3u8"));
+    view->loadAsset(url("/streams/QZVT0000.m3u8"));
     settle(*view);
     ASSERT_EQ(errors.size(), 1u);
     ASSERT_TRUE(errors[0]);
@@ -172,7 +172,7 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, AStreamURLOtherThanHttpOrHttpsIsReportedW
 TEST_F(CRVNVideoPlayerViewLoadingTest, UnplayableAssetReportsTheViewsOwnErrorAndKeepsTheEarlierItem)
 {
     auto view = CRVNVideoPlayerView::create();
-    view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    view->loadAsset(url("/streams/QZVT1001.m3u8?pbs=a"));
     settle(*view);
     const auto item = view->playerItem();
     ASSERT_TRUE(item);
@@ -228,7 +228,7 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, PictureAtFiveSecondsOnAPhoneAndATabletMat
         auto view = CRVNVideoPlayerView::create();
         view->setFrame(c.bounds);
         window->addSubview(view);
-        view->loadAsset(url("/streams/QM1001.m3u8?pbs=snapshot"), 2);
+        view->loadAsset(url("/streams/QZVT1001.m3u8?pbs=snapshot"), 2);
         view->play();
         settle(*view);
         advance(5);
@@ -246,7 +246,7 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, PictureAtFiveSecondsOnAPhoneAndATabletMat
 TEST_F(CRVNVideoPlayerViewLoadingTest, ViewGoneBeforeTheAssetLoadsLoadsNothing)
 {
     auto view = CRVNVideoPlayerView::create();
-    view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    view->loadAsset(url("/streams/QZVT1001.m3u8?pbs=a"));
     view.reset();
     EXPECT_TRUE(loop.runUntilIdle());
     EXPECT_EQ(loadedCount, 0);
@@ -266,7 +266,7 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, SeekWithoutAKnownDurationNeverAnswers)
 
     // On demand, the seek lands exactly and answers with the view.
     auto onDemand = CRVNVideoPlayerView::create();
-    onDemand->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    onDemand->loadAsset(url("/streams/QZVT1001.m3u8?pbs=a"));
     settle(*onDemand);
     std::shared_ptr<CRVNVideoPlayerView> answered;
     onDemand->seekToTime(12.5, [&](bool finished, const auto& view) {
@@ -297,7 +297,7 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, ScrubOnLiveMovesNothingAndLeavesTheObserv
 TEST_F(CRVNVideoPlayerViewLoadingTest, ScrubWhileCastingSendsOnlyTheFinalPosition)
 {
     auto view = CRVNVideoPlayerView::create();
-    view->loadAsset(url("/streams/QM1001.m3u8?pbs=a"));
+    view->loadAsset(url("/streams/QZVT1001.m3u8?pbs=a"));
     settle(*view);
     const double duration = view->playerItemDuration().seconds();
     sdk::CastContext::shared().startSession();

@@ -50,7 +50,7 @@ void loadCatalogue()
     show->setPartner_api_id("QMS100");
     auto video = std::make_shared<QMVideo>();
     video->setName("The Keeper's Ledger");
-    video->setPartner_api_id("QM1001");
+    video->setPartner_api_id("QZVT1001");
     video->setSeason_num(1);
     video->setNum(1);
     video->setAccessLevel("0");
@@ -111,7 +111,7 @@ protected:
             ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);
             loop.runFor(1.0);
         }
-        CRVNVideoOnDemandResumeDataManager::sharedManager().removeVideoResumeforVideoId("QM1001");
+        CRVNVideoOnDemandResumeDataManager::sharedManager().removeVideoResumeforVideoId("QZVT1001");
         QMDataMediator::sharedMediator().setAllContentArray({});
         QMDataMediator::sharedMediator().setCurrentSelectedContent(nullptr);
         fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
@@ -154,9 +154,9 @@ TEST_F(OnDemandControllerTest, TheStartReportDescribesTheCatalogueItem)
         std::vector<std::string> record; // title, show title, show id, season, episode, access, genre; empty: no record
     };
     const std::vector<Case> cases {
-        { "QM1001", { "The Keeper's Ledger", "Lantern Bay", "QMS100", "1", "1", "0", "drama" } },
+        { "QZVT1001", { "The Keeper's Ledger", "Lantern Bay", "QMS100", "1", "1", "0", "drama" } },
         { "QMM200", { "Harbour Lights", "Harbour Lights", "QMM200", "1", "1", "1", "movies" } },
-        { "QM9999", {} },
+        { "QZVT9999", {} },
         { "", {} },
     };
     for (const auto& c : cases) {
@@ -190,15 +190,15 @@ TEST_F(OnDemandControllerTest, TheStartReportDescribesTheCatalogueItem)
 TEST_F(OnDemandControllerTest, StartTypesReachOnlyTheFirstSessionAndAResumeRecordGivesThePosition)
 {
     CRVNVideoOnDemandResumeDataManager::sharedManager().updateVideoOnDemandResumeData(
-        std::make_shared<CRVNVideoOnDemandResumeData>("QM1001", 125, 600));
+        std::make_shared<CRVNVideoOnDemandResumeData>("QZVT1001", 125, 600));
     // Without a product-analytics start type the telemetry one is kept back too.
-    auto plain = load("QM1001", std::nullopt, "deeplink");
+    auto plain = load("QZVT1001", std::nullopt, "deeplink");
     EXPECT_EQ(plain->telemetryStartType(), "deeplink");
     auto event = videoEvents().back();
     EXPECT_FALSE(event.contains("initiation_type")) << event;
     EXPECT_EQ(event.value("video_position", -1), 125);
 
-    auto typed = load("QM1001", "deeplink", "deeplink");
+    auto typed = load("QZVT1001", "deeplink", "deeplink");
     EXPECT_FALSE(typed->amplitudeStartType());
     EXPECT_FALSE(typed->telemetryStartType());
     EXPECT_EQ(typed->videoController()->amplitudeStartType(), "deeplink");
@@ -217,7 +217,7 @@ TEST_F(OnDemandControllerTest, TheMinimisedContainerAndTheRowsFollowTheDevice)
              Case { fnd::UserInterfaceIdiom::Phone, { 667, 375 }, 95, 168.9 } }) {
         SCOPED_TRACE(c.height);
         fnd::Device::currentDevice().setUserInterfaceIdiom(c.idiom);
-        auto controller = load<CRVNVideoOnDemandPlayerController>("QM1001", "user-initiated", "deeplink", c.screen);
+        auto controller = load<CRVNVideoOnDemandPlayerController>("QZVT1001", "user-initiated", "deeplink", c.screen);
         content->layoutIfNeeded();
         EXPECT_EQ(content->backgroundColor(), gfx::Color::rgb255(42, 42, 42));
         const auto container = controller->minimizedVideoContainer()->frame();
@@ -253,7 +253,7 @@ TEST_F(OnDemandControllerTest, ShareNamesTheSelectedItemAndTheVideo)
         bool withURL;
         std::vector<std::string> items; // empty: no sheet
     };
-    const std::string url = "https://quillmere.example/video/QM1001";
+    const std::string url = "https://quillmere.example/video/QZVT1001";
     const std::vector<Case> cases {
         { "a show", show, true, { "Watch Lantern Bay The Keeper's Ledger, on Quillmere", url } },
         { "a movie", movie, true, { "Watch Harbour Lights, on Quillmere", url } },
@@ -264,7 +264,7 @@ TEST_F(OnDemandControllerTest, ShareNamesTheSelectedItemAndTheVideo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host->presented.clear();
-        auto controller = load("QM1001");
+        auto controller = load("QZVT1001");
         controller->setSelectedContent(c.selected);
         auto video = std::make_shared<QMVideo>();
         video->setName("The Keeper's Ledger");
@@ -288,9 +288,9 @@ TEST_F(OnDemandControllerTest, ShareNamesTheSelectedItemAndTheVideo)
 TEST_F(OnDemandControllerTest, TheSignInNotificationsSetTheLockState)
 {
     auto& center = fnd::NotificationCenter::defaultCenter();
-    load("QM1001"); // the shared services it starts keep their observers
+    load("QZVT1001"); // the shared services it starts keep their observers
     const auto observers = center.observerCount();
-    auto controller = load("QM1001");
+    auto controller = load("QZVT1001");
     loop.runUntilIdle();
     center.postNotificationName(kAuthIsAuthenticatedNotification);
     EXPECT_TRUE(controller->isUserAuthenticated());
@@ -317,7 +317,7 @@ TEST_F(OnDemandControllerTest, ReadyReportsTheAssetShowTitleAndPhonesTurnToTheLa
         SCOPED_TRACE(static_cast<int>(c.lastSide));
         host->started.clear();
         application.setDeviceOrientation(ui::DeviceOrientation::Portrait);
-        auto controller = load("QM1001");
+        auto controller = load("QZVT1001");
         EXPECT_EQ(host->connectionChecks > 0, true);
         EXPECT_EQ(CRVNRotationHandler::sharedHandler().allowedInterfaceOrientation(), 26u);
         if (c.lastSide != ui::DeviceOrientation::Unknown) {
@@ -338,7 +338,7 @@ TEST_F(OnDemandControllerTest, ReadyReportsTheAssetShowTitleAndPhonesTurnToTheLa
 TEST_F(OnDemandControllerTest, OnTabletsThePreferencesToggleTheSidePanel)
 {
     fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Pad);
-    auto controller = load<CRVNVideoOnDemandPlayerControllerTablet>("QM1001", "user-initiated", "deeplink", { 1024, 768 });
+    auto controller = load<CRVNVideoOnDemandPlayerControllerTablet>("QZVT1001", "user-initiated", "deeplink", { 1024, 768 });
     ASSERT_TRUE(controller->menuController());
     EXPECT_EQ(host->connectionChecks, 1);
     EXPECT_FALSE(controller->menuController()->isMenuOn());
@@ -360,7 +360,7 @@ TEST_F(OnDemandControllerTest, OnTabletsThePreferencesToggleTheSidePanel)
 TEST_F(OnDemandControllerTest, TheVideoInformationTitlesTheHeaderAndThePlayerAndHandsOverTheAsset)
 {
     const json episode {
-        { "videoId", "QM1001" }, { "videoShowTitle", "Lantern Bay" }, { "videoShowEpisodeName", "The Keeper's Ledger" },
+        { "videoId", "QZVT1001" }, { "videoShowTitle", "Lantern Bay" }, { "videoShowEpisodeName", "The Keeper's Ledger" },
         { "videoShowEpisode", 5 }, { "videoShowSeason", 2 }, { "videoDuration", "1320.4" }, { "freewheelId", "fw-1" },
     };
     json movie = episode;
@@ -379,7 +379,7 @@ TEST_F(OnDemandControllerTest, TheVideoInformationTitlesTheHeaderAndThePlayerAnd
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto controller = load("QM1001");
+        auto controller = load("QZVT1001");
         controller->didReceiveVideoInfo(c.info);
         const auto& header = *controller->slateHeader();
         EXPECT_EQ(header.mainTitleLabel()->attributedText().string(), c.mainTitle);
@@ -400,7 +400,7 @@ TEST_F(OnDemandControllerTest, AFailedOrEmptyVideoInformationShowsTheCannotGetMe
         SCOPED_TRACE(empty ? "empty reply" : "request failed");
         if (empty)
             server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::json(json::object()); });
-        auto controller = load("QM1001");
+        auto controller = load("QZVT1001");
         controller->authAndPlayVideo();
         loop.runUntilIdle();
         const auto& session = *controller->videoController();
@@ -412,7 +412,7 @@ TEST_F(OnDemandControllerTest, AFailedOrEmptyVideoInformationShowsTheCannotGetMe
 
 TEST_F(OnDemandControllerTest, ReloadsGoOnFromTheFailedPositionTenTimesThenPlaybackStops)
 {
-    auto controller = load("QM1001");
+    auto controller = load("QZVT1001");
     const auto videoInfoRequests = [this] {
         size_t count = 0;
         for (const auto& request : server.requests())
@@ -448,9 +448,9 @@ TEST_F(OnDemandControllerTest, ReloadsGoOnFromTheFailedPositionTenTimesThenPlayb
 
 TEST_F(OnDemandControllerTest, AReloadWithoutAPositionStartsAtTheStoredResumePoint)
 {
-    auto controller = load("QM1001");
+    auto controller = load("QZVT1001");
     CRVNVideoOnDemandResumeDataManager::sharedManager().updateVideoOnDemandResumeData(
-        std::make_shared<CRVNVideoOnDemandResumeData>("QM1001", 300, 600));
+        std::make_shared<CRVNVideoOnDemandResumeData>("QZVT1001", 300, 600));
     controller->reloadVideoErrorDidOccurWithError(fnd::Error("AVFoundationErrorDomain", -11819));
     EXPECT_EQ(controller->videoController()->resumeTime(), 300);
 }
@@ -499,7 +499,7 @@ TEST_F(OnDemandControllerTest, TheRowsAreMoreOfThenFeaturedAndAReplacementStopsT
     for (const auto& c : cases) {
         SCOPED_TRACE(c.titles.empty() ? "no rows" : c.titles.front());
         QMDataMediator::sharedMediator().setCurrentSelectedContent(c.selected);
-        auto controller = load("QM1001");
+        auto controller = load("QZVT1001");
         controller->setEndslateCollections(c.extra ? std::vector { episode } : std::vector<std::shared_ptr<QMContent>> {},
             c.featured ? std::vector { movie } : std::vector<std::shared_ptr<QMContent>> {});
         controller->collectionView()->reloadData();
@@ -532,7 +532,7 @@ protected:
     {
         const auto& catalogue = QMDataMediator::sharedMediator().allContentArray();
         QMDataMediator::sharedMediator().setCurrentSelectedContent(catalogue[0]);
-        auto controller = load("QM1001");
+        auto controller = load("QZVT1001");
         if (withRows)
             controller->setEndslateCollections({ catalogue[1] }, { catalogue[2] });
         controller->collectionView()->reloadData();
@@ -609,7 +609,7 @@ TEST_F(OnDemandSlateTest, ResumeOverTheSmallVideoPlaysThePausedStreamAgainAndGro
     auto& composite = *controller->videoController()->videoView();
     const auto& engine = composite.videoPlayer();
     ASSERT_TRUE(engine);
-    engine->loadAsset(streams.url("/streams/QM1001.m3u8?pbs=a"), 2);
+    engine->loadAsset(streams.url("/streams/QZVT1001.m3u8?pbs=a"), 2);
     engine->play();
     ASSERT_TRUE(loop.runUntil([&] { return engine->status() == CRVNVideoPlayerViewStatusPlaying; }));
     loop.runFor(2);
@@ -661,16 +661,16 @@ TEST_F(OnDemandSlateTest, TheOpenSlateOnAPhoneAndATabletMatchesItsReference)
         window->makeKeyAndVisible();
         std::shared_ptr<CRVNVideoOnDemandPlayerController> controller;
         if (c.idiom == fnd::UserInterfaceIdiom::Pad)
-            controller = load<CRVNVideoOnDemandPlayerControllerTablet>("QM3011", "user-initiated", "deeplink", c.bounds.size);
+            controller = load<CRVNVideoOnDemandPlayerControllerTablet>("QZVT3011", "user-initiated", "deeplink", c.bounds.size);
         else
-            controller = load("QM3011", "user-initiated", "deeplink", c.bounds.size);
+            controller = load("QZVT3011", "user-initiated", "deeplink", c.bounds.size);
         window->addSubview(content);
         controller->setEndslateCollections({ catalogue[1] }, { catalogue[2] });
         controller->collectionView()->reloadData();
         controller->updateSlateHeaderWithSeries("The Salt Road", "Brine at the Harbour", 1, 2);
 
         const auto& engine = controller->videoController()->videoView()->videoPlayer();
-        engine->loadAsset(streams.url("/streams/QM3011.m3u8?pbs=slate"), 2);
+        engine->loadAsset(streams.url("/streams/QZVT3011.m3u8?pbs=slate"), 2);
         engine->play();
         ASSERT_TRUE(loop.runUntil([&] { return engine->status() == CRVNVideoPlayerViewStatusPlaying; }));
         bool sought = false;

@@ -165,6 +165,30 @@ TEST_F(ProviderListTest, TheIndexShowsWhileUnfilteredAndATitleScrollsItsFirstNam
     EXPECT_EQ(button->backgroundColor(), gfx::Color::black());
 }
 
+// Pushed from the grid, the usual way in, the list's bar shows the items it sets while it loads:
+// the title, its own back image instead of the platform's "Back", and the search button that works.
+TEST_F(ProviderListTest, PushedOnTheSignInNavigationItsBarShowsTheTitleBackAndSearch)
+{
+    CRVNAuth::sharedAuth().setDistributorsModel(namedProviders(kFilterNames));
+    for (auto idiom : { fnd::UserInterfaceIdiom::Phone, fnd::UserInterfaceIdiom::Pad }) {
+        SCOPED_TRACE(idiom == fnd::UserInterfaceIdiom::Pad ? "tablet" : "phone");
+        fnd::Device::currentDevice().setUserInterfaceIdiom(idiom);
+        navigation = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+        show(idiom, navigation);
+        screen = CRVNLoginProviderSelectorListViewController::create();
+        screen->setDelegate(delegate);
+        navigation->pushViewController(screen, true);
+        loop.runFor(0.5);
+        auto bar = navigation->navigationBar();
+        ASSERT_TRUE(bar->titleLabel());
+        EXPECT_EQ(bar->titleLabel()->text(), "SELECT A PROVIDER");
+        EXPECT_FALSE(ui::TestDriver::findViewWithAccessibilityIdentifier("Back"));
+        EXPECT_TRUE(ui::TestDriver::findViewWithAccessibilityIdentifier("providerListBackButton"));
+        ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier("providerListSearchButton")) << driver.lastError();
+        EXPECT_EQ(screen->navigationItem().titleView(), screen->searchBar());
+    }
+}
+
 TEST_F(ProviderListTest, SearchingFiltersHidesTheIndexAndAnEmptyTextShowsEverythingWithTheBarStillOpen)
 {
     CRVNAuth::sharedAuth().setDistributorsModel(namedProviders(kFilterNames));

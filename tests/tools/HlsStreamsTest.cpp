@@ -48,7 +48,7 @@ TEST(HlsStreamsTest, LiveSegmentCarriesItsID3TagVideoAndSoundAndDecodes)
     auto tag = av::ID3Tag::parse(segment.metadata()[0].data);
     ASSERT_TRUE(tag.ok()) << tag.error().localizedDescription();
     ASSERT_TRUE(tag.value().frame("TXXX"));
-    EXPECT_EQ(tag.value().frame("TXXX")->value, "QM3002_12");
+    EXPECT_EQ(tag.value().frame("TXXX")->value, "QZVT3002_12");
     ASSERT_TRUE(tag.value().frame("PRIV"));
     EXPECT_EQ(tag.value().frame("PRIV")->info, sdk::VideoMeasurementClient::kID3Owner);
     EXPECT_EQ(tag.value().frame("PRIV")->value.size(), 16u);
@@ -127,25 +127,25 @@ TEST(HlsStreamsTest, LiveWindowMovesOnePerRequestOfASession)
         int64_t segment;
         const char* asset;
     };
-    for (const Asset& expected : std::vector<Asset> { { 0, "QM3001" }, { 3, "QM3001" }, { 4, "ad-break-1" }, { 5, "ad-break-2" }, { 6, "QM3001" },
-             { 12, "QM3002" }, { 14, "ad-break-1" }, { 99, "QM5001" }, { 100, "QM3001" } })
+    for (const Asset& expected : std::vector<Asset> { { 0, "QZVT3001" }, { 3, "QZVT3001" }, { 4, "ad-break-1" }, { 5, "ad-break-2" }, { 6, "QZVT3001" },
+             { 12, "QZVT3002" }, { 14, "ad-break-1" }, { 99, "QZVT5001" }, { 100, "QZVT3001" } })
         EXPECT_EQ(streams.liveAsset(expected.segment), expected.asset) << expected.segment;
 }
 
 TEST(HlsStreamsTest, OnDemandAndAdPlaylistsCoverTheirDurationsAndUnknownsAreNothing)
 {
     HlsStreams streams(catalogue());
-    auto master = av::HlsPlaylist::parse(streams.masterPlaylist("QM3002", "").value_or(""), "http://vp.test/streams/QM3002.m3u8");
+    auto master = av::HlsPlaylist::parse(streams.masterPlaylist("QZVT3002", "").value_or(""), "http://vp.test/streams/QZVT3002.m3u8");
     ASSERT_TRUE(master.ok());
     ASSERT_EQ(master.value().variants().size(), 3u);
-    EXPECT_EQ(master.value().variants()[2].uri, "http://vp.test/streams/QM3002/6000000.m3u8");
+    EXPECT_EQ(master.value().variants()[2].uri, "http://vp.test/streams/QZVT3002/6000000.m3u8");
     auto live = streams.masterPlaylist("QMLIVE01", "qmsession-1f");
     ASSERT_TRUE(live);
     EXPECT_NE(live->find("QMLIVE01/800000.m3u8?pbs=qmsession-1f\n"), std::string::npos) << *live;
     // A session id that could change the playlist is not carried on.
     EXPECT_EQ(streams.masterPlaylist("QMLIVE01", "a\n#EXT-X-ENDLIST").value_or("").find("ENDLIST"), std::string::npos);
 
-    auto media = av::HlsPlaylist::parse(streams.mediaPlaylist("QM3002", 800000, "").value_or(""), "http://vp.test/streams/QM3002/800000.m3u8");
+    auto media = av::HlsPlaylist::parse(streams.mediaPlaylist("QZVT3002", 800000, "").value_or(""), "http://vp.test/streams/QZVT3002/800000.m3u8");
     ASSERT_TRUE(media.ok());
     EXPECT_TRUE(media.value().hasEndList());
     EXPECT_DOUBLE_EQ(media.value().duration(), 2535);
@@ -165,9 +165,9 @@ TEST(HlsStreamsTest, OnDemandAndAdPlaylistsCoverTheirDurationsAndUnknownsAreNoth
     EXPECT_TRUE(adRead.value().metadata().empty());
 
     EXPECT_FALSE(streams.masterPlaylist("QM404", ""));
-    EXPECT_FALSE(streams.mediaPlaylist("QM3002", 123, ""));
+    EXPECT_FALSE(streams.mediaPlaylist("QZVT3002", 123, ""));
     EXPECT_FALSE(streams.adPlaylist("no-such-ad"));
-    for (auto segment : { streams.segment("QM3002", kMiddle, 423), streams.segment("QM404", kMiddle, 0), streams.segment("QM3002", 1, 0),
+    for (auto segment : { streams.segment("QZVT3002", kMiddle, 423), streams.segment("QM404", kMiddle, 0), streams.segment("QZVT3002", 1, 0),
              streams.adSegment("tidewater-bank-10", 2) }) {
         ASSERT_TRUE(segment.ok());
         EXPECT_FALSE(segment.value());
@@ -190,7 +190,7 @@ TEST(HlsStreamsTest, FeaturedItemsNameFourSecondPreviewClipsOfTheVideoPlatform)
     EXPECT_NEAR(read.value().endTime() - read.value().startTime(), qmlocal::kPreviewClipSeconds, 0.03);
     ASSERT_TRUE(read.value().firstStream(av::MediaKind::Video));
     EXPECT_EQ(read.value().firstStream(av::MediaKind::Video)->width, 640);
-    for (const char* unknown : { "harbour-of-small-hours-preview", "QM1001", "" }) {
+    for (const char* unknown : { "harbour-of-small-hours-preview", "QZVT1001", "" }) {
         auto none = streams.previewClip(unknown);
         ASSERT_TRUE(none.ok());
         EXPECT_FALSE(none.value()) << unknown;
@@ -201,13 +201,13 @@ TEST(HlsStreamsTest, SoundOnlyRenditionAndTheUnplayableStreamHoldWhatTheySay)
 {
     HlsStreams streams(catalogue());
     // The sound alone: a media playlist of its own, left out of the master playlist; no picture.
-    EXPECT_EQ(streams.masterPlaylist("QM1001", "").value_or("").find("96000"), std::string::npos);
-    auto audioPlaylist = av::HlsPlaylist::parse(streams.mediaPlaylist("QM1001", qmlocal::kAudioOnlyVariant.bandwidth, "").value_or(""),
-        "http://vp.test/streams/QM1001/96000.m3u8");
+    EXPECT_EQ(streams.masterPlaylist("QZVT1001", "").value_or("").find("96000"), std::string::npos);
+    auto audioPlaylist = av::HlsPlaylist::parse(streams.mediaPlaylist("QZVT1001", qmlocal::kAudioOnlyVariant.bandwidth, "").value_or(""),
+        "http://vp.test/streams/QZVT1001/96000.m3u8");
     ASSERT_TRUE(audioPlaylist.ok());
     EXPECT_TRUE(audioPlaylist.value().hasEndList());
-    EXPECT_EQ(audioPlaylist.value().segments()[1].uri, "http://vp.test/streams/QM1001/96000/1.ts");
-    auto audio = streams.segment("QM1001", qmlocal::kAudioOnlyVariant.bandwidth, 1);
+    EXPECT_EQ(audioPlaylist.value().segments()[1].uri, "http://vp.test/streams/QZVT1001/96000/1.ts");
+    auto audio = streams.segment("QZVT1001", qmlocal::kAudioOnlyVariant.bandwidth, 1);
     ASSERT_TRUE(audio.ok() && audio.value()) << (audio.ok() ? "" : audio.error().localizedDescription());
     auto audioRead = av::SegmentReader::read(*audio.value());
     ASSERT_TRUE(audioRead.ok()) << audioRead.error().localizedDescription();
@@ -246,13 +246,13 @@ TEST(HlsStreamsTest, SoundOnlyRenditionAndTheUnplayableStreamHoldWhatTheySay)
 TEST(HlsStreamsTest, TheSegmentCacheKeepsWithinItsBytes)
 {
     HlsStreams probe(catalogue());
-    auto first = probe.segment("QM1001", 800000, 0);
+    auto first = probe.segment("QZVT1001", 800000, 0);
     ASSERT_TRUE(first.ok() && first.value());
     const size_t bound = first.value()->size() + first.value()->size() / 2;
 
     HlsStreams streams(catalogue(), bound);
     for (int64_t n : { 0, 1, 0 }) {
-        auto segment = streams.segment("QM1001", 800000, n);
+        auto segment = streams.segment("QZVT1001", 800000, n);
         ASSERT_TRUE(segment.ok() && segment.value());
         EXPECT_LE(streams.cachedBytes(), bound);
         EXPECT_GT(streams.cachedBytes(), 0u);
@@ -274,7 +274,7 @@ TEST(HlsStreamsTest, RunningServicesServeTheStreamsToTheApplicationsHttpClient)
         return reply;
     };
 
-    const std::string masterURL = origin + "/streams/QM1001.m3u8?pbs=qmsession-7";
+    const std::string masterURL = origin + "/streams/QZVT1001.m3u8?pbs=qmsession-7";
     auto masterReply = fetch(masterURL);
     ASSERT_TRUE(masterReply && masterReply->ok() && masterReply->response);
     auto master = av::HlsPlaylist::parse(masterReply->response->body, masterURL);
@@ -303,14 +303,14 @@ TEST(HlsStreamsTest, RunningServicesServeTheStreamsToTheApplicationsHttpClient)
     ASSERT_TRUE(segment.value().firstStream(av::MediaKind::Video));
     EXPECT_EQ(segment.value().firstStream(av::MediaKind::Video)->width, 320);
 
-    auto missing = fetch(origin + "/streams/QM1001/800000/99999.ts");
+    auto missing = fetch(origin + "/streams/QZVT1001/800000/99999.ts");
     ASSERT_TRUE(missing && missing->response);
     EXPECT_EQ(missing->statusCode(), 404);
     auto clip = fetch(origin + "/clips/copper-and-thistle-preview.ts");
     ASSERT_TRUE(clip && clip->ok());
     EXPECT_EQ(clip->response->mimeType(), "video/mp2t");
     EXPECT_TRUE(av::SegmentReader::read(clip->response->body).ok());
-    auto noClip = fetch(origin + "/clips/QM1001.ts");
+    auto noClip = fetch(origin + "/clips/QZVT1001.ts");
     ASSERT_TRUE(noClip && noClip->response);
     EXPECT_EQ(noClip->statusCode(), 404);
     auto ad = fetch(started.value()->origin(qmlocal::Service::Ads) + "/ads/harbour-coffee-15.m3u8");

@@ -237,7 +237,7 @@ TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
         "open-url rivozodorovud://show/QMS100\n"
         "wait-for present 30 CRVNShowViewController\n"
         "open-url rivozodorovud://Show/QMS100\n"
-        "open-url rivozodorovud://movie/QM5002\n"
+        "open-url rivozodorovud://movie/QZVT5002\n"
         "wait-for present 10 CRVNVideoOnDemandPlayerViewController\n"
         "wait 2\n"
         "open-url rivozodorovud://live\n"
@@ -270,7 +270,7 @@ TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
                            "alert Unable to deep link",
                        }));
     const auto content = run.services->origin(qmlocal::Service::Content);
-    EXPECT_GE(find(run.trace, "http", content + "/api/movies/QM5002"), 0);
+    EXPECT_GE(find(run.trace, "http", content + "/api/movies/QZVT5002"), 0);
     EXPECT_GE(find(run.trace, "http", content + "/api/movies/nothing-here"), 0);
 }
 
@@ -329,7 +329,7 @@ TEST(LocalRunTest, TurningTheDeviceFollowsTheRotationHolderOnPhonesAndStaysLands
 {
     LocalRun phone;
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("turn-phone",
-        "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+        "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
         "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
         "orientation landscape-left\n",
         phone));
@@ -371,7 +371,7 @@ void runWifiOnly(const std::string& name, const WifiOnlyRun& how, LocalRun& run)
     std::ofstream(preferences / "standard.json")
         << R"({"format": "QuillmereUserDefaults", "version": 1, "values": {"PREFERENCE_QUALITY_STREAM_CELLULAR": 4}})";
     std::string script = "network cellular\n"
-                         "open-url rivozodorovud://show/QMS300/video/QM3001\n"
+                         "open-url rivozodorovud://show/QMS300/video/QZVT3001\n"
                          "wait-for alert 30 \"Wi-Fi only\"\n"
                          "snapshot prompt\n"
                          "alert "
@@ -451,7 +451,7 @@ TEST(LocalRunTest, OverACellularNetworkWithWifiOnlyStreamingThePlayerAsksFirst)
         bool reported = false;
         for (const auto& event : run.services->telemetryEvents()) {
             const auto video = event.value("video_event", json::object());
-            reported = reported || (video.value("event_type", "") == "intiate" && video.value("video_id", "") == "QM3001");
+            reported = reported || (video.value("event_type", "") == "intiate" && video.value("video_id", "") == "QZVT3001");
         }
         EXPECT_TRUE(reported);
     }
@@ -639,7 +639,7 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         LocalRun run;
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices(c.name,
             "network " + c.network + "\n"
-            "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+            "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
             "wait-for http 30 /entitlement/2020/authorize\n"
             "wait-for player 30 play\n"
             "wait 30\n" // the pre-roll break, then the content
@@ -673,7 +673,7 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
 // video's start, its loaded player, its full screen and the end card's display.
 TEST(LocalRunTest, AShortEpisodePlayedToItsEndOpensTheEndSlateWithItsRowsAndCountdown)
 {
-    const std::string script = "open-url rivozodorovud://show/QMS300/video/QM3011\n"
+    const std::string script = "open-url rivozodorovud://show/QMS300/video/QZVT3011\n"
                                "wait-for sdk 300 \"End slate\"\n"
                                "dump slate\n"
                                "snapshot slate\n"
@@ -689,7 +689,7 @@ TEST(LocalRunTest, AShortEpisodePlayedToItsEndOpensTheEndSlateWithItsRowsAndCoun
         EXPECT_GT(find(run.trace, "snapshot", "slate"), slate);
         // The rows come from the show's full content, asked of the content server once the video
         // information answered (before the show page under the player asks for it too).
-        const long information = find(run.trace, "http", "/QM3011/-1/-1");
+        const long information = find(run.trace, "http", "/QZVT3011/-1/-1");
         const long rows = find(run.trace, "http", run.services->origin(qmlocal::Service::Content) + "/api/shows/the-salt-road\"", information);
         ASSERT_GT(information, 0);
         ASSERT_GT(rows, information);
@@ -706,7 +706,7 @@ TEST(LocalRunTest, AShortEpisodePlayedToItsEndOpensTheEndSlateWithItsRowsAndCoun
         std::vector<std::string> videoEvents;
         for (const auto& event : run.services->telemetryEvents()) {
             const auto video = event.value("video_event", json::object());
-            if (video.value("video_id", "") == "QM3011")
+            if (video.value("video_id", "") == "QZVT3011")
                 videoEvents.push_back(video.value("event_type", ""));
         }
         for (const char* type : { "intiate", "player_loaded", "full_screen_on", "end_card_displayed" })
@@ -724,14 +724,14 @@ TEST(LocalRunTest, AnOnDemandVideoAsksTheAdServerOnceForItsAds)
     setenv("QUILLMERE_ADVERTISING_ID", "6D92078A-8246-4BA4-AE5B-76104861E7DC", 1);
     LocalRun run;
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("ad-request",
-        "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+        "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
         "wait-for player 30 play\n"
         "wait 40\n",
         run));
     const auto& trace = run.trace;
     const long asset = find(trace, "sdk", R"("call":"setVideoAsset")");
     ASSERT_GE(asset, 0);
-    EXPECT_EQ(trace[asset].fields["arguments"]["id"], "QM1001");
+    EXPECT_EQ(trace[asset].fields["arguments"]["id"], "QZVT1001");
     // The video's context starts at the last newContext before its asset.
     long context = -1;
     for (long i = asset; i >= 0 && context < 0; --i) {
@@ -991,7 +991,7 @@ TEST(LocalRunTest, TheTabletMenusSchedulePanelOpensAnEpisodeAndClosesBackToTheMe
         if (!page.empty())
             pages.push_back(page.value("event_type", "") + " " + page.value("page_name", ""));
         const auto video = event.value("video_event", json::object());
-        rowEpisodeStarted = rowEpisodeStarted || (video.value("event_type", "") == "intiate" && video.value("video_id", "") == "QM2003");
+        rowEpisodeStarted = rowEpisodeStarted || (video.value("event_type", "") == "intiate" && video.value("video_id", "") == "QZVT2003");
     }
     EXPECT_TRUE(rowEpisodeStarted);
     const auto exit = std::find(pages.begin(), pages.end(), "page_exit crv:schedule");
@@ -1018,13 +1018,13 @@ TEST(LocalRunTest, TheEndSlatesCountdownOrATapPlaysTheNextEpisodeOnTheSameScreen
         for (const auto& c : cases) {
             SCOPED_TRACE(device + " " + c.name);
             const std::string name = "next-video-" + device + "-" + c.name;
-            const std::string script = std::string("open-url rivozodorovud://show/QMS300/video/QM3011\n"
+            const std::string script = std::string("open-url rivozodorovud://show/QMS300/video/QZVT3011\n"
                                                    "wait-for sdk 300 \"End slate\"\n")
-                + c.choice + "wait-for http 60 QM3012\nwait 3\nsnapshot next\nwait 15\n";
+                + c.choice + "wait-for http 60 QZVT3012\nwait 3\nsnapshot next\nwait 15\n";
             LocalRun run;
             ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
             const long slate = find(run.trace, "sdk", "End slate");
-            const long next = find(run.trace, "http", "/QM3012/-1/-1", slate);
+            const long next = find(run.trace, "http", "/QZVT3012/-1/-1", slate);
             ASSERT_GE(slate, 0);
             ASSERT_GT(next, slate);
             const long start = find(run.trace, "sdk", "End Slate Video Start");
@@ -1042,11 +1042,11 @@ TEST(LocalRunTest, TheEndSlatesCountdownOrATapPlaysTheNextEpisodeOnTheSameScreen
             for (const auto& event : run.services->telemetryEvents()) {
                 const auto video = event.value("video_event", json::object());
                 const auto page = event.value("page_event", json::object());
-                if (video.value("video_id", "") == "QM3011" && video.value("event_type", "") == c.choiceEvent)
+                if (video.value("video_id", "") == "QZVT3011" && video.value("event_type", "") == c.choiceEvent)
                     order.push_back("choice");
                 else if (page.value("event_type", "") == "page_exit" && page.value("site_section_level3", "").ends_with(":end card"))
                     order.push_back("exit");
-                else if (video.value("video_id", "") == "QM3012" && video.value("event_type", "") == "intiate") {
+                else if (video.value("video_id", "") == "QZVT3012" && video.value("event_type", "") == "intiate") {
                     order.push_back("start");
                     EXPECT_EQ(video.value("initiation_type", ""), c.initiation);
                 }
@@ -1068,7 +1068,7 @@ TEST(LocalRunTest, AnOnDemandVideoPlaysItsPreRollsBeforeTheContent)
         const std::string name = std::string("preroll-") + device;
         LocalRun run;
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
-            "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+            "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
             "wait-for player 30 play\n"
             "wait 2\n"
             "snapshot preroll\n"
@@ -1109,7 +1109,7 @@ TEST(LocalRunTest, AShortVideoPlaysItsPostRollToItsEnd)
 {
     LocalRun run;
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("postroll",
-        "open-url rivozodorovud://show/QMS300/video/QM3901\n"
+        "open-url rivozodorovud://show/QMS300/video/QZVT3901\n"
         "wait-for player 30 play\n"
         "wait 135\n",
         run));
@@ -1140,14 +1140,14 @@ TEST(LocalRunTest, AnEpisodeWatchedForAWhileKeepsItsResumePointAndReportsItsProg
 {
     LocalRun run;
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("resume-point",
-        "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+        "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
         "wait 75\n"
         "quit\n",
         run));
     std::ifstream file(qmtest::dataDirectory() / "resume-point" / "data" / "Preferences" / "cvrnvideoondemanddata.json");
     const auto stored = json::parse(file, nullptr, false);
     ASSERT_TRUE(stored.is_object());
-    const auto bytes = fnd::PropertyList::dataValue(stored.value("values", json::object()).value("QM1001", json()));
+    const auto bytes = fnd::PropertyList::dataValue(stored.value("values", json::object()).value("QZVT1001", json()));
     ASSERT_TRUE(bytes) << stored.dump();
     const auto record = fnd::KeyedUnarchiver::unarchivedObjectOfClass<CRVNVideoOnDemandResumeData>(*bytes);
     ASSERT_TRUE(record);
@@ -1164,7 +1164,7 @@ TEST(LocalRunTest, AnEpisodeWatchedForAWhileKeepsItsResumePointAndReportsItsProg
     }
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front()["bitrate"], 2500);
-    EXPECT_EQ(progress.front()["video_id"], "QM1001");
+    EXPECT_EQ(progress.front()["video_id"], "QZVT1001");
 }
 
 // The same episode over a network that slows down for a stretch (the local services' throttle):
@@ -1389,22 +1389,6 @@ bool dumpedWebPageBesideTheList(const json& view)
     const auto subviews = view.find("subviews");
     return subviews != view.end() && subviews->is_array()
         && std::any_of(subviews->begin(), subviews->end(), [](const json& child) { return dumpedWebPageBesideTheList(child); });
-}
-
-// The sample catalogue with the first Salt Road episode under an on-demand video id of the form the
-// continue-watching list takes ("QZVT..."), written beside the run's other files.
-std::filesystem::path catalogueWithResumableEpisode(const std::string& name)
-{
-    const auto source = qmlocal::SampleCatalogue::defaultDirectory();
-    const auto folder = qmtest::dataDirectory() / (name + "-catalogue");
-    std::filesystem::create_directories(folder);
-    std::ifstream in(source / "catalogue.json");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (size_t at = text.find("\"QM3001\""); at != std::string::npos; at = text.find("\"QM3001\"", at))
-        text.replace(at, 8, "\"QZVT3001\"");
-    std::ofstream(folder / "catalogue.json") << text;
-    std::filesystem::copy_file(source / "support.xml", folder / "support.xml", std::filesystem::copy_options::overwrite_existing);
-    return folder;
 }
 
 } // namespace
@@ -1660,9 +1644,7 @@ TEST(LocalRunTest, AnEpisodeLeftUnfinishedIsResumedFromTheMenuAndRemovedWithASwi
             std::ofstream(preferences / "cvrnvideoondemanddata.json") << suite.dump();
         }
         LocalRun run;
-        qmlocal::LocalServicesOptions options;
-        options.catalogueDirectory = catalogueWithResumableEpisode(name);
-        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, c.script, run, options, { "--device", c.device }));
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, c.script, run, {}, { "--device", c.device }));
         const auto& trace = run.trace;
         ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
         const auto shots = qmtest::dataDirectory() / name / "shots";
@@ -1729,7 +1711,7 @@ TEST(LocalRunTest, TheLiveStreamsFramesReachTheMeasurementClientAndItsAssetsAreL
             frames += line.event == "player" && line.fields.value("what", "") == "metadata";
             sent += line.event == "sdk" && line.fields.value("service", "") == "videoMeasurement" && line.fields.value("call", "") == "sendID3";
         }
-        const std::vector<std::string> changes { "ad-break-1", "ad-break-2", "QM3001", "QM3002", "ad-break-1", "ad-break-2", "QM3002" };
+        const std::vector<std::string> changes { "ad-break-1", "ad-break-2", "QZVT3001", "QZVT3002", "ad-break-1", "ad-break-2", "QZVT3002" };
         ASSERT_GE(asked.size(), changes.size());
         EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + changes.size()), changes);
         EXPECT_GE(frames, 15u); // one tag a segment
@@ -1857,7 +1839,7 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
             std::string("wait-for present 30 CRVNHomeViewController\n"
                         "network cellular\n"
-                        "open-url rivozodorovud://movie/QM5002\n"
+                        "open-url rivozodorovud://movie/QZVT5002\n"
                         "wait-for alert 30 \"Streaming is currently set to Wi-Fi only\"\n"
                         "alert Yes\n"
                         "wait 2\n")
@@ -1895,7 +1877,7 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
 // that order, and the episode's resume point is stored.
 TEST(LocalRunTest, AnEpisodeSentToTheBackgroundWaitsPausedForTheViewerAndKeepsItsResumePoint)
 {
-    const std::string script = "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+    const std::string script = "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
                                "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
                                "wait 40\n"
                                "lifecycle resign\n"
@@ -1936,7 +1918,7 @@ TEST(LocalRunTest, AnEpisodeSentToTheBackgroundWaitsPausedForTheViewerAndKeepsIt
         EXPECT_EQ(heard, wanted);
         std::ifstream file(qmtest::dataDirectory() / name / "data" / "Preferences" / "cvrnvideoondemanddata.json");
         const auto stored = json::parse(file, nullptr, false);
-        EXPECT_TRUE(stored.value("values", json::object()).contains("QM1001")) << stored.dump();
+        EXPECT_TRUE(stored.value("values", json::object()).contains("QZVT1001")) << stored.dump();
     }
 }
 
@@ -1986,7 +1968,7 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
         const std::string name = "cast-handover-" + device;
         LocalRun run;
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
-            "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+            "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
             "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
             "wait 40\n"
             "cast connect\n"
@@ -2111,7 +2093,7 @@ TEST(LocalRunTest, AMovieLinksPlayerClosesBackToItsPageWithoutASecondPageView)
         const std::string name = "movie-link-" + device;
         LocalRun run;
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
-            "open-url rivozodorovud://movie/QM5002\n"
+            "open-url rivozodorovud://movie/QZVT5002\n"
             "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
             "wait 40\n"
             "tap player-view\n"
@@ -2127,7 +2109,7 @@ TEST(LocalRunTest, AMovieLinksPlayerClosesBackToItsPageWithoutASecondPageView)
         const long published = find(trace, "user-activity", R"("what":"current")");
         ASSERT_GE(published, 0);
         EXPECT_NE(trace[static_cast<size_t>(published)].fields.value("type", "").find(".movie"), std::string::npos);
-        EXPECT_EQ(trace[static_cast<size_t>(published)].fields.value("id", ""), "qm5002");
+        EXPECT_EQ(trace[static_cast<size_t>(published)].fields.value("id", ""), "qzvt5002");
         // The player's own activity takes the page's place and is invalidated when the player goes.
         const long playing = find(trace, "user-activity", R"("type":"com.quillmere.app.player","what":"current")");
         EXPECT_GT(playing, published);
@@ -2140,7 +2122,7 @@ TEST(LocalRunTest, AMovieLinksPlayerClosesBackToItsPageWithoutASecondPageView)
         int moviePageViews = 0;
         for (const auto& event : run.services->telemetryEvents()) {
             const auto page = event.value("page_event", json::object());
-            moviePageViews += page.value("event_type", "") == "page_view" && page.value("content_id", "") == "QM5002";
+            moviePageViews += page.value("event_type", "") == "page_view" && page.value("content_id", "") == "QZVT5002";
         }
         EXPECT_EQ(moviePageViews, 1);
     }
@@ -2296,7 +2278,7 @@ TEST(LocalRunTest, AnEpisodeOpenedWhileCastingShowsTheReceiversPreRollAndAnnounc
         LocalRun run;
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name,
             "cast connect\n"
-            "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+            "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
             "wait-for sdk 60 load\n"
             "wait 5\n"
             "snapshot cast-preroll\n"
@@ -2631,7 +2613,7 @@ TEST(LocalRunTest, NewsCardsPageOnPromotionsOpenTheirLinksAndAMoviesPageListsIts
                                    "dump extras-end\n"
                                    "snapshot extras-end-" + device + "\n"
                                    // The movie's link plays it over its page; leaving the player shows the page.
-                                   "open-url rivozodorovud://movie/QM5003\n"
+                                   "open-url rivozodorovud://movie/QZVT5003\n"
                                    "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
                                    "wait 40\n"
                                    "tap player-view\n"

@@ -118,7 +118,7 @@ TEST_F(LocalServicesTest, ContentServerRepliesReadAsTheApplicationsModels)
     ASSERT_TRUE(services);
     QMFeed featured(getJSON(Service::Content, "/api/feeds/home-featured"));
     EXPECT_EQ(names(featured.contentArray()),
-        (std::vector<std::string> { "Lantern Bay", "", "Copper & Thistle", "", "Harbour of Small Hours", "Weekend Picks", "The Salt Road" }));
+        (std::vector<std::string> { "Lantern Bay", "The Kite Maker", "Copper & Thistle", "Lantern Bay Premiere Week", "Harbour of Small Hours", "Weekend Picks", "The Salt Road" }));
     ASSERT_EQ(featured.feedItems().size(), 7u);
     EXPECT_EQ(featured.contentArray()[1]->contentType(), QMContentType::Promo);
     EXPECT_EQ(featured.contentArray()[3]->contentType(), QMContentType::Promo);
@@ -159,10 +159,10 @@ TEST_F(LocalServicesTest, ContentItemsAreFoundByTheirEndpointsAndLinks)
 
     // Links name a show by its video platform id.
     EXPECT_EQ(QMShow(getJSON(Service::Content, "/api/shows/QMS100")).name(), "Lantern Bay");
-    QMVideo episode(getJSON(Service::Content, "/api/shows/QMS100/episodes/QM1002"));
+    QMVideo episode(getJSON(Service::Content, "/api/shows/QMS100/episodes/QZVT1002"));
     EXPECT_EQ(episode.name(), "Low Tide");
     EXPECT_EQ(episode.accessLevel(), "1");
-    getJSON(Service::Content, "/api/shows/QMS200/episodes/QM1002", 404);
+    getJSON(Service::Content, "/api/shows/QMS200/episodes/QZVT1002", 404);
 
     const nlohmann::json shortform = getJSON(Service::Content, "/api/shows/the-salt-road/shortform");
     ASSERT_EQ(QMParser::parseVideosFromArray(shortform["videos"]).size(), 1u);
@@ -174,14 +174,14 @@ TEST_F(LocalServicesTest, ContentItemsAreFoundByTheirEndpointsAndLinks)
     EXPECT_TRUE(movies.is_movies_collection());
     EXPECT_EQ(movies.items().size(), 4u);
 
-    QMMovie movie(getJSON(Service::Content, "/api/movies/QM5001"));
+    QMMovie movie(getJSON(Service::Content, "/api/movies/QZVT5001"));
     EXPECT_EQ(movie.name(), "Harbour of Small Hours");
     EXPECT_EQ(movie.accessLevel(), "1");
     // The type the link router and the cards read: a movie and an episode's video, exactly so.
     EXPECT_EQ(movie.type_for_feed(), "Movie");
-    EXPECT_EQ(QMVideo(getJSON(Service::Content, "/api/episodes/QM1001")).type_for_feed(), "Episode");
+    EXPECT_EQ(QMVideo(getJSON(Service::Content, "/api/episodes/QZVT1001")).type_for_feed(), "Episode");
 
-    for (const char* missing : { "/api/shows/no-such-show", "/api/movies/nothing", "/api/collections/nothing", "/api/episodes/QM9999" })
+    for (const char* missing : { "/api/shows/no-such-show", "/api/movies/nothing", "/api/collections/nothing", "/api/episodes/QZVT9999" })
         getJSON(Service::Content, missing, 404);
 }
 
@@ -310,8 +310,8 @@ TEST_F(LocalServicesTest, EntitlementGrantsCarryAFreshSessionKeyAndLockedVideosN
     ASSERT_TRUE(services);
     const std::string form = "brand=002&device=003_1&video_type=lf&token_type=ap&token=&prefBitrate=5&ak=k&zipcode=04631&user_id=u";
     const std::string authorize = "/vp2/ws-secure/entitlement/2020/authorize";
-    const nlohmann::json first = postJSON(Service::VideoPlatform, authorize, form + "&video_id=QM1001", "application/x-www-form-urlencoded");
-    const nlohmann::json second = postJSON(Service::VideoPlatform, authorize, form + "&video_id=QM1001", "application/x-www-form-urlencoded");
+    const nlohmann::json first = postJSON(Service::VideoPlatform, authorize, form + "&video_id=QZVT1001", "application/x-www-form-urlencoded");
+    const nlohmann::json second = postJSON(Service::VideoPlatform, authorize, form + "&video_id=QZVT1001", "application/x-www-form-urlencoded");
     ASSERT_TRUE(first["uplynkData"]["sessionKey"].is_string());
     EXPECT_EQ(first["uplynkData"]["sessionKey"].get<std::string>().rfind("pbs=qmsession-", 0), 0u) << first.dump();
     EXPECT_NE(first["uplynkData"]["sessionKey"], second["uplynkData"]["sessionKey"]);
@@ -319,7 +319,7 @@ TEST_F(LocalServicesTest, EntitlementGrantsCarryAFreshSessionKeyAndLockedVideosN
 
     // A locked video (and an unknown one) without a token the TV-provider service issued: refused.
     const nlohmann::json refusal = { { "errors", { { { "code", "1203" }, { "message", "Sign in with your TV provider to watch this video." } } } } };
-    for (const std::string video : { "QM1002", "QM9999" }) {
+    for (const std::string video : { "QZVT1002", "QZVT9999" }) {
         const nlohmann::json locked = postJSON(Service::VideoPlatform, authorize, form + "&video_id=" + video, "application/x-www-form-urlencoded");
         EXPECT_EQ(locked, (nlohmann::json { { "errors", refusal } })) << video;
     }
@@ -333,10 +333,10 @@ TEST_F(LocalServicesTest, VideoInformationDescribesEpisodesMoviesAndUnknownIds)
 {
     ASSERT_TRUE(services);
     const std::string prefix = "/vp2/ws/s/contents/2015/videos/json/002/003_1/lf,sf,es,mp/-1/-1/";
-    const nlohmann::json episode = getJSON(Service::VideoPlatform, prefix + "QM1003/-1/-1");
+    const nlohmann::json episode = getJSON(Service::VideoPlatform, prefix + "QZVT1003/-1/-1");
     EXPECT_EQ(episode["videos"]["@count"], 1);
     const nlohmann::json& video = episode["videos"]["video"];
-    EXPECT_EQ(video["@id"], "QM1003");
+    EXPECT_EQ(video["@id"], "QZVT1003");
     EXPECT_EQ(video["@accesslevel"], "1");
     EXPECT_EQ(video["title"], "Fog Signal");
     EXPECT_EQ(video["season"]["@num"], 2);
@@ -349,11 +349,11 @@ TEST_F(LocalServicesTest, VideoInformationDescribesEpisodesMoviesAndUnknownIds)
     EXPECT_TRUE(video["tvrating"].contains("rating"));
     EXPECT_TRUE(video["adtarget"]["freewheel"].contains("cshow"));
 
-    const nlohmann::json movie = getJSON(Service::VideoPlatform, prefix + "QM5002/-1/-1");
+    const nlohmann::json movie = getJSON(Service::VideoPlatform, prefix + "QZVT5002/-1/-1");
     EXPECT_EQ(movie["videos"]["video"]["show"]["trackcode"]["generic"]["cgenre"], "movies");
     EXPECT_EQ(movie["videos"]["video"]["show"]["title"], "The Kite Maker");
 
-    EXPECT_EQ(getJSON(Service::VideoPlatform, prefix + "QM0000/-1/-1")["videos"]["@count"], 0);
+    EXPECT_EQ(getJSON(Service::VideoPlatform, prefix + "QZVT0000/-1/-1")["videos"]["@count"], 0);
 }
 
 TEST_F(LocalServicesTest, LiveChannelAndItsAssetsAreDescribed)
@@ -370,7 +370,7 @@ TEST_F(LocalServicesTest, LiveChannelAndItsAssetsAreDescribed)
         const char* asset;
         bool isAd;
     };
-    for (const Case& test : { Case { "ad-break-1", true }, Case { "QM1001", false } }) {
+    for (const Case& test : { Case { "ad-break-1", true }, Case { "QZVT1001", false } }) {
         const nlohmann::json info = getJSON(Service::VideoPlatform, std::string("/player/assetinfo/") + test.asset + ".json?pbs=s1&cdn=ec");
         EXPECT_EQ(info["error"], 0);
         EXPECT_EQ(info["is_ad"], test.isAd) << test.asset;
@@ -408,10 +408,16 @@ TEST_F(LocalServicesTest, ScheduleListsTheLineUpOfEveryAskedDayInTheAskedZone)
     EXPECT_EQ(first->availdate(), "Sat, 12 Dec 2026 06:00:00 -0500");
     ASSERT_TRUE(first->availdateFormated());
     EXPECT_EQ(first->availdateFormated()->timeIntervalSince1970(), 1797073200);
-    EXPECT_EQ(first->_id(), "QM3001");
-    EXPECT_EQ(first->title(), "The Salt Road: Marsh and Mill");
+    EXPECT_EQ(first->_id(), "QZVT3001");
+    EXPECT_EQ(first->title(), "Marsh and Mill"); // the show's name comes apart
     ASSERT_TRUE(first->show());
     EXPECT_EQ(first->show()->name(), "The Salt Road");
+    // A movie has no title of its own beside its name.
+    const auto movie = std::find_if(schedule->video().begin(), schedule->video().end(), [](const auto& v) { return v->_id() == "QZVT5002"; });
+    ASSERT_NE(movie, schedule->video().end());
+    EXPECT_EQ((*movie)->title().value_or(""), "");
+    ASSERT_TRUE((*movie)->show());
+    EXPECT_EQ((*movie)->show()->name(), "The Kite Maker");
 
     // A named zone is taken as well; a day that is not a date is refused.
     EXPECT_EQ(CRVNScheduleParser().parseSchedule(getXML(Service::VideoPlatform, "/watch/apis/partners/v2/schedule/crvn/crvn_ipad/20260701/20260701/UTC"))->video().front()->availdate(),
@@ -435,7 +441,7 @@ TEST(LocalServicesTelemetryTest, PostsOfEventArraysAreKeptLoggedAndTold)
 
     const nlohmann::json first = nlohmann::json::array({ { { "event_name", "app_launched" } }, { { "event_name", "app_foreground" } } });
     const nlohmann::json second = nlohmann::json::array({ { { "event_name", "session_started" }, { "session_id", "s1" } },
-        { { "video_event", { { "event_type", "intiate" }, { "video_id", "QM3001" } } } }, { { "other", 1 } } });
+        { { "video_event", { { "event_type", "intiate" }, { "video_id", "QZVT3001" } } } }, { { "other", 1 } } });
     for (const auto& post : { first, second }) {
         auto reply = client.Post("/events", post.dump(), "application/json; charset=UTF-8");
         ASSERT_TRUE(reply);
@@ -657,6 +663,8 @@ TEST_F(LocalServicesTest, TheWebSiteServesThePromotionsAndTheProvidersPages)
         { promoURL.substr(web.size()), 200, "<h1>Lantern Bay: Premiere Week</h1>" },
         { providerURL.substr(web.size()), 200, "<h1>Harbourline Cable</h1>" },
         { "/providers/unknown", 404, "" },
+        // The help page the provider list's "MY PROVIDER ISN'T LISTED" opens.
+        { fnd::URL::parse(CRVNConfiguration::sharedConfiguration().corvaneFAQURL())->path(), 200, "<h1>Verifying your TV provider</h1>" },
         // The site's own pages: the front page, the settings' legal pages, the measurement opt-out
         // page with its command and close links; nothing outside their folder.
         { "/", 200, "<h1>Quillmere</h1>" },
@@ -942,7 +950,7 @@ TEST_F(LocalServicesTest, TheCatalogueHasPromotionsWithWebAndTelephoneLinksAndAM
     ASSERT_TRUE(promos[2]->external_url());
     EXPECT_EQ(promos[2]->external_url()->absoluteString(), "tel:+1-555-0100");
 
-    QMMovie movie(getJSON(Service::Content, "/api/movies/QM5003"));
+    QMMovie movie(getJSON(Service::Content, "/api/movies/QZVT5003"));
     EXPECT_EQ(movie.name(), "The Night Ferry");
     EXPECT_FALSE(movie.poster_phone());
     EXPECT_TRUE(movie.poster_tablet());

@@ -66,7 +66,7 @@ TEST_F(LocalVideoPlatformClientTest, GeolocationEntitlementAndInformationReplies
 
     done = false;
     std::string sessionKey;
-    client().requestEntitlementAuthorizeAPIAuthorizationForVideoId("QM1001", "lf", std::nullopt, geolocation["geozipcode"].get<std::string>(),
+    client().requestEntitlementAuthorizeAPIAuthorizationForVideoId("QZVT1001", "lf", std::nullopt, geolocation["geozipcode"].get<std::string>(),
         *userId, "5", [&](const std::string& key) { sessionKey = key, done = true; }, onFailure);
     await(done);
     EXPECT_EQ(sessionKey.rfind("pbs=", 0), 0u) << sessionKey;
@@ -83,7 +83,7 @@ TEST_F(LocalVideoPlatformClientTest, GeolocationEntitlementAndInformationReplies
             && failure->userInfo.value("message", "").find("Sign in with your TV provider to watch this video.") != std::string::npos;
     };
     EXPECT_TRUE(refused([&](auto onSuccess, auto onFailureCallback) {
-        client().requestEntitlementAuthorizeAPIAuthorizationForVideoId("QM1002", "lf", std::nullopt, "04631", *userId, "5", onSuccess, onFailureCallback);
+        client().requestEntitlementAuthorizeAPIAuthorizationForVideoId("QZVT1002", "lf", std::nullopt, "04631", *userId, "5", onSuccess, onFailureCallback);
     }));
     EXPECT_TRUE(refused([&](auto onSuccess, auto onFailureCallback) {
         client().requestEntitlementPlaymanifestAPIAuthorizationForLiveWithToken("forged", "04631", *userId, "5", onSuccess, onFailureCallback);
@@ -92,7 +92,7 @@ TEST_F(LocalVideoPlatformClientTest, GeolocationEntitlementAndInformationReplies
 
     done = false;
     nlohmann::json video;
-    client().requestVideoInfoForVideoId("QM1003", [&](const nlohmann::json& info) { video = info, done = true; }, onFailure);
+    client().requestVideoInfoForVideoId("QZVT1003", [&](const nlohmann::json& info) { video = info, done = true; }, onFailure);
     await(done);
     EXPECT_EQ(video[std::string(CRVNWatchService::kVideoTitleKey)], "Fog Signal");
     EXPECT_EQ(video[std::string(CRVNWatchService::kVideoShowSeasonKey)], 2);

@@ -130,7 +130,7 @@ TEST_F(TVProviderServiceTest, AViewerSignsInThroughTheProvidersPageIsAuthorizedA
     EXPECT_FALSE(auth->signedInWithSSO());
 
     std::optional<std::string> token;
-    auth->authorizeResource(std::make_shared<Resource>("QM5001"), [&](const std::string&, const std::string& given) { token = given; },
+    auth->authorizeResource(std::make_shared<Resource>("QZVT5001"), [&](const std::string&, const std::string& given) { token = given; },
         [](const std::string& code, const std::string&) { ADD_FAILURE() << code; });
     ASSERT_TRUE(loop.runUntil([&] { return token.has_value(); }));
     EXPECT_FALSE(token->empty());
@@ -147,7 +147,7 @@ TEST_F(TVProviderServiceTest, AProviderRefusesVideosOutsideItsPackageAndAnUnsign
     ASSERT_NO_FATAL_FAILURE(start("NorthernSky"));
     EXPECT_EQ(checkStatus(), Status::Authenticated);
     std::optional<std::pair<std::string, std::string>> refusal;
-    auth->authorizeResource(std::make_shared<Resource>("QM5001"), [](const std::string&, const std::string&) { ADD_FAILURE() << "authorized"; },
+    auth->authorizeResource(std::make_shared<Resource>("QZVT5001"), [](const std::string&, const std::string&) { ADD_FAILURE() << "authorized"; },
         [&](const std::string& code, const std::string& description) { refusal.emplace(code, description); });
     ASSERT_TRUE(loop.runUntil([&] { return refusal.has_value(); }));
     EXPECT_EQ(refusal->first, "not_in_package");
@@ -201,7 +201,7 @@ TEST_F(TVProviderServiceTest, TheVideoPlatformEntitlesALockedVideoOnlyWithAToken
         EXPECT_TRUE(loop.runUntil([&] { return token.has_value(); }));
         return token.value_or("");
     };
-    const std::string episodeToken = tokenFor("QM5001");
+    const std::string episodeToken = tokenFor("QZVT5001");
     const std::string liveToken = tokenFor("QMLIVE01");
 
     httplib::Client client("127.0.0.1", services->port(qmlocal::Service::VideoPlatform));
@@ -219,10 +219,10 @@ TEST_F(TVProviderServiceTest, TheVideoPlatformEntitlesALockedVideoOnlyWithAToken
         std::string path, token, videoId;
         bool granted;
     } cases[] = {
-        { authorize, episodeToken, "QM5001", true },
-        { authorize, episodeToken, "QM1002", false }, // issued for another video
-        { authorize, "local-token-000000000000000000000000", "QM5001", false },
-        { authorize, "", "QM5001", false },
+        { authorize, episodeToken, "QZVT5001", true },
+        { authorize, episodeToken, "QZVT1002", false }, // issued for another video
+        { authorize, "local-token-000000000000000000000000", "QZVT5001", false },
+        { authorize, "", "QZVT5001", false },
         { playmanifest, liveToken, "", true },
         { playmanifest, episodeToken, "", false },
     };

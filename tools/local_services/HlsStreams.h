@@ -92,7 +92,7 @@ public:
     // A featured item's preview clip, whole.
     fnd::Result<SegmentBytes> previewClip(std::string_view name, SegmentContainer container = SegmentContainer::TransportStream);
 
-    // The asset of a live segment ("QM3002", "ad-break-1").
+    // The asset of a live segment ("QZVT3002", "ad-break-1").
     std::string liveAsset(int64_t index) const;
     // The ID3 tag that starts a live segment.
     std::string liveID3Tag(int64_t index) const;

@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -80,6 +83,205 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
+struct Colour {
+    double red;
+    double green;
+    double blue;
+
+    Colour scaled(double factor) const { return { std::min(1.0, red * factor), std::min(1.0, green * factor), std::min(1.0, blue * factor) }; }
+    Colour mixed(const Colour& other, double part) const
+    {
+        return { red + (other.red - red) * part, green + (other.green - green) * part, blue + (other.blue - blue) * part };
+    }
+};
+
+// A colour of the given hue (0..1) at the given saturation and brightness.
+Colour colourOfHue(double hue, double saturation, double value)
+{
+    const double h = std::fmod(hue, 1.0) * 6;
+    const int sector = static_cast<int>(h) % 6;
+    const double f = h - std::floor(h);
+    const double p = value * (1 - saturation), q = value * (1 - saturation * f), t = value * (1 - saturation * (1 - f));
+    switch (sector) {
+    case 0: return { value, t, p };
+    case 1: return { q, value, p };
+    case 2: return { p, value, t };
+    case 3: return { p, q, value };
+    case 4: return { t, p, value };
+    default: return { value, p, q };
+    }
+}
+
+void setSource(cairo_t* cr, const Colour& colour, double alpha = 1)
+{
+    cairo_set_source_rgba(cr, colour.red, colour.green, colour.blue, alpha);
+}
+
+// A run of numbers in 0..1 drawn from a key: the same key always draws the same picture.
+class KeyedNumbers {
+public:
+    explicit KeyedNumbers(uint32_t seed) : m_state(seed ? seed : 1u) { }
+    double next()
+    {
+        // xorshift32
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return (m_state & 0xFFFFFF) / double(0x1000000);
+    }
+
+private:
+    uint32_t m_state;
+};
+
+// "/providers/Harbourline": the logos of the TV providers.
+bool isProviderLogo(std::string_view colourKey)
+{
+    return startsWith(colourKey, "providers/") || colourKey.find("/providers/") != std::string_view::npos;
+}
+
+// "NorthernSky" reads "Northern Sky", "Brightwave_SSO" reads "Brightwave".
+std::string readableName(std::string_view id)
+{
+    id = id.substr(0, id.find('_'));
+    std::string name;
+    for (size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        if (c == '-') {
+            name += ' ';
+            continue;
+        }
+        if (i > 0 && std::isupper(static_cast<unsigned char>(c)) && std::islower(static_cast<unsigned char>(id[i - 1])))
+            name += ' ';
+        name += c;
+    }
+    return name;
+}
+
+// Text of at most `maxWidth`, its size brought down from `size` until it fits.
+double fittedFontSize(cairo_t* cr, const std::string& text, double size, double maxWidth)
+{
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, text.c_str(), &extents);
+    return extents.width > maxWidth && extents.width > 0 ? size * maxWidth / extents.width : size;
+}
+
+// Abstract artwork in the key's colour: a sky-like gradient, a soft glowing disc, layered waves
+// across the lower part and a scatter of small lights, with the artwork's name small in the
+// bottom-right corner, so that the application's own texts drawn over it stay readable.
+void drawArtwork(cairo_t* cr, std::string_view colourKey, const std::string& label, int width, int height)
+{
+    const uint32_t hash = stableHash(colourKey);
+    KeyedNumbers numbers(hash);
+    const double w = width, h = height, shorter = std::min(w, h);
+    const double hue = (hash & 0xFFFF) / 65536.0;
+    const Colour base = colourOfHue(hue, 0.55, 0.78);
+    const Colour deep = colourOfHue(hue + 0.08 + 0.1 * numbers.next(), 0.7, 0.28);
+    const Colour light = colourOfHue(hue - 0.05, 0.3, 0.98);
+
+    // The gradient, corner to corner in a direction of the key.
+    const bool downward = numbers.next() < 0.5;
+    cairo_pattern_t* sky = cairo_pattern_create_linear(downward ? 0 : w, 0, downward ? w : 0, h);
+    cairo_pattern_add_color_stop_rgb(sky, 0, base.red, base.green, base.blue);
+    cairo_pattern_add_color_stop_rgb(sky, 1, deep.red, deep.green, deep.blue);
+    cairo_set_source(cr, sky);
+    cairo_paint(cr);
+    cairo_pattern_destroy(sky);
+
+    // The glowing disc.
+    const double cx = w * (0.2 + 0.6 * numbers.next()), cy = h * (0.2 + 0.3 * numbers.next());
+    const double radius = shorter * (0.15 + 0.12 * numbers.next());
+    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, radius * 0.2, cx, cy, radius * 2.2);
+    cairo_pattern_add_color_stop_rgba(glow, 0, light.red, light.green, light.blue, 0.4);
+    cairo_pattern_add_color_stop_rgba(glow, 1, light.red, light.green, light.blue, 0);
+    cairo_set_source(cr, glow);
+    cairo_paint(cr);
+    cairo_pattern_destroy(glow);
+    setSource(cr, light, 0.6);
+    cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
+    cairo_fill(cr);
+    // A thin ring around it.
+    setSource(cr, light, 0.35);
+    cairo_set_line_width(cr, std::max(1.0, shorter / 120));
+    cairo_arc(cr, cx, cy, radius * 1.35, 0, 2 * M_PI);
+    cairo_stroke(cr);
+
+    // Small lights in the upper part.
+    const int lights = 6 + static_cast<int>(numbers.next() * 10);
+    for (int i = 0; i < lights; ++i) {
+        const double x = w * numbers.next(), y = h * 0.55 * numbers.next();
+        setSource(cr, light, 0.25 + 0.4 * numbers.next());
+        cairo_arc(cr, x, y, std::max(0.8, shorter / 160 * (0.5 + numbers.next())), 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+
+    // Three waves across the lower part, darker towards the front.
+    for (int layer = 0; layer < 3; ++layer) {
+        const double baseline = h * (0.55 + 0.13 * layer + 0.05 * numbers.next());
+        const double amplitude = h * (0.04 + 0.05 * numbers.next());
+        const double waves = 0.8 + 1.7 * numbers.next();
+        const double phase = 2 * M_PI * numbers.next();
+        const Colour fill = base.mixed(deep, 0.45 + 0.25 * layer).scaled(1.0 - 0.12 * layer);
+        cairo_move_to(cr, 0, h);
+        const int steps = 48;
+        for (int step = 0; step <= steps; ++step) {
+            const double x = w * step / steps;
+            cairo_line_to(cr, x, baseline + amplitude * std::sin(phase + waves * 2 * M_PI * step / steps));
+        }
+        cairo_line_to(cr, w, h);
+        cairo_close_path(cr);
+        setSource(cr, fill, 0.92);
+        cairo_fill(cr);
+    }
+
+    // The name, small, in the bottom-right corner.
+    if (label.empty())
+        return;
+    cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    const double margin = std::max(3.0, shorter / 40);
+    const double size = fittedFontSize(cr, label, std::clamp(shorter / 22, 7.0, 14.0), w * 0.4);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, label.c_str(), &extents);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.5);
+    cairo_move_to(cr, w - margin - extents.width - extents.x_bearing, h - margin - (extents.height + extents.y_bearing));
+    cairo_show_text(cr, label.c_str());
+}
+
+// A provider's logo: its name in bold on a rounded badge of its colour, filling the picture.
+void drawBadge(cairo_t* cr, std::string_view colourKey, const std::string& label, int width, int height)
+{
+    const uint32_t hash = stableHash(colourKey);
+    const double w = width, h = height;
+    const Colour colour = colourOfHue((hash & 0xFFFF) / 65536.0, 0.65, 0.6);
+    // A white ground, as logos on the application's light and dark screens have.
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    const double inset = std::min(w, h) * 0.06, radius = std::min(w, h) * 0.22;
+    const double x = inset, y = inset, bw = w - 2 * inset, bh = h - 2 * inset;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + bw - radius, y + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x + bw - radius, y + bh - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x + radius, y + bh - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    setSource(cr, colour);
+    cairo_fill(cr);
+
+    const std::string name = readableName(label);
+    if (name.empty())
+        return;
+    cairo_select_font_face(cr, "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    const double size = fittedFontSize(cr, name, bh * 0.5, bw * 0.86);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, name.c_str(), &extents);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_move_to(cr, (w - extents.width) / 2 - extents.x_bearing, (h - extents.height) / 2 - extents.y_bearing);
+    cairo_show_text(cr, name.c_str());
+}
+
 } // namespace
 
 std::optional<std::string> placeholderPNG(std::string_view path)
@@ -100,41 +302,16 @@ std::optional<std::string> placeholderPNGOfSize(std::string_view colourKey, cons
 {
     if (width <= 0 || height <= 0)
         return std::nullopt;
-    const Shape shape { width, height };
-
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, shape.width, shape.height), cairo_surface_destroy);
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return std::nullopt;
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
 
-    // A muted colour from the key (the artwork's folder), so every size of one artwork shares it.
-    const uint32_t hash = stableHash(colourKey);
-    const double red = 0.25 + ((hash >> 16) & 0xFF) / 255.0 * 0.5;
-    const double green = 0.25 + ((hash >> 8) & 0xFF) / 255.0 * 0.5;
-    const double blue = 0.25 + (hash & 0xFF) / 255.0 * 0.5;
-    cairo_pattern_t* gradient = cairo_pattern_create_linear(0, 0, shape.width, shape.height);
-    cairo_pattern_add_color_stop_rgb(gradient, 0, red, green, blue);
-    cairo_pattern_add_color_stop_rgb(gradient, 1, red * 0.45, green * 0.45, blue * 0.45);
-    cairo_set_source(cr.get(), gradient);
-    cairo_paint(cr.get());
-    cairo_pattern_destroy(gradient);
-
-    // The artwork's name on a band across the lower third.
-    const double band = shape.height / 5.0;
-    cairo_set_source_rgba(cr.get(), 0, 0, 0, 0.35);
-    cairo_rectangle(cr.get(), 0, shape.height - 2 * band, shape.width, band);
-    cairo_fill(cr.get());
-    cairo_select_font_face(cr.get(), "Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr.get(), band * 0.45);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr.get(), label.c_str(), &extents);
-    const double scaleDown = extents.width > shape.width * 0.9 ? shape.width * 0.9 / extents.width : 1.0;
-    cairo_set_font_size(cr.get(), band * 0.45 * scaleDown);
-    cairo_text_extents(cr.get(), label.c_str(), &extents);
-    cairo_set_source_rgb(cr.get(), 1, 1, 1);
-    cairo_move_to(cr.get(), (shape.width - extents.width) / 2 - extents.x_bearing, shape.height - 1.5 * band - extents.height / 2 - extents.y_bearing);
-    cairo_show_text(cr.get(), label.c_str());
+    if (isProviderLogo(colourKey))
+        drawBadge(cr.get(), colourKey, label, width, height);
+    else
+        drawArtwork(cr.get(), colourKey, label, width, height);
 
     cairo_surface_flush(surface.get());
     std::string png;

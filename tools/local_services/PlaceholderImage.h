@@ -1,6 +1,8 @@
 // Placeholder artwork for the local images server: a PNG for any image path, drawn on demand. The
-// colour comes from the path, so one picture always looks the same and neighbours differ; the
-// picture names its artwork (the folder above the file, "lantern-bay"). The file name sets the
+// colour and the shapes come from the path, so one picture always looks the same and neighbours
+// differ: a gradient, a glowing disc and waves in the artwork's colour, with its name (the folder
+// above the file, "lantern-bay") small in a corner; a TV provider's logo ("providers/<id>/...") is a
+// badge with the provider's name. The file name sets the
 // shape: "poster..." 2:3, "thumbnail" 16:9 small, "selector"/"main"/"logo" 5:2, anything else 16:9;
 // a name ending in "@2x" or "@3x" is twice or three times as large; a name ending in "-<width>x<height>"
 // ("portrait-1080x1350") is that size in pixels (up to 4096 each).
@@ -14,7 +16,8 @@ namespace qmlocal {
 
 // Nothing when the path does not end in ".png" or the picture cannot be drawn.
 std::optional<std::string> placeholderPNG(std::string_view path);
-// A picture of the given size in pixels, its colour drawn from the key, with the label on it.
+// A picture of the given size in pixels, drawn from the key, with the label in a corner (or, for a
+// provider's logo, as its name on the badge).
 std::optional<std::string> placeholderPNGOfSize(std::string_view colourKey, const std::string& label, int width, int height);
 
 } // namespace qmlocal

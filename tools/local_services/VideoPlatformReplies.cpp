@@ -235,9 +235,10 @@ std::optional<std::string> scheduleXML(const SampleCatalogue& catalogue, std::st
             const fnd::Date start = fnd::Date::dateWithTimeIntervalSince1970(day->timeIntervalSince1970() + *minutes * 60.0);
             auto video = root.append_child("video");
             video.append_attribute("id").set_value(text(entry->video, "partner_api_id").c_str());
-            const bool movie = entry->kind == VideoKind::Movie;
-            const std::string title = movie ? text(entry->video, "name") : text(entry->show, "name") + ": " + text(entry->video, "name");
-            video.append_child("title").text().set(title.c_str());
+            // An episode's own title (the show's name comes in its own element); a movie, whose
+            // name is its show's, has none.
+            if (entry->kind != VideoKind::Movie)
+                video.append_child("title").text().set(text(entry->video, "name").c_str());
             video.append_child("desc").text().set(text(entry->video, "description").c_str());
             video.append_child("availdate").text().set(startFormatter.stringFromDate(start).c_str());
             video.append_child("tvrating").text().set(text(entry->video, "tvrating").c_str());

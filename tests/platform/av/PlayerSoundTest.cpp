@@ -136,14 +136,14 @@ double phaseDifference(double a, double b)
     return std::remainder(a - b, 2 * std::numbers::pi);
 }
 
-// The tone's phase error in the sound the decoder makes of a segment of QM1001 (the codec's own
+// The tone's phase error in the sound the decoder makes of a segment of QZVT1001 (the codec's own
 // delay: MP2's filter bank delays its output by 481 samples, 10 ms), which the player's sound
 // must show too, and nothing more.
 double codecPhaseError()
 {
     auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), qmlocal::CatalogueOrigins { "http://a", "http://b", "http://c" });
     qmlocal::HlsStreams hls(catalogue.value());
-    auto bytes = hls.segment("QM1001", 800000, 2);
+    auto bytes = hls.segment("QZVT1001", 800000, 2);
     auto segment = av::SegmentReader::read(*bytes.value());
     auto sound = av::AudioDecoder::decodeFirstAudioStream(segment.value(), 48000, 2).value();
     std::vector<float> left;
@@ -179,7 +179,7 @@ protected:
 
 TEST_F(PlayerSoundTest, TheToneIsHeardInStepWithThePlayheadForAsLongAsItMovesAndSilenceWhilePaused)
 {
-    auto player = load("/streams/QM1001.m3u8?pbs=a");
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a");
     advance(0.5);
     const size_t playedAt = now();
     player->play();
@@ -208,12 +208,12 @@ TEST_F(PlayerSoundTest, TheToneIsHeardInStepWithThePlayheadForAsLongAsItMovesAnd
 
 TEST_F(PlayerSoundTest, ASeekAStallMuteAndVolumeAreHeardAtOnce)
 {
-    auto player = load("/streams/QM1001.m3u8?pbs=a");
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a");
     player->play();
     advance(1);
 
     // A seek lands on the tone of its target time (a segment not yet read: silence until it is).
-    const std::string held = "/streams/QM1001/800000/7.ts";
+    const std::string held = "/streams/QZVT1001/800000/7.ts";
     streams.hold(held);
     bool sought = false;
     player->seekToTime(Time::withSeconds(43.2, Time::kPreferredTimescale), [&](bool finished) { sought = finished; });
@@ -254,8 +254,8 @@ TEST_F(PlayerSoundTest, ASeekAStallMuteAndVolumeAreHeardAtOnce)
 
 TEST_F(PlayerSoundTest, TwoPlayersAreMixedAndTheSpeakerFollowedWhenItDrifts)
 {
-    auto first = load("/streams/QM1001.m3u8?pbs=a");
-    auto second = load("/streams/QM1002.m3u8?pbs=b");
+    auto first = load("/streams/QZVT1001.m3u8?pbs=a");
+    auto second = load("/streams/QZVT1002.m3u8?pbs=b");
     first->play();
     second->play();
     advance(1);
@@ -291,7 +291,7 @@ TEST(PlayerSoundOnADeviceTest, AnEpisodePlayedForThreeSecondsWritesThreeSecondsO
     auto& loop = fnd::RunLoop::main();
 
     avtest::StreamServer streams;
-    auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(streams.url("/streams/QM1001.m3u8?pbs=a")));
+    auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(streams.url("/streams/QZVT1001.m3u8?pbs=a")));
     item->setPreferredPeakBitRate(1500000);
     auto player = Player::playerWithPlayerItem(item);
     ASSERT_TRUE(loop.runUntil([&] { return item->status() != PlayerItemStatus::Unknown; }, std::chrono::seconds(20)));
@@ -340,7 +340,7 @@ TEST(AudioDecoderTest, DecodesASegmentsSoundAtTheOutputsRateAndChannels)
     auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(), qmlocal::CatalogueOrigins { "http://a", "http://b", "http://c" });
     ASSERT_TRUE(catalogue.ok());
     qmlocal::HlsStreams hls(catalogue.value());
-    auto bytes = hls.segment("QM1001", 800000, 2);
+    auto bytes = hls.segment("QZVT1001", 800000, 2);
     ASSERT_TRUE(bytes.ok() && bytes.value());
     auto segment = av::SegmentReader::read(*bytes.value());
     ASSERT_TRUE(segment.ok());

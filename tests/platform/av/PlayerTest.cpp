@@ -81,10 +81,10 @@ TEST_F(PlayerTest, AssetLoadsItsPlaylistsOrFailsWithTheClientsError)
         Time duration;
     };
     const Case cases[] {
-        { "/streams/QM1001.m3u8?pbs=a", av::KeyValueStatus::Loaded, false, Time::make(2580000, 1000) },
+        { "/streams/QZVT1001.m3u8?pbs=a", av::KeyValueStatus::Loaded, false, Time::make(2580000, 1000) },
         { "/streams/QMLIVE01.m3u8?pbs=a", av::KeyValueStatus::Loaded, true, Time::indefiniteTime() },
         { "/ads/tidewater-bank-10.m3u8", av::KeyValueStatus::Loaded, false, Time::make(10000, 1000) },
-        { "/streams/QM0000.m3u8", av::KeyValueStatus::Failed, false, Time::invalid() },
+        { "/streams/QZVT0000.m3u8", av::KeyValueStatus::Failed, false, Time::invalid() },
     };
     for (const auto& test : cases) {
         auto asset = URLAsset::assetWithURL(streams.url(test.path));
@@ -105,7 +105,7 @@ TEST_F(PlayerTest, AssetLoadsItsPlaylistsOrFailsWithTheClientsError)
 
 TEST_F(PlayerTest, TimeFollowsTheLoopClockWhilePlaying)
 {
-    auto player = load("/streams/QM1001.m3u8?pbs=a");
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a");
     auto item = player->currentItem();
     ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
     EXPECT_FALSE(item->isPlaybackBufferEmpty());
@@ -125,9 +125,9 @@ TEST_F(PlayerTest, TimeFollowsTheLoopClockWhilePlaying)
 
 TEST_F(PlayerTest, AHeldSegmentStopsTimeAtItsStartUntilItIsRead)
 {
-    const std::string held = "/streams/QM1001/2500000/2.ts";
+    const std::string held = "/streams/QZVT1001/2500000/2.ts";
     streams.hold(held);
-    auto player = load("/streams/QM1001.m3u8?pbs=a", 4700000, false);
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 4700000, false);
     auto item = player->currentItem();
     ASSERT_TRUE(loop.runUntil([&] { return streams.isHolding(held); }));
     std::vector<std::string> changes;
@@ -157,7 +157,7 @@ TEST_F(PlayerTest, PeakBitRateChoosesTheVariant)
             auto* item = static_cast<const PlayerItem*>(n.object);
             logged.push_back(item->accessLog().back().indicatedBitrate);
         });
-        auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(streams.url("/streams/QM2001.m3u8?pbs=p" + std::to_string(bandwidth))));
+        auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(streams.url("/streams/QZVT2001.m3u8?pbs=p" + std::to_string(bandwidth))));
         item->setPreferredPeakBitRate(peak);
         auto player = Player::playerWithPlayerItem(item);
         ASSERT_TRUE(loop.runUntil([&] { return !logged.empty() && item->status() != PlayerItemStatus::Unknown; }));
@@ -165,14 +165,14 @@ TEST_F(PlayerTest, PeakBitRateChoosesTheVariant)
         EXPECT_EQ(item->currentVariant()->bandwidth, bandwidth) << peak;
         EXPECT_EQ(logged, std::vector<double> { double(bandwidth) }) << peak;
         auto paths = streams.paths();
-        EXPECT_NE(std::find(paths.begin(), paths.end(), "/streams/QM2001/" + std::to_string(bandwidth) + "/0.ts"), paths.end()) << peak;
+        EXPECT_NE(std::find(paths.begin(), paths.end(), "/streams/QZVT2001/" + std::to_string(bandwidth) + "/0.ts"), paths.end()) << peak;
     }
     EXPECT_EQ(PlayerItem::variantForPeakBitRate({}, 0), std::nullopt);
 }
 
 TEST_F(PlayerTest, ANewerSeekEndsTheOlderOne)
 {
-    auto player = load("/streams/QM1001.m3u8?pbs=a");
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a");
     std::vector<std::pair<bool, double>> completions;
     player->seekToTime(Time::make(30, 1), Time::zero(), Time::zero(), [&](bool finished) { completions.push_back({ finished, player->currentSeconds() }); });
     player->seekToTime(Time::make(40, 1), Time::zero(), Time::zero(), [&](bool finished) { completions.push_back({ finished, player->currentSeconds() }); });
@@ -187,7 +187,7 @@ TEST_F(PlayerTest, ANewerSeekEndsTheOlderOne)
 
 TEST_F(PlayerTest, PeriodicObserversTickWhilePlayingAndBoundariesOnce)
 {
-    auto player = load("/streams/QM1001.m3u8?pbs=a");
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a");
     int ticks = 0;
     int boundaries = 0;
     auto periodic = player->addPeriodicTimeObserverForInterval(Time::withSeconds(0.016666666666666666, 1000000000), [&](Time) { ++ticks; });
@@ -292,8 +292,8 @@ TEST_F(PlayerTest, AnOnDemandItemEndsOnce)
 TEST_F(PlayerTest, FailuresFailTheItemWithTheirCode)
 {
     // A segment that cannot be read once playing.
-    streams.fail("/streams/QM1002/2500000/3.ts");
-    auto player = load("/streams/QM1002.m3u8?pbs=f");
+    streams.fail("/streams/QZVT1002/2500000/3.ts");
+    auto player = load("/streams/QZVT1002.m3u8?pbs=f");
     auto item = player->currentItem();
     std::vector<PlayerItemStatus> statuses;
     auto observation = item->observe("status", av::ObservingOptionNew, [&] { statuses.push_back(item->status()); });
@@ -307,7 +307,7 @@ TEST_F(PlayerTest, FailuresFailTheItemWithTheirCode)
     EXPECT_EQ(statuses, std::vector<PlayerItemStatus> { PlayerItemStatus::Failed });
 
     // The media services going away.
-    auto other = load("/streams/QM1003.m3u8?pbs=f");
+    auto other = load("/streams/QZVT1003.m3u8?pbs=f");
     Player::resetMediaServices();
     EXPECT_EQ(other->currentItem()->status(), PlayerItemStatus::Failed);
     EXPECT_EQ(other->currentItem()->error()->code, av::AVErrorMediaServicesWereReset);
@@ -323,7 +323,7 @@ TEST_F(PlayerTest, TheLayerShowsTheFrameAtThePlayheadWhenRendered)
     auto black = ui::ViewRenderer::imageOfView(*view, 1);
     EXPECT_EQ(black->pixelAt(80, 60), gfx::Color::black());
 
-    auto player = load("/streams/QM1001.m3u8?pbs=a", 1500000);
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
     layer->setPlayer(player);
     player->seekToTime(Time::make(3, 1));
     ASSERT_TRUE(loop.runUntilIdle());
@@ -361,7 +361,7 @@ TEST_F(PlayerTest, VariantsWhoseCodecsTheEngineLacksAreLeftOut)
         if (*c.codecs)
             inf += std::string(",CODECS=\"") + c.codecs + "\"";
         streams.setPlaylist("/own/master.m3u8",
-            "#EXTM3U\n" + inf + "\n/streams/QM1001/800000.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=2500000,CODECS=\"ac-4.02.01.01\"\n/streams/QM1001/2500000.m3u8\n");
+            "#EXTM3U\n" + inf + "\n/streams/QZVT1001/800000.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=2500000,CODECS=\"ac-4.02.01.01\"\n/streams/QZVT1001/2500000.m3u8\n");
         auto asset = URLAsset::assetWithURL(streams.url("/own/master.m3u8"));
         bool done = false;
         asset->loadValuesAsynchronously({ "tracks", "playable" }, [&] { done = true; });
@@ -370,7 +370,7 @@ TEST_F(PlayerTest, VariantsWhoseCodecsTheEngineLacksAreLeftOut)
         EXPECT_EQ(asset->isPlayable(), c.kept) << c.codecs;
         EXPECT_EQ(asset->variants().size(), c.kept ? 1u : 0u) << c.codecs;
         if (c.kept) {
-            EXPECT_EQ(asset->mediaPlaylistURL(), streams.url("/streams/QM1001/800000.m3u8")) << c.codecs;
+            EXPECT_EQ(asset->mediaPlaylistURL(), streams.url("/streams/QZVT1001/800000.m3u8")) << c.codecs;
         }
     }
 
@@ -390,7 +390,7 @@ TEST_F(PlayerTest, ASoundOnlyStreamPlaysOnAnEmptyPicture)
     auto layer = std::make_shared<av::PlayerLayer>();
     layer->setFrame({ 0, 0, 160, 90 });
     view->layer().addSublayer(layer);
-    auto player = load("/streams/QM1001/96000.m3u8");
+    auto player = load("/streams/QZVT1001/96000.m3u8");
     layer->setPlayer(player);
     auto item = player->currentItem();
     ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
@@ -521,7 +521,7 @@ TEST_F(PlayerTest, FilesThatCannotBeReadAndNetworkPlaylistsNamingFilesFailTheirK
 
 TEST_F(PlayerTest, APlayingLayerOnScreenAnimatesAndDecodesItsFramesInOrder)
 {
-    auto player = load("/streams/QM1001.m3u8?pbs=a", 1500000);
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
     auto layer = std::make_shared<av::PlayerLayer>();
     layer->setFrame({ 0, 0, 160, 90 });
     layer->setPlayer(player);
@@ -579,7 +579,7 @@ TEST_F(PlayerTest, StreamQueriesStayOutOfTheTrace)
         std::lock_guard lock(mutex);
         lines.push_back(std::string(event) + " " + payload.dump());
     });
-    auto player = load("/streams/QM1001.m3u8?qmsession-abc");
+    auto player = load("/streams/QZVT1001.m3u8?qmsession-abc");
     player->play();
     loop.runFor(1);
     fnd::setTraceEventSink({});
@@ -587,7 +587,7 @@ TEST_F(PlayerTest, StreamQueriesStayOutOfTheTrace)
     bool sawMaster = false;
     for (const auto& line : lines) {
         EXPECT_EQ(line.find("qmsession-abc"), std::string::npos) << line;
-        sawMaster = sawMaster || line.find("QM1001.m3u8?REDACTED") != std::string::npos;
+        sawMaster = sawMaster || line.find("QZVT1001.m3u8?REDACTED") != std::string::npos;
     }
     EXPECT_TRUE(sawMaster);
     EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("player {\"time\":0.0,\"variant\":2500000,\"what\":\"ready\"}", 0) == 0; }), lines.end());

@@ -96,7 +96,7 @@ std::vector<double> positions(const std::vector<std::shared_ptr<sdk::AdSlot>>& s
 
 TEST_F(AdDecisioningTest, CatalogueVideoGetsAPreRollOfTwoAdsMidRollsEvery600SecondsAndAPostRoll)
 {
-    auto context = videoContext("QM1001", 2580);
+    auto context = videoContext("QZVT1001", 2580);
     context->addKeyValue("auth", "1");
     submit(context);
 
@@ -132,7 +132,7 @@ TEST_F(AdDecisioningTest, CatalogueVideoGetsAPreRollOfTwoAdsMidRollsEvery600Seco
 
 TEST_F(AdDecisioningTest, VideoWithoutAPreRollAndSiteSectionRequestGetTheirOwnSlots)
 {
-    auto shortForm = videoContext("QM1901", 184);
+    auto shortForm = videoContext("QZVT1901", 184);
     submit(shortForm);
     EXPECT_TRUE(shortForm->slotsByTimePositionClass(AdTimePositionClass::PreRoll).empty());
     EXPECT_TRUE(shortForm->slotsByTimePositionClass(AdTimePositionClass::MidRoll).empty()); // shorter than 600 s
@@ -161,7 +161,7 @@ TEST_F(AdDecisioningTest, ServerThatNeverAnswersCompletesWithNoSlotsAtTheTimeOut
     never.neverAnswers = true;
     silent.reply("POST", "/ad/request", never);
     manager->setServerURL(silent.baseURL());
-    auto context = videoContext("QM1001", 2580);
+    auto context = videoContext("QZVT1001", 2580);
     const double start = seconds();
     context->submitRequest(10);
     loop.runFor(9.9);
@@ -185,7 +185,7 @@ TEST_F(AdDecisioningTest, ReplyThatIsNotWhatItShouldBeCompletesWithAnError)
         SCOPED_TRACE(server);
         seen.clear();
         manager->setServerURL(server);
-        auto context = videoContext("QM1001", 2580);
+        auto context = videoContext("QZVT1001", 2580);
         submit(context);
         EXPECT_EQ(seen[0].info.value("success", true), false);
         EXPECT_FALSE(seen[0].info.value("error", "").empty());
@@ -194,13 +194,13 @@ TEST_F(AdDecisioningTest, ReplyThatIsNotWhatItShouldBeCompletesWithAnError)
     }
     EXPECT_EQ(broken.lastRequest("/ad/request").header("Content-Type"), "application/json");
     auto posted = nlohmann::json::parse(broken.lastRequest("/ad/request").body);
-    EXPECT_EQ(posted["video_asset"]["id"], "QM1001");
+    EXPECT_EQ(posted["video_asset"]["id"], "QZVT1001");
     EXPECT_EQ(posted["network_id"], 123456);
 }
 
 TEST_F(AdDecisioningTest, PreRollPlaysItsAdsOneAfterAnotherOverTheDisplayBase)
 {
-    auto context = videoContext("QM1001", 2580);
+    auto context = videoContext("QZVT1001", 2580);
     submit(context);
     auto slot = context->slotsByTimePositionClass(AdTimePositionClass::PreRoll).at(0);
     seen.clear();
@@ -240,7 +240,7 @@ TEST_F(AdDecisioningTest, MidRollAsksForTheContentPauseAndResumeAndPlaysOnPastAF
             { "slots", { { { "custom_id", "mid" }, { "time_position_class", "midroll" }, { "time_position", 300 },
                            { "ads", { ad(1, "no-such-creative"), ad(2, "tidewater-bank-10") } } } } } }));
     manager->setServerURL(server.baseURL());
-    auto context = videoContext("QM1001", 2580);
+    auto context = videoContext("QZVT1001", 2580);
     submit(context);
     auto slot = context->slotByCustomId("mid");
     ASSERT_TRUE(slot);

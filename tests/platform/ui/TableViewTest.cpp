@@ -177,6 +177,39 @@ TEST_F(TableViewTest, DraggingThroughTheListBuildsOnlyTheRowsThatCameIntoSight)
     expectCellsMatchRows(*table);
 }
 
+// A list that moves with every drag but is pulled back short of the row (as a screen that resets
+// its offset while it scrolls) makes the scroll give up after a few drags, not run on for ever.
+TEST_F(TableViewTest, ScrollingToARowTheListCannotReachGivesUpAfterAFewDragsWithoutGain)
+{
+    class PullingBack : public Rows {
+    public:
+        void scrollViewDidScroll(ScrollView& scrollView) override
+        {
+            if (pulling || scrollView.contentOffset().y <= 150)
+                return;
+            pulling = true;
+            scrollView.setContentOffset({ 0, 150.0 - (++pulls % 7) });
+            pulling = false;
+        }
+        bool pulling = false;
+        int pulls = 0;
+    };
+    auto pullingBack = std::make_shared<PullingBack>();
+    rows = pullingBack;
+    auto table = makeTable({ Rows::titles(100) });
+    const auto start = loop.clock().now();
+    std::string error;
+    EXPECT_FALSE(listdriver::scrollTableToRow(*table, { 0, 60 }, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_LT(loop.clock().now() - start, fnd::fromSeconds(30));
+
+    // A list that can reach the row still does, however far it is.
+    rows = std::make_shared<Rows>();
+    table->removeFromSuperview();
+    table = makeTable({ Rows::titles(1000) });
+    EXPECT_TRUE(listdriver::scrollTableToRow(*table, { 0, 990 }, &error)) << error;
+}
+
 TEST_F(TableViewTest, DequeueWithAnUnregisteredIdentifierIsAProgrammingFault)
 {
     auto table = makeTable({ Rows::titles(3) });
