@@ -135,7 +135,7 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
     auto& application = ui::Application::sharedApplication();
     std::unique_ptr<ui::ScreenDisplay> display;
     if (options.window) {
-        auto opened = ui::ScreenDisplay::open(kWindowTitle);
+        auto opened = ui::ScreenDisplay::open(kWindowTitle, options.windowScale);
         if (opened.ok())
             display = std::move(opened).value();
         else

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 
+#include <exception>
 #include <functional>
 #include <map>
 
@@ -10,6 +11,9 @@ namespace quillmere {
 namespace {
 
 RunnerOptions g_currentOptions;
+
+constexpr double kMinimumWindowScale = 0.25;
+constexpr double kMaximumWindowScale = 4;
 
 fnd::Error usageError(const std::string& message)
 {
@@ -28,6 +32,19 @@ const std::map<std::string, Setter, std::less<>>& optionsWithValues()
                  o.device = fnd::UserInterfaceIdiom::Pad;
              else
                  return "--device takes phone or tablet, not \"" + v + "\"";
+             return std::nullopt;
+         } },
+        { "--window-scale", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> {
+             size_t used = 0;
+             double scale = 0;
+             try {
+                 scale = std::stod(v, &used);
+             } catch (const std::exception&) {
+                 used = 0;
+             }
+             if (used != v.size() || !(scale >= kMinimumWindowScale && scale <= kMaximumWindowScale))
+                 return "--window-scale takes a number of pixels per point from 0.25 to 4, not \"" + v + "\"";
+             o.windowScale = scale;
              return std::nullopt;
          } },
         { "--data-dir", [](RunnerOptions& o, const std::string& v) -> std::optional<std::string> { o.dataDirectory = v; return std::nullopt; } },
@@ -111,6 +128,8 @@ std::string runnerUsage()
            "  --virtual-time          run on a virtual clock that jumps to the next timer when idle\n"
            "  --window                show the screen in a window (mouse and keyboard as touches and\n"
            "                          typing; real time); without a display, runs headless\n"
+           "  --window-scale N        the window's pixels per point (0.25 to 4; default: the device's\n"
+           "                          scale, less when the window would not fit the display)\n"
            "  --headless              no window (the default)\n"
            "  --script FILE           play the viewer actions in FILE\n"
            "  --trace FILE            write the run's trace to FILE\n"

@@ -8,6 +8,8 @@
 //   --virtual-time          the main loop runs on a manual clock and jumps to the next timer when idle
 //   --window                show the screen in a desktop window and take the mouse and keyboard
 //                           (real time; without a display, a message and a headless run)
+//   --window-scale N        the window's pixels per point (0.25 to 4), chosen by hand instead of
+//                           the device's scale, or less where the window would not fit the display
 //   --headless              no window (the default)
 //   --script FILE           a script of viewer actions to play
 //   --trace FILE            where to write the run's trace
@@ -39,6 +41,7 @@ struct RunnerOptions {
     std::optional<std::filesystem::path> deploymentFile;
     bool virtualTime = false;
     bool window = false;
+    std::optional<double> windowScale;
     std::optional<std::filesystem::path> scriptFile;
     std::optional<std::filesystem::path> traceFile;
     std::optional<std::filesystem::path> snapshotsDirectory;

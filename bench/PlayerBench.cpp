@@ -2,7 +2,7 @@
 // observers (goal under 20 us); the decode of the frame at the playhead when a snapshot draws its
 // layer (goal under 30 ms); the next frame of a playing video, decoded in order for the window
 // (goal under 4 ms, so that a 25 fps video leaves the 60 Hz window time to draw); and the sound
-// mixer writing its whole lead (0.15 s) for two playing players (goal under 200 us). The streams come from the local services, started in the process;
+// mixer writing its whole lead (0.5 s) for two playing players (goal under 200 us). The streams come from the local services, started in the process;
 // reads of segments run outside the timed part.
 #include "platform/av/AudioMixer.h"
 #include "platform/av/Player.h"

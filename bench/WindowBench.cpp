@@ -31,7 +31,7 @@ struct TabletHome {
         home = std::make_shared<CRVNHomeViewController>();
         window->setRootViewController(home);
         window->makeKeyAndVisible();
-        auto opened = ui::ScreenDisplay::open("Quillmere");
+        auto opened = ui::ScreenDisplay::open("Quillmere", 2.0); // the device's own scale, whatever the display
         if (opened.ok())
             display = std::move(opened).value();
     }

@@ -2,8 +2,9 @@
 // desktop window. Headless runs have no output; then nothing is decoded for sound and the mixer
 // does nothing at all.
 //
-// The playhead is the master. The mixer writes a short lead (kLeadSeconds) ahead of the speaker,
-// on the run loop's clock: the samples it queues for the clock span [a, b) are what each player's
+// The playhead is the master. The mixer writes a lead (kLeadSeconds) ahead of the speaker, on the
+// run loop's clock, long enough that the main thread may stall for a few hundred milliseconds (a
+// slow frame) while the output's own thread plays on from its queue: the samples it queues for the clock span [a, b) are what each player's
 // playhead makes heard over that span, if nothing changes meanwhile. When something does change (a
 // play or pause, a seek, a stall or its end, a new item, the rate, mute or volume), the player says
 // so and what was queued is dropped and written again from now, so the change is heard at once. The
@@ -44,7 +45,7 @@ void clipSamples(float* samples, size_t count);
 
 class AudioMixer {
 public:
-    static constexpr double kLeadSeconds = 0.15;
+    static constexpr double kLeadSeconds = 0.5;
     static constexpr double kTickSeconds = 0.03;
     static constexpr double kSlackSeconds = 0.04;
 

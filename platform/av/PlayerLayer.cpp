@@ -134,6 +134,7 @@ gfx::Rect PlayerLayer::videoRectForSize(gfx::Size frameSize) const
 
 void PlayerLayer::drawContents(gfx::Context& context) const
 {
+    m_drawnSincePrepare = true;
     const gfx::Rect& b = bounds();
     context.saveGState();
     context.setFillColor(gfx::Color::black());
@@ -169,15 +170,16 @@ bool PlayerLayer::isOnScreen() const
 
 bool PlayerLayer::isAnimating() const
 {
-    return m_player && m_player->isPlayheadMoving() && isOnScreen();
+    // A layer the last frame did not draw (under an opaque screen) asks for no more frames: what
+    // uncovers it changes the screen, and the frame that follows draws it again.
+    return m_player && m_player->isPlayheadMoving() && m_drawnSincePrepare && isOnScreen();
 }
 
 void PlayerLayer::prepareFrame(fnd::TimePoint)
 {
-    // The frame is decoded for the playhead now, which is the time the frame shows: the display
-    // draws right after on the same turn of the loop.
-    if (m_player && isOnScreen())
-        currentFrame();
+    // The picture is decoded when the frame draws the layer, on the same turn of the loop: a layer
+    // nobody sees decodes nothing.
+    m_drawnSincePrepare = false;
 }
 
 } // namespace av

@@ -2,15 +2,16 @@
 // playhead, fitted into the bounds by the video gravity, black around it. Without a player, an item
 // ready to play, or a video stream (an audio-only stream), the layer is black.
 //
-// Decoding. Nothing is decoded until the layer is drawn (a snapshot) or, on a desktop display, about
-// to be (the layer is a frame source that the display asks before each frame). A playing video is
+// Decoding. Nothing is decoded until the layer is drawn (a snapshot, or a frame of a desktop
+// display that shows it): a layer under an opaque screen decodes nothing while its player's clock,
+// events and sound go on. A playing video is
 // decoded in order: the decoder goes on from the frame shown to the next ones, one packet at a time,
 // keeping the frames it made ahead of the playhead until their time comes. A jump (a seek, a new
 // segment, the playhead more than a second past the frame shown) starts again at the key frame at
 // or before the playhead. The frame shown is kept while the playhead stays on it.
 //
-// As a frame source the layer animates while it is in a shown window, not hidden, and its player's
-// playhead moves. Main thread only.
+// As a frame source the layer animates while it is in a shown window, not hidden, drawn by the last
+// frame, and its player's playhead moves. Main thread only.
 #pragma once
 
 #include "platform/av/FrameDecoder.h"
@@ -67,6 +68,7 @@ private:
     std::shared_ptr<Player> m_player;
     std::string m_videoGravity = std::string(AVLayerVideoGravityResizeAspect);
     bool m_announced = false;
+    mutable bool m_drawnSincePrepare = true; // drawn since the display last prepared a frame
 
     // The decoder, where it stands in its segment, and the frames it made; kept between renderings.
     mutable std::shared_ptr<const SegmentReader> m_decodedSegment;

@@ -550,6 +550,34 @@ void Context::drawImage(const Image& image, const Rect& rect)
     if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || rect.width() == 0 || rect.height() == 0)
         return;
     cairo_filter_t filter = cairoFilter(state().quality);
+    // A picture shown much smaller than its pixels is drawn from a copy shrunk once to the size it
+    // lands at on the target (kept with the image), instead of through the box filter over all its
+    // pixels on every draw. The copy goes onto whole pixels of the target: a plain copy of its rows.
+    if (filter == CAIRO_FILTER_GOOD) {
+        double widthX = rect.width(), widthY = 0, heightX = 0, heightY = rect.height();
+        cairo_user_to_device_distance(m_cr, &widthX, &widthY);
+        cairo_user_to_device_distance(m_cr, &heightX, &heightY);
+        constexpr double kShrinkDrawnDirectly = 0.75; // cairo's box filter starts below this
+        const bool upright = widthY == 0 && heightX == 0 && widthX > 0 && heightY > 0; // not turned, sheared or flipped
+        if (upright && (widthX < image.pixelWidth() * kShrinkDrawnDirectly || heightY < image.pixelHeight() * kShrinkDrawnDirectly)) {
+            const int width = std::max(1, static_cast<int>(std::lround(widthX)));
+            const int height = std::max(1, static_cast<int>(std::lround(heightY)));
+            cairo_surface_t* shrunk = image.scaledSurface(width, height);
+            double x = rect.x(), y = rect.y();
+            cairo_user_to_device(m_cr, &x, &y);
+            const double left = std::round(x), top = std::round(y);
+            perform([&] {
+                cairo_save(m_cr);
+                cairo_identity_matrix(m_cr);
+                cairo_set_source_surface(m_cr, shrunk, left, top);
+                cairo_rectangle(m_cr, left, top, width, height);
+                cairo_fill(m_cr);
+                cairo_restore(m_cr);
+            });
+            cairo_surface_destroy(shrunk);
+            return;
+        }
+    }
     perform([&] {
         cairo_save(m_cr);
         cairo_translate(m_cr, rect.x(), rect.y());

@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -313,7 +314,60 @@ Image::Image(cairo_surface_t* surface, double scale, std::optional<std::string> 
 
 Image::~Image()
 {
+    for (const auto& copy : m_scaled)
+        cairo_surface_destroy(copy.surface);
     cairo_surface_destroy(m_surface);
+}
+
+cairo_surface_t* Image::scaledSurface(int width, int height) const
+{
+    if (width <= 0 || height <= 0 || (width >= m_pixelWidth && height >= m_pixelHeight))
+        return cairo_surface_reference(m_surface);
+    std::lock_guard lock(m_scaledMutex);
+    for (auto copy = m_scaled.begin(); copy != m_scaled.end(); ++copy) {
+        if (copy->width == width && copy->height == height) {
+            std::rotate(m_scaled.begin(), copy, copy + 1);
+            return cairo_surface_reference(m_scaled.front().surface);
+        }
+    }
+    // The smallest copy that still holds every pixel of the new size: a short step costs less
+    // than shrinking the whole picture again (a view growing or shrinking in an animation).
+    cairo_surface_t* source = m_surface;
+    int sourceWidth = m_pixelWidth, sourceHeight = m_pixelHeight;
+    for (const auto& copy : m_scaled) {
+        if (copy.width >= width && copy.height >= height && static_cast<long long>(copy.width) * copy.height < static_cast<long long>(sourceWidth) * sourceHeight)
+            source = copy.surface, sourceWidth = copy.width, sourceHeight = copy.height;
+    }
+    cairo_surface_t* scaled = cairo_image_surface_create(cairo_image_surface_get_format(m_surface), width, height);
+    if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(scaled);
+        return cairo_surface_reference(m_surface);
+    }
+    cairo_t* cr = cairo_create(scaled);
+    cairo_scale(cr, static_cast<double>(width) / sourceWidth, static_cast<double>(height) / sourceHeight);
+    cairo_set_source_surface(cr, source, 0, 0);
+    // GOOD shrinks through a box filter over every source pixel (pixman's separable convolution).
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(scaled);
+    if (m_scaled.size() >= kMaximumScaledCopies) {
+        cairo_surface_destroy(m_scaled.back().surface);
+        m_scaled.pop_back();
+    }
+    m_scaled.insert(m_scaled.begin(), ScaledCopy { width, height, scaled });
+    return cairo_surface_reference(scaled);
+}
+
+std::vector<std::pair<int, int>> Image::scaledSizes() const
+{
+    std::lock_guard lock(m_scaledMutex);
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& copy : m_scaled)
+        sizes.emplace_back(copy.width, copy.height);
+    return sizes;
 }
 
 double Image::mainScreenScale()

@@ -18,9 +18,11 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -89,7 +91,24 @@ public:
     // The pixels, for drawing code: never draw into it.
     cairo_surface_t* cairoSurface() const { return m_surface; }
 
+    // The pixels shrunk to a size in pixels with a box filter, for drawing code that shows the image
+    // smaller than it is: made on the first call for that size and kept with the image for the next
+    // ones (the few sizes last asked for), so that a large picture drawn frame after frame at one
+    // size is shrunk once. A size not kept is made from the smallest kept copy at least as large,
+    // else from the pixels. A size not smaller than the image answers the pixels themselves. The
+    // answer holds a reference of its own (cairo_surface_destroy it); never draw into it. Any thread.
+    cairo_surface_t* scaledSurface(int pixelWidth, int pixelHeight) const;
+    // The sizes of the shrunk copies kept now, the most recently used first.
+    std::vector<std::pair<int, int>> scaledSizes() const;
+    static constexpr std::size_t kMaximumScaledCopies = 3;
+
 private:
+    struct ScaledCopy {
+        int width = 0;
+        int height = 0;
+        cairo_surface_t* surface = nullptr;
+    };
+
     Image(cairo_surface_t* surface, double scale, std::optional<std::string> name);
 
     cairo_surface_t* m_surface = nullptr;
@@ -97,6 +116,8 @@ private:
     int m_pixelWidth = 0;
     int m_pixelHeight = 0;
     std::optional<std::string> m_name;
+    mutable std::mutex m_scaledMutex;
+    mutable std::vector<ScaledCopy> m_scaled; // the most recently used first
 };
 
 using ImagePtr = std::shared_ptr<Image>;

@@ -1,7 +1,7 @@
 #include "platform/ui/ScreenDisplay.h"
 
 #include "platform/foundation/RunLoopWork.h"
-#include "platform/graphics/ImageContext.h"
+#include "platform/graphics/Context.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewRenderer.h"
@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cmath>
@@ -32,11 +33,37 @@ fnd::Error displayError(int code, const std::string& message)
 
 SDL_Window* sdlWindow(void* window) { return static_cast<SDL_Window*>(window); }
 
-// The window size for the screen as it is now: its bounds in points times the scale.
-std::pair<int, int> screenPixelSize(double scale)
+// The window's size in pixels for a screen of `points` at `scale`: the drawing's own size.
+std::pair<int, int> windowPixelSize(gfx::Size points, double scale)
 {
-    gfx::Rect bounds = Screen::mainScreen().bounds();
-    return { static_cast<int>(std::lround(bounds.width() * scale)), static_cast<int>(std::lround(bounds.height() * scale)) };
+    return { std::max(1, static_cast<int>(std::ceil(points.width * scale - 1e-9))), std::max(1, static_cast<int>(std::ceil(points.height * scale - 1e-9))) };
+}
+
+// The part of the desktop a window may take on the display showing `window`: the display less its
+// panels, less the window manager's frame around the window (when it tells). Nothing when the
+// driver knows no display.
+std::optional<SDL_Rect> usableArea(SDL_Window* window)
+{
+    int display = SDL_GetWindowDisplayIndex(window);
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(std::max(display, 0), &area) != 0 || area.w <= 0 || area.h <= 0)
+        return std::nullopt;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0)
+        area = { area.x + left, area.y + top, std::max(1, area.w - left - right), std::max(1, area.h - top - bottom) };
+    return area;
+}
+
+// The window's scale: the one chosen by hand, else the screen's own when the window fits the
+// usable area at it, else the largest that fits (rounded down to a hundredth).
+double fittedScale(gfx::Size points, double screenScale, std::optional<double> chosen, const std::optional<SDL_Rect>& area)
+{
+    if (chosen)
+        return *chosen;
+    if (!area || points.width <= 0 || points.height <= 0)
+        return screenScale;
+    const double fits = std::min(area->w / points.width, area->h / points.height);
+    return fits >= screenScale ? screenScale : std::max(0.01, std::floor(fits * 100) / 100);
 }
 
 // Input reaches the screens; the window being shown, moved, uncovered or passed over does not.
@@ -58,18 +85,6 @@ bool mayChangeTheScreen(const SDL_Event& event)
     default:
         return false;
     }
-}
-
-bool samePixels(const gfx::Image& a, const gfx::Image& b)
-{
-    cairo_surface_t* sa = a.cairoSurface();
-    cairo_surface_t* sb = b.cairoSurface();
-    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight() || cairo_image_surface_get_format(sa) != cairo_image_surface_get_format(sb))
-        return false;
-    const int stride = cairo_image_surface_get_stride(sa);
-    if (stride != cairo_image_surface_get_stride(sb))
-        return false;
-    return std::memcmp(cairo_image_surface_get_data(sa), cairo_image_surface_get_data(sb), static_cast<size_t>(stride) * a.pixelHeight()) == 0;
 }
 
 } // namespace
@@ -149,7 +164,7 @@ private:
     std::thread m_thread;
 };
 
-fnd::Result<std::unique_ptr<ScreenDisplay>> ScreenDisplay::open(std::string_view title)
+fnd::Result<std::unique_ptr<ScreenDisplay>> ScreenDisplay::open(std::string_view title, std::optional<double> windowScale)
 {
     // The run's own signal handling stays: Ctrl-C ends the program, not just the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -171,8 +186,14 @@ fnd::Result<std::unique_ptr<ScreenDisplay>> ScreenDisplay::open(std::string_view
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return displayError(1, std::string("no display: ") + SDL_GetError());
-    const double scale = Screen::mainScreen().scale();
-    auto [width, height] = screenPixelSize(scale);
+    if (windowScale && !(*windowScale > 0))
+        windowScale.reset();
+    // Made at the size it will have, so that it never shows larger than the desktop for a moment.
+    const gfx::Size points = Screen::mainScreen().bounds().size;
+    std::optional<SDL_Rect> area;
+    if (SDL_Rect bounds; SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0)
+        area = bounds;
+    auto [width, height] = windowPixelSize(points, fittedScale(points, Screen::mainScreen().scale(), windowScale, area));
     SDL_Window* window = SDL_CreateWindow(std::string(title).c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN);
     if (!window) {
         std::string reason = SDL_GetError();
@@ -180,14 +201,14 @@ fnd::Result<std::unique_ptr<ScreenDisplay>> ScreenDisplay::open(std::string_view
         return displayError(2, "cannot open a window: " + reason);
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    return std::unique_ptr<ScreenDisplay>(new ScreenDisplay(window, driver ? driver : "", scale));
+    return std::unique_ptr<ScreenDisplay>(new ScreenDisplay(window, driver ? driver : "", windowScale));
 }
 
-ScreenDisplay::ScreenDisplay(void* window, std::string driver, double scale)
-    : m_window(window), m_driver(std::move(driver)), m_scale(scale), m_input(scale), m_shared(std::make_shared<Shared>())
+ScreenDisplay::ScreenDisplay(void* window, std::string driver, std::optional<double> chosenScale)
+    : m_window(window), m_driver(std::move(driver)), m_chosenScale(chosenScale), m_input(1), m_shared(std::make_shared<Shared>())
 {
     m_shared->display = this;
-    SDL_GetWindowSize(sdlWindow(m_window), &m_pixelWidth, &m_pixelHeight);
+    fitWindowToScreen();
     auto& loop = fnd::RunLoop::main();
     fnd::setMainRunLoopWorkObserver([shared = m_shared] {
         if (shared->display)
@@ -225,6 +246,10 @@ ScreenDisplay::~ScreenDisplay()
         m_pollCall->cancel();
     m_watcher.reset();
     SDL_StopTextInput();
+    for (auto* surface : { m_canvas, m_shown }) {
+        if (surface)
+            cairo_surface_destroy(surface);
+    }
     SDL_DestroyWindow(sdlWindow(m_window));
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -288,7 +313,7 @@ void ScreenDisplay::handleEvent(const void* raw)
             m_input.focusChanged(true);
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             m_input.focusChanged(false);
-        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && m_presented) {
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && m_shown) {
             SDL_UpdateWindowSurface(sdlWindow(m_window));
         }
         break;
@@ -359,42 +384,134 @@ void ScreenDisplay::frameDue()
 
 void ScreenDisplay::fitWindowToScreen()
 {
-    auto [width, height] = screenPixelSize(m_scale);
-    if (width == m_pixelWidth && height == m_pixelHeight)
+    const gfx::Size points = Screen::mainScreen().bounds().size;
+    if (points == m_fittedPoints)
         return;
-    SDL_SetWindowSize(sdlWindow(m_window), width, height);
-    SDL_GetWindowSize(sdlWindow(m_window), &m_pixelWidth, &m_pixelHeight);
+    m_fittedPoints = points;
+    SDL_Window* window = sdlWindow(m_window);
+    const auto area = usableArea(window);
+    m_scale = fittedScale(points, Screen::mainScreen().scale(), m_chosenScale, area);
+    m_input.setScale(m_scale);
+    auto [width, height] = windowPixelSize(points, m_scale);
+    SDL_SetWindowSize(window, width, height);
+    if (area)
+        SDL_SetWindowPosition(window, area->x + std::max(0, (area->w - width) / 2), area->y + std::max(0, (area->h - height) / 2));
+    SDL_GetWindowSize(window, &m_pixelWidth, &m_pixelHeight);
 }
 
-std::shared_ptr<gfx::Image> ScreenDisplay::render()
+gfx::Rect ScreenDisplay::windowFrame() const
 {
-    gfx::Rect screen = Screen::mainScreen().bounds();
-    // Opaque: what no window covers is black, as on the device.
-    gfx::ImageContext canvas(screen.size, /*opaque=*/true, m_scale);
-    for (const auto& window : Application::sharedApplication().windows()) {
-        if (window->isHidden())
-            continue;
-        window->layoutIfNeeded();
-        ViewRenderer::drawView(*window, canvas.context());
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(sdlWindow(m_window), &x, &y);
+    SDL_GetWindowSize(sdlWindow(m_window), &width, &height);
+    return { static_cast<double>(x), static_cast<double>(y), static_cast<double>(width), static_cast<double>(height) };
+}
+
+void ScreenDisplay::render()
+{
+    const gfx::Rect screen = Screen::mainScreen().bounds();
+    const auto [width, height] = windowPixelSize(screen.size, m_scale);
+    if (!m_canvas || cairo_image_surface_get_width(m_canvas) != width || cairo_image_surface_get_height(m_canvas) != height) {
+        // A new size: the frames are made afresh, and the next one is shown whole.
+        for (auto* surface : { m_canvas, m_shown }) {
+            if (surface)
+                cairo_surface_destroy(surface);
+        }
+        m_canvas = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        m_shown = nullptr;
     }
-    return canvas.image();
+    cairo_t* cr = cairo_create(m_canvas);
+    // Opaque: what no window covers is black, as on the device.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_scale(cr, m_scale, m_scale);
+    {
+        gfx::Context context(cr, m_scale);
+        for (const auto& window : Application::sharedApplication().windows()) {
+            if (window->isHidden())
+                continue;
+            window->layoutIfNeeded();
+            ViewRenderer::drawView(*window, context);
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(m_canvas);
 }
 
-void ScreenDisplay::present(const gfx::Image& image)
+std::optional<std::pair<int, int>> ScreenDisplay::changedRows() const
 {
+    const int height = cairo_image_surface_get_height(m_canvas);
+    if (!m_shown)
+        return std::pair { 0, height };
+    const int stride = cairo_image_surface_get_stride(m_canvas);
+    const size_t rowBytes = static_cast<size_t>(cairo_image_surface_get_width(m_canvas)) * 4;
+    const unsigned char* drawn = cairo_image_surface_get_data(m_canvas);
+    const unsigned char* shown = cairo_image_surface_get_data(m_shown);
+    auto rowDiffers = [&](int y) {
+        // RGB24 leaves the top byte of each pixel undefined: compare the colours only.
+        const auto* a = reinterpret_cast<const uint32_t*>(drawn + static_cast<size_t>(y) * stride);
+        const auto* b = reinterpret_cast<const uint32_t*>(shown + static_cast<size_t>(y) * stride);
+        if (std::memcmp(a, b, rowBytes) == 0)
+            return false;
+        for (size_t x = 0; x < rowBytes / 4; ++x) {
+            if ((a[x] ^ b[x]) & 0x00FFFFFFu)
+                return true;
+        }
+        return false;
+    };
+    int first = 0;
+    while (first < height && !rowDiffers(first))
+        ++first;
+    if (first == height)
+        return std::nullopt;
+    int last = height - 1;
+    while (last > first && !rowDiffers(last))
+        --last;
+    return std::pair { first, last + 1 };
+}
+
+void ScreenDisplay::present(int firstRow, int endRow)
+{
+    const int width = cairo_image_surface_get_width(m_canvas), height = cairo_image_surface_get_height(m_canvas);
+    const int stride = cairo_image_surface_get_stride(m_canvas);
+    if (!m_shown) {
+        m_shown = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        cairo_surface_flush(m_shown);
+    }
+    std::memcpy(cairo_image_surface_get_data(m_shown) + static_cast<size_t>(firstRow) * stride,
+        cairo_image_surface_get_data(m_canvas) + static_cast<size_t>(firstRow) * stride, static_cast<size_t>(endRow - firstRow) * stride);
+    cairo_surface_mark_dirty(m_shown);
+    m_presentedRows = { firstRow, endRow };
+
     SDL_Surface* target = SDL_GetWindowSurface(sdlWindow(m_window));
     if (!target)
         return;
-    cairo_surface_t* pixels = image.cairoSurface();
-    Uint32 format = cairo_image_surface_get_format(pixels) == CAIRO_FORMAT_RGB24 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(pixels), image.pixelWidth(), image.pixelHeight(), 32,
-        cairo_image_surface_get_stride(pixels), format);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(m_canvas), width, height, 32, stride, SDL_PIXELFORMAT_RGB888);
     if (!source)
         return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(source, nullptr, target, nullptr);
+    // Only the rows that changed travel to the display server.
+    SDL_Rect band { 0, firstRow, width, endRow - firstRow };
+    SDL_Rect to = band;
+    SDL_BlitSurface(source, &band, target, &to);
     SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(sdlWindow(m_window));
+    SDL_Rect shown { 0, firstRow, std::min(width, target->w), std::max(0, std::min(endRow, target->h) - firstRow) };
+    if (shown.w > 0 && shown.h > 0)
+        SDL_UpdateWindowSurfaceRects(sdlWindow(m_window), &shown, 1);
+}
+
+std::shared_ptr<gfx::Image> ScreenDisplay::presentedImage() const
+{
+    if (!m_shown)
+        return nullptr;
+    const int width = cairo_image_surface_get_width(m_shown), height = cairo_image_surface_get_height(m_shown);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, m_shown, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return gfx::Image::imageWithSurface(copy, m_scale);
 }
 
 bool ScreenDisplay::drawFrame()
@@ -404,14 +521,14 @@ bool ScreenDisplay::drawFrame()
     for (const auto& source : liveSources())
         source->prepareFrame(now);
     fitWindowToScreen();
-    auto image = render();
+    render();
     ++m_framesDrawn;
     m_lastFrame = now;
     m_drewAny = true;
-    if (m_presented && samePixels(*image, *m_presented))
+    const auto rows = changedRows();
+    if (!rows)
         return false;
-    present(*image);
-    m_presented = std::move(image);
+    present(rows->first, rows->second);
     ++m_framesPresented;
     // Presenting talks to the display server, which may have handed over events on the way; they
     // are handled on the next turn, with no watcher to wake for them.

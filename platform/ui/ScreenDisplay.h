@@ -1,6 +1,12 @@
 // The device's screen shown in a desktop window (SDL2): one window of the screen's size in points
-// times its scale, showing the application's windows (back to front) as the view renderer draws
-// them, and taking the mouse and keyboard through DisplayInput.
+// times the window's scale, showing the application's windows (back to front) as the view renderer
+// draws them, and taking the mouse and keyboard through DisplayInput.
+//
+// The window's scale is the screen's own when the window fits the display's usable area (the
+// desktop less its panels and the window's frame) at it, else the largest that fits: the picture
+// keeps its shape and is drawn at that scale, the window is centred in the usable area, and the
+// pointer's pixels map back to points by the same scale. Turning the device (the screen's bounds
+// turning round) fits and centres the window again. A scale chosen by hand holds on any display.
 //
 // Frames are drawn only after something may have changed: a turn of the main run loop that ran
 // work (a view, layer or text changed, an animation step, an event), or a frame source that is
@@ -25,9 +31,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace ui {
 
@@ -37,17 +47,21 @@ class ScreenDisplay {
 public:
     static constexpr double kMaximumFrameRate = 60;
 
-    // Opens the window; the error says why it cannot be (no display, typically).
-    static fnd::Result<std::unique_ptr<ScreenDisplay>> open(std::string_view title);
+    // Opens the window, at `windowScale` pixels per point when given (> 0), else fitted to the
+    // display; the error says why it cannot be (no display, typically).
+    static fnd::Result<std::unique_ptr<ScreenDisplay>> open(std::string_view title, std::optional<double> windowScale = std::nullopt);
     ~ScreenDisplay();
     ScreenDisplay(const ScreenDisplay&) = delete;
     ScreenDisplay& operator=(const ScreenDisplay&) = delete;
 
     // The SDL video driver in use ("x11", "wayland", "dummy", ...).
     const std::string& driverName() const { return m_driver; }
-    // The window's size in pixels.
+    // The window's size in pixels, and its pixels per point.
     int pixelWidth() const { return m_pixelWidth; }
     int pixelHeight() const { return m_pixelHeight; }
+    double windowScale() const { return m_scale; }
+    // The window's place on the desktop: its top left corner and size, in the display's pixels.
+    gfx::Rect windowFrame() const;
 
     // Called on the main loop when the user closes the window.
     void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
@@ -60,11 +74,14 @@ public:
     void pumpEvents();
     DisplayInput& input() { return m_input; }
 
-    // Draws a frame now: lays out and renders the shown windows, and presents the picture when it
-    // differs from the one shown. Answers whether it presented.
+    // Draws a frame now: lays out and renders the shown windows into the frame kept from one frame
+    // to the next, and presents the rows that differ from the ones shown (from the first to the
+    // last that changed). Answers whether it presented.
     bool drawFrame();
-    // The picture last presented (nothing before the first frame).
-    std::shared_ptr<gfx::Image> presentedImage() const { return m_presented; }
+    // A copy of the picture the window shows (nothing before the first frame).
+    std::shared_ptr<gfx::Image> presentedImage() const;
+    // The rows of pixels the last presented frame changed: [first, end).
+    std::pair<int, int> lastPresentedRows() const { return m_presentedRows; }
     uint64_t framesDrawn() const { return m_framesDrawn; }
     uint64_t framesPresented() const { return m_framesPresented; }
 
@@ -72,20 +89,23 @@ private:
     struct Shared;
     class EventWatcher;
 
-    ScreenDisplay(void* window, std::string driver, double scale);
+    ScreenDisplay(void* window, std::string driver, std::optional<double> chosenScale);
     void handleEvent(const void* event);
     void loopDidWork();
     void scheduleFrame();
     void frameDue();
     bool anySourceAnimating();
     std::vector<std::shared_ptr<FrameSource>> liveSources();
-    std::shared_ptr<gfx::Image> render();
-    void present(const gfx::Image& image);
+    void render();
+    std::optional<std::pair<int, int>> changedRows() const;
+    void present(int firstRow, int endRow);
     void fitWindowToScreen();
 
     void* m_window; // SDL_Window
     std::string m_driver;
-    double m_scale;
+    std::optional<double> m_chosenScale;
+    double m_scale = 1;
+    gfx::Size m_fittedPoints; // the screen's size the window was last fitted to
     int m_pixelWidth = 0;
     int m_pixelHeight = 0;
     DisplayInput m_input;
@@ -100,7 +120,9 @@ private:
     fnd::TimePoint m_lastFrame {};
     bool m_drewAny = false;
     uint64_t m_workAfterFrame = UINT64_MAX;
-    std::shared_ptr<gfx::Image> m_presented;
+    cairo_surface_t* m_canvas = nullptr; // the frame being drawn
+    cairo_surface_t* m_shown = nullptr; // what the window shows
+    std::pair<int, int> m_presentedRows {};
     uint64_t m_framesDrawn = 0;
     uint64_t m_framesPresented = 0;
 };

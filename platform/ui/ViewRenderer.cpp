@@ -157,6 +157,62 @@ gfx::Rect drawnExtent(const Layer& layer)
     return extent;
 }
 
+bool containsRect(const gfx::Rect& outer, const gfx::Rect& inner)
+{
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
+}
+
+// The part of its superview's space that a view paints over all over with opaque colour as it shows
+// now: its bounds when its background is opaque (square corners, whole opacity, no mask), else the
+// largest such part of one of its subviews (looked for `levels` deep), cut to its bounds when it
+// clips them. Upright views only: moved or scaled, not turned.
+std::optional<gfx::Rect> opaqueCover(const View& view, int levels)
+{
+    const Layer& layer = view.layer();
+    const Shown shown = shownValues(layer);
+    if (!isShown(layer, shown) || shown.opacity < 1 || layer.mask() || shown.transform.b != 0 || shown.transform.c != 0)
+        return std::nullopt;
+    std::optional<gfx::Rect> cover;
+    if (shown.background && shown.background->alpha >= 1 && layer.cornerRadius() <= 0) {
+        cover = shown.bounds;
+    } else if (levels > 0) {
+        for (const auto& subview : view.subviews()) {
+            auto inner = opaqueCover(*subview, levels - 1);
+            if (inner && (!cover || inner->width() * inner->height() > cover->width() * cover->height()))
+                cover = inner;
+        }
+        if (cover && layer.masksToBounds())
+            cover = cover->intersection(shown.bounds);
+    }
+    if (!cover || cover->isEmpty())
+        return std::nullopt;
+    // As enterLayerSpace places the layer: its anchor at its position, through its transform.
+    const gfx::Point anchor { shown.bounds.x() + shown.bounds.width() * layer.anchorPoint().x,
+        shown.bounds.y() + shown.bounds.height() * layer.anchorPoint().y };
+    auto place = [&](gfx::Point p) {
+        const gfx::Point turned = shown.transform.apply({ p.x - anchor.x, p.y - anchor.y });
+        return gfx::Point { turned.x + shown.position.x, turned.y + shown.position.y };
+    };
+    const gfx::Point a = place({ cover->minX(), cover->minY() }), b = place({ cover->maxX(), cover->maxY() });
+    return gfx::Rect { std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y) };
+}
+
+// Whether a view draws nothing anyone sees: all it can draw (its subviews and shadow included)
+// lies under one of the covers of views drawn after it. A view in a view animation is always drawn
+// (what it holds may be on its way elsewhere).
+bool isCovered(const View& view, const std::vector<gfx::Rect>& covers)
+{
+    if (covers.empty() || ViewAnimation::hasAnimations(view))
+        return false;
+    const Layer& layer = view.layer();
+    gfx::Rect extent = rectInSuperlayer(layer, drawnExtent(layer));
+    if (layer.shadowOpacity() > 0) {
+        const double margin = 3 * layer.shadowRadius() + 1;
+        extent = unionRect(extent, extent.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-margin, -margin));
+    }
+    return std::any_of(covers.begin(), covers.end(), [&](const gfx::Rect& cover) { return containsRect(cover, extent); });
+}
+
 // Opacity and shadow of a layer apply to it with everything it holds: a transparency layer. Its
 // picture is limited to where the layer draws, so that blurring a shadow or blending stays cheap.
 bool beginCompositing(const Layer& layer, const Shown& shown, gfx::Context& context)
@@ -604,8 +660,23 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
         for (const auto& subview : view->subviews())
             subviews.push_back(subview.get());
         std::stable_sort(subviews.begin(), subviews.end(), [](const View* a, const View* b) { return a->layer().zPosition() < b->layer().zPosition(); });
-        for (const View* subview : subviews)
-            drawView(*subview, context);
+        // What a later sibling covers with opaque colour is not drawn (a screen under a full-screen one).
+        std::vector<bool> covered(subviews.size(), false);
+        if (subviews.size() > 1) {
+            constexpr int kCoverLevels = 3;
+            std::vector<gfx::Rect> covers;
+            for (size_t i = subviews.size(); i-- > 0;) {
+                covered[i] = isCovered(*subviews[i], covers);
+                if (i > 0 && !covered[i]) {
+                    if (auto cover = opaqueCover(*subviews[i], kCoverLevels))
+                        covers.push_back(*cover);
+                }
+            }
+        }
+        for (size_t i = 0; i < subviews.size(); ++i) {
+            if (!covered[i])
+                drawView(*subviews[i], context);
+        }
         drawViewOverlay(*view, context);
     }
 

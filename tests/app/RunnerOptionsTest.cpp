@@ -48,6 +48,8 @@ TEST(RunnerOptionsTest, ReadsEveryOption)
          }) },
         { { "--help" }, with([](auto& o) { o.help = true; }) },
         { { "--window" }, with([](auto& o) { o.window = true; }) },
+        { { "--window", "--window-scale", "1.5" }, with([](auto& o) { o.window = true, o.windowScale = 1.5; }) },
+        { { "--window-scale=0.25" }, with([](auto& o) { o.windowScale = 0.25; }) },
         { { "--window", "--headless" }, RunnerOptions {} },
         { { "--headless", "--window" }, with([](auto& o) { o.window = true; }) },
         // A window runs on real time; headless, a virtual clock may be asked for.
@@ -92,6 +94,10 @@ TEST(RunnerOptionsTest, RejectsWhatItDoesNotKnowWithAMessageThatSaysWhy)
         { { "--virtual-time=yes" }, "--virtual-time takes no value" },
         { { "--help=me" }, "--help takes no value" },
         { { "--window=yes" }, "--window takes no value" },
+        { { "--window-scale", "big" }, "--window-scale takes a number of pixels per point from 0.25 to 4, not \"big\"" },
+        { { "--window-scale", "0.1" }, "--window-scale takes a number of pixels per point from 0.25 to 4, not \"0.1\"" },
+        { { "--window-scale", "2x" }, "--window-scale takes a number of pixels per point from 0.25 to 4, not \"2x\"" },
+        { { "--window-scale", "nan" }, "--window-scale takes a number of pixels per point from 0.25 to 4, not \"nan\"" },
         { { "--virtual-time", "--window" }, "--window runs on real time: leave out --virtual-time, or add --headless" },
     };
     for (const auto& c : cases) {

@@ -235,6 +235,35 @@ TEST_F(LocalServicesTest, ArtworkOfTheCatalogueIsServedAsPNGsOfItsSize)
     EXPECT_EQ(notAPicture->status, 404);
 }
 
+// The images service shrinks a picture to the "resize" the application asks for, as the image
+// network does: the shape kept, never enlarged, an unreadable value ignored.
+TEST_F(LocalServicesTest, PicturesArriveShrunkToTheAskedSize)
+{
+    ASSERT_TRUE(services);
+    struct Case {
+        std::string query;
+        int width;
+        int height;
+    };
+    const std::vector<Case> cases {
+        { "?resize=750px:*&output-quality=90", 750, 422 }, // the 1920 x 1080 feature picture on a phone
+        { "?resize=*:540px", 960, 540 },
+        { "?resize=480px:480px", 480, 270 },
+        { "?resize=4000px:*", 1920, 1080 },
+        { "?resize=wide:*", 1920, 1080 },
+        { "", 1920, 1080 },
+    };
+    for (const auto& c : cases) {
+        auto reply = client(Service::Images).Get("/promos/lantern-bay-season-two/feature@3x.png" + c.query);
+        ASSERT_TRUE(reply) << c.query;
+        ASSERT_EQ(reply->status, 200) << c.query;
+        auto picture = gfx::Image::imageWithData(reply->body);
+        ASSERT_TRUE(picture.ok()) << c.query;
+        EXPECT_EQ(picture.value()->pixelWidth(), c.width) << c.query;
+        EXPECT_EQ(picture.value()->pixelHeight(), c.height) << c.query;
+    }
+}
+
 TEST_F(LocalServicesTest, GeolocationSetsTheIdentityCookieAndKnowsTheViewerAgain)
 {
     ASSERT_TRUE(services);

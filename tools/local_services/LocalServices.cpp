@@ -1,6 +1,7 @@
 #include "tools/local_services/LocalServices.h"
 
 #include "platform/foundation/Date.h"
+#include "platform/graphics/ImageContext.h"
 #include "tools/local_services/AdServerReplies.h"
 #include "tools/local_services/MicroblogService.h"
 #include "tools/local_services/InstagramService.h"
@@ -14,7 +15,10 @@
 #include <httplib.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -72,6 +76,47 @@ void replySegment(httplib::Response& response, const fnd::Result<SegmentBytes>& 
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(static_cast<double>(count) * 8 / rate * 1e6)));
         return true;
     });
+}
+
+// One side of an image network's "resize" value: "750px" (or "750"), or "*" for whatever keeps the
+// picture's shape. Nothing for "*" and for what is not a positive number.
+std::optional<int> resizeSide(std::string_view side)
+{
+    if (side.size() > 2 && side.substr(side.size() - 2) == "px")
+        side.remove_suffix(2);
+    int pixels = 0;
+    const auto [end, error] = std::from_chars(side.data(), side.data() + side.size(), pixels);
+    if (error != std::errc() || end != side.data() + side.size() || pixels <= 0)
+        return std::nullopt;
+    return pixels;
+}
+
+// The picture as the image network serves it for a "resize=<width>:<height>" query: shrunk, its
+// shape kept, to the width, the height, or to fit both when both are given. It is never enlarged,
+// and a value it cannot read leaves it as it is.
+std::string resizedPicture(std::string png, std::string_view resize)
+{
+    const size_t colon = resize.find(':');
+    const auto width = resizeSide(resize.substr(0, colon));
+    const auto height = colon == std::string_view::npos ? std::nullopt : resizeSide(resize.substr(colon + 1));
+    if (!width && !height)
+        return png;
+    auto picture = gfx::Image::imageWithData(png, 1);
+    if (!picture.ok())
+        return png;
+    const double pictureWidth = picture.value()->pixelWidth(), pictureHeight = picture.value()->pixelHeight();
+    double factor = 1;
+    if (width)
+        factor = std::min(factor, *width / pictureWidth);
+    if (height)
+        factor = std::min(factor, *height / pictureHeight);
+    if (factor >= 1)
+        return png;
+    const gfx::Size size { std::max(1.0, std::round(pictureWidth * factor)), std::max(1.0, std::round(pictureHeight * factor)) };
+    gfx::ImageContext canvas(size, /*opaque=*/!picture.value()->hasAlpha(), 1);
+    canvas.context().drawImage(*picture.value(), { 0, 0, size.width, size.height });
+    auto resized = canvas.image()->pngData();
+    return resized.ok() ? std::move(resized).value() : png;
 }
 
 // The value of one cookie of a request's "Cookie" header.
@@ -422,6 +467,8 @@ void LocalServices::State::addImageRoutes(httplib::Server& server)
         auto png = placeholderPNG(request.path);
         if (!png)
             return replyNotFound(response, "no picture for " + request.path);
+        if (request.has_param("resize"))
+            png = resizedPicture(std::move(*png), request.get_param_value("resize"));
         response.set_content(std::move(*png), "image/png");
     });
 }

@@ -571,6 +571,49 @@ TEST_F(PlayerTest, APlayingLayerOnScreenAnimatesAndDecodesItsFramesInOrder)
     EXPECT_FALSE(layer->isAnimating());
 }
 
+// A playing layer under an opaque full-screen view is not drawn, so it decodes no picture and
+// asks for no frames, while its player's clock and time events go on; uncovered, it shows again.
+TEST_F(PlayerTest, ALayerUnderAnOpaqueScreenDecodesNoPictureWhileItsPlayerGoesOn)
+{
+    auto player = load("/streams/QM1001.m3u8?pbs=a", 1500000);
+    auto window = ui::Window::create({ 0, 0, 320, 240 });
+    auto view = ui::View::create({ 0, 0, 320, 240 });
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setFrame({ 0, 0, 320, 180 });
+    layer->setPlayer(player);
+    view->layer().addSublayer(layer);
+    window->addSubview(view);
+    auto screen = ui::View::create({ 0, 0, 320, 240 });
+    screen->setBackgroundColor(gfx::Color::whiteColor());
+    window->addSubview(screen);
+    window->makeKeyAndVisible();
+    int ticks = 0;
+    auto token = player->addPeriodicTimeObserverForInterval(av::Time::withSeconds(0.5, 600), [&](av::Time) { ++ticks; });
+    player->play();
+    ASSERT_TRUE(loop.runUntilIdle());
+
+    // Two seconds of frames as a display draws them: prepared, then rendered.
+    auto frames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            advance(1.0 / 60);
+            layer->prepareFrame(loop.loop().now());
+            ui::ViewRenderer::imageOfView(*window, 1);
+        }
+    };
+    const double start = player->currentSeconds();
+    frames(120);
+    EXPECT_EQ(layer->packetsDecoded(), 0u);
+    EXPECT_FALSE(layer->isAnimating());
+    EXPECT_NEAR(player->currentSeconds() - start, 2, 0.1);
+    EXPECT_GE(ticks, 4);
+
+    screen->setHidden(true);
+    frames(30);
+    EXPECT_GT(layer->packetsDecoded(), 0u);
+    EXPECT_TRUE(layer->isAnimating());
+    player->removeTimeObserver(token);
+}
+
 TEST_F(PlayerTest, StreamQueriesStayOutOfTheTrace)
 {
     std::vector<std::string> lines;

@@ -3,6 +3,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <numbers>
@@ -208,4 +209,52 @@ TEST(ContextTest, DrawnTextShowsItsAttachmentsImages)
     expectColor(image->pixelAt(static_cast<int>(box.midX()), static_cast<int>(box.midY())), kBlue);
     expectColor(image->pixelAt(static_cast<int>(box.minX()) + 1, static_cast<int>(box.maxY()) - 1), kBlue);
     expectColor(image->pixelAt(static_cast<int>(box.maxX()) + 2, static_cast<int>(box.midY())), gfx::Color::clear());
+}
+
+namespace {
+
+// Vertical stripes one pixel wide, alternating red and blue: a shrink that skips pixels instead of
+// averaging them shows stripes, a good one a flat purple.
+std::shared_ptr<gfx::Image> stripes(int width, int height)
+{
+    gfx::ImageContext canvas({ static_cast<double>(width), static_cast<double>(height) }, /*opaque=*/true, 1);
+    for (int x = 0; x < width; ++x) {
+        canvas.context().setFillColor(x % 2 ? kBlue : kRed);
+        canvas.context().fillRect({ static_cast<double>(x), 0, 1, static_cast<double>(height) });
+    }
+    return canvas.image();
+}
+
+} // namespace
+
+// A large picture drawn smaller frame after frame is shrunk once for each size it lands at, with
+// the pixels averaged; the same size drawn again reuses that copy, and only the last few sizes stay.
+TEST(ContextTest, ShrunkImagesAreAveragedOnceForEachSizeTheyLandAt)
+{
+    auto picture = stripes(400, 200);
+    gfx::ImageContext canvas({ 100, 50 }, /*opaque=*/true, 2); // 100 x 50 points: 200 x 100 pixels
+    for (int frame = 0; frame < 3; ++frame)
+        canvas.context().drawImage(*picture, { 0, 0, 50, 25 }); // lands on 100 x 50 pixels
+    EXPECT_EQ(picture->scaledSizes(), (std::vector<std::pair<int, int>> { { 100, 50 } }));
+    const gfx::Color purple { 0.5, 0, 0.5, 1 };
+    auto drawn = canvas.image();
+    for (int x : { 3, 4, 50, 97 })
+        expectColor(drawn->pixelAt(x, 20), purple, 3.0 / 255);
+
+    // Sizes the picture is not shrunk for need no copy: drawn at its size, or turned.
+    canvas.context().drawImage(*picture, { 0, 0, 200, 100 });
+    canvas.context().saveGState();
+    canvas.context().rotateCTM(0.3);
+    canvas.context().drawImage(*picture, { 0, 0, 20, 10 });
+    canvas.context().restoreGState();
+    EXPECT_EQ(picture->scaledSizes().size(), 1u);
+
+    for (double width : { 40, 30, 20, 50 })
+        canvas.context().drawImage(*picture, { 0, 0, width, width / 2 });
+    EXPECT_EQ(picture->scaledSizes(), (std::vector<std::pair<int, int>> { { 100, 50 }, { 40, 20 }, { 60, 30 } }));
+    expectColor(canvas.image()->pixelAt(51, 20), purple, 3.0 / 255);
+    // A size at least as large as the picture is the picture itself.
+    cairo_surface_t* whole = picture->scaledSurface(400, 300);
+    EXPECT_EQ(whole, picture->cairoSurface());
+    cairo_surface_destroy(whole);
 }

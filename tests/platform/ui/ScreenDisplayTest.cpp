@@ -3,6 +3,7 @@
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenDisplay.h"
 #include "platform/ui/ViewController.h"
@@ -12,8 +13,18 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ui;
 
@@ -45,7 +56,8 @@ protected:
         panel->setBackgroundColor(kRed);
         root->view()->setBackgroundColor(gfx::Color::whiteColor());
         root->view()->addSubview(panel);
-        auto opened = ScreenDisplay::open("Test");
+        // At the screen's own scale by hand: the dummy display (1024 x 768) would fit the phone smaller.
+        auto opened = ScreenDisplay::open("Test", 2.0);
         ASSERT_TRUE(opened.ok()) << opened.error().localizedDescription();
         display = std::move(opened).value();
         loop.runFor(0.1); // the first frame
@@ -106,6 +118,8 @@ TEST_F(ScreenDisplayTest, DrawsOnlyAfterAChangeAndAtMostSixtyTimesASecond)
     EXPECT_LE(presented, 31u);
     EXPECT_EQ(display->presentedImage()->pixelAt(2 * 275, 100), kRed);
     EXPECT_EQ(display->presentedImage()->pixelAt(2 * 265, 100), gfx::Color::whiteColor());
+    // Only the panel's rows changed, and only they went to the window.
+    EXPECT_EQ(display->lastPresentedRows(), (std::pair { 80, 280 }));
 
     // Work that changes nothing on screen is drawn once and not presented again.
     drawn = display->framesDrawn();
@@ -159,6 +173,149 @@ TEST_F(ScreenDisplayTest, ClosingTheWindowCallsTheCloseHandlerOnce)
     SDL_PushEvent(&quit);
     loop.runFor(0.1);
     EXPECT_EQ(closes, 1);
+}
+
+// A window too large for the display at the screen's scale is shown smaller, centred, its picture
+// drawn at that scale and the pointer's pixels mapped back to points; turning the device fits it
+// again. On the dummy display: 1024 x 768.
+TEST_F(ScreenDisplayTest, AWindowTooLargeForTheDisplayIsShownSmallerAndCentred)
+{
+    display.reset();
+    auto opened = ScreenDisplay::open("Test");
+    ASSERT_TRUE(opened.ok());
+    display = std::move(opened).value();
+    loop.runFor(0.1);
+    // 375 x 667 points: at most 768 / 667 = 1.15 pixels a point.
+    EXPECT_DOUBLE_EQ(display->windowScale(), 1.15);
+    EXPECT_EQ(display->windowFrame(), (gfx::Rect { 296, 0, 432, 768 }));
+    ASSERT_TRUE(display->presentedImage());
+    EXPECT_EQ(display->presentedImage()->pixelWidth(), 432);
+    EXPECT_EQ(display->presentedImage()->pixelAt(69, 103), kRed); // the panel's middle, (60, 90) points
+    EXPECT_EQ(display->presentedImage()->pixelAt(69, 30), gfx::Color::whiteColor());
+
+    bool tapped = false;
+    auto button = std::make_shared<Button>(ButtonType::System, gfx::Rect { 200, 300, 40, 40 });
+    button->addTarget([&](Control&) { tapped = true; }, ControlEventTouchUpInside);
+    root->view()->addSubview(button);
+    display->input().buttonPressed({ 220 * 1.15, 320 * 1.15 });
+    display->input().buttonReleased({ 220 * 1.15, 320 * 1.15 });
+    loop.runFor(0.1);
+    EXPECT_TRUE(tapped);
+
+    // Turned to landscape, 667 x 375 points: 1.53 pixels a point, centred again.
+    loop.loop().post([] { Screen::mainScreen().setBounds({ 0, 0, 667, 375 }); });
+    loop.runFor(0.1);
+    EXPECT_DOUBLE_EQ(display->windowScale(), 1.53);
+    EXPECT_EQ(display->windowFrame(), (gfx::Rect { 1, 97, 1021, 574 }));
+    EXPECT_EQ(display->presentedImage()->pixelWidth(), 1021);
+    Screen::mainScreen().setBounds({ 0, 0, 375, 667 });
+}
+
+namespace {
+
+// A virtual X server of its own, with one screen of a size, on a display number it picks itself.
+class VirtualXServer {
+public:
+    VirtualXServer(int width, int height)
+    {
+        int numbers[2];
+        if (pipe(numbers) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(numbers[0]);
+            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+            const std::string fd = std::to_string(numbers[1]);
+            int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(numbers[1]);
+        char text[32] = {};
+        ssize_t got = m_pid > 0 ? read(numbers[0], text, sizeof text - 1) : -1;
+        close(numbers[0]);
+        if (got <= 0)
+            return;
+        m_display = ":" + std::string(text, strcspn(text, "\n"));
+        // The number comes as the server starts listening; it answers a little later.
+        const std::string socketPath = "/tmp/.X11-unix/X" + m_display.substr(1);
+        for (int attempt = 0; attempt < 100 && !answers(socketPath); ++attempt)
+            poll(nullptr, 0, 50);
+    }
+    ~VirtualXServer()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // Empty when the server did not start.
+    const std::string& display() const { return m_display; }
+
+private:
+    // Whether the server takes a connection and says hello.
+    static bool answers(const std::string& socketPath)
+    {
+        int connection = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+        bool connected = connect(connection, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(connection);
+        return connected;
+    }
+
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+} // namespace
+
+// On a 1280 x 800 desktop both devices, upright and turned, show whole: the window lies within the
+// screen, its picture the screen's shape at the window's scale, and it fits again when turned.
+TEST(ScreenDisplayOnADesktopTest, BothDevicesInBothOrientationsAreWholeOnA1280x800Screen)
+{
+    VirtualXServer server(1280, 800);
+    if (server.display().empty())
+        GTEST_SKIP() << "no Xvfb to run a 1280 x 800 screen";
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", server.display().c_str(), 1);
+    fnd::testing::ManualRunLoop loop;
+    for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
+        Application::sharedApplication().reset();
+        Screen::mainScreen().setUserInterfaceIdiom(idiom);
+        Screen::mainScreen().setScale(2);
+        auto window = Window::create();
+        auto root = std::make_shared<ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        auto opened = ScreenDisplay::open("Test");
+        ASSERT_TRUE(opened.ok()) << opened.error().localizedDescription() << " on " << server.display();
+        auto display = std::move(opened).value();
+        for (bool turned : { false, true, false }) {
+            const gfx::Size natural = idiom == UserInterfaceIdiom::Phone ? gfx::Size { 375, 667 } : gfx::Size { 1024, 768 };
+            const gfx::Size points = turned ? gfx::Size { natural.height, natural.width } : natural;
+            SCOPED_TRACE(std::to_string(points.width) + " x " + std::to_string(points.height));
+            loop.loop().post([&] { Screen::mainScreen().setBounds({ 0, 0, points.width, points.height }); });
+            loop.runFor(0.1);
+            const gfx::Rect frame = display->windowFrame();
+            EXPECT_GE(frame.minX(), 0);
+            EXPECT_GE(frame.minY(), 0);
+            EXPECT_LE(frame.maxX(), 1280);
+            EXPECT_LE(frame.maxY(), 800);
+            // Centred, and as large as fits.
+            EXPECT_NEAR(frame.midX(), 640, 1);
+            EXPECT_NEAR(frame.midY(), 400, 1);
+            EXPECT_TRUE(frame.width() >= 1270 || frame.height() >= 790) << frame.width() << " x " << frame.height();
+            EXPECT_NEAR(frame.width(), points.width * display->windowScale(), 1);
+            EXPECT_NEAR(frame.height(), points.height * display->windowScale(), 1);
+            ASSERT_TRUE(display->presentedImage());
+            EXPECT_EQ(display->presentedImage()->pixelWidth(), static_cast<int>(frame.width()));
+        }
+    }
+    Screen::mainScreen().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
 }
 
 TEST(ScreenDisplayWithoutDisplayTest, SaysWhyWhenNoWindowCanBeOpened)

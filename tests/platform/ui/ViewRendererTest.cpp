@@ -565,3 +565,68 @@ TEST_F(ViewRendererTest, VisualEffectViewBlursAndTintsWhatLiesUnderIt)
     EXPECT_GT(redness(fadedBeside), 0.02);
     expectColor(image->pixelAt(75, 5), kWhite);
 }
+
+namespace {
+
+// A layer that counts how often it is drawn.
+class CountingLayer : public Layer {
+public:
+    void drawContents(gfx::Context&) const override { ++draws; }
+    mutable int draws = 0;
+};
+
+std::shared_ptr<CountingLayer> countDraws(View& view)
+{
+    auto layer = std::make_shared<CountingLayer>();
+    layer->setFrame(view.bounds());
+    view.layer().addSublayer(layer);
+    return layer;
+}
+
+} // namespace
+
+// What lies wholly under an opaque view drawn after it is not drawn at all: a screen under a
+// full-screen one, also when the opaque part is a subview of a clear container. What shows at an
+// edge, through a corner, translucency or a turn is drawn.
+TEST_F(ViewRendererTest, ViewsWhollyCoveredByAnOpaqueViewAreNotDrawn)
+{
+    auto screen = addView({ 0, 0, 100, 80 }, kRed);
+    auto row = addView({ 10, 10, 50, 20 }, kGreen, screen.get());
+    auto screenDraws = countDraws(*screen), rowDraws = countDraws(*row);
+    auto container = addView({ 0, 0, 100, 80 }, gfx::Color::clear());
+    auto cover = addView({ 0, 0, 100, 80 }, kBlue, container.get());
+
+    auto image = render();
+    EXPECT_EQ(screenDraws->draws, 0);
+    EXPECT_EQ(rowDraws->draws, 0);
+    expectColor(image->colorAtPoint({ 20, 20 }), kBlue);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<void()> undo;
+    } cases[] = {
+        { "an edge shows", [&] { cover->setFrame({ 1, 0, 99, 80 }); }, [&] { cover->setFrame({ 0, 0, 100, 80 }); } },
+        { "translucent", [&] { cover->setAlpha(0.99); }, [&] { cover->setAlpha(1); } },
+        { "translucent colour", [&] { cover->setBackgroundColor(kBlue.withAlpha(0.5)); }, [&] { cover->setBackgroundColor(kBlue); } },
+        { "round corners", [&] { cover->layer().setCornerRadius(4); }, [&] { cover->layer().setCornerRadius(0); } },
+        { "turned", [&] { cover->setTransform(gfx::AffineTransform::makeRotation(0.01)); }, [&] { cover->setTransform({}); } },
+        { "hidden", [&] { container->setHidden(true); }, [&] { container->setHidden(false); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        screenDraws->draws = 0;
+        render();
+        EXPECT_EQ(screenDraws->draws, 1);
+        c.undo();
+    }
+    // The row (drawn by its screen) is its screen's business: covered within it by a sibling.
+    cover->setFrame({ 0, 0, 100, 40 }); // the screen's lower half shows
+    addView({ 0, 0, 70, 35 }, kWhite, screen.get());
+    screenDraws->draws = rowDraws->draws = 0;
+    image = render();
+    EXPECT_EQ(screenDraws->draws, 1);
+    EXPECT_EQ(rowDraws->draws, 0);
+    expectColor(image->colorAtPoint({ 20, 60 }), kRed);
+}

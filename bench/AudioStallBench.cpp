@@ -1,0 +1,90 @@
+// The sound of a playing episode (the local streams' 440 Hz tone) through SDL's file audio driver
+// ("disk", which paces itself as a speaker would and writes what would be heard to a file) for 60 s
+// of real time, while the main thread stalls for 100 ms out of every 200 ms (a slow frame after
+// each short one). Goal: no silent 10 ms block between the tone's first and last sample
+// (counter silent_blocks: 0). Runs once; about a minute.
+#include "platform/av/AudioMixer.h"
+#include "platform/av/Player.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/AudioOutputDevice.h"
+#include "tools/local_services/LocalServices.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+void BM_ToneWhileTheMainThreadStalls100msHasNoSilent10msBlock(benchmark::State& state)
+{
+    const auto file = std::filesystem::temp_directory_path() / ("quillmere-stall-" + std::to_string(getpid()) + ".raw");
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    unsetenv("SDL_DISKAUDIODELAY");
+    auto services = qmlocal::LocalServices::start({});
+    auto opened = ui::AudioOutputDevice::open();
+    if (!services.ok() || !opened.ok()) {
+        state.SkipWithError("no local services or no disk audio driver");
+        return;
+    }
+    std::shared_ptr<ui::AudioOutputDevice> device = std::move(opened).value();
+    const ui::AudioFormat format = device->format();
+    av::AudioMixer::shared().setOutput(device);
+    auto& loop = fnd::RunLoop::main();
+    auto asset = av::URLAsset::assetWithURL(services.value()->origin(qmlocal::Service::VideoPlatform) + "/streams/QM1001.m3u8?pbs=bench");
+    auto item = av::PlayerItem::playerItemWithAsset(asset);
+    item->setPreferredPeakBitRate(800000);
+    auto player = av::Player::playerWithPlayerItem(item);
+    loop.runUntil([&] { return item->status() != av::PlayerItemStatus::Unknown; }, std::chrono::seconds(20), std::chrono::seconds(20));
+    loop.runUntilIdle();
+    if (item->status() != av::PlayerItemStatus::ReadyToPlay) {
+        state.SkipWithError("the stream could not be loaded");
+        return;
+    }
+    for (auto _ : state) {
+        auto stall = fnd::Timer::scheduledTimerWithTimeInterval(0.2, true, [](fnd::Timer&) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+        player->play();
+        loop.runFor(std::chrono::seconds(60));
+        player->pause();
+        stall->invalidate();
+        loop.runFor(std::chrono::milliseconds(500));
+    }
+    av::AudioMixer::shared().setOutput(nullptr);
+    device.reset();
+
+    std::ifstream in(file, std::ios::binary);
+    std::vector<float> left;
+    for (std::vector<float> frame(size_t(format.channels)); in.read(reinterpret_cast<char*>(frame.data()), std::streamsize(frame.size() * sizeof(float)));)
+        left.push_back(frame[0]);
+    std::filesystem::remove(file);
+    size_t first = left.size(), last = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (std::abs(left[i]) > 1e-4) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    const size_t block = static_cast<size_t>(format.sampleRate / 100);
+    int silent = 0, blocks = 0;
+    for (size_t at = first; at + block <= last; at += block, ++blocks) {
+        bool heard = false;
+        for (size_t i = at; i < at + block && !heard; ++i)
+            heard = std::abs(left[i]) > 1e-4;
+        silent += !heard;
+    }
+    state.counters["silent_blocks"] = silent;
+    state.counters["blocks"] = blocks;
+    state.counters["tone_s"] = first < last ? static_cast<double>(last - first) / format.sampleRate : 0;
+}
+BENCHMARK(BM_ToneWhileTheMainThreadStalls100msHasNoSilent10msBlock)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
