@@ -146,7 +146,7 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, AStreamURLOtherThanHttpOrHttpsIsReportedW
         file << "#EXTM3U\n#EXTINF:5,\n" << url("/ads/tidewater-bank-10/0.ts") << "\n#EXT-X-ENDLIST\n";
     }
     auto view = CRVNVideoPlayerView::create();
-    view->loadStreamURL(url("/streams/QM1001.m3u8?pbs=a"), 2);
+    view->loadStreamURL(url("/streams/QZVT1001.m3u8?pbs=a"), 2);
     settle(*view);
     const auto item = view->playerItem();
     ASSERT_TRUE(item);

@@ -1176,7 +1176,7 @@ TEST(LocalRunTest, AThrottledStretchStepsTheVariantDownAndBackUpAndTheHeartbeatF
     qmlocal::LocalServicesOptions options;
     options.streamThrottle = qmlocal::StreamThrottle { 1'200'000, 1, 6 };
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("throttled",
-        "open-url rivozodorovud://show/QMS100/video/QM1001\n"
+        "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
         "wait 110\n"
         "quit\n",
         run, options));

@@ -62,7 +62,7 @@ inline constexpr StreamVariant kAdVariant { 2500000, 640, 360 };
 inline constexpr StreamVariant kAudioOnlyVariant { 96000, 0, 0 };
 inline constexpr std::string_view kUnplayableStreamId = "unplayable";
 // The one on-demand video delivered as fragmented MP4.
-inline constexpr std::string_view kFragmentedMP4VideoId = "QM1004";
+inline constexpr std::string_view kFragmentedMP4VideoId = "QZVT1004";
 inline constexpr double kUnplayableStreamSeconds = 12;
 inline constexpr double kHlsSegmentSeconds = 6;
 inline constexpr double kPreviewClipSeconds = 4;

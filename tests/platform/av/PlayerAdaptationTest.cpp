@@ -21,7 +21,7 @@ TEST(PlayerAdaptationTest, AThrottledStretchStepsTheVariantDownAndBackUp)
     options.streamThrottle = qmlocal::StreamThrottle { 1'200'000, 1, 2 };
     auto started = qmlocal::LocalServices::start(std::move(options));
     ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
-    const std::string url = started.value()->origin(qmlocal::Service::VideoPlatform) + "/streams/QM1002.m3u8?pbs=throttled";
+    const std::string url = started.value()->origin(qmlocal::Service::VideoPlatform) + "/streams/QZVT1002.m3u8?pbs=throttled";
 
     auto item = av::PlayerItem::playerItemWithAsset(av::URLAsset::assetWithURL(url));
     item->setPreferredPeakBitRate(4'700'000);

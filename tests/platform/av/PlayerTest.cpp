@@ -462,7 +462,7 @@ TEST_F(PlayerTest, AnMP4ClipAndAFragmentedMP4StreamPlayWithTheirPictures)
     const struct {
         std::string path;
         double duration;
-    } cases[] = { { "/clips/copper-and-thistle-preview.mp4", qmlocal::kPreviewClipSeconds }, { "/streams/QM1004.m3u8?pbs=fmp4", 2580 } };
+    } cases[] = { { "/clips/copper-and-thistle-preview.mp4", qmlocal::kPreviewClipSeconds }, { "/streams/QZVT1004.m3u8?pbs=fmp4", 2580 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         auto player = load(c.path);
@@ -481,8 +481,8 @@ TEST_F(PlayerTest, AnMP4ClipAndAFragmentedMP4StreamPlayWithTheirPictures)
     // Past the first segment: the next fragment follows the one initialisation section.
     advance(6);
     auto paths = streams.paths();
-    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/streams/QM1004/2500000/init.mp4"), 1);
-    EXPECT_NE(std::find(paths.begin(), paths.end(), "/streams/QM1004/2500000/1.m4s"), paths.end());
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/streams/QZVT1004/2500000/init.mp4"), 1);
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "/streams/QZVT1004/2500000/1.m4s"), paths.end());
 }
 
 TEST_F(PlayerTest, FilesThatCannotBeReadAndNetworkPlaylistsNamingFilesFailTheirKeys)
@@ -575,7 +575,7 @@ TEST_F(PlayerTest, APlayingLayerOnScreenAnimatesAndDecodesItsFramesInOrder)
 // asks for no frames, while its player's clock and time events go on; uncovered, it shows again.
 TEST_F(PlayerTest, ALayerUnderAnOpaqueScreenDecodesNoPictureWhileItsPlayerGoesOn)
 {
-    auto player = load("/streams/QM1001.m3u8?pbs=a", 1500000);
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
     auto window = ui::Window::create({ 0, 0, 320, 240 });
     auto view = ui::View::create({ 0, 0, 320, 240 });
     auto layer = std::make_shared<av::PlayerLayer>();

@@ -238,9 +238,10 @@ public:
         if (got <= 0)
             return;
         m_display = ":" + std::string(text, strcspn(text, "\n"));
-        // The number comes as the server starts listening; it answers a little later.
+        // The number comes as the server starts listening; it answers a little later (seconds
+        // later on a loaded machine).
         const std::string socketPath = "/tmp/.X11-unix/X" + m_display.substr(1);
-        for (int attempt = 0; attempt < 100 && !answers(socketPath); ++attempt)
+        for (int attempt = 0; attempt < 600 && !answers(socketPath); ++attempt)
             poll(nullptr, 0, 50);
     }
     ~VirtualXServer()
