@@ -7,12 +7,10 @@
 #include "platform/sdk/CastContext.h"
 #include "player_screens/ChromecastManager.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/graphics/ImageContext.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ListTestDriver.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
@@ -471,19 +469,7 @@ std::optional<std::string> ScriptRunner::writeSnapshot(const std::string& name)
     if (!window)
         return problem;
     std::string file = name + ".png";
-    // What the screen shows: the key window, with the shown windows above its level (an alert's
-    // own window) drawn over it.
-    gfx::ImageContext canvas(window->bounds().size, /*opaque=*/false, ui::Screen::mainScreen().scale());
-    ui::ViewRenderer::drawView(*window, canvas.context());
-    auto windows = ui::Application::sharedApplication().windows();
-    std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) { return a->windowLevel() < b->windowLevel(); });
-    for (const auto& above : windows) {
-        if (above == window || above->isHidden() || above->windowLevel() <= window->windowLevel())
-            continue;
-        above->layoutIfNeeded();
-        ui::ViewRenderer::drawView(*above, canvas.context());
-    }
-    auto image = canvas.image();
+    auto image = ui::ViewRenderer::imageOfView(*window);
     auto written = image->writePNGToFile(m_snapshots / file);
     if (!written.ok())
         return "cannot write " + (m_snapshots / file).string() + ": " + written.error().localizedDescription();
