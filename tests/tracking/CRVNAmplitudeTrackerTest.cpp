@@ -208,8 +208,8 @@ TEST_F(AmplitudeTrackerTest, EndOfAnOnDemandVideoSetsTheVisitCountsThenLogs)
 
     const auto calls = callsTo(kProduct);
     ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0].arguments["operations"], (nlohmann::json { setOperation("Show Count - Visit", 1) }));
-    EXPECT_EQ(calls[1].arguments["operations"], (nlohmann::json { setOperation("Video Count - Visit", 1) }));
+    EXPECT_EQ(calls[0].arguments["operations"], nlohmann::json::array({ setOperation("Show Count - Visit", 1) }));
+    EXPECT_EQ(calls[1].arguments["operations"], nlohmann::json::array({ setOperation("Video Count - Visit", 1) }));
     EXPECT_EQ(calls[2].arguments["eventType"], "Video viewing - Video End");
     EXPECT_EQ(calls[2].arguments["properties"],
         (nlohmann::json { { "Show", "Night Shift" }, { "Episode Name", "Pilot" }, { "Episode Number", "205" },
