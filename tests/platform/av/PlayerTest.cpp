@@ -478,11 +478,23 @@ TEST_F(PlayerTest, AnMP4ClipAndAFragmentedMP4StreamPlayWithTheirPictures)
         EXPECT_GT(picture->segment->firstStream(av::MediaKind::Video)->width, 0);
         EXPECT_NEAR(picture->streamTime - picture->segment->startTime(), 3.5, 1e-6);
     }
-    // Past the first segment: the next fragment follows the one initialisation section.
+    // Past the first segment: the next fragment follows the one initialisation section of its
+    // variant (which variant the measured throughput chose does not matter here).
     advance(6);
-    auto paths = streams.paths();
-    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/streams/QZVT1004/2500000/init.mp4"), 1);
-    EXPECT_NE(std::find(paths.begin(), paths.end(), "/streams/QZVT1004/2500000/1.m4s"), paths.end());
+    const std::string prefix = "/streams/QZVT1004/";
+    std::set<std::string> variants;
+    bool second = false;
+    for (const auto& path : streams.paths()) {
+        if (path.starts_with(prefix) && path.ends_with(".m4s")) {
+            variants.insert(path.substr(prefix.size(), path.find('/', prefix.size()) - prefix.size()));
+            second = second || path.ends_with("/1.m4s");
+        }
+    }
+    EXPECT_TRUE(second);
+    const auto paths = streams.paths();
+    ASSERT_FALSE(variants.empty()) << testing::PrintToString(paths);
+    for (const auto& variant : variants)
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), prefix + variant + "/init.mp4"), 1) << variant;
 }
 
 TEST_F(PlayerTest, FilesThatCannotBeReadAndNetworkPlaylistsNamingFilesFailTheirKeys)
