@@ -292,7 +292,13 @@ TEST(ScreenDisplayOnADesktopTest, BothDevicesInBothOrientationsAreWholeOnA1280x8
         auto root = std::make_shared<ViewController>();
         window->setRootViewController(root);
         window->makeKeyAndVisible();
+        // A new server on a loaded machine may take connections before it serves them: try for
+        // a while before giving up.
         auto opened = ScreenDisplay::open("Test");
+        for (int attempt = 0; attempt < 50 && !opened.ok(); ++attempt) {
+            poll(nullptr, 0, 200);
+            opened = ScreenDisplay::open("Test");
+        }
         ASSERT_TRUE(opened.ok()) << opened.error().localizedDescription() << " on " << server.display();
         auto display = std::move(opened).value();
         for (bool turned : { false, true, false }) {
