@@ -40,12 +40,10 @@ namespace {
 // A provider-picker report with at least one provider to offer.
 bool offersProviders(const std::optional<nlohmann::json>& info)
 {
-    // Only a report whose provider list came back empty offers none; a report without the list
-    // leaves the picker to the sign-in screen as before.
     if (!info || !info->is_object())
-        return true;
+        return false;
     const auto providers = info->find("providers");
-    return providers == info->end() || !providers->is_array() || !providers->empty();
+    return providers != info->end() && providers->is_array() && !providers->empty();
 }
 
 // A reply's value as text: a text as it stands, any other value written as JSON; nothing when the
