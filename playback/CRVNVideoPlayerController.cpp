@@ -470,8 +470,9 @@ void CRVNVideoPlayerController::applySignInRule(CRVNAuthStatus status, const std
     setSignInAttemptSource();
     m_signInFlowPending = true;
     // A flow that cannot reach the provider service never reports: the service only turns "not
-    // signed in".
-    m_signInUnavailableObservation = observe(kAuthLoggedOut, m_auth, &CRVNVideoPlayerController::signInIsUnavailable);
+    // signed in", with the failure's code (a plain "not signed in", the answer to a status check
+    // still on its way when the flow started, leaves the flow to report).
+    m_signInUnavailableObservation = observe(kAuthLoggedOut, m_auth, &CRVNVideoPlayerController::signInServiceTurnedSignedOut);
     auto strong = shared_from_this();
     startSignInFlow([strong, asset, geoInfo](CRVNAuthStatus flowStatus, const std::optional<nlohmann::json>& info) {
         strong->onSignInFlowStatus(flowStatus, info, asset, geoInfo);
@@ -504,6 +505,12 @@ void CRVNVideoPlayerController::onSignInFlowStatus(CRVNAuthStatus status, const 
     default:
         break;
     }
+}
+
+void CRVNVideoPlayerController::signInServiceTurnedSignedOut(const fnd::Notification& notification)
+{
+    if (m_auth && m_auth->lastStatusErrorCode())
+        signInIsUnavailable(notification);
 }
 
 void CRVNVideoPlayerController::signInIsUnavailable(const fnd::Notification&)

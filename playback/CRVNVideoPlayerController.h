@@ -923,6 +923,9 @@ private:
     // unreachable, or an empty list): the viewer is told, on the error overlay, and the flow's
     // later reports are ignored.
     void signInIsUnavailable(const fnd::Notification& = {});
+    // The provider service turned "not signed in" during the flow: unavailable when that was a
+    // failure to ask it.
+    void signInServiceTurnedSignedOut(const fnd::Notification&);
     void onResourceRefused(const std::string& code, const std::string& description);
     // The connection alert whose Cancel shows the connection text with the error and whose Retry
     // runs `retry`; both do nothing once the controller is gone.

@@ -120,6 +120,9 @@ public:
     // inside the post.
     void setUserAuthStatus(CRVNAuthStatus status);
     bool isSignedIn() const { return m_userAuthStatus == CRVNAuthStatus::Authenticated; }
+    // The error code of the provider service's last status answer: set when the service could not
+    // be asked or refused, empty when it answered (signed in or not).
+    const std::optional<std::string>& lastStatusErrorCode() const { return m_lastStatusErrorCode; }
     // The status-to-notification table: every status but 6.
     const std::map<int64_t, std::string>& authNotifications() const { return m_authNotifications; }
     static std::optional<std::string_view> notificationNameForStatus(CRVNAuthStatus status);
@@ -304,6 +307,7 @@ private:
 
     std::unique_ptr<sdk::ProviderAuthenticationClient> m_providerSdk;
     CRVNAuthStatus m_userAuthStatus = CRVNAuthStatus::Initial;
+    std::optional<std::string> m_lastStatusErrorCode;
     std::map<int64_t, std::string> m_authNotifications;
     std::vector<fnd::NotificationToken> m_observations;
 

@@ -151,6 +151,7 @@ void CRVNAuth::requestorComplete(int status)
 
 void CRVNAuth::authenticationStatus(int status, const std::optional<std::string>& errorCode)
 {
+    m_lastStatusErrorCode = status == 1 ? std::nullopt : errorCode;
     if (status == 1) {
         m_providerSdk->getMetadata(metadataRequest(kMetadataUser, "tokenSource"));
         m_providerSdk->getMetadata(metadataRequest(kMetadataTimeToLive));

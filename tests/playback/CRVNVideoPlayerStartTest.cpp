@@ -299,8 +299,9 @@ TEST_F(CRVNVideoPlayerStartTest, AFreeVideoWaitsForTheServiceToLearnTheSignedInP
 }
 
 // A locked video whose sign-in has no provider to offer (an empty list, or the provider service
-// unreachable, when the flow never reports and the service turns "not signed in") shows the
-// connection message and leaves the player to the viewer; later reports of that flow change nothing.
+// unreachable, when the flow never reports and the service turns "not signed in" with the failure's
+// code) shows the connection message and leaves the player to the viewer; later reports of that flow
+// change nothing.
 TEST_F(CRVNVideoPlayerStartTest, ALockedVideoWithoutProvidersToOfferTellsTheViewer)
 {
     const std::string message = CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeCannotGet).value_or("?");
@@ -313,8 +314,11 @@ TEST_F(CRVNVideoPlayerStartTest, ALockedVideoWithoutProvidersToOfferTellsTheView
             controller->flow = { { Status::DisplayProvidersNeeded, nlohmann::json { { "providers", nlohmann::json::array() } } } };
         controller->authenticateAndPlayVideoAsset(episode("1"), "", 1200);
         if (unreachable) {
+            // A plain "not signed in" (a status check's answer arriving after the flow began)
+            // leaves the flow to report; the service that could not be asked ends it.
+            controller->auth()->authenticationStatus(0, std::nullopt);
             EXPECT_EQ(controller->shownMessage, "");
-            fnd::NotificationCenter::defaultCenter().postNotificationName(kAuthLoggedOut, controller->auth());
+            controller->auth()->authenticationStatus(0, "-1004");
         }
         EXPECT_EQ(controller->shownMessage, message);
         ASSERT_TRUE(controller->shownError);

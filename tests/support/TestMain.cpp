@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -36,6 +37,11 @@ public:
     }
     void TearDown() override
     {
+        // A failed run's folder (its program runs' traces and snapshots among it) is kept to look at.
+        if (::testing::UnitTest::GetInstance()->Failed()) {
+            std::fprintf(stderr, "test data kept in %s\n", g_dataDirectory.c_str());
+            return;
+        }
         std::error_code ignored; // a left-over temporary folder is no reason to fail a test
         std::filesystem::remove_all(g_dataDirectory, ignored);
     }

@@ -13,9 +13,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -277,12 +279,19 @@ private:
 // screen, its picture the screen's shape at the window's scale, and it fits again when turned.
 TEST(ScreenDisplayOnADesktopTest, BothDevicesInBothOrientationsAreWholeOnA1280x800Screen)
 {
-    VirtualXServer server(1280, 800);
-    if (server.display().empty())
-        GTEST_SKIP() << "no Xvfb to run a 1280 x 800 screen";
+    // Servers started side by side may fight over a display number and lose it: a server that
+    // gives no window within a while is replaced by a new one.
+    std::unique_ptr<VirtualXServer> server;
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
-    setenv("DISPLAY", server.display().c_str(), 1);
+    auto startServer = [&] {
+        server = std::make_unique<VirtualXServer>(1280, 800);
+        if (!server->display().empty())
+            setenv("DISPLAY", server->display().c_str(), 1);
+        return !server->display().empty();
+    };
+    if (!startServer())
+        GTEST_SKIP() << "no Xvfb to run a 1280 x 800 screen";
     fnd::testing::ManualRunLoop loop;
     for (auto idiom : { UserInterfaceIdiom::Phone, UserInterfaceIdiom::Pad }) {
         Application::sharedApplication().reset();
@@ -293,20 +302,34 @@ TEST(ScreenDisplayOnADesktopTest, BothDevicesInBothOrientationsAreWholeOnA1280x8
         window->setRootViewController(root);
         window->makeKeyAndVisible();
         // A new server on a loaded machine may take connections before it serves them: try for
-        // a while before giving up.
+        // a while, then on a new server, before giving up.
         auto opened = ScreenDisplay::open("Test");
-        for (int attempt = 0; attempt < 50 && !opened.ok(); ++attempt) {
+        for (int attempt = 1; attempt < 90 && !opened.ok(); ++attempt) {
+            if (attempt % 30 == 0)
+                startServer();
             poll(nullptr, 0, 200);
             opened = ScreenDisplay::open("Test");
         }
-        ASSERT_TRUE(opened.ok()) << opened.error().localizedDescription() << " on " << server.display();
+        ASSERT_TRUE(opened.ok()) << opened.error().localizedDescription() << " on " << server->display();
         auto display = std::move(opened).value();
         for (bool turned : { false, true, false }) {
             const gfx::Size natural = idiom == UserInterfaceIdiom::Phone ? gfx::Size { 375, 667 } : gfx::Size { 1024, 768 };
             const gfx::Size points = turned ? gfx::Size { natural.height, natural.width } : natural;
             SCOPED_TRACE(std::to_string(points.width) + " x " + std::to_string(points.height));
             loop.loop().post([&] { Screen::mainScreen().setBounds({ 0, 0, points.width, points.height }); });
+            // The X server moves and sizes the window in its own time (later on a loaded machine):
+            // wait for the window to take the fitted size, and for the picture drawn at it.
+            auto settled = [&] {
+                const gfx::Rect frame = display->windowFrame();
+                return std::abs(frame.width() - points.width * display->windowScale()) <= 1
+                    && std::abs(frame.midX() - 640) <= 1 && std::abs(frame.midY() - 400) <= 1
+                    && display->presentedImage() && display->presentedImage()->pixelWidth() == static_cast<int>(frame.width());
+            };
             loop.runFor(0.1);
+            for (int attempt = 0; attempt < 100 && !settled(); ++attempt) {
+                poll(nullptr, 0, 50);
+                loop.runFor(0.1);
+            }
             const gfx::Rect frame = display->windowFrame();
             EXPECT_GE(frame.minX(), 0);
             EXPECT_GE(frame.minY(), 0);
