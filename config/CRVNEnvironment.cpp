@@ -5,13 +5,48 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <vector>
+
+namespace {
+
+// The shared environment, and every one made before a test reset: a reference once handed out
+// stays valid for the rest of the process.
+struct SharedEnvironments {
+    std::mutex mutex; // guards creation and `made`
+    std::atomic<const CRVNEnvironment*> current { nullptr };
+    std::vector<std::unique_ptr<const CRVNEnvironment>> made;
+};
+
+SharedEnvironments& sharedEnvironments()
+{
+    static auto* environments = new SharedEnvironments; // lives for the process
+    return *environments;
+}
+
+} // namespace
 
 const CRVNEnvironment& CRVNEnvironment::sharedEnvironment()
 {
-    // A function-local static is the once-only guard: safe when first reached from any thread.
-    static const CRVNEnvironment environment(readEnvironmentDictionary(environmentFilePath()));
-    return environment;
+    auto& shared = sharedEnvironments();
+    if (const auto* environment = shared.current.load(std::memory_order_acquire))
+        return *environment;
+    std::lock_guard lock(shared.mutex);
+    if (const auto* environment = shared.current.load(std::memory_order_relaxed))
+        return *environment; // another thread made it while this one waited
+    shared.made.push_back(std::make_unique<const CRVNEnvironment>(readEnvironmentDictionary(environmentFilePath())));
+    shared.current.store(shared.made.back().get(), std::memory_order_release);
+    return *shared.made.back();
+}
+
+void CRVNEnvironment::resetSharedEnvironmentForTesting()
+{
+    auto& shared = sharedEnvironments();
+    std::lock_guard lock(shared.mutex);
+    shared.current.store(nullptr, std::memory_order_release);
 }
 
 std::filesystem::path CRVNEnvironment::environmentFilePath()

@@ -33,6 +33,10 @@ class CRVNEnvironment {
 public:
     // Created on first use from environmentFilePath(), once.
     static const CRVNEnvironment& sharedEnvironment();
+    // Forgets the shared environment, so that the next sharedEnvironment() reads
+    // environmentFilePath() afresh as a new process would. The old one stays alive for whatever
+    // still refers to it. For tests.
+    static void resetSharedEnvironmentForTesting();
 
     // Where the shared environment is read from: the runner's --env file when given, else the
     // main bundle's "environment.plist".

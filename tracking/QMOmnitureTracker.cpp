@@ -93,6 +93,11 @@ QMOmnitureTracker& QMOmnitureTracker::sharedTracker()
     return *shared;
 }
 
+void QMOmnitureTracker::resetSharedTrackerForTesting()
+{
+    sharedTracker() = QMOmnitureTracker();
+}
+
 QMOmnitureTracker::QMOmnitureTracker()
 {
     auto& defaults = fnd::UserDefaults::standardUserDefaults();

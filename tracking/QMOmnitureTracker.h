@@ -29,6 +29,10 @@ public:
 
     // Created on first use, reading the first-launch flag; lives for the process.
     static QMOmnitureTracker& sharedTracker();
+    // Makes the shared instance as a new process would find it: no page reported yet and the
+    // first-launch flag read afresh from the standard user defaults. The instance itself stays, so
+    // references to it remain valid. For tests.
+    static void resetSharedTrackerForTesting();
 
     bool isFirstLaunch() const { return m_isFirstLaunch; }
     // Keeps the flag and stores it in the standard user defaults.

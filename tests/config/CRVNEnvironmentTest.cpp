@@ -73,9 +73,22 @@ void expectNoValues(const CRVNEnvironment& environment)
     EXPECT_EQ(environment.chromecastInfo().appReceiverId(), "");
 }
 
+// The shared environment is read once, on first use. Each test here starts with none read yet and
+// leaves none behind, with the runner's options back at their defaults, so that the next use reads
+// the file the test names, or the bundled one.
+class CRVNEnvironmentTest : public ::testing::Test {
+protected:
+    void SetUp() override { CRVNEnvironment::resetSharedEnvironmentForTesting(); }
+    void TearDown() override
+    {
+        quillmere::setCurrentRunnerOptions({});
+        CRVNEnvironment::resetSharedEnvironmentForTesting();
+    }
+};
+
 } // namespace
 
-TEST(CRVNEnvironmentTest, EveryRecordReadsItsOwnKeysFromThePropertyList)
+TEST_F(CRVNEnvironmentTest, EveryRecordReadsItsOwnKeysFromThePropertyList)
 {
     const auto environment = environmentFrom("environment-full.plist");
     EXPECT_EQ(environment.environment(), "fixture");
@@ -107,7 +120,7 @@ TEST(CRVNEnvironmentTest, EveryRecordReadsItsOwnKeysFromThePropertyList)
     EXPECT_TRUE(environment.featureManagement().resumeWatchingMenu());
 }
 
-TEST(CRVNEnvironmentTest, TheEndSlateFlagIsTheLockedKeyAsItStands)
+TEST_F(CRVNEnvironmentTest, TheEndSlateFlagIsTheLockedKeyAsItStands)
 {
     // "isEndslateLocked" true turns the end slate on; false or missing keeps it off.
     EXPECT_TRUE(environmentFrom("environment-full.plist").featureManagement().isEndslateUnlocked());
@@ -115,7 +128,7 @@ TEST(CRVNEnvironmentTest, TheEndSlateFlagIsTheLockedKeyAsItStands)
     EXPECT_FALSE(environmentFrom("environment-empty.plist").featureManagement().isEndslateUnlocked());
 }
 
-TEST(CRVNEnvironmentTest, AnEmptyOrMissingPropertyListLeavesEveryValueToItsFallback)
+TEST_F(CRVNEnvironmentTest, AnEmptyOrMissingPropertyListLeavesEveryValueToItsFallback)
 {
     LogCapture log;
     for (const char* name : { "environment-empty.plist", "no-such-environment.plist" }) {
@@ -125,7 +138,7 @@ TEST(CRVNEnvironmentTest, AnEmptyOrMissingPropertyListLeavesEveryValueToItsFallb
     EXPECT_EQ(log.countContaining("Environment"), 0u); // a missing environment is no fault worth a line
 }
 
-TEST(CRVNEnvironmentTest, ValuesOfTheWrongKindTakeTheFallbacksOfTheirOwnKeysOnly)
+TEST_F(CRVNEnvironmentTest, ValuesOfTheWrongKindTakeTheFallbacksOfTheirOwnKeysOnly)
 {
     const auto environment = environmentFrom("environment-wrong-types.plist");
     EXPECT_FALSE(environment.environment()); // a number
@@ -137,7 +150,7 @@ TEST(CRVNEnvironmentTest, ValuesOfTheWrongKindTakeTheFallbacksOfTheirOwnKeysOnly
     EXPECT_FALSE(environment.featureManagement().resumeWatchingMenu()); // an array reads as false
 }
 
-TEST(CRVNEnvironmentTest, ADamagedPropertyListIsReportedOnceAndReadAsMissing)
+TEST_F(CRVNEnvironmentTest, ADamagedPropertyListIsReportedOnceAndReadAsMissing)
 {
     LogCapture log;
     quillmere::RunnerOptions options;
@@ -148,26 +161,24 @@ TEST(CRVNEnvironmentTest, ADamagedPropertyListIsReportedOnceAndReadAsMissing)
     EXPECT_EQ(&CRVNEnvironment::sharedEnvironment(), &environment);
     expectNoValues(environment);
     EXPECT_EQ(log.countContaining("environment-damaged.plist"), 1u);
-    quillmere::setCurrentRunnerOptions({});
 }
 
-TEST(CRVNEnvironmentTest, APropertyListWhoseTopIsNotADictionaryIsReportedAndReadAsMissing)
+TEST_F(CRVNEnvironmentTest, APropertyListWhoseTopIsNotADictionaryIsReportedAndReadAsMissing)
 {
     LogCapture log;
     expectNoValues(environmentFrom("environment-array.plist"));
     EXPECT_EQ(log.countContaining("environment-array.plist"), 1u);
 }
 
-TEST(CRVNEnvironmentTest, TheSharedEnvironmentReadsTheRunnersEnvironmentFile)
+TEST_F(CRVNEnvironmentTest, TheSharedEnvironmentReadsTheRunnersEnvironmentFile)
 {
     quillmere::RunnerOptions options;
     options.environmentFile = fixture("environment-full.plist");
     quillmere::setCurrentRunnerOptions(options);
     EXPECT_EQ(CRVNEnvironment::sharedEnvironment().environment(), "fixture");
-    quillmere::setCurrentRunnerOptions({});
 }
 
-TEST(CRVNEnvironmentTest, TheBundledEnvironmentFillsAllTwelveSections)
+TEST_F(CRVNEnvironmentTest, TheBundledEnvironmentFillsAllTwelveSections)
 {
     LogCapture log;
     const auto path = fnd::Bundle::mainBundle().pathForResource("environment", "plist");

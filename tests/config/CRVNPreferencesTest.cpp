@@ -6,7 +6,24 @@
 
 #include <fstream>
 
-TEST(CRVNPreferencesTest, QualitiesReadZeroUntilSetAndThenWhatWasSet)
+namespace {
+
+// The choices live in the standard user defaults, which outlive a test in this process: each test
+// starts as a viewer who has chosen nothing, in memory and on disk.
+class CRVNPreferencesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto& defaults = fnd::UserDefaults::standardUserDefaults();
+        defaults.removeObjectForKey(PREFERENCE_QUALITY_STREAM_WIFI);
+        defaults.removeObjectForKey(PREFERENCE_QUALITY_STREAM_CELLULAR);
+        ASSERT_TRUE(defaults.synchronize());
+    }
+};
+
+} // namespace
+
+TEST_F(CRVNPreferencesTest, QualitiesReadZeroUntilSetAndThenWhatWasSet)
 {
     auto& preferences = CRVNPreferences::sharedPreferences();
     EXPECT_EQ(&CRVNPreferences::sharedPreferences(), &preferences);
@@ -23,7 +40,7 @@ TEST(CRVNPreferencesTest, QualitiesReadZeroUntilSetAndThenWhatWasSet)
     EXPECT_EQ(preferences.qualityForKey(PREFERENCE_QUALITY_STREAM_WIFI), 2); // the other choice stays
 }
 
-TEST(CRVNPreferencesTest, AChoiceIsOnDiskAsSoonAsItIsSet)
+TEST_F(CRVNPreferencesTest, AChoiceIsOnDiskAsSoonAsItIsSet)
 {
     CRVNPreferences().setQuality(3, PREFERENCE_QUALITY_STREAM_WIFI);
     // Read the file itself, as a process started after a crash here would.

@@ -25,6 +25,15 @@ protected:
     void SetUp() override
     {
         TelemetryEventTest::SetUp();
+        // The shared tracker, the standard user defaults and the shared content outlive a test in
+        // this process: each test starts as a first launch with no page reported, no content loaded
+        // and nothing selected.
+        auto& defaults = fnd::UserDefaults::standardUserDefaults();
+        defaults.removeObjectForKey(QMOmnitureTracker::kIsFirstLaunchKey);
+        ASSERT_TRUE(defaults.synchronize());
+        QMOmnitureTracker::resetSharedTrackerForTesting();
+        QMDataMediator::sharedMediator().setMoviesAndShowsArray({});
+        QMDataMediator::sharedMediator().setCurrentSelectedContent(nullptr);
         sdk::SdkCallRecorder::shared().clear();
         CRVNAuth::sharedAuth().setCableProviderId(std::nullopt);
         CRVNAuth::sharedAuth().setMvpdUserId(std::nullopt);

@@ -1,6 +1,7 @@
 #include "TelemetryTestSupport.h"
 
 #include "app/RunnerOptions.h"
+#include "config/CRVNEnvironment.h"
 #include "tests/support/TestEnvironment.h"
 #include "tracking/QMTApiEvent.h"
 
@@ -8,27 +9,39 @@
 
 namespace {
 
-// Points the environment (read once per process) at a property list with this top-level content.
-void useEnvironmentPlist(const std::string& entries)
-{
-    auto path = qmtest::dataDirectory() / "environment.plist";
-    std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>)" << entries << "</dict></plist>\n";
-    quillmere::RunnerOptions options;
-    options.environmentFile = path;
-    quillmere::setCurrentRunnerOptions(options);
-}
-
 const nlohmann::json kRequestReport = {
     { "error_code", "000-0600-200" }, { "env", "caller's" }, { "service_type", "geo" },
     { "request_url", "https://utils.example.com/vp2/ws/utils/2021/geo/video/geolocation" },
     { "response_status", "200" }, { "response_duration", 182 }, { "response_size", 913 }, { "source", "app" },
 };
 
-} // namespace
+class QMTApiEventTest : public TelemetryEventTest {
+protected:
+    // The shared environment is read once, on first use; each test leaves it to be read afresh
+    // from the runner's default file.
+    void TearDown() override
+    {
+        quillmere::setCurrentRunnerOptions({});
+        CRVNEnvironment::resetSharedEnvironmentForTesting();
+        std::filesystem::remove(environmentPlist());
+    }
 
-using QMTApiEventTest = TelemetryEventTest;
+    static std::filesystem::path environmentPlist() { return qmtest::dataDirectory() / "environment.plist"; }
+
+    // Points the shared environment at a property list with this top-level content.
+    static void useEnvironmentPlist(const std::string& entries)
+    {
+        std::ofstream(environmentPlist()) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>)" << entries << "</dict></plist>\n";
+        quillmere::RunnerOptions options;
+        options.environmentFile = environmentPlist();
+        quillmere::setCurrentRunnerOptions(options);
+        CRVNEnvironment::resetSharedEnvironmentForTesting();
+    }
+};
+
+} // namespace
 
 TEST_F(QMTApiEventTest, ApiEventCarriesTheRequestReportAndTheLowerCasedEnvironmentName)
 {

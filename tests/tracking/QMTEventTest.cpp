@@ -71,7 +71,16 @@ TEST_F(QMTEventBaseTest, BaseKeysWithoutAValueAreLeftOutAndNothingIsEverNull)
     EXPECT_FALSE(containsNull(inner));
 }
 
-using QMTAppEventTest = TelemetryEventTest;
+// The launch count lives in the standard user defaults, which outlive a test in this process:
+// each test starts with none stored, as at the first launch.
+class QMTAppEventTest : public TelemetryEventTest {
+protected:
+    void SetUp() override
+    {
+        TelemetryEventTest::SetUp();
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey("launch_number");
+    }
+};
 
 TEST_F(QMTAppEventTest, LaunchEventsCountLaunchesInTheStandardDefaults)
 {
