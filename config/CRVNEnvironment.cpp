@@ -1,17 +1,51 @@
 #include "config/CRVNEnvironment.h"
+#include "config/CRVNEnvironmentTesting.h"
 
 #include "app/RunnerOptions.h"
 #include "config/CRVNEnvironmentValues.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The shared environment, read on first use from any thread. A test reset retires it and the next
+// use reads the runner's environment file again.
+struct SharedEnvironmentSlot {
+    std::mutex mutex;
+    std::shared_ptr<const CRVNEnvironment> environment;
+    // Retired environments stay alive: callers keep references to them and their records.
+    std::vector<std::shared_ptr<const CRVNEnvironment>> retired;
+};
+
+SharedEnvironmentSlot& sharedEnvironmentSlot()
+{
+    static auto* slot = new SharedEnvironmentSlot; // lives for the process, never destroyed
+    return *slot;
+}
+
+} // namespace
 
 const CRVNEnvironment& CRVNEnvironment::sharedEnvironment()
 {
-    // A function-local static is the once-only guard: safe when first reached from any thread.
-    static const CRVNEnvironment environment(readEnvironmentDictionary(environmentFilePath()));
-    return environment;
+    auto& slot = sharedEnvironmentSlot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.environment)
+        slot.environment = std::make_shared<const CRVNEnvironment>(readEnvironmentDictionary(environmentFilePath()));
+    return *slot.environment;
+}
+
+void resetSharedEnvironmentForTesting()
+{
+    auto& slot = sharedEnvironmentSlot();
+    std::lock_guard lock(slot.mutex);
+    if (slot.environment)
+        slot.retired.push_back(std::exchange(slot.environment, nullptr));
 }
 
 std::filesystem::path CRVNEnvironment::environmentFilePath()

@@ -31,7 +31,8 @@
 
 class CRVNEnvironment {
 public:
-    // Created on first use from environmentFilePath(), once.
+    // Created on first use from environmentFilePath(), once (tests may have it read again, see
+    // CRVNEnvironmentTesting.h).
     static const CRVNEnvironment& sharedEnvironment();
 
     // Where the shared environment is read from: the runner's --env file when given, else the
