@@ -60,7 +60,12 @@ protected:
         m_firstEvent = tracker.appEventsQueue().size();
         m_telemetryStatus = tracker.telemetryStatus();
     }
-    void TearDown() override { QMTelemetryTracker::sharedManager().setTelemetryStatus(m_telemetryStatus); }
+    void TearDown() override
+    {
+        QMTelemetryTracker::sharedManager().setTelemetryStatus(m_telemetryStatus);
+        // The stores' recent searches are kept in the standard user defaults.
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(QMDataMediator::kSearchResultsKey);
+    }
 
     // A store on the local server; the host is given with its final "/", as the environment has it.
     std::unique_ptr<QMDataMediator> makeMediator(bool resumeWatchingMenu = true)
