@@ -1,4 +1,5 @@
 #include "content/CRVNVideoOnDemandResumeDataManager.h"
+#include "content/CRVNVideoOnDemandResumeDataManagerTesting.h"
 
 #include "config/CRVNConfiguration.h"
 #include "config/CRVNEnvironment.h"
@@ -14,6 +15,8 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -26,20 +29,42 @@ bool resumeWatchingMenuEnabled()
 
 } // namespace
 
+namespace {
+
+// The shared store, made on first use. A test reset retires it and the next use makes a fresh one.
+struct SharedResumeStoreSlot {
+    std::unique_ptr<CRVNVideoOnDemandResumeDataManager> manager;
+    // Retired stores stay alive: objects of earlier tests may still point at them.
+    std::vector<std::unique_ptr<CRVNVideoOnDemandResumeDataManager>> retired;
+};
+
+SharedResumeStoreSlot& sharedResumeStoreSlot()
+{
+    static auto* slot = new SharedResumeStoreSlot; // lives for the process, never destroyed
+    return *slot;
+}
+
+} // namespace
+
 CRVNVideoOnDemandResumeDataManager& CRVNVideoOnDemandResumeDataManager::sharedManager()
 {
-    // A function-local static is the once-only guard.
-    static CRVNVideoOnDemandResumeDataManager manager(
-        fnd::UserDefaults::suiteNamed(CRVNConfiguration::sharedConfiguration().corvaneVideoOnDemandData()));
-    // The continue-watching list lists the catalogue's items, which the content store finds.
-    static const bool lookupSet = [] {
-        manager.setContentLookup([](const std::string& videoId) {
+    auto& slot = sharedResumeStoreSlot();
+    if (!slot.manager) {
+        slot.manager = std::make_unique<CRVNVideoOnDemandResumeDataManager>(
+            fnd::UserDefaults::suiteNamed(CRVNConfiguration::sharedConfiguration().corvaneVideoOnDemandData()));
+        // The continue-watching list lists the catalogue's items, which the content store finds.
+        slot.manager->setContentLookup([](const std::string& videoId) {
             return QMDataMediator::sharedMediator().searchContentWithId(videoId);
         });
-        return true;
-    }();
-    (void)lookupSet;
-    return manager;
+    }
+    return *slot.manager;
+}
+
+void resetSharedResumeDataManagerForTesting()
+{
+    auto& slot = sharedResumeStoreSlot();
+    if (slot.manager)
+        slot.retired.push_back(std::move(slot.manager));
 }
 
 CRVNVideoOnDemandResumeDataManager::CRVNVideoOnDemandResumeDataManager(std::shared_ptr<fnd::UserDefaults> userDefaults)

@@ -45,7 +45,8 @@ public:
     // The catalogue item of a video id, or null when the catalogue has none.
     using ContentLookup = std::function<std::shared_ptr<QMContent>(const std::string& videoId)>;
 
-    // Created on first use over the configuration's suite.
+    // Created on first use over the configuration's suite (tests may retire it, see
+    // CRVNVideoOnDemandResumeDataManagerTesting.h).
     static CRVNVideoOnDemandResumeDataManager& sharedManager();
 
     explicit CRVNVideoOnDemandResumeDataManager(std::shared_ptr<fnd::UserDefaults> userDefaults);

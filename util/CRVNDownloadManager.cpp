@@ -1,4 +1,5 @@
 #include "util/CRVNDownloadManager.h"
+#include "util/CRVNDownloadManagerTesting.h"
 
 #include "app/CRVNAppNotifications.h"
 #include "config/CRVNConfiguration.h"
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <set>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -86,15 +88,49 @@ void recordDownloadSpeed(const std::filesystem::path& body, const net::HttpRespo
 
 } // namespace
 
+namespace {
+
+// The shared manager, made on first use (initPrivate). A test reset retires it and the next use
+// makes a fresh one.
+struct SharedDownloadManagerSlot {
+    std::mutex mutex;
+    std::shared_ptr<CRVNDownloadManager> manager;
+    // Retired managers stay alive: objects of earlier tests may still point at them.
+    std::vector<std::shared_ptr<CRVNDownloadManager>> retired;
+};
+
+SharedDownloadManagerSlot& sharedDownloadManagerSlot()
+{
+    static SharedDownloadManagerSlot slot;
+    return slot;
+}
+
+} // namespace
+
 CRVNDownloadManager& CRVNDownloadManager::sharedDownloadManager()
 {
-    // A function-local static is the once-only guard (initPrivate).
-    static const std::shared_ptr<CRVNDownloadManager> manager = [] {
+    auto& slot = sharedDownloadManagerSlot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.manager) {
         const auto& configuration = CRVNConfiguration::sharedConfiguration();
-        return create(fnd::UserDefaults::suiteNamed(configuration.corvaneCacheUserData()),
+        slot.manager = create(fnd::UserDefaults::suiteNamed(configuration.corvaneCacheUserData()),
             fnd::cachesDirectory() / configuration.corvaneCacheDirectory(), configuration.corvaneCacheTTL());
-    }();
-    return *manager;
+    }
+    return *slot.manager;
+}
+
+void resetSharedDownloadManagerForTesting()
+{
+    auto& slot = sharedDownloadManagerSlot();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.manager)
+        return;
+    // A retired manager no longer answers the application's activation: its expiry sweep would
+    // remove files from the folder the fresh one keeps.
+    slot.manager->m_didBecomeActive.reset();
+    slot.manager->m_willResignActive.reset();
+    slot.manager->synchronizeUserDefaults();
+    slot.retired.push_back(std::exchange(slot.manager, nullptr));
 }
 
 std::shared_ptr<CRVNDownloadManager> CRVNDownloadManager::create(std::shared_ptr<fnd::UserDefaults> userDefaults,

@@ -62,7 +62,8 @@ public:
     // cannot hold one of the few connections to its host for the life of the process.
     static constexpr fnd::Duration kDownloadDeadline = std::chrono::seconds(60);
 
-    // Created on first use from the configuration (initPrivate); lives for the process.
+    // Created on first use from the configuration (initPrivate); lives for the process (tests may
+    // retire it, see CRVNDownloadManagerTesting.h).
     static CRVNDownloadManager& sharedDownloadManager();
 
     // A cache over the suite, in the folder (created when missing), keeping files for `cacheTTL`
@@ -104,6 +105,8 @@ public:
         double cacheTTL);
 
 private:
+    friend void resetSharedDownloadManagerForTesting();
+
     // The cache file named by the index entry of `key`, when the entry is well formed.
     std::optional<std::filesystem::path> indexedFileLocked(const std::string& key) const;
     void removeEntryLocked(const std::string& key);

@@ -1,11 +1,38 @@
 #include "util/CRVNReachabilityManager.h"
 
 #include "util/CRVNAkamai.h"
+#include "util/CRVNReachabilityManagerTesting.h"
+
+namespace {
+
+// The shared manager, made on first use. A test reset retires it and the next use makes a fresh one.
+CRVNReachabilityManager*& sharedReachabilityManagerSlot()
+{
+    static CRVNReachabilityManager* slot = nullptr;
+    return slot;
+}
+
+} // namespace
 
 CRVNReachabilityManager& CRVNReachabilityManager::sharedManager()
 {
-    static auto* manager = new CRVNReachabilityManager; // lives for the process, as the monitor does
-    return *manager;
+    auto& slot = sharedReachabilityManagerSlot();
+    if (!slot)
+        slot = new CRVNReachabilityManager; // lives for the process, as the monitor does
+    return *slot;
+}
+
+void resetSharedReachabilityManagerForTesting()
+{
+    auto& slot = sharedReachabilityManagerSlot();
+    if (!slot)
+        return;
+    // The retired manager is never destroyed (whatever still points at it stays valid), but the
+    // monitor stops reporting to it; the next manager starts the monitor again, as at launch.
+    auto& monitor = net::ReachabilityMonitor::shared();
+    monitor.stop();
+    monitor.setStatusCallback(nullptr);
+    slot = nullptr;
 }
 
 CRVNReachabilityManager::CRVNReachabilityManager()

@@ -27,6 +27,8 @@ class CRVNReachabilityManager {
 public:
     using StatusChangeBlock = std::function<void(CRVNReachabilityStatus)>;
 
+    // Made on first use; lives for the process (tests may retire it, see
+    // CRVNReachabilityManagerTesting.h).
     static CRVNReachabilityManager& sharedManager();
 
     CRVNReachabilityManager(const CRVNReachabilityManager&) = delete;

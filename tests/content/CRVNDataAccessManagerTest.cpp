@@ -124,13 +124,37 @@ TEST_F(CRVNDataAccessManagerTest, TheContentRequestsGetTheirPathsRelativeToTheCo
     EXPECT_TRUE(QMDataMediator::sharedMediator().downloadSpeedCalculations().empty());
 }
 
-TEST(CRVNDataAccessManagerPinningTest, WithPinningOnOnlyACarriedCertificateIsTrusted)
+namespace {
+
+// The shared environment is read from a file that turns pinning on for the test; the default
+// environment, the main bundle's resources and the partner service's address come back after it.
+class CRVNDataAccessManagerPinningTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillmere::RunnerOptions options;
+        options.environmentFile = std::filesystem::path(QM_TEST_DATA_DIR) / "config" / "environment-full.plist";
+        quillmere::setCurrentRunnerOptions(options);
+        CRVNEnvironment::resetSharedEnvironmentForTesting();
+    }
+    void TearDown() override
+    {
+        quillmere::setCurrentRunnerOptions({});
+        CRVNEnvironment::resetSharedEnvironmentForTesting();
+        fnd::Bundle::setMainBundleResourcePath(m_resourcePath);
+        CRVNConfiguration::sharedConfiguration().setMasheryCorvanePartnerBaseURLV2(m_partnerBaseURLV2);
+    }
+
+private:
+    const std::filesystem::path m_resourcePath = fnd::Bundle::mainBundle().resourcePath();
+    const std::string m_partnerBaseURLV2 = CRVNConfiguration::sharedConfiguration().masheryCorvanePartnerBaseURLV2();
+};
+
+} // namespace
+
+TEST_F(CRVNDataAccessManagerPinningTest, WithPinningOnOnlyACarriedCertificateIsTrusted)
 {
-    quillmere::RunnerOptions options;
-    options.environmentFile = std::filesystem::path(QM_TEST_DATA_DIR) / "config" / "environment-full.plist";
-    quillmere::setCurrentRunnerOptions(options);
-    if (!CRVNEnvironment::sharedEnvironment().featureManagement().sslPinning())
-        GTEST_SKIP() << "the shared environment was read before this test (run it in a process of its own)";
+    ASSERT_TRUE(CRVNEnvironment::sharedEnvironment().featureManagement().sslPinning());
 
     fnd::testing::ManualRunLoop loop;
     qmtest::NetTestCertificate certificate;
@@ -163,5 +187,4 @@ TEST(CRVNDataAccessManagerPinningTest, WithPinningOnOnlyACarriedCertificateIsTru
 
     carry(certificate);
     EXPECT_TRUE(settle(manager));
-    quillmere::setCurrentRunnerOptions({});
 }

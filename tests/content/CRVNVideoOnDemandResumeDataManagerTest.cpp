@@ -1,5 +1,6 @@
 #include "app/RunnerOptions.h"
 #include "content/CRVNVideoOnDemandResumeDataManager.h"
+#include "content/CRVNVideoOnDemandResumeDataManagerTesting.h"
 #include "content/QMDataMediator.h"
 #include "content/QMEpisode.h"
 #include "content/QMSeason.h"
@@ -242,11 +243,26 @@ TEST_F(ResumeStoreTest, FinishingTheOnlyListedVideoEmptiesTheListAndPostsReloadM
     EXPECT_EQ(finished->totalTime(), 600.0);
 }
 
-TEST(ResumeStoreWithoutTheMenuFlagTest, SavesWithoutRebuildingOrPosting)
+// The shared environment is read from a file without the continue-watching menu's flag for the test,
+// and from the default file again after it.
+class ResumeStoreWithoutTheMenuFlagTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quillmere::RunnerOptions options;
+        options.environmentFile = std::filesystem::path(QM_TEST_DATA_DIR) / "config" / "environment-empty.plist";
+        quillmere::setCurrentRunnerOptions(options);
+        CRVNEnvironment::resetSharedEnvironmentForTesting();
+    }
+    void TearDown() override
+    {
+        quillmere::setCurrentRunnerOptions({});
+        CRVNEnvironment::resetSharedEnvironmentForTesting();
+    }
+};
+
+TEST_F(ResumeStoreWithoutTheMenuFlagTest, SavesWithoutRebuildingOrPosting)
 {
-    quillmere::RunnerOptions options;
-    options.environmentFile = std::filesystem::path(QM_TEST_DATA_DIR) / "config" / "environment-empty.plist";
-    quillmere::setCurrentRunnerOptions(options);
     fnd::testing::ManualRunLoop loop;
     CRVNVideoOnDemandResumeDataManager store(fnd::UserDefaults::suiteNamed("cvrnvideoondemanddata"));
     store.setContentLookup([](const std::string&) { return std::make_shared<QMEpisode>(); });
@@ -256,7 +272,6 @@ TEST(ResumeStoreWithoutTheMenuFlagTest, SavesWithoutRebuildingOrPosting)
     EXPECT_EQ(reloads.count, 0);
     EXPECT_TRUE(store.resumeWatchingVideosArray().empty());
     EXPECT_EQ(store.resumeDataForVideoOnDemandResumeDataWithVideoId("QZVT1")->resumeTime(), 30.0);
-    quillmere::setCurrentRunnerOptions({});
 }
 
 TEST_F(ResumeStoreTest, TheListHoldsUnfinishedOnDemandVideosOfTheCatalogueNewestFirst)
@@ -354,7 +369,20 @@ TEST(ResumeStoreIdTest, OnlyIdsThatBeginWithTheUpperCasePrefixAreOnDemandVideos)
     }
 }
 
-TEST(ResumeStoreSharedTest, TheSharedStoreUsesTheConfiguredSuite)
+// The shared store is made in the test over the suite the user defaults hand out now (a test that
+// restarts the user defaults leaves an earlier shared store on a retired suite), and the content
+// store's catalogue is empty before and after.
+class ResumeStoreSharedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetSharedResumeDataManagerForTesting();
+        QMDataMediator::sharedMediator().setAllContentArray({});
+    }
+    void TearDown() override { QMDataMediator::sharedMediator().setAllContentArray({}); }
+};
+
+TEST_F(ResumeStoreSharedTest, TheSharedStoreUsesTheConfiguredSuite)
 {
     fnd::testing::ManualRunLoop loop;
     auto& shared = CRVNVideoOnDemandResumeDataManager::sharedManager();

@@ -74,7 +74,23 @@ protected:
     }
 };
 
-TEST(CRVNWatchServiceCookieTest, UserIdIsTheIdentityCookiesWholeValue)
+// The shared client's identity cookie and geolocation reply, and the shared cookie store, as at
+// launch; what a test leaves there is cleared after it too.
+class CRVNWatchServiceCookieTest : public ::testing::Test {
+protected:
+    void SetUp() override { forgetIdentity(); }
+    void TearDown() override { forgetIdentity(); }
+
+    static void forgetIdentity()
+    {
+        auto& service = CRVNWatchService::sharedService();
+        service.setGeoLocationCookie(std::nullopt);
+        service.setGeolocationInfo(std::nullopt);
+        net::CookieStore::shared().removeAllCookies();
+    }
+};
+
+TEST_F(CRVNWatchServiceCookieTest, UserIdIsTheIdentityCookiesWholeValue)
 {
     auto& service = CRVNWatchService::sharedService();
     EXPECT_EQ(service.ZOLTForGeoLocationCookie(), std::nullopt);
@@ -87,7 +103,7 @@ TEST(CRVNWatchServiceCookieTest, UserIdIsTheIdentityCookiesWholeValue)
     }
 }
 
-TEST(CRVNWatchServiceCookieTest, SavedIdentityCookieIsFoundAgainInTheSharedStore)
+TEST_F(CRVNWatchServiceCookieTest, SavedIdentityCookieIsFoundAgainInTheSharedStore)
 {
     auto& service = CRVNWatchService::sharedService(); // an empty store: nothing to load
     EXPECT_FALSE(service.geoLocationCookie());
@@ -101,7 +117,7 @@ TEST(CRVNWatchServiceCookieTest, SavedIdentityCookieIsFoundAgainInTheSharedStore
     EXPECT_EQ(service.ZOLTForGeoLocationCookie(), "u-77");
 }
 
-TEST(CRVNWatchServiceCookieTest, GeolocationUserValuesComeFromTheLastReplysUserObject)
+TEST_F(CRVNWatchServiceCookieTest, GeolocationUserValuesComeFromTheLastReplysUserObject)
 {
     auto& service = CRVNWatchService::sharedService();
     EXPECT_FALSE(service.geolocationUserValue("ip"));

@@ -54,6 +54,17 @@ protected:
     {
         observers.push_back(fnd::NotificationCenter::defaultCenter().addObserverForName(
             "", [this](const fnd::Notification& notification) { posted.push_back(notification.name); }));
+        // The shared tracker outlives the test: its queue holds the events of earlier tests, and
+        // tests here switch telemetry on and off.
+        auto& tracker = QMTelemetryTracker::sharedManager();
+        m_firstEvent = tracker.appEventsQueue().size();
+        m_telemetryStatus = tracker.telemetryStatus();
+    }
+    void TearDown() override
+    {
+        QMTelemetryTracker::sharedManager().setTelemetryStatus(m_telemetryStatus);
+        // The stores' recent searches are kept in the standard user defaults.
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(QMDataMediator::kSearchResultsKey);
     }
 
     // A store on the local server; the host is given with its final "/", as the environment has it.
@@ -76,15 +87,21 @@ protected:
         return *outcome;
     }
 
-    // The telemetry events queued so far, as (wrapper key, inner dictionary).
-    static std::vector<std::pair<std::string, json>> telemetryEvents()
+    // The telemetry events queued since the test began, as (wrapper key, inner dictionary).
+    std::vector<std::pair<std::string, json>> telemetryEvents() const
     {
         std::vector<std::pair<std::string, json>> result;
-        for (const auto& event : QMTelemetryTracker::sharedManager().appEventsQueue()) {
-            auto wrapped = event->toMutableDictionary();
+        const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
+        for (size_t i = m_firstEvent; i < queue.size(); ++i) {
+            auto wrapped = queue[i]->toMutableDictionary();
             result.emplace_back(wrapped.begin().key(), wrapped.begin().value());
         }
         return result;
+    }
+    // The tracker's own queue entry of the test's `index`th event.
+    std::shared_ptr<QMTEvent> telemetryEvent(size_t index) const
+    {
+        return QMTelemetryTracker::sharedManager().appEventsQueue().at(m_firstEvent + index);
     }
 
     size_t postedCount(std::string_view name) const { return std::count(posted.begin(), posted.end(), name); }
@@ -93,6 +110,10 @@ protected:
     qmtest::TestHttpServer server;
     std::vector<fnd::NotificationToken> observers;
     std::vector<std::string> posted;
+
+private:
+    size_t m_firstEvent = 0;
+    int64_t m_telemetryStatus = QMTelemetryStatusUndecided;
 };
 
 const json kFeedReply = { { "id", "f1" }, { "name", "Home" }, { "items", json::array() } };
@@ -187,7 +208,7 @@ TEST_F(QMDataMediatorRequestsTest, MenuReplyThatIsAListRejectsAndLeavesTelemetry
     EXPECT_EQ(events[1].first, "error_event");
     EXPECT_EQ(events[1].second.at("error_code"), "000-0310-603");
     EXPECT_EQ(events[1].second.at("message"), "invalid format");
-    EXPECT_EQ(std::dynamic_pointer_cast<QMTErrorEvent>(tracker.appEventsQueue()[1])->eventCode(), QMTErrorEventCodePageError);
+    EXPECT_EQ(std::dynamic_pointer_cast<QMTErrorEvent>(telemetryEvent(1))->eventCode(), QMTErrorEventCodePageError);
 }
 
 TEST_F(QMDataMediatorRequestsTest, FailedRequestsRejectWithTheHttpClientsErrorAfterTheReport)

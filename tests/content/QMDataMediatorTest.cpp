@@ -49,9 +49,22 @@ std::unique_ptr<QMDataMediator> mediatorWithCatalogue()
     return mediator;
 }
 
+// The stores here keep their recent searches in the standard user defaults, which the tests of a
+// process share: each test starts and ends without stored searches.
+class QMDataMediatorTest : public ::testing::Test {
+protected:
+    void SetUp() override { forgetRecentSearches(); }
+    void TearDown() override { forgetRecentSearches(); }
+
+    static void forgetRecentSearches()
+    {
+        fnd::UserDefaults::standardUserDefaults().removeObjectForKey(QMDataMediator::kSearchResultsKey);
+    }
+};
+
 } // namespace
 
-TEST(QMDataMediatorTest, BandwidthAverageIsTheTruncatedMeanInKilobits)
+TEST_F(QMDataMediatorTest, BandwidthAverageIsTheTruncatedMeanInKilobits)
 {
     struct Case {
         const char* name;
@@ -81,7 +94,7 @@ TEST(QMDataMediatorTest, BandwidthAverageIsTheTruncatedMeanInKilobits)
     EXPECT_EQ(lines, std::vector<std::string> { "[BANDWITH] 0" });
 }
 
-TEST(QMDataMediatorTest, OnlyTheLastFifteenSamplesAreKept)
+TEST_F(QMDataMediatorTest, OnlyTheLastFifteenSamplesAreKept)
 {
     auto mediator = makeMediator();
     for (int i = 1; i <= 20; ++i)
@@ -96,7 +109,7 @@ TEST(QMDataMediatorTest, OnlyTheLastFifteenSamplesAreKept)
     EXPECT_EQ(mediator->downloadSpeedsBPS(), samples);
 }
 
-TEST(QMDataMediatorTest, SamplesMayArriveFromSeveralThreadsAtOnce)
+TEST_F(QMDataMediatorTest, SamplesMayArriveFromSeveralThreadsAtOnce)
 {
     auto mediator = makeMediator();
     std::vector<std::thread> threads;
@@ -114,7 +127,7 @@ TEST(QMDataMediatorTest, SamplesMayArriveFromSeveralThreadsAtOnce)
     EXPECT_EQ(mediator->bandwithAverage(), "8");
 }
 
-TEST(QMDataMediatorTest, LookUpsAnswerTheFirstMatchOfTheirKind)
+TEST_F(QMDataMediatorTest, LookUpsAnswerTheFirstMatchOfTheirKind)
 {
     auto mediator = mediatorWithCatalogue();
     const auto& catalogue = mediator->allContentArray();
@@ -153,7 +166,7 @@ TEST(QMDataMediatorTest, LookUpsAnswerTheFirstMatchOfTheirKind)
     EXPECT_FALSE(mediator->getContentWithId(std::string("SHOW1")));
 }
 
-TEST(QMDataMediatorTest, RecentSearchesSurviveARestartInTheUserDefaults)
+TEST_F(QMDataMediatorTest, RecentSearchesSurviveARestartInTheUserDefaults)
 {
     {
         auto mediator = makeMediator();
@@ -167,7 +180,7 @@ TEST(QMDataMediatorTest, RecentSearchesSurviveARestartInTheUserDefaults)
     EXPECT_EQ(restarted->recentSearches()[1]->partner_api_id(), "MOVIE1");
 }
 
-TEST(QMDataMediatorTest, UnreadableStoredSearchesStartAnEmptyList)
+TEST_F(QMDataMediatorTest, UnreadableStoredSearchesStartAnEmptyList)
 {
     auto& defaults = fnd::UserDefaults::standardUserDefaults();
     std::string garbage = "{\"$root\": [ {\"$class\": \"Unknown\"} ]";
@@ -180,7 +193,7 @@ TEST(QMDataMediatorTest, UnreadableStoredSearchesStartAnEmptyList)
     EXPECT_EQ(makeMediator()->recentSearches().size(), 1u);
 }
 
-TEST(QMDataMediatorTest, CleanupKeepsTheSearchesWhoseContentIsStillThere)
+TEST_F(QMDataMediatorTest, CleanupKeepsTheSearchesWhoseContentIsStillThere)
 {
     auto mediator = mediatorWithCatalogue();
     mediator->setRecentSearches({ std::make_shared<QMRecentSearch>("Gone", "SHOW9"),

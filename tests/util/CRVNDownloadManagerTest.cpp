@@ -44,7 +44,7 @@ std::set<std::string> filesInCacheFolder()
 
 std::shared_ptr<fnd::UserDefaults> cacheIndex() { return fnd::UserDefaults::suiteNamed("crvndownloadmanager"); }
 
-class DownloadManagerTest : public ::testing::Test {
+class DownloadManagerTest : public qmtest::ImageCacheTest {
 protected:
     std::optional<fnd::URL> url(std::string_view pathAndQuery) const { return fnd::URL::parse(server.url(pathAndQuery)); }
     std::string key(std::string_view path) const { return "127.0.0.1:" + std::to_string(server.port()) + std::string(path); }
@@ -269,7 +269,10 @@ TEST_F(DownloadManagerTest, RemovingAnAssetDeletesItsFileAndEntry)
     EXPECT_TRUE(cache.downloadTasks().empty());
 }
 
-TEST(DownloadManagerSetUpTest, FilesThatNoEntryNamesAreSweptAtSetUp)
+// The shared manager is set up in the test, over the index and files the test left for it.
+using DownloadManagerSetUpTest = qmtest::ImageCacheTest;
+
+TEST_F(DownloadManagerSetUpTest, FilesThatNoEntryNamesAreSweptAtSetUp)
 {
     fnd::testing::ManualRunLoop loop;
     const auto future = fnd::PropertyList::makeDate(fnd::Date::now().dateByAddingTimeInterval(3600));
@@ -290,7 +293,7 @@ TEST(DownloadManagerSetUpTest, FilesThatNoEntryNamesAreSweptAtSetUp)
     EXPECT_EQ(log.countContaining("removed 2 files"), 1u);
 }
 
-TEST(DownloadManagerSetUpTest, ADamagedIndexIsSetAsideAndItsFilesSwept)
+TEST_F(DownloadManagerSetUpTest, ADamagedIndexIsSetAsideAndItsFilesSwept)
 {
     fnd::testing::ManualRunLoop loop;
     writeFile(fnd::applicationDataDirectory() / "Preferences" / "crvndownloadmanager.json", "{\"format\": \"QuillmereUser");

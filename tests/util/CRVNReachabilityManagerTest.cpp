@@ -1,5 +1,6 @@
 #include "util/CRVNAkamai.h"
 #include "util/CRVNReachabilityManager.h"
+#include "util/CRVNReachabilityManagerTesting.h"
 
 #include "platform/foundation/ManualRunLoop.h"
 
@@ -17,6 +18,8 @@ class CRVNReachabilityManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The shared manager is made in each test, as at launch, whichever test made it before.
+        resetSharedReachabilityManagerForTesting();
         net::ReachabilityMonitor::setStatusOverride(Status::ReachableViaWiFi);
         manager().addReachabilityStatusChangeBlock([this](Status status) { firstStatuses.push_back(status); }, "first status");
         loop.runUntilIdle();

@@ -2,11 +2,17 @@
 // announcements as they happen.
 #pragma once
 
+#include "platform/foundation/DataDirectory.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
 #include "util/CRVNDownloadManager.h"
+#include "util/CRVNDownloadManagerTesting.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +44,21 @@ public:
     }
 
     std::vector<std::string> lines;
+};
+
+// Tests of the image cache start as a fresh install: no shared manager set up yet, no index and no
+// cached files (the tests of a process share one data folder, so those of earlier tests go). The
+// base's constructor runs before a fixture's members, which may take the shared manager.
+class ImageCacheTest : public ::testing::Test {
+protected:
+    ImageCacheTest()
+    {
+        resetSharedDownloadManagerForTesting();
+        fnd::UserDefaults::resetForTesting(); // the index suite is read from its file again
+        std::error_code ignored;
+        std::filesystem::remove(fnd::applicationDataDirectory() / "Preferences" / "crvndownloadmanager.json", ignored);
+        std::filesystem::remove_all(fnd::cachesDirectory() / "crvncached", ignored);
+    }
 };
 
 // Every kDownloadManagerDownloadedItemNotification, with the sender it came from.

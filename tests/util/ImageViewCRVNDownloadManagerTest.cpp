@@ -26,7 +26,7 @@ bool shows(const ui::ImageView& view, gfx::Color color)
     return view.image() && view.image()->pixelAt(0, 0) == color;
 }
 
-class CachedImageViewTest : public ::testing::Test {
+class CachedImageViewTest : public qmtest::ImageCacheTest {
 protected:
     void SetUp() override
     {
@@ -34,7 +34,14 @@ protected:
         server.reply("GET", "/red.png", TestHttpReply::text(qmtest::pngBody(kRed), "image/png"));
         server.reply("GET", "/blue.png", TestHttpReply::text(qmtest::pngBody(kBlue), "image/png"));
     }
-    void TearDown() override { ui::AnimationEngine::shared().reset(); }
+    void TearDown() override
+    {
+        // The views' wishes are kept process-wide: one still waiting for an image that never came
+        // stops waiting as it goes, so that no observation of it outlives the test.
+        if (view)
+            crvn_image_view::useCachedImage(view, std::nullopt);
+        ui::AnimationEngine::shared().reset();
+    }
 
     std::optional<fnd::URL> url(std::string_view path) const { return fnd::URL::parse(server.url(path)); }
     void cacheAhead(std::string_view path)
