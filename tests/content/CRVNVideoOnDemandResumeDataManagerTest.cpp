@@ -1,4 +1,5 @@
 #include "app/RunnerOptions.h"
+#include "config/CRVNEnvironment.h"
 #include "content/CRVNVideoOnDemandResumeDataManager.h"
 #include "content/CRVNVideoOnDemandResumeDataManagerTesting.h"
 #include "content/QMDataMediator.h"
