@@ -1,4 +1,5 @@
 #include "player_screens/CRVNRotationHandler.h"
+#include "player_screens/CRVNRotationHandlerTesting.h"
 
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
@@ -24,6 +25,11 @@ CRVNRotationHandler::CRVNRotationHandler()
 {
     if (!isIPadDevice())
         allowOnlyPortraitOrientation();
+}
+
+void resetSharedRotationHandlerForTesting()
+{
+    CRVNRotationHandler::sharedHandler() = CRVNRotationHandler();
 }
 
 void CRVNRotationHandler::allowOnlyPortraitOrientation()

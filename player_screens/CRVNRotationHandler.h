@@ -26,6 +26,7 @@ public:
 
 private:
     CRVNRotationHandler(); // initPrivate: only sharedHandler() makes one
+    friend void resetSharedRotationHandlerForTesting(); // CRVNRotationHandlerTesting.h
 
     uint32_t m_allowedInterfaceOrientation = 0;
 };

@@ -96,6 +96,11 @@ ChromecastManager& ChromecastManager::sharedManager()
     return *manager;
 }
 
+void resetSharedChromecastManagerForTesting()
+{
+    ChromecastManager::sharedManager() = ChromecastManager();
+}
+
 std::shared_ptr<sdk::CastButton> ChromecastManager::customCastButton()
 {
     auto button = sdk::CastButton::create();

@@ -93,6 +93,7 @@ public:
 
 private:
     ChromecastManager() = default;
+    friend void resetSharedChromecastManagerForTesting(); // ChromecastManagerTesting.h
     void sendCaptionsMessage(std::string_view message);
 
     friend class ChromecastSessionListener;

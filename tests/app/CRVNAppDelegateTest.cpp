@@ -33,6 +33,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "player_screens/ChromecastManagerTesting.h"
 #include "signin/CRVNAuth.h"
 #include "support/TestEnvironment.h"
 #include "tests/support/TestHttpServer.h"
@@ -102,6 +103,7 @@ protected:
         net::ReachabilityMonitor::setStatusOverride(net::ReachabilityStatus::NotReachable);
         CRVNAlertViewManager::sharedManager().cleanCancelAndRetryBlocks();
         CRVNAppRefreshHandler::sharedHandler().resetState();
+        resetSharedChromecastManagerForTesting(); // each launch sets the cast manager up afresh
         sdk::SdkCallRecorder::shared().clear();
         sdk::SocialAppEventsClient::setStandInAnswers({});
         sdk::DynamicLinksClient::setStandInAnswers({});
@@ -136,6 +138,7 @@ protected:
         }
         CRVNAlertViewManager::sharedManager().cleanCancelAndRetryBlocks();
         CRVNAppRefreshHandler::sharedHandler().resetState();
+        resetSharedChromecastManagerForTesting(); // each launch sets the cast manager up afresh
         sdk::SocialAppEventsClient::setStandInAnswers({});
         sdk::DynamicLinksClient::setStandInAnswers({});
         net::ReachabilityMonitor::setStatusOverride(std::nullopt);

@@ -182,6 +182,16 @@ TEST(CRVNFreeWheelAdManagerTest, ShowPageSetsTheShowValueFromItsFirstEpisodesInf
         return qmtest::TestHttpReply::json({ { "videos",
             { { "@count", 1 }, { "video", { { "@id", "QM1001" }, { "adtarget", { { "freewheel", { { "cid", "QM1001" }, { "cshow", "QMS100" } } } } } } } } } });
     });
+    // The shared configuration, watch service and wrapper are as before once the test ends.
+    struct Restore {
+        std::string videoInfoBase = CRVNConfiguration::sharedConfiguration().videoInfoBaseURL();
+        ~Restore()
+        {
+            CRVNConfiguration::sharedConfiguration().setVideoInfoBaseURL(videoInfoBase);
+            CRVNWatchService::sharedService().setupRequestManagers();
+            CRVNFreeWheelAdManager::sharedManager().resetFreeWheelSection();
+        }
+    } restore;
     CRVNConfiguration::sharedConfiguration().setVideoInfoBaseURL(server.baseURL());
     CRVNWatchService::sharedService().setupRequestManagers();
     auto& wrapper = CRVNFreeWheelAdManager::sharedManager();

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace {
 
 class CountingAdDelegate : public CRVNFreeWheelAdViewDelegate, public CRVNShowSponsorViewDelegate {
@@ -40,10 +43,20 @@ protected:
         auto started = qmlocal::LocalServices::start({});
         ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
         services = std::move(started).value();
+        configuredAdServer = wrapper().adManager()->serverURL();
         useAdServer(services->origin(qmlocal::Service::Ads));
         wrapper().resetFreeWheelSection();
     }
-    void TearDown() override { ui::AnimationEngine::shared().reset(); }
+    void TearDown() override
+    {
+        // The shared wrapper goes back to its state at launch: no show value, no display section,
+        // and the configured ad server instead of the local services that go with this test.
+        wrapper().resetFreeWheelSection();
+        wrapper().setCurrentSectionId(std::nullopt);
+        if (configuredAdServer)
+            useAdServer(*configuredAdServer);
+        ui::AnimationEngine::shared().reset();
+    }
 
     static CRVNFreeWheelAdManager& wrapper() { return CRVNFreeWheelAdManager::sharedManager(); }
     static void useAdServer(const std::string& origin) { wrapper().adManager()->setServerURL(origin); }
@@ -68,6 +81,7 @@ protected:
 
     fnd::testing::ManualRunLoop loop;
     std::unique_ptr<qmlocal::LocalServices> services;
+    std::optional<std::string> configuredAdServer;
 };
 
 TEST_F(SponsorAdViewsTest, TheGivenUpShowValueFillsThePhonesShowSectionAndTheSlotIsShownAtTheViewsSize)

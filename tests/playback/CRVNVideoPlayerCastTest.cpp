@@ -145,6 +145,9 @@ protected:
     {
         receiver().disconnect();
         ChromecastManager::sharedManager().setCasting(false);
+        // A hand-over's request still on its way is answered while the server is up: its alert
+        // comes now, to be dismissed below, not when the loop goes.
+        loop.runUntilIdle();
         for (int i = 0; i < 10 && ui::AlertView::visibleAlertView(); ++i) {
             ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);
             loop.runFor(1.0);

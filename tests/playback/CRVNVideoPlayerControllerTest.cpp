@@ -54,6 +54,7 @@ class CRVNVideoPlayerControllerTest : public ::testing::Test {
 protected:
     ~CRVNVideoPlayerControllerTest() override
     {
+        sdk::CastContext::shared().receiver().setDeviceName(std::string(sdk::SimulatedCastReceiver::kDefaultDeviceName));
         net::ReachabilityMonitor::setStatusOverride(std::nullopt);
         for (int i = 0; i < 10 && ui::AlertView::visibleAlertView(); ++i) {
             ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);

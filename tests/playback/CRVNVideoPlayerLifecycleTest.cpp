@@ -14,6 +14,7 @@
 #include "platform/sdk/CastContext.h"
 #include "platform/sdk/ProductAnalyticsClient.h"
 #include "platform/sdk/SdkCallRecorder.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/AnimationEngine.h"
 #include "player_screens/ChromecastManager.h"
 #include "playback/CRVNVideoPlayerControls.h"
@@ -128,6 +129,12 @@ protected:
     {
         ChromecastManager::sharedManager().setCasting(false);
         net::ReachabilityMonitor::setStatusOverride(std::nullopt);
+        // An alert a test brought up (the network's return on demand shows one) goes while the
+        // animations still run: one dropped half-way in could not be dismissed any more.
+        for (int i = 0; i < 10 && ui::AlertView::visibleAlertView(); ++i) {
+            ui::AlertView::visibleAlertView()->dismissWithClickedButtonIndex(0, false);
+            loop.runFor(1.0);
+        }
         av::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(nullptr);
         av::AudioSession::sharedInstance().reset();
         ui::AnimationEngine::shared().reset();

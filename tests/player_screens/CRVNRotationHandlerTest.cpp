@@ -5,6 +5,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "player_screens/CRVNRotationHandler.h"
+#include "player_screens/CRVNRotationHandlerTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 using ui::DeviceOrientation;
 using ui::InterfaceOrientation;
 
-// Each test runs in its own process, so the holder is created fresh for the device the test sets.
+// Each test starts with the holder as its first use makes it for the device the test sets.
 class RotationHandlerTest : public ::testing::Test {
 protected:
     void startOn(fnd::UserInterfaceIdiom idiom)
@@ -21,6 +22,7 @@ protected:
         auto& application = ui::Application::sharedApplication();
         application.reset();
         fnd::Device::currentDevice().setUserInterfaceIdiom(idiom);
+        resetSharedRotationHandlerForTesting();
         application.launch({}); // upright on a phone, landscape on a tablet
         const bool pad = idiom == fnd::UserInterfaceIdiom::Pad;
         window = ui::Window::create(pad ? gfx::Rect { 0, 0, 1024, 768 } : gfx::Rect { 0, 0, 375, 667 });

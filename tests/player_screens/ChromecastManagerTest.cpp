@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "player_screens/CRVNPlayerViewController.h"
 #include "player_screens/ChromecastManager.h"
+#include "player_screens/ChromecastManagerTesting.h"
 #include "tracking/QMTSessionEvent.h"
 #include "tracking/QMTelemetryTracker.h"
 
@@ -102,9 +103,10 @@ int updatedSessionEvents(size_t since)
 
 class ChromecastManagerTest : public ::testing::Test {
 protected:
-    // Each test runs in a process of its own, so the fixture's set-up is the process's first.
+    // The fixture's set-up is the manager's first, whatever ran before in this process.
     void SetUp() override
     {
+        resetSharedChromecastManagerForTesting();
         sdk::SdkCallRecorder::shared().clear();
         manager().setupChromecastManager();
         for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::CastContext::kService))
