@@ -412,7 +412,9 @@ void CRVNVideoPlayerController::resumeFromResumePointOnFirstPlay()
         return;
     const double time = record ? record->resumeTime().value_or(0) : 0;
     // The start muted and hid the picture until the seek: where no seek will complete, undo that now.
-    if (ChromecastManager::sharedManager().appIsCasting() || !(time > 0) || !engine->playerItemDuration().isNumeric()) {
+    // A first play that comes before the item is ready to play (a resumed start has no pre-roll to
+    // wait for) still seeks: the item then becomes ready at the resume point.
+    if (ChromecastManager::sharedManager().appIsCasting() || !(time > 0) || !engine->canSeek()) {
         engine->setMuted(false);
         engine->show();
         return;

@@ -144,11 +144,25 @@ void CRVNVideoPlayerView::endScrubbing()
     }
 }
 
+namespace {
+
+// The timescale a seek's target takes: that of the current asset's duration; 0 without one.
+int32_t seekTimescale(const std::shared_ptr<av::Player>& player)
+{
+    const auto item = player ? player->currentItem() : nullptr;
+    return item && item->asset() ? item->asset()->duration().timescale : 0;
+}
+
+} // namespace
+
+bool CRVNVideoPlayerView::canSeek() const
+{
+    return seekTimescale(m_player) > 0;
+}
+
 void CRVNVideoPlayerView::seekToTime(double seconds, SeekCompletion completion)
 {
-    const auto item = m_player ? m_player->currentItem() : nullptr;
-    const int32_t timescale = item && item->asset() ? item->asset()->duration().timescale : 0;
-    const av::Time time = av::Time::withSeconds(seconds, timescale);
+    const av::Time time = av::Time::withSeconds(seconds, seekTimescale(m_player));
     if (!time.valid)
         return;
     std::weak_ptr<ui::View> weakView = weak_from_this();

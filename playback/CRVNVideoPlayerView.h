@@ -131,6 +131,9 @@ public:
     // with a duration that has no timescale (live), nothing happens and the callback is never called.
     using SeekCompletion = std::function<void(bool finished, const std::shared_ptr<CRVNVideoPlayerView>& view)>;
     void seekToTime(double seconds, SeekCompletion completion);
+    // Whether seekToTime would seek: the current asset knows its duration. That holds from
+    // "videoLoaded" on, before the item is ready to play; the seek then waits for the item.
+    bool canSeek() const;
     // The current item's duration once it is ready to play; the invalid time otherwise.
     av::Time playerItemDuration() const;
 

@@ -304,10 +304,17 @@ TEST_F(SearchScreenTest, ResultRowsTellTheKindAndDetailAndTheTitleKeepsItsDesign
 TEST_F(SearchScreenTest, WithoutAMatchAMessageOffersTheFeaturedShowsAndMoviesWithoutAHeader)
 {
     loadIndex();
-    // The feed's shows and movies as the catalogue has them, in feed order: the promotion and the
-    // show the catalogue lacks are left out.
+    // A catalogue show without a partner id: the promotion and the episode below have none either,
+    // and must not bring it in.
+    auto& mediator = QMDataMediator::sharedMediator();
+    auto catalogue = mediator.moviesAndShowsArray();
+    catalogue.push_back(std::make_shared<QMShow>(json { { "name", "Untitled" } }));
+    mediator.setMoviesAndShowsArray(catalogue);
+    // The feed's shows and movies as the catalogue has them, in feed order: the promotion, the
+    // episode and the show the catalogue lacks are left out.
     setFeatured({ { { "type", "Movie" }, { "content", { { "name", "Thor (feed)" }, { "partner_api_id", "M1" } } } },
         { { "type", "promo" }, { "content", { { "name", "Premiere" } } } },
+        { { "type", "Episode" }, { "content", { { "name", "Then (feed)" } } } },
         { { "type", "Show" }, { "content", { { "name", "Gone" }, { "partner_api_id", "S9" } } } },
         { { "type", "Show" }, { "content", { { "name", "Bath" }, { "partner_api_id", "S2" } } } } });
     show();

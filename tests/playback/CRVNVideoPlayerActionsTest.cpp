@@ -10,11 +10,14 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/sdk/CastContext.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
+#include "platform/av/NowPlayingInfoCenter.h"
 #include "platform/ui/Window.h"
+#include "player_screens/ChromecastManager.h"
 #include "player_screens/CRVNRotationHandler.h"
 #include "player_screens/CRVNVideoOnDemandPlayerControllerVariants.h"
 #include "playback/CRVNVideoPlayerControlsVideoOnDemand.h"
@@ -201,6 +204,22 @@ TEST_F(CRVNVideoPlayerActionsTest, APauseMakesTheNextPlayReportOneResume)
     EXPECT_EQ(context->states.back(), sdk::AdVideoState::Playing);
     EXPECT_EQ(context->states[context->states.size() - 3], sdk::AdVideoState::Paused);
     EXPECT_FALSE(controller->isFirstPlay());
+
+    // The now-playing rate follows: shown while casting, where it is not the local player's own
+    // (a receiver with nothing loaded reports no pause of its own).
+    sdk::CastContext::shared().receiver().connect();
+    loop.runFor(1.0);
+    ChromecastManager::sharedManager().setCasting(true);
+    ASSERT_TRUE(ChromecastManager::sharedManager().appIsCasting());
+    const auto rate = [] { return av::NowPlayingInfoCenter::defaultCenter().nowPlayingInfo()[std::string(av::MPNowPlayingInfoPropertyPlaybackRate)]; };
+    view->play();
+    EXPECT_EQ(rate(), 1.0);
+    view->pause();
+    EXPECT_EQ(rate(), 0.0);
+    sdk::CastContext::shared().receiver().disconnect();
+    ChromecastManager::sharedManager().setCasting(false);
+    loop.runFor(1.0);
+    view->play();
 
     // A pause and a play inside an ad slot send neither; the slot's end drops the pending resume.
     auto slot = addSlot("mid-a", sdk::AdTimePositionClass::MidRoll);

@@ -717,6 +717,10 @@ TEST_F(CRVNVideoPlayerCastTest, ALocalBreakIsClosedByTheHandOverAndAnnouncedASec
     EXPECT_EQ(announced, 0);
     loop.runFor(0.2);
     EXPECT_EQ(announced, 1);
+    // The hand-over's authorization is answered here: left in flight, its failure once the server
+    // is gone would put the connection alert over a later test.
+    ASSERT_TRUE(loop.runUntil([&] { return !server.requests().empty(); }));
+    loop.runUntilIdle();
 }
 
 // The return needs a real stream to seek in: the local services' own, on a server of the test.

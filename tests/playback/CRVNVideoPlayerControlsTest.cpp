@@ -1,4 +1,5 @@
 #include "playback/CRVNVideoPlayerControlsLive.h"
+#include "playback/CRVNVideoPlayerControlsVideoOnDemand.h"
 
 #include "app/CRVNStatusBarHandler.h"
 #include "platform/foundation/Device.h"
@@ -277,6 +278,19 @@ TEST_F(CRVNVideoPlayerControlsTest, TitlesStandAtTheirInsetsAndTheSecondLineUnde
     controls->setControlsToReduceScreenMode();
     window->layoutIfNeeded();
     EXPECT_EQ(controls->controlsTitleLabel()->frame().origin.x, 44);
+
+    // The on-demand controls keep 44 pt in full screen, for a label made there too.
+    auto onDemand = CRVNVideoPlayerControlsVideoOnDemand::create();
+    onDemand->setFrame(window->bounds());
+    window->addSubview(onDemand);
+    onDemand->updateContentWithTitle("Lantern Bay", "Tonight");
+    onDemand->setControlsToFullScreenMode();
+    window->layoutIfNeeded();
+    EXPECT_EQ(onDemand->controlSeriesLabel()->frame().origin.x, 44);
+    EXPECT_EQ(onDemand->controlEpisodesLabel()->frame().origin.x, 44);
+    onDemand->updateContentWithTitle("Late Movie");
+    window->layoutIfNeeded();
+    EXPECT_EQ(onDemand->controlsTitleLabel()->frame().origin.x, 44);
 }
 
 TEST_F(CRVNVideoPlayerControlsTest, LiveControlsPlaceTheirButtonsBadgeAndWatermark)

@@ -548,4 +548,20 @@ TEST_F(CRVNVideoPlayerProgressTest, TheFirstPlaySeeksToTheResumePointAndShowsThe
     EXPECT_FALSE(still->muted());
     EXPECT_FALSE(still->playerLayerView()->isHidden());
     EXPECT_EQ(unseekable->resumeData()->resumeTime(), 700.0);
+
+    // A resumed start has no pre-roll to wait for: the content's first play comes as soon as the
+    // asset has loaded, before its item is ready to play, and still starts at the resume point.
+    auto early = make();
+    const auto earlyEngine = early->videoView()->videoPlayer();
+    early->videoView()->loadAsset(server.url("/streams/QZVT1001.m3u8?pbs=progress"), "QZVT1001", 3);
+    ASSERT_TRUE(loop.runUntil([&] { return early->isVideoLoaded(); }));
+    ASSERT_NE(earlyEngine->playerItem()->status(), av::PlayerItemStatus::ReadyToPlay);
+    earlyEngine->setMuted(true);
+    earlyEngine->hide();
+    early->setResumeData(store().resumeDataForVideoOnDemandResumeDataWithVideoId("QZVT1001"));
+    early->videoView()->play();
+    ASSERT_TRUE(loop.runUntil([&] { return !earlyEngine->muted(); }));
+    EXPECT_NEAR(earlyEngine->currentTime(), 700, 0.01);
+    EXPECT_FALSE(earlyEngine->playerLayerView()->isHidden());
+    playUntil([&] { return earlyEngine->currentTime() >= 702; }); // and plays on from there
 }

@@ -1167,6 +1167,40 @@ TEST(LocalRunTest, AnEpisodeWatchedForAWhileKeepsItsResumePointAndReportsItsProg
     EXPECT_EQ(progress.front()["video_id"], "QZVT1001");
 }
 
+// The application killed in the middle of an episode (the run ends without leaving the player or
+// resigning active) and started again: the same episode opened by its link goes on from the point
+// the periodic saves kept, without its pre-roll, and its saves carry on from there.
+TEST(LocalRunTest, AnEpisodeOpenedByLinkAfterTheApplicationWasKilledGoesOnFromItsKeptPoint)
+{
+    const std::string name = "resume-after-kill";
+    const std::string watch = "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+                              "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+                              "wait 60\n"
+                              "quit\n";
+    auto storedResumeTime = [&]() -> double {
+        std::ifstream file(qmtest::dataDirectory() / name / "data" / "Preferences" / "cvrnvideoondemanddata.json");
+        const auto stored = json::parse(file, nullptr, false);
+        const auto bytes = fnd::PropertyList::dataValue(stored.value("values", json::object()).value("QZVT1001", json()));
+        const auto record = bytes ? fnd::KeyedUnarchiver::unarchivedObjectOfClass<CRVNVideoOnDemandResumeData>(*bytes) : nullptr;
+        return record ? record->resumeTime().value_or(0) : 0;
+    };
+
+    LocalRun killed;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, watch, killed));
+    const double kept = storedResumeTime();
+    ASSERT_GT(kept, 10.0);
+
+    LocalRun again; // the same data folder: what the killed run kept
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, watch, again));
+    ASSERT_EQ(again.trace.back().fields.value("status", -1), 0) << again.trace.back().fields.dump();
+    for (const auto& line : again.trace) {
+        if (line.event == "sdk" && line.fields.value("call", "") == "playSlot")
+            EXPECT_EQ(line.fields.dump().find("preroll"), std::string::npos) << "a resumed playback plays no pre-roll";
+    }
+    // A minute on from the kept point (a start from 0:00 would have saved less than a minute).
+    EXPECT_GT(storedResumeTime(), kept + 45.0);
+}
+
 // The same episode over a network that slows down for a stretch (the local services' throttle):
 // the player steps down to the lowest variant at the first slow segment, without a stall, and back
 // up once the network is fast again; the progress heartbeats report the bit rate of each.
