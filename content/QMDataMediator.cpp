@@ -6,6 +6,7 @@
 #include "content/CRVNServiceSecurityPolicy.h"
 #include "content/QMEpisode.h"
 #include "content/QMMovie.h"
+#include "content/QMDataMediatorTesting.h"
 #include "content/QMRecentSearch.h"
 #include "content/QMShow.h"
 #include "content/QMVideo.h"
@@ -18,10 +19,35 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// The shared store and those a test retired, alive for the process.
+struct SharedMediatorSlot {
+    std::unique_ptr<QMDataMediator> mediator;
+    std::vector<std::unique_ptr<QMDataMediator>> retired;
+};
+
+SharedMediatorSlot& sharedMediatorSlot()
+{
+    static auto* slot = new SharedMediatorSlot;
+    return *slot;
+}
+
+} // namespace
+
 QMDataMediator& QMDataMediator::sharedMediator()
 {
-    static QMDataMediator* shared = new QMDataMediator;
-    return *shared;
+    auto& slot = sharedMediatorSlot();
+    if (!slot.mediator)
+        slot.mediator = std::make_unique<QMDataMediator>();
+    return *slot.mediator;
+}
+
+void resetSharedMediatorForTesting()
+{
+    auto& slot = sharedMediatorSlot();
+    if (slot.mediator)
+        slot.retired.push_back(std::move(slot.mediator));
 }
 
 QMDataMediator::QMDataMediator()

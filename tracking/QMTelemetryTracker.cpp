@@ -17,6 +17,7 @@
 #include "tracking/QMTMVPDAuthEvent.h"
 #include "tracking/QMTPageEvent.h"
 #include "tracking/QMTSessionEvent.h"
+#include "tracking/QMTelemetryTrackerTesting.h"
 #include "tracking/QMTVideoEvent.h"
 
 #include <fcntl.h>
@@ -96,6 +97,15 @@ QMTelemetryTracker& QMTelemetryTracker::sharedManager()
     static QMTelemetryTracker* shared = new QMTelemetryTracker(CRVNEnvironment::sharedEnvironment().telemetry(),
         fnd::UserDefaults::standardUserDefaults());
     return *shared;
+}
+
+void resetSharedTelemetryTrackerForTesting(const CRVNEnvironmentTelemetry& telemetry)
+{
+    auto& tracker = QMTelemetryTracker::sharedManager();
+    tracker.m_endpoint = telemetry.endpoint();
+    tracker.m_datamodel_version = telemetry.datamodel_version();
+    tracker.m_app_environment = telemetry.app_environment();
+    tracker.saveAppEventsQueue();
 }
 
 QMTelemetryTracker::QMTelemetryTracker(const CRVNEnvironmentTelemetry& telemetry, fnd::UserDefaults& defaults)

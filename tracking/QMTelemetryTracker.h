@@ -120,6 +120,8 @@ public:
     static std::string deeplinkUrlForLive();
 
 private:
+    friend void resetSharedTelemetryTrackerForTesting(const CRVNEnvironmentTelemetry& telemetry);
+
     void generateSessionId();
     void addEventToAppEventsQueue(std::shared_ptr<QMTEvent> event);
     void loadAppEventsQueue();

@@ -179,7 +179,7 @@ struct ViewController::TransitionRecord {
     std::shared_ptr<ViewControllerAnimatedTransitioning> animator;
     std::shared_ptr<PresentationTransitionCoordinator> coordinator;
     // Kept until the transition completes, as the platform keeps it: animators may hold it weakly.
-    // Completing drops the context's hold on this record, which ends the pair.
+    // The record itself is kept by its window (or, without one, by the context's completion).
     std::shared_ptr<ViewControllerContextTransitioning> context;
     std::weak_ptr<Window> window;
     std::function<void()> completion;
@@ -577,10 +577,33 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     std::shared_ptr<View> fromView = presentationController->shouldRemovePresentersView() ? host->view() : nullptr;
     auto context = std::make_shared<TransitionContext>(container, host, controller, fromView, toView,
         presentationController->frameOfPresentedViewInContainerView(), /*presenting=*/true, animated,
-        [self = shared_from_this(), record](bool completed) { self->finishPresentation(record, completed); });
+        completionOfTransition(record, [self = shared_from_this()](const std::shared_ptr<TransitionRecord>& kept, bool completed) {
+            self->finishPresentation(kept, completed);
+        }));
     record->context = context;
     record->coordinator->start(context);
     record->animator->animateTransition(context);
+}
+
+std::function<void(bool)> ViewController::completionOfTransition(const std::shared_ptr<TransitionRecord>& record,
+    std::function<void(const std::shared_ptr<TransitionRecord>&, bool)> finish)
+{
+    auto window = record->window.lock();
+    if (!window)
+        return [record, finish = std::move(finish)](bool completed) { finish(record, completed); };
+    window->m_transitionsUnderWay.push_back(record);
+    return [weakRecord = std::weak_ptr<TransitionRecord>(record), finish = std::move(finish)](bool completed) {
+        auto record = weakRecord.lock();
+        if (!record)
+            return; // its window went first
+        if (auto window = record->window.lock()) {
+            auto& underWay = window->m_transitionsUnderWay;
+            auto found = std::find_if(underWay.begin(), underWay.end(), [&](const auto& kept) { return kept.get() == record.get(); });
+            if (found != underWay.end())
+                underWay.erase(found);
+        }
+        finish(record, completed);
+    };
 }
 
 void ViewController::finishPresentation(const std::shared_ptr<TransitionRecord>& record, bool completed)
@@ -707,7 +730,10 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         ? presenter->view()
         : nullptr;
     auto context = std::make_shared<TransitionContext>(container, top, presenter, top->view(), toView, gfx::Rect {},
-        /*presenting=*/false, animated, [self = shared_from_this(), record](bool completed) { self->finishDismissal(record, completed); });
+        /*presenting=*/false, animated,
+        completionOfTransition(record, [self = shared_from_this()](const std::shared_ptr<TransitionRecord>& kept, bool completed) {
+            self->finishDismissal(kept, completed);
+        }));
     record->context = context;
     record->coordinator->start(context);
     record->animator->animateTransition(context);

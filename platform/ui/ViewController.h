@@ -153,6 +153,9 @@ private:
     std::shared_ptr<ViewController> presentationHost();
     // A child's view entering or leaving the window while its parent is on screen.
     void viewDidMoveToWindow(bool inWindow);
+    // The context's completion of a transition: its window keeps the record until it runs.
+    static std::function<void(bool)> completionOfTransition(const std::shared_ptr<TransitionRecord>& record,
+        std::function<void(const std::shared_ptr<TransitionRecord>&, bool)> finish);
     void finishPresentation(const std::shared_ptr<TransitionRecord>& record, bool completed);
     void finishDismissal(const std::shared_ptr<TransitionRecord>& record, bool completed);
     // The controllers below `top` in its chain whose views are in the window, top down.

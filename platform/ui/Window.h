@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace ui {
 
@@ -66,6 +67,9 @@ private:
     double m_windowLevel = kLevelNormal;
     bool m_layoutPassScheduled = false;
     bool m_transitionInProgress = false;
+    // The presentations and dismissals under way, kept until they complete: a transition whose
+    // completion never comes (its window gone first) then holds none of its screens.
+    std::vector<std::shared_ptr<void>> m_transitionsUnderWay;
 };
 
 } // namespace ui

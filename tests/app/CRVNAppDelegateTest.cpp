@@ -12,6 +12,7 @@
 #include "config/CRVNEnvironment.h"
 #include "content/CRVNWatchService.h"
 #include "content/QMDataMediator.h"
+#include "content/QMDataMediatorTesting.h"
 #include "platform/av/AudioSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DataDirectory.h"
@@ -39,6 +40,7 @@
 #include "tests/support/TestHttpServer.h"
 #include "tracking/QMTDeviceEvent.h"
 #include "tracking/QMTelemetryTracker.h"
+#include "tracking/QMTelemetryTrackerTesting.h"
 #include "util/CRVNAlertViewManager.h"
 
 #include <gtest/gtest.h>
@@ -88,9 +90,16 @@ protected:
         quillmere::RunnerOptions options;
         options.environmentFile = path;
         quillmere::setCurrentRunnerOptions(options);
+        // Another test of the process may have read the shared environment and made the telemetry
+        // tracker first: both start over from this file.
+        CRVNEnvironment::resetSharedEnvironmentForTesting();
+        resetSharedTelemetryTrackerForTesting(CRVNEnvironment::sharedEnvironment().telemetry());
     }
     static void TearDownTestSuite()
     {
+        quillmere::setCurrentRunnerOptions({});
+        CRVNEnvironment::resetSharedEnvironmentForTesting();
+        resetSharedTelemetryTrackerForTesting(CRVNEnvironment::sharedEnvironment().telemetry());
         delete server;
         server = nullptr;
     }
@@ -104,6 +113,7 @@ protected:
         CRVNAlertViewManager::sharedManager().cleanCancelAndRetryBlocks();
         CRVNAppRefreshHandler::sharedHandler().resetState();
         resetSharedChromecastManagerForTesting(); // each launch sets the cast manager up afresh
+        resetSharedMediatorForTesting(); // no deep-link report kept from an earlier launch
         sdk::SdkCallRecorder::shared().clear();
         sdk::SocialAppEventsClient::setStandInAnswers({});
         sdk::DynamicLinksClient::setStandInAnswers({});
@@ -219,6 +229,9 @@ protected:
 
 TEST_F(AppDelegateTest, ALaunchWithoutOptionsStartsEverythingInOrderAndReportsTheLaunchAfterTheSignInStatus)
 {
+    // A first launch: no cache folder from an earlier one marks an existing user.
+    const auto cacheFolder = fnd::cachesDirectory() / CRVNConfiguration::sharedConfiguration().corvaneCacheDirectory();
+    std::filesystem::remove_all(cacheFolder);
     launch();
 
     // The telemetry app events, the first with an empty dictionary.
@@ -299,6 +312,8 @@ TEST_F(AppDelegateTest, ALaunchWithoutOptionsStartsEverythingInOrderAndReportsTh
     EXPECT_EQ(launchReports(), 1u);
     EXPECT_FALSE(QMDataMediator::sharedMediator().deeplinkToTrack());
     EXPECT_NE(std::find(logLines.begin(), logLines.end(), "Launch options: {}"), logLines.end());
+    // The image cache keeps its files there: leave it a folder.
+    std::filesystem::create_directories(cacheFolder);
 }
 
 TEST_F(AppDelegateTest, ALaunchWithAURLAsksNoDeferredLinkAndKeepsTheURLAsThePendingDeepLinkReport)

@@ -5,6 +5,7 @@
 #include "config/CRVNEnvironment.h"
 #include "content/CRVNWatchService.h"
 #include "content/QMDataMediator.h"
+#include "content/QMDataMediatorTesting.h"
 #include "content/QMFeed.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ManualRunLoop.h"
@@ -252,8 +253,11 @@ protected:
         quillmere::RunnerOptions options;
         options.environmentFile = environment;
         quillmere::setCurrentRunnerOptions(options);
-        if (QMDataMediator::sharedMediator().QMAPIHost() != server.baseURL() + "/")
-            GTEST_SKIP() << "the content store was made before this test (run it in a process of its own)";
+        // The shared content store reads its server from this environment, whatever the process
+        // made before.
+        CRVNEnvironment::resetSharedEnvironmentForTesting();
+        resetSharedMediatorForTesting();
+        ASSERT_EQ(QMDataMediator::sharedMediator().QMAPIHost(), server.baseURL() + "/");
         auto& configuration = CRVNConfiguration::sharedConfiguration();
         configuration.setMasheryCorvaneUtilsBaseURL(server.url("/utils"));
         configuration.setMasheryCorvanePartnerBaseURLV1(server.url("/partners/v1"));
@@ -283,6 +287,8 @@ protected:
         m_holds.clear(); // releases every held answer
         LoadingViewControllerTest::TearDown();
         quillmere::setCurrentRunnerOptions({});
+        CRVNEnvironment::resetSharedEnvironmentForTesting();
+        resetSharedMediatorForTesting();
     }
 
     // Replaces the answers of the path by this one.

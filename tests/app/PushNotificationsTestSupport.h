@@ -31,6 +31,7 @@ protected:
     void SetUp() override
     {
         fnd::TimeZone::setDefaultTimeZone(fnd::TimeZone::gmt());
+        m_pushSuite = CRVNConfiguration::sharedConfiguration().qmPushNotificationsData();
         // Every test starts as a fresh install: no answer kept from an earlier test in this process.
         fnd::UserDefaults::resetForTesting();
         std::filesystem::remove(fnd::UserDefaults::suiteNamed(CRVNConfiguration::sharedConfiguration().qmPushNotificationsData())->filePath());
@@ -45,6 +46,8 @@ protected:
         fnd::setLogSink({});
         ui::Application::sharedApplication().reset();
         fnd::TimeZone::setDefaultTimeZone(std::nullopt);
+        // A test that kept its answers in a suite of its own leaves the application's name.
+        CRVNConfiguration::sharedConfiguration().setQmPushNotificationsData(m_pushSuite);
     }
 
     void setNow(double secondsSince1970) { runLoop.clock().setWallNow(fnd::Date::dateWithTimeIntervalSince1970(secondsSince1970).wallTime()); }
@@ -52,6 +55,9 @@ protected:
     fnd::testing::ManualRunLoop runLoop;
     std::shared_ptr<RegisteringDelegate> delegate = std::make_shared<RegisteringDelegate>();
     std::vector<std::string> logLines;
+
+private:
+    std::string m_pushSuite;
 };
 
 } // namespace pushtest

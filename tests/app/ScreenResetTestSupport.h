@@ -63,6 +63,9 @@ protected:
     }
     void TearDown() override
     {
+        // A presentation still under way (the home screen's push prompt, a second after it
+        // appeared) ends, so that it lets go of its screens.
+        runLoop.runFor(ui::ViewController::kDefaultTransitionDuration + CRVNHomeViewController::kPushPromptDelay);
         CRVNAppRefreshHandler::sharedHandler().resetState();
         fnd::setLogSink({});
         ui::Application::sharedApplication().reset();
