@@ -56,8 +56,10 @@ TEST(BundleTest, TheMainBundleCanBePointedAtAnotherFolder)
 {
     auto dir = makeResources(R"(<plist><dict><key>CFBundleShortVersionString</key><string>3.1</string>
         <key>CFBundleVersion</key><integer>42</integer></dict></plist>)");
+    const auto repository = fnd::Bundle::mainBundle().resourcePath();
     fnd::Bundle::setMainBundleResourcePath(dir);
     EXPECT_EQ(fnd::Bundle::mainBundle().resourcePath(), dir);
     EXPECT_EQ(fnd::Bundle::mainBundle().shortVersionString(), "3.1");
     EXPECT_FALSE(fnd::Bundle::mainBundle().bundleVersion()); // not a string
+    fnd::Bundle::setMainBundleResourcePath(repository); // the later tests of the process read the real one
 }
