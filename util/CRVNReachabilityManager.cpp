@@ -3,6 +3,8 @@
 #include "util/CRVNAkamai.h"
 #include "util/CRVNReachabilityManagerTesting.h"
 
+#include <vector>
+
 namespace {
 
 // The shared manager, made on first use. A test reset retires it and the next use makes a fresh one.
@@ -32,6 +34,8 @@ void resetSharedReachabilityManagerForTesting()
     auto& monitor = net::ReachabilityMonitor::shared();
     monitor.stop();
     monitor.setStatusCallback(nullptr);
+    static auto* retired = new std::vector<CRVNReachabilityManager*>;
+    retired->push_back(slot);
     slot = nullptr;
 }
 

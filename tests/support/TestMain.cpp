@@ -12,6 +12,7 @@
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/PublishedUserActivity.h"
 #include "signin/CRVNAuthTesting.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +50,9 @@ public:
 };
 
 // Every test starts from the state a fresh process has, whatever the tests before it in this
-// process left: no reply of theirs still to come, no alert up, no window shown, no keyboard; the
-// device, the animations, the now-playing information, the recorded outside-SDK calls and the
-// stand-ins' answers, and the shared sign-in service as at launch.
+// process left: no reply of theirs still to come, no alert up, no window shown, no keyboard, no
+// published activity; the device, the animations, the now-playing information, the recorded
+// outside-SDK calls and the stand-ins' answers, and the shared sign-in service as at launch.
 class FreshSharedState : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override
@@ -67,6 +68,8 @@ public:
         }
         ui::Application::sharedApplication().reset();
         ui::Keyboard::sharedKeyboard().reset(); // hidden, with no notification of an earlier test's still to come
+        if (auto activity = ui::PublishedUserActivity::currentActivity())
+            activity->invalidate(); // no page of an earlier test still published
         fnd::Device::currentDevice().reset();
         ui::AnimationEngine::shared().reset();
         av::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(nullptr);

@@ -16,6 +16,8 @@ std::string text(const std::optional<fnd::URL>& url)
 
 class CRVNAkamaiTest : public ::testing::Test {
 protected:
+    // No Wi-Fi test from an earlier test of the process (the reachability manager installs one).
+    void SetUp() override { setAkamaiReachableViaWiFiTest(nullptr); }
     void TearDown() override { setAkamaiReachableViaWiFiTest(nullptr); }
 };
 
