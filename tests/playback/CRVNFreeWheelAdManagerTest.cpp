@@ -2,6 +2,7 @@
 // section, and the show page that sets the show value from the video information.
 #include "config/CRVNConfiguration.h"
 #include "config/CRVNDeploymentSettings.h"
+#include "ConfigurationOnDevice.h"
 #include "content/CRVNWatchService.h"
 #include "content/QMShow.h"
 #include "playback/CRVNFreeWheelAdManager.h"
@@ -92,6 +93,7 @@ TEST(CRVNFreeWheelAdManagerTest, ShowValueChangesAreAnnouncedAsTheyHappen)
 TEST(CRVNFreeWheelAdManagerTest, PhoneVideoContextCarriesTheNineKeyValuesInOrder)
 {
     fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
+    ConfigurationOnDevice phone(/*tablet=*/false);
     fnd::Device::currentDevice().setSystemVersion("11.2");
     CRVNAuth::sharedAuth().setCableProviderDistributor(nullptr); // signed out
     const auto& configuration = CRVNConfiguration::sharedConfiguration();
@@ -117,15 +119,10 @@ TEST(CRVNFreeWheelAdManagerTest, TabletVideoContextOfASignedInViewerNamesTheProv
     provider->set_id("Harbourline");
     provider->set_fwid("510001");
     CRVNAuth::sharedAuth().setCableProviderDistributor(provider);
-    // The configuration takes the tablet's fallback section when it is made on a tablet (once per
-    // process: an earlier test may have made it on a phone).
-    auto& configuration = CRVNConfiguration::sharedConfiguration();
-    const auto savedFallback = configuration.freeWheelSectionFallbackId();
+    ConfigurationOnDevice tablet(/*tablet=*/true);
     const auto& deployment = CRVNDeploymentSettings::sharedSettings();
-    configuration.setFreeWheelSectionFallbackId(deployment.freeWheelSectionFallbackIdTablet());
     CRVNFreeWheelAdManager wrapper;
     auto context = wrapper.generateVideoAdContextWithSectionId(std::nullopt, "0");
-    configuration.setFreeWheelSectionFallbackId(savedFallback);
 
     auto keyValues = keyValuesOf(*context);
     ASSERT_EQ(keyValues.size(), 9u);
@@ -139,6 +136,7 @@ TEST(CRVNFreeWheelAdManagerTest, TabletVideoContextOfASignedInViewerNamesTheProv
 TEST(CRVNFreeWheelAdManagerTest, VideoContextCarriesTheCurrentShowsSectionWhateverDisplayContextCameLast)
 {
     fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
+    ConfigurationOnDevice phone(/*tablet=*/false);
     CRVNFreeWheelAdManager wrapper;
     wrapper.setFreeWheelCShow("QMS100");
     // The schedule's sponsor, or another show's, asked last.

@@ -2,6 +2,7 @@
 // its section once a show value is known, the sponsor row that fades in with its ad, and the show
 // page's strip that opens once its ad has loaded and its owner has asked, in either order.
 #include "config/CRVNConfiguration.h"
+#include "ConfigurationOnDevice.h"
 #include "playback/CRVNFreeWheelAdManager.h"
 #include "playback/CRVNFreeWheelAdView.h"
 #include "playback/CRVNShowSponsorView.h"
@@ -36,8 +37,9 @@ class SponsorAdViewsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The show section is the phone's from the configuration's first use.
+        // The show section is the phone's.
         fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
+        phoneConfiguration.emplace(/*tablet=*/false);
         ui::AnimationEngine::shared().reset();
         sdk::SdkCallRecorder::shared().clear();
         auto started = qmlocal::LocalServices::start({});
@@ -56,6 +58,7 @@ protected:
         if (configuredAdServer)
             useAdServer(*configuredAdServer);
         ui::AnimationEngine::shared().reset();
+        phoneConfiguration.reset();
     }
 
     static CRVNFreeWheelAdManager& wrapper() { return CRVNFreeWheelAdManager::sharedManager(); }
@@ -82,6 +85,7 @@ protected:
     fnd::testing::ManualRunLoop loop;
     std::unique_ptr<qmlocal::LocalServices> services;
     std::optional<std::string> configuredAdServer;
+    std::optional<ConfigurationOnDevice> phoneConfiguration;
 };
 
 TEST_F(SponsorAdViewsTest, TheGivenUpShowValueFillsThePhonesShowSectionAndTheSlotIsShownAtTheViewsSize)
