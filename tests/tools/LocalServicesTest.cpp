@@ -60,7 +60,13 @@ protected:
         return started.ok() ? std::move(started).value() : nullptr;
     }
 
-    httplib::Client client(Service service) const { return httplib::Client("127.0.0.1", services->port(service)); }
+    // Drawing a large picture may take the loaded machine longer than the client's usual 5 s.
+    httplib::Client client(Service service) const
+    {
+        httplib::Client client("127.0.0.1", services->port(service));
+        client.set_read_timeout(60, 0);
+        return client;
+    }
 
     nlohmann::json getJSON(Service service, const std::string& path, int expectedStatus = 200) const
     {
