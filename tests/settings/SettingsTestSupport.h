@@ -95,6 +95,12 @@ inline qmtest::TestHttpServer& optOutPageServer()
     return *server;
 }
 
+// For a test whose page views may be the first to make the measurement tracker.
+inline void useTheLocalOptOutPage()
+{
+    CRVNConfiguration::sharedConfiguration().setNielsenOptOutURL(optOutPageServer().url("/optout"));
+}
+
 class SettingsScreenTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -23,6 +23,7 @@
 #include "signin/CRVNDistributorsParser.h"
 #include "support/SnapshotTesting.h"
 #include "support/TestHttpServer.h"
+#include "SettingsTestSupport.h"
 #include "tools/local_services/LocalServices.h"
 #include "tracking/QMTEvent.h"
 #include "tracking/QMTelemetryTracker.h"
@@ -63,6 +64,7 @@ class TvProviderPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        settingstest::useTheLocalOptOutPage();
         ui::AnimationEngine::shared().reset();
         sdk::ProviderAuthenticationClient::setStandInAnswers({});
         firstTelemetryEvent = QMTelemetryTracker::sharedManager().appEventsQueue().size();
@@ -241,6 +243,7 @@ TEST_F(TvProviderPageTest, EachAppearanceSendsAPageViewAndLeavingSendsNoPageExit
 // so the sign-in is home-based; the logo comes from the local image service.
 class TvProviderSnapshotTest : public ::testing::TestWithParam<fnd::UserInterfaceIdiom> {
 protected:
+    void SetUp() override { settingstest::useTheLocalOptOutPage(); }
     void TearDown() override
     {
         fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
