@@ -14,6 +14,7 @@
 #include "platform/ui/Window.h"
 #include "player_screens/CRVNPlayerViewController.h"
 #include "player_screens/CRVNRotationHandler.h"
+#include "player_screens/CRVNRotationHandlerTesting.h"
 #include "player_screens/ChromecastManager.h"
 #include "settings/CRVNSettingsPreferencesViewController.h"
 #include "signin/CRVNLoginViewController.h"
@@ -156,6 +157,9 @@ protected:
     {
         ui::Application::sharedApplication().reset();
         fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
+        // A screen shown before may have left any orientation allowed, which would turn the
+        // interface as soon as a case sets the device's orientation.
+        resetSharedRotationHandlerForTesting();
         CRVNAppRefreshHandler::sharedHandler().resetState();
         window = ui::Window::create({ 0, 0, 375, 667 });
         window->setRootViewController(presenter);

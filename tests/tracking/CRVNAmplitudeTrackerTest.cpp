@@ -346,6 +346,8 @@ TEST_F(AmplitudeTrackerTest, SignInStateAndTheFirstSignIn)
 
 TEST_F(AmplitudeTrackerTest, IdsOfTheOtherServices)
 {
+    auto& watchService = CRVNWatchService::sharedService();
+    watchService.setGeoLocationCookie(std::nullopt); // a reply seen before may have left one
     tracker->setZOLT(); // no identity cookie yet: nothing
     EXPECT_TRUE(identifies().empty());
 
@@ -353,9 +355,10 @@ TEST_F(AmplitudeTrackerTest, IdsOfTheOtherServices)
     cookie.name = "ZOLT";
     cookie.value = "u-12345";
     cookie.domain = "utils.example.com";
-    CRVNWatchService::sharedService().setGeoLocationCookie(cookie);
+    watchService.setGeoLocationCookie(cookie);
     tracker->setZOLT();
     tracker->setNewRelicId();
+    watchService.setGeoLocationCookie(std::nullopt);
     EXPECT_EQ(identifies(),
         (nlohmann::json { { setOperation("zolt", "u-12345") },
             { setOperation("newrelic_id", sdk::PerformanceMonitor::shared().currentSessionId()) } }));
