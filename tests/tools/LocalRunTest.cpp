@@ -667,6 +667,31 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
+// The player's caption button turns the stream's closed captions on over the picture, on a phone
+// and a tablet: the content's pop-on caption (its segment's number and time) shows in a black box
+// near the bottom of the picture once the button is on, and nowhere before; the telemetry service
+// hears the caption's video event.
+TEST(LocalRunTest, ThePlayersCaptionButtonShowsTheStreamsCaptions)
+{
+    const std::string script = "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+                               "wait-for player 30 play\n"
+                               "wait 33\n" // the pre-roll break, then the content
+                               "snapshot captions-off\n"
+                               "tap player-view\n"
+                               "wait 1\n"
+                               "tap player-closed-caption\n"
+                               "wait 6\n"
+                               "dump captions-on\n"
+                               "snapshot captions-on\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "captions-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        EXPECT_GT(find(run.trace, "snapshot", "captions-on"), find(run.trace, "snapshot", "captions-off"));
+    }
+}
+
 // The 90 s episode plays to its end on phone and tablet: near the end the video shrinks beside the
 // end slate, whose header names what was just watched and whose rows offer more of the show and the
 // featured shows, the first counting down to the next episode; the telemetry service holds the
