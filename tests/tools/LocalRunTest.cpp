@@ -688,7 +688,34 @@ TEST(LocalRunTest, ThePlayersCaptionButtonShowsTheStreamsCaptions)
         const std::string name = "captions-" + device;
         LocalRun run;
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        ASSERT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
         EXPECT_GT(find(run.trace, "snapshot", "captions-on"), find(run.trace, "snapshot", "captions-off"));
+        bool heard = false;
+        for (const auto& event : run.services->telemetryEvents())
+            heard = heard || event.value("video_event", json::object()).value("event_type", "") == "cc_on";
+        EXPECT_TRUE(heard);
+
+        // The player fills the screen (the phone turned to landscape): the 16:9 picture across its
+        // width. The caption's box lies in the bottom row of the caption grid (the middle 80% of
+        // the picture), from the grid's left edge, over the test pattern's dark grey band.
+        const gfx::Size screen = device == "phone" ? gfx::Size { 667, 375 } : gfx::Size { 1024, 768 };
+        const double pictureHeight = screen.width * 9 / 16;
+        const double pictureTop = (screen.height - pictureHeight) / 2;
+        auto blackShare = [&](const std::string& shot) {
+            auto image = gfx::Image::imageWithContentsOfFile(qmtest::dataDirectory() / name / "shots" / (shot + ".png"));
+            EXPECT_TRUE(image.ok()) << shot;
+            if (!image.ok())
+                return -1.0;
+            const double scale = image.value()->pixelWidth() / screen.width;
+            int black = 0, all = 0;
+            for (double y = pictureTop + pictureHeight * 0.855; y < pictureTop + pictureHeight * 0.89; y += 0.5) {
+                for (double x = screen.width * 0.105; x < screen.width * 0.3; x += 0.5, ++all)
+                    black += image.value()->pixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale)) == gfx::Color::black();
+            }
+            return double(black) / all;
+        };
+        EXPECT_LT(blackShare("captions-off"), 0.01);
+        EXPECT_GT(blackShare("captions-on"), 0.4);
     }
 }
 
