@@ -40,6 +40,13 @@ public:
     static constexpr int kColumns = 32;
     enum class Style { None, PopOn, RollUp, PaintOn };
 
+    // A 7-bit code as sent: bit 7 set where needed for odd parity.
+    static uint8_t withOddParity(uint8_t code)
+    {
+        code &= 0x7f;
+        return __builtin_parity(code) ? code : static_cast<uint8_t>(code | 0x80);
+    }
+
     // One byte pair as transmitted (parity bits included). Answers whether the shown screen changed.
     bool decode(uint8_t first, uint8_t second);
     // The cc_data of an ATSC A/53 user-data block (what FFmpeg hands over as AV_FRAME_DATA_A53_CC):

@@ -1,5 +1,6 @@
 #include "tools/local_services/HlsSegmentMaker.h"
 
+#include "platform/av/Cea608Decoder.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/ImageContext.h"
 #include "tools/local_services/LocalServices.h"
@@ -160,12 +161,6 @@ gfx::ImagePtr background(const SegmentRecipe& recipe)
     return image.image();
 }
 
-uint8_t withOddParity(uint8_t byte)
-{
-    byte &= 0x7f;
-    return __builtin_parity(byte) ? byte : static_cast<uint8_t>(byte | 0x80);
-}
-
 // Caption byte pairs a picture carries, and the A/53 flags byte of each (valid, field 1).
 constexpr size_t kCaptionPairsPerPicture = 2;
 constexpr uint8_t kA53FieldOneValid = 0xfc;
@@ -256,12 +251,12 @@ std::vector<std::pair<uint8_t, uint8_t>> captionBytePairs(const SegmentCaption& 
     std::vector<std::pair<uint8_t, uint8_t>> pairs;
     auto control = [&](uint8_t first, uint8_t second) {
         for (int i = 0; i < 2; ++i)
-            pairs.emplace_back(withOddParity(first), withOddParity(second));
+            pairs.emplace_back(av::Cea608Decoder::withOddParity(first), av::Cea608Decoder::withOddParity(second));
     };
     std::string pending; // characters not yet sent, two a pair
     auto flush = [&] {
         for (size_t i = 0; i < pending.size(); i += 2)
-            pairs.emplace_back(withOddParity(pending[i]), i + 1 < pending.size() ? withOddParity(pending[i + 1]) : 0x80);
+            pairs.emplace_back(av::Cea608Decoder::withOddParity(pending[i]), i + 1 < pending.size() ? av::Cea608Decoder::withOddParity(pending[i + 1]) : 0x80);
         pending.clear();
     };
     if (caption.rollUp) {

@@ -18,12 +18,6 @@ constexpr uint16_t PAC1 = 0x1140; // row 1 (index 0)
 constexpr uint16_t PAC15Indent8 = 0x1474; // row 15, column 8
 constexpr uint16_t TO2 = 0x1722;
 
-uint8_t withParity(uint8_t byte)
-{
-    byte &= 0x7f;
-    return __builtin_parity(byte) ? byte : byte | 0x80;
-}
-
 // A step of a sequence: a control code (sent twice, as streams do, unless `once`), text (two
 // characters a pair, the last padded), or a raw pair sent as it stands.
 struct Step {
@@ -44,10 +38,10 @@ void feed(av::Cea608Decoder& decoder, const std::vector<Step>& steps)
             decoder.decode(step.code >> 8, step.code & 0xff);
         } else if (!step.text.empty()) {
             for (size_t i = 0; i < step.text.size(); i += 2)
-                decoder.decode(withParity(step.text[i]), i + 1 < step.text.size() ? withParity(step.text[i + 1]) : 0x80);
+                decoder.decode(av::Cea608Decoder::withOddParity(step.text[i]), i + 1 < step.text.size() ? av::Cea608Decoder::withOddParity(step.text[i + 1]) : 0x80);
         } else {
             for (int i = 0; i < (step.once ? 1 : 2); ++i)
-                decoder.decode(withParity(step.code >> 8), withParity(step.code & 0xff));
+                decoder.decode(av::Cea608Decoder::withOddParity(step.code >> 8), av::Cea608Decoder::withOddParity(step.code & 0xff));
         }
     }
 }
@@ -111,9 +105,9 @@ TEST(Cea608DecoderTest, AnswersWhetherTheShownScreenChanged)
 {
     av::Cea608Decoder decoder;
     feed(decoder, { C(RCL), C(PAC15) });
-    EXPECT_FALSE(decoder.decode(withParity('H'), withParity('i'))) << "loading out of sight";
-    EXPECT_TRUE(decoder.decode(withParity(0x14), withParity(0x2f))) << "EOC";
-    EXPECT_FALSE(decoder.decode(withParity(0x14), withParity(0x2f))) << "its repetition";
+    EXPECT_FALSE(decoder.decode(av::Cea608Decoder::withOddParity('H'), av::Cea608Decoder::withOddParity('i'))) << "loading out of sight";
+    EXPECT_TRUE(decoder.decode(av::Cea608Decoder::withOddParity(0x14), av::Cea608Decoder::withOddParity(0x2f))) << "EOC";
+    EXPECT_FALSE(decoder.decode(av::Cea608Decoder::withOddParity(0x14), av::Cea608Decoder::withOddParity(0x2f))) << "its repetition";
     EXPECT_EQ(decoder.shownText(), "Hi");
     EXPECT_EQ(decoder.style(), av::Cea608Decoder::Style::PopOn);
 
@@ -124,7 +118,7 @@ TEST(Cea608DecoderTest, AnswersWhetherTheShownScreenChanged)
 
 TEST(Cea608DecoderTest, A53TriplesDecodeTheValidFieldOnePairsOnly)
 {
-    auto triple = [](uint8_t flags, uint8_t a, uint8_t b) { return std::vector<uint8_t> { flags, withParity(a), withParity(b) }; };
+    auto triple = [](uint8_t flags, uint8_t a, uint8_t b) { return std::vector<uint8_t> { flags, av::Cea608Decoder::withOddParity(a), av::Cea608Decoder::withOddParity(b) }; };
     std::vector<uint8_t> data;
     for (const auto& t : { triple(0xfc, 0x14, 0x29), triple(0xfc, 0x14, 0x29), triple(0xfc, 0x14, 0x60), triple(0xfc, 0x14, 0x60),
              triple(0xfc, 'O', 'k'), triple(0xfd, 'f', '2'), /* field 2 */ triple(0xf8, 'n', 'o'), /* not valid */ triple(0xfe, 'd', 't') /* DTVCC */ })
