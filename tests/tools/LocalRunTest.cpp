@@ -669,8 +669,8 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
 
 // The player's caption button turns the stream's closed captions on over the picture, on a phone
 // and a tablet: the content's pop-on caption (its segment's number and time) shows in a black box
-// near the bottom of the picture once the button is on, and nowhere before; the telemetry service
-// hears the caption's video event.
+// near the bottom of the picture once the button is on, and neither before nor once it is tapped
+// off again; the telemetry service hears the captions' video events.
 TEST(LocalRunTest, ThePlayersCaptionButtonShowsTheStreamsCaptions)
 {
     const std::string script = "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
@@ -681,8 +681,13 @@ TEST(LocalRunTest, ThePlayersCaptionButtonShowsTheStreamsCaptions)
                                "wait 1\n"
                                "tap player-closed-caption\n"
                                "wait 6\n"
-                               "dump captions-on\n"
-                               "snapshot captions-on\n";
+                               "snapshot captions-on\n"
+                               "tap player-view\n"
+                               "wait 1\n"
+                               "tap player-closed-caption\n"
+                               "wait 6\n"
+                               "snapshot captions-off-again\n"
+                               "wait 12\n"; // the next telemetry delivery
     for (const std::string device : { "phone", "tablet" }) {
         SCOPED_TRACE(device);
         const std::string name = "captions-" + device;
@@ -690,10 +695,13 @@ TEST(LocalRunTest, ThePlayersCaptionButtonShowsTheStreamsCaptions)
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
         ASSERT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
         EXPECT_GT(find(run.trace, "snapshot", "captions-on"), find(run.trace, "snapshot", "captions-off"));
-        bool heard = false;
-        for (const auto& event : run.services->telemetryEvents())
-            heard = heard || event.value("video_event", json::object()).value("event_type", "") == "cc_on";
-        EXPECT_TRUE(heard);
+        std::vector<std::string> captionEvents;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const std::string type = event.value("video_event", json::object()).value("event_type", "");
+            if (type == "cc_on" || type == "cc_off")
+                captionEvents.push_back(type);
+        }
+        EXPECT_EQ(captionEvents, (std::vector<std::string> { "cc_on", "cc_off" }));
 
         // The player fills the screen (the phone turned to landscape): the 16:9 picture across its
         // width. The caption's box lies in the bottom row of the caption grid (the middle 80% of
@@ -716,6 +724,7 @@ TEST(LocalRunTest, ThePlayersCaptionButtonShowsTheStreamsCaptions)
         };
         EXPECT_LT(blackShare("captions-off"), 0.01);
         EXPECT_GT(blackShare("captions-on"), 0.4);
+        EXPECT_LT(blackShare("captions-off-again"), 0.01);
     }
 }
 
