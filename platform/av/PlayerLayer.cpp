@@ -24,6 +24,8 @@ std::shared_ptr<PlayerLayer> PlayerLayer::playerLayerWithPlayer(std::shared_ptr<
 
 void PlayerLayer::setPlayer(std::shared_ptr<Player> player)
 {
+    if (player != m_player)
+        m_captions->reset();
     m_player = std::move(player);
     // Known to the displays from the first player on (a layer made outside a shared pointer
     // shows only in snapshots).
@@ -84,6 +86,7 @@ gfx::ImagePtr PlayerLayer::currentFrame() const
             if (!decoder.ok())
                 return nullptr;
             m_decoder = std::move(decoder).value();
+            m_decoder->setCaptionSink([captions = m_captions](double time, const uint8_t* data, size_t size) { captions->receive(time, data, size); });
             m_decodedSegment = picture->segment;
         }
         if (!restartAt(segment, t))
@@ -141,7 +144,11 @@ void PlayerLayer::drawContents(gfx::Context& context) const
     context.fillRect(b);
     if (auto image = currentFrame()) {
         context.clipToRect(b);
-        context.drawImage(*image, videoRectForSize(image->size()));
+        const gfx::Rect videoRect = videoRectForSize(image->size());
+        context.drawImage(*image, videoRect);
+        m_captions->advanceTo(m_frame.time);
+        if (m_player->closedCaptionDisplayEnabled())
+            m_captions->draw(context, videoRect.intersection(b));
     }
     context.restoreGState();
 }

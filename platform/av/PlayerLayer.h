@@ -10,10 +10,15 @@
 // segment, the playhead more than a second past the frame shown) starts again at the key frame at
 // or before the playhead. The frame shown is kept while the playhead stays on it.
 //
+// Closed captions. The caption bytes of the pictures decoded go to the layer's caption track, which
+// decodes them as the pictures are shown; while the player's closed-caption display is enabled, the
+// captions are drawn over the picture.
+//
 // As a frame source the layer animates while it is in a shown window, not hidden, drawn by the last
 // frame, and its player's playhead moves. Main thread only.
 #pragma once
 
+#include "platform/av/ClosedCaptionTrack.h"
 #include "platform/av/FrameDecoder.h"
 #include "platform/av/Player.h"
 #include "platform/ui/FrameSource.h"
@@ -56,6 +61,9 @@ public:
     bool isAnimating() const override;
     void prepareFrame(fnd::TimePoint when) override;
 
+    // The captions of the pictures shown.
+    const ClosedCaptionTrack& closedCaptions() const { return *m_captions; }
+
     // Packets handed to the decoder so far (how much decoding the frames shown took).
     uint64_t packetsDecoded() const { return m_packetsDecoded; }
 
@@ -79,6 +87,7 @@ private:
     mutable VideoFrame m_frame;
     mutable bool m_hasFrame = false;
     mutable uint64_t m_packetsDecoded = 0;
+    std::shared_ptr<ClosedCaptionTrack> m_captions = std::make_shared<ClosedCaptionTrack>();
 };
 
 } // namespace av
