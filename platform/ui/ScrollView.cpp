@@ -216,6 +216,16 @@ void ScrollView::finishMotion()
 {
     bool decelerated = m_decelerating;
     stopScrolling();
+    // The content may have shrunk while the view coasted to where it was flung (a loading row
+    // replaced by shorter rows): it comes back to the new edge before it comes to rest.
+    const gfx::Point offset = contentOffset();
+    const gfx::Point edge = clampedOffset(offset);
+    if (decelerated && edge != offset && !m_dragging) {
+        const double distance = std::max(std::abs(edge.x - offset.x), std::abs(edge.y - offset.y));
+        const double duration = distance > kRestDistance ? std::log(distance / kRestDistance) / kSnapRate : 0;
+        startMotion(edge, std::max(duration, kFrameInterval), kSnapRate, /*decelerating=*/true);
+        return;
+    }
     if (auto delegate = m_delegate.lock()) {
         if (decelerated)
             delegate->scrollViewDidEndDecelerating(*this);
