@@ -2288,6 +2288,13 @@ TEST(LocalRunTest, FeedbackIsSentAsATicketAndARefusedOneKeepsTheForm)
         const long refusedAlert = find(run.trace, "alert", "Make sure your email is valid and try again");
         EXPECT_GE(refusedAlert, 0);
 
+        // Both alerts show in their snapshots, over the dimmed form (its white bar no longer white).
+        for (const std::string shot : { "ticket-created-", "ticket-refused-" }) {
+            auto image = gfx::Image::imageWithContentsOfFile(shots / (shot + device + ".png"));
+            ASSERT_TRUE(image.ok()) << shot;
+            EXPECT_LT(image.value()->pixelAt(10, 10).red, 0.8) << shot;
+        }
+
         int submitted = 0;
         for (const auto& event : run.services->telemetryEvents()) {
             const auto app = event.value("app_event", json::object());
