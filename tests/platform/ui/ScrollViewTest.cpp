@@ -126,6 +126,8 @@ TEST_F(ScrollViewTest, DecelerationStopsAtTheEndOfTheContentAndTheDelegateMayMov
     listdriver::drag(*window, { 150, 350 }, { 150, 150 }, 0.1);
     ASSERT_TRUE(scrollView->isDecelerating());
     scrollView->setContentSize({ 300, 1300 });
+    loop.runFor(0.6);
+    EXPECT_LE(scrollView->contentOffset().y, 905); // at the new end, not coasting on past it
     runUntilAtRest();
     EXPECT_EQ(scrollView->contentOffset(), (gfx::Point { 0, 900 })); // 1300 - 400
     EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "DidEndDecelerating"), 1);
