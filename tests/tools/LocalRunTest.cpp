@@ -947,6 +947,10 @@ TEST(LocalRunTest, TheTabletMenusSchedulePanelOpensAnEpisodeAndClosesBackToTheMe
                                "tap \"UP NEXT AT 9:00AM\"\n"
                                "wait 2\n"
                                "snapshot schedule-row\n"
+                               // The expanded row stays under the panel; the rows pushed up fold
+                               // the panel away, so that the row's "Watch Now" is the one in sight.
+                               "pan schedule-table 0 -190 2\n"
+                               "wait 1\n"
                                "tap \"Watch Now\"\n"
                                "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
                                "wait 3\n"
