@@ -1008,6 +1008,10 @@ TEST(LocalRunTest, TheTabletMenusSchedulePanelOpensAnEpisodeAndClosesBackToTheMe
                                "tap \"UP NEXT AT 9:00AM\"\n"
                                "wait 2\n"
                                "snapshot schedule-row\n"
+                               // The expanded row stays under the panel; the rows pushed up fold
+                               // the panel away, so that the row's "Watch Now" is the one in sight.
+                               "pan schedule-table 0 -190 2\n"
+                               "wait 1\n"
                                "tap \"Watch Now\"\n"
                                "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
                                "wait 3\n"
@@ -2348,6 +2352,13 @@ TEST(LocalRunTest, FeedbackIsSentAsATicketAndARefusedOneKeepsTheForm)
 
         const long refusedAlert = find(run.trace, "alert", "Make sure your email is valid and try again");
         EXPECT_GE(refusedAlert, 0);
+
+        // Both alerts show in their snapshots, over the dimmed form (its white bar no longer white).
+        for (const std::string shot : { "ticket-created-", "ticket-refused-" }) {
+            auto image = gfx::Image::imageWithContentsOfFile(shots / (shot + device + ".png"));
+            ASSERT_TRUE(image.ok()) << shot;
+            EXPECT_LT(image.value()->pixelAt(10, 10).red, 0.8) << shot;
+        }
 
         int submitted = 0;
         for (const auto& event : run.services->telemetryEvents()) {
