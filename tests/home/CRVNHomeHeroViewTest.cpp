@@ -132,9 +132,12 @@ protected:
     {
         return feedItem("Show", { { "id", clip }, { "name", clip } }, { { "feature_video", server.url("/clips/" + clip + ".ts") } });
     }
+    // A clip is made by the local services when first asked for, which takes a busy machine a while:
+    // the real time allowed for it is generous, the clock's is not.
+    bool runUntil(const std::function<bool()>& done) { return loop.loop().runUntil(done, std::chrono::seconds(30), std::chrono::seconds(120)); }
     bool runUntilStatus(const CRVNVideoPlayerView& player, CRVNVideoPlayerViewStatus status)
     {
-        return loop.runUntil([&] { return player.status() == status; }, std::chrono::seconds(30));
+        return runUntil([&] { return player.status() == status; });
     }
     size_t requestsFor(const std::string& clip) const
     {
@@ -237,7 +240,7 @@ TEST_F(HomeHeroClipTest, APlayerHoldingAnotherFileLoadsThePagesOwnClip)
     auto& cache = CRVNDownloadManager::sharedDownloadManager();
     const auto other = fnd::URL::parse(server.url("/clips/copper-and-thistle-preview.ts"));
     cache.downloadURL(other);
-    ASSERT_TRUE(loop.runUntil([&] { return cache.urlPath(other).has_value(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(runUntil([&] { return cache.urlPath(other).has_value(); }));
     const std::string otherFile = CRVNVideoPlayerView::fileURLString(*cache.urlPath(other));
     page->updateHeroInfoWithFeedItem(itemWithClip("lantern-bay-preview"));
     page->playVideoIfNeeded();
@@ -248,9 +251,8 @@ TEST_F(HomeHeroClipTest, APlayerHoldingAnotherFileLoadsThePagesOwnClip)
     // its clip's and loads its own from the cache.
     player->loadAsset(otherFile);
     player->pause();
-    ASSERT_TRUE(loop.runUntil([&] { return player->playerItem() && playingURL(*player) == otherFile; }, std::chrono::seconds(30)));
-    ASSERT_TRUE(loop.runUntil([&] { return player->status() == CRVNVideoPlayerViewStatusPlaying && playingURL(*player) == own; },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(runUntil([&] { return player->playerItem() && playingURL(*player) == otherFile; }));
+    ASSERT_TRUE(runUntil([&] { return player->status() == CRVNVideoPlayerViewStatusPlaying && playingURL(*player) == own; }));
     EXPECT_EQ(requestsFor("lantern-bay-preview"), 1u);
 }
 
