@@ -7,6 +7,7 @@
 #include "platform/av/PlayerItem.h"
 #include "platform/av/StreamServer.h"
 #include "platform/foundation/Device.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Image.h"
@@ -248,11 +249,15 @@ TEST_F(HomeHeroClipTest, APlayerHoldingAnotherFileLoadsThePagesOwnClip)
     const std::string own = cachedFileURL(page);
 
     // Someone else loads another clip and pauses: asked to play, the page finds a file that is not
-    // its clip's and loads its own from the cache.
+    // its clip's and loads its own from the cache. (The other file's turn can be short: the page's
+    // own load may end within the same turn of the loop, so it is heard as it loads.)
+    std::vector<std::string> loaded;
+    auto loads = fnd::NotificationCenter::defaultCenter().addObserverForName(CRVNVideoPlayerView::kVideoLoadedNotification, player.get(),
+        [&](const fnd::Notification&) { loaded.push_back(player->playerItem() ? playingURL(*player) : std::string()); });
     player->loadAsset(otherFile);
     player->pause();
-    ASSERT_TRUE(runUntil([&] { return player->playerItem() && playingURL(*player) == otherFile; }));
     ASSERT_TRUE(runUntil([&] { return player->status() == CRVNVideoPlayerViewStatusPlaying && playingURL(*player) == own; }));
+    EXPECT_EQ(loaded, (std::vector<std::string> { otherFile, own }));
     EXPECT_EQ(requestsFor("lantern-bay-preview"), 1u);
 }
 
