@@ -116,6 +116,75 @@ void boxBlurColumns(std::vector<unsigned char>& data, int width, int height, int
     }
 }
 
+// A Gaussian blur of `sigma` pixels of a premultiplied ARGB32 picture: three box passes on each
+// channel (premultiplied channels blur each on its own, as one picture). A wide blur runs on a copy
+// shrunk by `factor` (each of its pixels the mean of a factor x factor block, so the shrinking is part
+// of the blur), to be drawn enlarged by that factor: the blur leaves no detail the smaller copy lacks,
+// and it costs a factor squared less. An opaque picture (a video, a screen's background) stays
+// opaque: its alpha is not blurred. Returns a new surface.
+cairo_surface_t* blurredPicture(cairo_surface_t* picture, double sigma, int& factor)
+{
+    constexpr double kSigmaPerFactor = 4; // at least this much blur is left for the smaller copy
+    factor = std::clamp(static_cast<int>(sigma / kSigmaPerFactor), 1, 4);
+    // The block mean is a box of `factor` pixels: what is left to blur at the smaller size.
+    const double remaining = std::sqrt(std::max(0.0, sigma * sigma - (factor * factor - 1) / 12.0)) / factor;
+    const int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * remaining * remaining + 1) - 1) / 2)));
+
+    cairo_surface_flush(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const int width = cairo_image_surface_get_width(picture), height = cairo_image_surface_get_height(picture);
+    const int smallWidth = (width + factor - 1) / factor, smallHeight = (height + factor - 1) / factor;
+    const size_t count = static_cast<size_t>(smallWidth) * static_cast<size_t>(smallHeight);
+
+    bool opaque = true;
+    for (int y = 0; y < height && opaque; ++y) {
+        const unsigned char* row = data + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width && opaque; ++x)
+            opaque = row[x * 4 + 3] == 255;
+    }
+    const int channels = opaque ? 3 : 4;
+
+    // The block means, a plane a channel.
+    std::vector<std::vector<unsigned char>> planes(4, std::vector<unsigned char>(count));
+    std::vector<uint32_t> sums(static_cast<size_t>(smallWidth) * 4);
+    for (int sy = 0; sy < smallHeight; ++sy) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int y0 = sy * factor, y1 = std::min(height, y0 + factor);
+        for (int y = y0; y < y1; ++y) {
+            const unsigned char* row = data + static_cast<ptrdiff_t>(y) * stride;
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    sums[static_cast<size_t>(x / factor) * 4 + static_cast<size_t>(c)] += row[x * 4 + c];
+        }
+        for (int sx = 0; sx < smallWidth; ++sx) {
+            const uint32_t pixels = static_cast<uint32_t>((y1 - y0) * (std::min(width, (sx + 1) * factor) - sx * factor));
+            for (int c = 0; c < 4; ++c)
+                planes[static_cast<size_t>(c)][static_cast<size_t>(sy) * static_cast<size_t>(smallWidth) + static_cast<size_t>(sx)]
+                    = static_cast<unsigned char>((sums[static_cast<size_t>(sx) * 4 + static_cast<size_t>(c)] + pixels / 2) / pixels);
+        }
+    }
+    for (int c = 0; c < channels; ++c) {
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlurRows(planes[static_cast<size_t>(c)], smallWidth, smallHeight, radius);
+            boxBlurColumns(planes[static_cast<size_t>(c)], smallWidth, smallHeight, radius);
+        }
+    }
+
+    cairo_surface_t* blurred = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, smallWidth, smallHeight);
+    cairo_surface_flush(blurred);
+    unsigned char* out = cairo_image_surface_get_data(blurred);
+    const int outStride = cairo_image_surface_get_stride(blurred);
+    for (int y = 0; y < smallHeight; ++y) {
+        unsigned char* row = out + static_cast<ptrdiff_t>(y) * outStride;
+        for (int x = 0; x < smallWidth; ++x)
+            for (int c = 0; c < 4; ++c)
+                row[x * 4 + c] = planes[static_cast<size_t>(c)][static_cast<size_t>(y) * static_cast<size_t>(smallWidth) + static_cast<size_t>(x)];
+    }
+    cairo_surface_mark_dirty(blurred);
+    return blurred;
+}
+
 // Blurred shadow masks, kept by the picture they were blurred from: a screen draws the same cards,
 // cells and buttons frame after frame, and many alike on one screen, so most shadows are blurred
 // once. A hit is checked byte for byte; the least recently used masks go beyond a memory budget.
@@ -435,28 +504,11 @@ void Context::blurBackdropInRect(const Rect& rect, double blur)
         return;
     }
 
+    int factor = 1;
     if (radius > 0) {
-        cairo_surface_flush(picture);
-        unsigned char* data = cairo_image_surface_get_data(picture);
-        int stride = cairo_image_surface_get_stride(picture);
-        size_t count = static_cast<size_t>(pictureWidth) * static_cast<size_t>(pictureHeight);
-        std::vector<unsigned char> channel(count);
-        // Premultiplied channels blur each on its own, as one picture.
-        for (int c = 0; c < 4; ++c) {
-            for (int y = 0; y < pictureHeight; ++y) {
-                for (int x = 0; x < pictureWidth; ++x)
-                    channel[static_cast<size_t>(y) * static_cast<size_t>(pictureWidth) + static_cast<size_t>(x)] = data[static_cast<ptrdiff_t>(y) * stride + x * 4 + c];
-            }
-            for (int pass = 0; pass < 3; ++pass) {
-                boxBlurRows(channel, pictureWidth, pictureHeight, radius);
-                boxBlurColumns(channel, pictureWidth, pictureHeight, radius);
-            }
-            for (int y = 0; y < pictureHeight; ++y) {
-                for (int x = 0; x < pictureWidth; ++x)
-                    data[static_cast<ptrdiff_t>(y) * stride + x * 4 + c] = channel[static_cast<size_t>(y) * static_cast<size_t>(pictureWidth) + static_cast<size_t>(x)];
-            }
-        }
-        cairo_surface_mark_dirty(picture);
+        cairo_surface_t* blurred = blurredPicture(picture, sigma, factor);
+        cairo_surface_destroy(picture);
+        picture = blurred;
     }
 
     cairo_save(m_cr);
@@ -465,7 +517,15 @@ void Context::blurBackdropInRect(const Rect& rect, double blur)
     cairo_clip(m_cr);
     cairo_identity_matrix(m_cr);
     cairo_set_operator(m_cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(m_cr, picture, left - margin, top - margin);
+    cairo_translate(m_cr, left - margin, top - margin);
+    cairo_scale(m_cr, factor, factor);
+    cairo_set_source_surface(m_cr, picture, 0, 0);
+    if (factor > 1) {
+        // Each pixel of the smaller picture stands for a factor x factor block: spread back
+        // smoothly, and its edge pixels cover the blocks the picture ends in.
+        cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
+    }
     cairo_paint(m_cr);
     cairo_restore(m_cr);
     cairo_surface_destroy(picture);

@@ -19,6 +19,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/VisualEffectView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/WebPageView.h"
@@ -198,9 +199,10 @@ std::optional<gfx::Rect> opaqueCover(const View& view, int levels)
 }
 
 // Whether a view draws nothing anyone sees: all it can draw (its subviews and shadow included)
-// lies under one of the covers of views drawn after it. A view in a view animation is always drawn
-// (what it holds may be on its way elsewhere).
-bool isCovered(const View& view, const std::vector<gfx::Rect>& covers)
+// within `visible` (its superview's bounds when the superview clips to them, as a window does) lies
+// under one of the covers of views drawn after it. A view in a view animation is always drawn (what
+// it holds may be on its way elsewhere).
+bool isCovered(const View& view, const std::vector<gfx::Rect>& covers, const std::optional<gfx::Rect>& visible)
 {
     if (covers.empty() || ViewAnimation::hasAnimations(view))
         return false;
@@ -209,6 +211,14 @@ bool isCovered(const View& view, const std::vector<gfx::Rect>& covers)
     if (layer.shadowOpacity() > 0) {
         const double margin = 3 * layer.shadowRadius() + 1;
         extent = unionRect(extent, extent.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-margin, -margin));
+    }
+    if (visible) {
+        // A page laid out taller than the window it is in (a portrait page under a landscape player)
+        // shows only its part inside the window.
+        const gfx::Rect shownPart = extent.intersection(*visible);
+        if (shownPart.isEmpty())
+            return true;
+        extent = shownPart;
     }
     return std::any_of(covers.begin(), covers.end(), [&](const gfx::Rect& cover) { return containsRect(cover, extent); });
 }
@@ -665,8 +675,11 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
         if (subviews.size() > 1) {
             constexpr int kCoverLevels = 3;
             std::vector<gfx::Rect> covers;
+            std::optional<gfx::Rect> visible;
+            if (layer.masksToBounds() || dynamic_cast<const Window*>(view) != nullptr)
+                visible = shown.bounds;
             for (size_t i = subviews.size(); i-- > 0;) {
-                covered[i] = isCovered(*subviews[i], covers);
+                covered[i] = isCovered(*subviews[i], covers, visible);
                 if (i > 0 && !covered[i]) {
                     if (auto cover = opaqueCover(*subviews[i], kCoverLevels))
                         covers.push_back(*cover);

@@ -258,3 +258,36 @@ TEST(ContextTest, ShrunkImagesAreAveragedOnceForEachSizeTheyLandAt)
     EXPECT_EQ(whole, picture->cairoSurface());
     cairo_surface_destroy(whole);
 }
+
+// A backdrop blur spreads a sharp edge as a Gaussian of the blur's size in pixels (three box passes
+// come within a few percent of it), centred where the edge was, also where it runs on a shrunk copy
+// (a wide blur) and where the backdrop has transparent parts.
+TEST(ContextTest, ABackdropBlurSpreadsAnEdgeAsAGaussianCentredOnIt)
+{
+    const struct {
+        double scale;
+        double blur;
+        bool opaque;
+    } cases[] = { { 1, 3, true }, { 1, 10, true }, { 2, 10, true }, { 2, 10, false }, { 2, 6, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", blur " << c.blur << (c.opaque ? ", opaque" : ", transparent"));
+        gfx::ImageContext canvas({ 240, 120 }, c.opaque, c.scale);
+        auto& context = canvas.context();
+        context.setFillColor(c.opaque ? gfx::Color::black() : gfx::Color::clear());
+        context.fillRect({ 0, 0, 120, 120 });
+        context.setFillColor(gfx::Color::whiteColor());
+        context.fillRect({ 120, 0, 120, 120 });
+        context.blurBackdropInRect({ 40, 20, 160, 80 }, c.blur);
+        auto image = canvas.image();
+        const double sigma = c.blur * c.scale; // in pixels
+        const int row = static_cast<int>(60 * c.scale), edge = static_cast<int>(120 * c.scale);
+        for (double at : { -2.0, -1.0, -0.5, 0.0, 0.5, 1.0, 2.0 }) {
+            const int x = edge + static_cast<int>(std::lround(at * sigma));
+            const double expected = 0.5 * std::erfc(-(x + 0.5 - edge) / (sigma * std::numbers::sqrt2));
+            const gfx::Color pixel = image->pixelAt(x, row);
+            EXPECT_NEAR(c.opaque ? pixel.green : pixel.alpha, expected, 0.05) << "at " << at << " sigma (x " << x << ")";
+        }
+        // Outside the rectangle the edge stays sharp.
+        EXPECT_NEAR(image->pixelAt(edge - 1, static_cast<int>(10 * c.scale)).alpha, c.opaque ? 1.0 : 0.0, 1e-9);
+    }
+}

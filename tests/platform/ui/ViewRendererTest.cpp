@@ -600,6 +600,13 @@ TEST_F(ViewRendererTest, ViewsWhollyCoveredByAnOpaqueViewAreNotDrawn)
     EXPECT_EQ(screenDraws->draws, 0);
     EXPECT_EQ(rowDraws->draws, 0);
     expectColor(image->colorAtPoint({ 20, 20 }), kBlue);
+    // A page laid out beyond the window (a portrait page under a landscape player) shows only its
+    // part inside it.
+    screen->setFrame({ 0, 0, 80, 140 });
+    screenDraws->draws = 0;
+    render();
+    EXPECT_EQ(screenDraws->draws, 0);
+    screen->setFrame({ 0, 0, 100, 80 });
 
     const struct {
         const char* what;
