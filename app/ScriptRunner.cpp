@@ -490,7 +490,7 @@ std::optional<std::string> ScriptRunner::writeSnapshot(const std::string& name)
             const gfx::Rect under = window->frame();
             canvas.context().drawImage(*picture, { frame.x() - under.x(), frame.y() - under.y(), frame.width(), frame.height() });
         }
-        image = canvas.image();
+        image = canvas.takeImage();
     }
     auto written = image->writePNGToFile(m_snapshots / file);
     if (!written.ok())

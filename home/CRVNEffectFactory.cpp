@@ -84,7 +84,7 @@ std::shared_ptr<gfx::Image> CRVNEffect::decodedImageWithImage(const std::shared_
     gfx::Size size { static_cast<double>(image->pixelWidth()), static_cast<double>(image->pixelHeight()) };
     gfx::ImageContext context(size, /*opaque=*/false, /*scale=*/0);
     context.context().drawImage(*image, { 0, 0, size.width, size.height });
-    return context.image();
+    return context.takeImage();
 }
 
 CRVNEffectFlare::CRVNEffectFlare()

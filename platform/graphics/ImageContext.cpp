@@ -21,6 +21,18 @@ ImageContext::ImageContext(Size size, bool opaque, double scale)
     cairo_destroy(cr); // the Context holds its own reference
 }
 
+std::shared_ptr<Image> ImageContext::takeImage()
+{
+    m_context.reset(); // its cairo context holds the surface
+    cairo_surface_flush(m_surface);
+    auto image = Image::imageWithSurface(m_surface, m_scale);
+    m_surface = cairo_image_surface_create(m_opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, 0, 0);
+    cairo_t* cr = cairo_create(m_surface);
+    m_context = std::make_unique<Context>(cr, m_scale);
+    cairo_destroy(cr);
+    return image;
+}
+
 ImageContext::~ImageContext()
 {
     m_context.reset();

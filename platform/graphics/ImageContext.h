@@ -27,6 +27,9 @@ public:
 
     // A copy of the pixels drawn so far; later drawing does not change it.
     std::shared_ptr<Image> image() const;
+    // The pixels drawn, handed over without a copy (a large picture drawn once costs its size once).
+    // The context is finished then: drawing on afterwards goes nowhere, and image() is empty.
+    std::shared_ptr<Image> takeImage();
 
 private:
     Size m_size;

@@ -31,7 +31,7 @@ std::shared_ptr<gfx::Image> magnifierImage()
         handle.moveTo({ 8.7, 8.7 });
         handle.lineTo({ 13, 13 });
         context.strokePath(handle);
-        return canvas.image();
+        return canvas.takeImage();
     }();
     return image;
 }

@@ -745,7 +745,7 @@ std::shared_ptr<gfx::Image> ViewRenderer::imageOfView(const View& view, double s
         context.translateCTM(-bounds.x(), -bounds.y());
         drawLayerContents(&view, layer, context);
     }
-    return canvas.image();
+    return canvas.takeImage();
 }
 
 fnd::Result<std::string> ViewRenderer::renderPNG(const View& view, double scale)

@@ -291,3 +291,27 @@ TEST(ContextTest, ABackdropBlurSpreadsAnEdgeAsAGaussianCentredOnIt)
         EXPECT_NEAR(image->pixelAt(edge - 1, static_cast<int>(10 * c.scale)).alpha, c.opaque ? 1.0 : 0.0, 1e-9);
     }
 }
+
+// Taking the image hands over what was drawn as it is (an opaque context's without alpha); the
+// context is finished: drawing on changes nothing taken, and its image is empty.
+TEST(ContextTest, TakingTheImageHandsOverThePixelsAndEndsTheContext)
+{
+    for (bool opaque : { false, true }) {
+        SCOPED_TRACE(opaque ? "opaque" : "transparent");
+        gfx::ImageContext canvas({ 10, 10 }, opaque, 2);
+        canvas.context().setFillColor(kRed);
+        canvas.context().fillRect({ 0, 0, 5, 10 });
+        auto copy = canvas.image();
+        auto taken = canvas.takeImage();
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->pixelWidth(), 20);
+        EXPECT_EQ(taken->scale(), 2);
+        EXPECT_EQ(taken->hasAlpha(), !opaque);
+        for (gfx::Point p : { gfx::Point { 2, 5 }, gfx::Point { 8, 5 } })
+            expectColor(taken->colorAtPoint(p), copy->colorAtPoint(p));
+        canvas.context().setFillColor(kBlue);
+        canvas.context().fillRect({ 0, 0, 10, 10 });
+        expectColor(taken->colorAtPoint({ 2, 5 }), kRed);
+        EXPECT_EQ(canvas.image()->pixelWidth(), 0);
+    }
+}
