@@ -33,6 +33,8 @@ struct TextLayoutOptions {
     std::optional<LineBreakMode> lineBreakMode;
     std::optional<TextAlignment> alignment;
     TextAttributes defaultAttributes;
+
+    bool operator==(const TextLayoutOptions&) const = default;
 };
 
 // An attachment as laid out: the rectangle its image is drawn in.

@@ -154,18 +154,7 @@ void Label::drawTextInRect(gfx::Context& context, const gfx::Rect& rect) const
             text = gfx::AttributedString(m_text, options.defaultAttributes);
         }
     }
-    gfx::TextLayout layout(text, options);
-    // Lines that do not fit the height are left out, as the label does, keeping at least one.
-    if (layout.size().height > bounds.height() + 0.5 && layout.lines().size() > 1) {
-        int fitting = 0;
-        for (const auto& line : layout.lines()) {
-            if (line.rect.maxY() > bounds.height() + 0.5)
-                break;
-            ++fitting;
-        }
-        options.numberOfLines = std::max(1, fitting);
-        layout = gfx::TextLayout(text, options);
-    }
+    const gfx::TextLayout& layout = drawnLayout(text, options, bounds.height());
     // The text block is centred vertically.
     double y = bounds.minY() + (bounds.height() - layout.size().height) / 2;
     context.saveGState();
@@ -175,6 +164,29 @@ void Label::drawTextInRect(gfx::Context& context, const gfx::Rect& rect) const
         context.setAlpha(context.alpha() * 0.5);
     context.drawTextLayout(layout, { bounds.minX(), y });
     context.restoreGState();
+}
+
+const gfx::TextLayout& Label::drawnLayout(const gfx::AttributedString& text, const gfx::TextLayoutOptions& options, double height) const
+{
+    const auto thread = std::this_thread::get_id();
+    if (m_drawnLayout && m_drawnLayout->height == height && m_drawnLayout->thread == thread && m_drawnLayout->options == options
+        && m_drawnLayout->text == text)
+        return m_drawnLayout->layout;
+    gfx::TextLayout layout(text, options);
+    // Lines that do not fit the height are left out, as the label does, keeping at least one.
+    if (layout.size().height > height + 0.5 && layout.lines().size() > 1) {
+        int fitting = 0;
+        for (const auto& line : layout.lines()) {
+            if (line.rect.maxY() > height + 0.5)
+                break;
+            ++fitting;
+        }
+        gfx::TextLayoutOptions fitted = options;
+        fitted.numberOfLines = std::max(1, fitting);
+        layout = gfx::TextLayout(text, fitted);
+    }
+    m_drawnLayout = std::make_unique<DrawnLayout>(DrawnLayout { text, options, height, thread, std::move(layout) });
+    return m_drawnLayout->layout;
 }
 
 } // namespace ui

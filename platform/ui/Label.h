@@ -11,8 +11,10 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/View.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace gfx {
@@ -83,6 +85,19 @@ private:
     double intrinsicLayoutWidth() const;
     // {first baseline below the top, last baseline above the bottom}.
     std::pair<double, double> baselineOffsets() const;
+    // The layout of the text drawn in a rectangle `height` high: its lines that fit it.
+    const gfx::TextLayout& drawnLayout(const gfx::AttributedString& text, const gfx::TextLayoutOptions& options, double height) const;
+
+    // The layout drawn last and what it was made from: a label drawn again as it was (the next frame
+    // of the screen) draws it again without laying its text out anew.
+    struct DrawnLayout {
+        gfx::AttributedString text;
+        gfx::TextLayoutOptions options;
+        double height = 0;
+        std::thread::id thread; // text layouts belong to their thread's font map
+        gfx::TextLayout layout;
+    };
+    mutable std::unique_ptr<DrawnLayout> m_drawnLayout;
 
     std::string m_text;
     std::optional<gfx::AttributedString> m_attributedText;

@@ -213,6 +213,29 @@ TEST_F(ViewRendererTest, LabelsDrawTheirTextCentredVerticallyInTheirColour)
     // The line box is centred: its baseline sits ascender below the top of the centred line.
     double lineTop = 20 + (40 - font.lineHeight()) / 2;
     EXPECT_NEAR(maxY, lineTop + font.ascender(), 1.0);
+
+    // Drawn again after a change, the label shows it (its layout is reused only while nothing it
+    // was made from changed): the ink's width in a colour.
+    const auto inkWidth = [&](gfx::Color colour) {
+        auto drawn = render();
+        double left = 1e9, right = -1;
+        for (int y = 40; y < 120; ++y) {
+            for (int x = 0; x < drawn->pixelWidth(); ++x) {
+                const gfx::Color c = drawn->pixelAt(x, y);
+                if (std::abs(c.red - colour.red) < 0.1 && std::abs(c.green - colour.green) < 0.1 && std::abs(c.blue - colour.blue) < 0.1)
+                    left = std::min(left, x / 2.0), right = std::max(right, x / 2.0);
+            }
+        }
+        return right < 0 ? 0.0 : right - left;
+    };
+    const double twoLetters = inkWidth(kRed);
+    label->setText("HHHH");
+    EXPECT_GT(inkWidth(kRed), twoLetters * 1.8);
+    label->setTextColor(kBlue);
+    EXPECT_EQ(inkWidth(kRed), 0);
+    EXPECT_GT(inkWidth(kBlue), twoLetters * 1.8);
+    label->setFont(gfx::Font::boldSystemFontOfSize(10));
+    EXPECT_LT(inkWidth(kBlue), twoLetters * 1.2);
 }
 
 TEST_F(ViewRendererTest, ASmallScreenMatchesItsReferenceSnapshot)
