@@ -623,6 +623,18 @@ TEST_F(PlayerTest, ALayerUnderAnOpaqueScreenDecodesNoPictureWhileItsPlayerGoesOn
     frames(30);
     EXPECT_GT(layer->packetsDecoded(), 0u);
     EXPECT_TRUE(layer->isAnimating());
+    EXPECT_TRUE(layer->isDecoding());
+
+    // Covered again: after a second undrawn its decoding worker goes, and it decodes nothing more.
+    screen->setHidden(false);
+    frames(30);
+    EXPECT_TRUE(layer->isDecoding());
+    frames(31);
+    EXPECT_FALSE(layer->isDecoding());
+    const auto decoded = layer->packetsDecoded();
+    frames(60);
+    EXPECT_EQ(layer->packetsDecoded(), decoded);
+    EXPECT_NEAR(player->currentSeconds() - start, 4.5, 0.1);
     player->removeTimeObserver(token);
 }
 
