@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Video in the window, side by side with mpv: the application plays an on-demand episode (a 25 fps
 # stream) and then the live stream in its window under X, while `mpv --vo=x11` plays the same
-# stream (the same variant) in the same display at the same time. For each stream it prints the
+# stream (the variant the application chose) in the same display at the same time. For each stream it prints the
 # frames a second the application's window presented, the CPU seconds each process spent per
 # second of video over the same stretch of wall time, and the ratio.
 #
@@ -60,7 +60,7 @@ cpu_seconds() {
 }
 # The last line of the application's frame log: "SECONDS PRESENTED DRAWN".
 frame_line() {
-    tail -n 1 "$1"
+    if [ -s "$1" ]; then tail -n 1 "$1"; else echo "0 0 0"; fi
 }
 # Waits until the trace has a line matching the pattern (up to 120 s).
 wait_for_trace() {
@@ -85,11 +85,10 @@ measure() {
     pids+=("$app")
     wait_for_trace "$trace" '"what":"play"'
     sleep "$lead"
-    # The stream the application plays now: its master playlist and the variant it chose.
-    local url variant
+    # The stream the application plays now: the last playlist it fetched (the variant it chose).
+    local url
     url=$(grep -o "\"url\":\"[^\"]*$stream_pattern[^\"]*\"" "$trace" | tail -n 1 | sed -e 's/^"url":"//' -e 's/"$//' -e 's/?REDACTED$//')
-    variant=$(grep -o '"variant":[0-9]*' "$trace" | tail -n 1 | cut -d: -f2)
-    mpv --vo=x11 --ao=null --really-quiet --hls-bitrate="${variant:-max}" --geometry=+0+0 "$url" >"$work/$name.mpv.log" 2>&1 &
+    mpv --vo=x11 --ao=null --really-quiet --geometry=+0+0 "$url" >"$work/$name.mpv.log" 2>&1 &
     local player=$!
     pids+=("$player")
     sleep 3 # mpv's start-up and first segments
@@ -103,12 +102,12 @@ measure() {
     line_end=$(frame_line "$frames")
     kill -TERM "$player" "$app" 2>/dev/null || true
     wait "$player" "$app" 2>/dev/null || true
-    awk -v name="$name" -v url="$url" -v variant="$variant" -v s="$seconds" -v a0="$app_start" -v a1="$app_end" -v m0="$mpv_start" -v m1="$mpv_end" \
+    awk -v name="$name" -v url="$url" -v s="$seconds" -v a0="$app_start" -v a1="$app_end" -v m0="$mpv_start" -v m1="$mpv_end" \
         -v l0="$line_start" -v l1="$line_end" 'BEGIN {
         split(l0, f0, " "); split(l1, f1, " ");
-        fps = (f1[2] - f0[2]) / (f1[1] - f0[1]);
+        fps = f1[1] > f0[1] ? sprintf("%.1f frames a second", (f1[2] - f0[2]) / (f1[1] - f0[1])) : "frames not reported";
         app = (a1 - a0) / s; mpv = (m1 - m0) / s;
-        printf "%s (%s, variant %s): window %.1f frames a second; CPU per second of video: quillmere %.3f s, mpv --vo=x11 %.3f s, ratio %.2fx\n", name, url, variant, fps, app, mpv, app / mpv
+        printf "%s (%s): window %s; CPU per second of video: quillmere %.3f s, mpv --vo=x11 %.3f s, ratio %.2fx\n", name, url, fps, app, mpv, app / mpv
     }'
 }
 

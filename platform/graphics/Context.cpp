@@ -441,8 +441,15 @@ void Context::blurBackdropInRect(const Rect& rect, double blur)
         int stride = cairo_image_surface_get_stride(picture);
         size_t count = static_cast<size_t>(pictureWidth) * static_cast<size_t>(pictureHeight);
         std::vector<unsigned char> channel(count);
-        // Premultiplied channels blur each on its own, as one picture.
-        for (int c = 0; c < 4; ++c) {
+        // Premultiplied channels blur each on its own, as one picture. An opaque backdrop (a video,
+        // a screen's background) stays opaque: its alpha needs no blurring.
+        bool opaque = true;
+        for (int y = 0; y < pictureHeight && opaque; ++y) {
+            const unsigned char* row = data + static_cast<ptrdiff_t>(y) * stride;
+            for (int x = 0; x < pictureWidth && opaque; ++x)
+                opaque = row[x * 4 + 3] == 255;
+        }
+        for (int c = 0; c < (opaque ? 3 : 4); ++c) {
             for (int y = 0; y < pictureHeight; ++y) {
                 for (int x = 0; x < pictureWidth; ++x)
                     channel[static_cast<size_t>(y) * static_cast<size_t>(pictureWidth) + static_cast<size_t>(x)] = data[static_cast<ptrdiff_t>(y) * stride + x * 4 + c];
