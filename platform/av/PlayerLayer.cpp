@@ -186,6 +186,17 @@ bool PlayerLayer::isAnimating() const
     return m_player && m_player->isPlayheadMoving() && m_drawnSincePrepare && isOnScreen();
 }
 
+std::optional<fnd::TimePoint> PlayerLayer::nextChange() const
+{
+    if (!m_hasFrame || m_frame.duration <= 0 || !m_player || m_player->rate() <= 0)
+        return std::nullopt;
+    auto picture = m_player->pictureAtCurrentTime();
+    if (!picture || !m_queue || picture->segment != m_queue->segment())
+        return std::nullopt;
+    const double ahead = (m_frame.time + m_frame.duration - picture->streamTime) / m_player->rate();
+    return fnd::RunLoop::main().now() + fnd::fromSeconds(std::max(0.0, ahead));
+}
+
 void PlayerLayer::prepareFrame(fnd::TimePoint when)
 {
     if (m_queue && when - m_lastUsed >= kIdleRelease)

@@ -17,7 +17,8 @@
 // (kRestartWait): a worker that falls behind shows as a frame kept a little longer.
 //
 // As a frame source the layer animates while it is in a shown window, not hidden, drawn by the last
-// frame, and its player's playhead moves. Main thread only.
+// frame, and its player's playhead moves; its picture changes when the playhead reaches the end of
+// the frame shown. Main thread only.
 #pragma once
 
 #include "platform/av/FrameQueue.h"
@@ -66,6 +67,8 @@ public:
 
     // ui::FrameSource.
     bool isAnimating() const override;
+    // When the playhead reaches the frame after the one shown.
+    std::optional<fnd::TimePoint> nextChange() const override;
     void prepareFrame(fnd::TimePoint when) override;
 
     // Packets handed to the decoder so far (how much decoding the frames shown took).

@@ -576,11 +576,17 @@ TEST_F(PlayerTest, APlayingLayerOnScreenAnimatesAndDecodesItsFramesInOrder)
             auto shown = layer->currentFrame();
             ASSERT_TRUE(expected && shown);
             EXPECT_TRUE(samePicture(*shown, *expected));
+            // The picture next changes when the playhead reaches the next frame of 25 a second.
+            auto next = layer->nextChange();
+            ASSERT_TRUE(next);
+            EXPECT_GE(*next, loop.loop().now());
+            EXPECT_LE(fnd::toSeconds(*next - loop.loop().now()), 0.04 + 1e-6);
         }
     }
     EXPECT_LE(layer->packetsDecoded() - decodedBefore, 2 * 25 + 25 + 2u);
     player->pause();
     EXPECT_FALSE(layer->isAnimating());
+    EXPECT_FALSE(layer->nextChange());
 }
 
 // A playing layer under an opaque full-screen view is not drawn, so it decodes no picture and
