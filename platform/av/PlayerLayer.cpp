@@ -80,9 +80,11 @@ bool PlayerLayer::restartAt(const PlayheadPicture& picture, const StreamInfo& vi
     auto decoder = FrameDecoder::create(video);
     if (!decoder.ok())
         return false;
+    m_pictureSize = { static_cast<double>(video.width), static_cast<double>(video.height) };
+    // The first pictures already at the size drawn.
+    decoder.value()->setOutputSize(outputSize());
     m_queue = std::make_unique<FrameQueue>(picture.segment, video.index, std::move(decoder).value(), *start);
     m_restartedAt = picture.streamTime;
-    m_pictureSize = { static_cast<double>(video.width), static_cast<double>(video.height) };
     return true;
 }
 
@@ -103,7 +105,7 @@ gfx::ImagePtr PlayerLayer::currentFrame() const
     const bool inOrder = m_queue && m_queue->segment() == picture->segment && t + kHalfTick >= shownAt && t - shownAt <= kInOrderReachSeconds;
     if (!inOrder && !restartAt(*picture, *video))
         return nullptr;
-    m_queue->setOutputSize(manualClock ? std::nullopt : m_outputSize);
+    m_queue->setOutputSize(outputSize());
     const auto wait = manualClock ? FrameQueue::kWaitAsLongAsItTakes : m_hasFrame ? std::chrono::milliseconds::zero() : std::chrono::milliseconds(kRestartWait);
     // The last frame at or before the playhead shows.
     for (auto& frame : m_queue->take(t, wait).frames) {
@@ -131,6 +133,19 @@ gfx::Rect PlayerLayer::videoRectForSize(gfx::Size frameSize) const
     return { b.midX() - width / 2, b.midY() - height / 2, width, height };
 }
 
+std::optional<std::pair<int, int>> PlayerLayer::outputSize() const
+{
+    // On a manual clock the pictures keep their own size (what is drawn does not depend on the
+    // worker), as they do when drawn at least as large.
+    if (!m_deviceScale || m_pictureSize.isEmpty() || fnd::RunLoop::main().manualClock())
+        return std::nullopt;
+    const gfx::Rect rect = videoRectForSize(m_pictureSize);
+    const double width = rect.width() * m_deviceScale->first, height = rect.height() * m_deviceScale->second;
+    if (width >= m_pictureSize.width || height >= m_pictureSize.height)
+        return std::nullopt;
+    return std::pair { std::max(1, static_cast<int>(std::lround(width))), std::max(1, static_cast<int>(std::lround(height))) };
+}
+
 void PlayerLayer::drawContents(gfx::Context& context) const
 {
     m_drawnSincePrepare = true;
@@ -138,18 +153,13 @@ void PlayerLayer::drawContents(gfx::Context& context) const
     context.saveGState();
     context.setFillColor(gfx::Color::black());
     context.fillRect(b);
-    // The pixels the picture lands on, for pictures converted to that size when it is smaller than
-    // their own (the gravity places them by their own size).
-    m_outputSize = std::nullopt;
-    if (!m_pictureSize.isEmpty()) {
-        const gfx::Rect rect = videoRectForSize(m_pictureSize);
-        double widthX = rect.width(), widthY = 0, heightX = 0, heightY = rect.height();
-        cairo_user_to_device_distance(context.cairoContext(), &widthX, &widthY);
-        cairo_user_to_device_distance(context.cairoContext(), &heightX, &heightY);
-        const bool upright = widthY == 0 && heightX == 0 && widthX > 0 && heightY > 0;
-        if (upright && widthX < m_pictureSize.width && heightY < m_pictureSize.height)
-            m_outputSize = std::pair { std::max(1, static_cast<int>(std::lround(widthX))), std::max(1, static_cast<int>(std::lround(heightY))) };
-    }
+    // Pixels per point where the layer is drawn, when upright (not turned, sheared or flipped).
+    double widthX = 1, widthY = 0, heightX = 0, heightY = 1;
+    cairo_user_to_device_distance(context.cairoContext(), &widthX, &widthY);
+    cairo_user_to_device_distance(context.cairoContext(), &heightX, &heightY);
+    m_deviceScale = std::nullopt;
+    if (widthY == 0 && heightX == 0 && widthX > 0 && heightY > 0)
+        m_deviceScale = std::pair { widthX, heightY };
     if (auto image = currentFrame()) {
         context.clipToRect(b);
         context.drawImage(*image, videoRectForSize(m_pictureSize.isEmpty() || image->size() == m_pictureSize ? image->size() : m_pictureSize));

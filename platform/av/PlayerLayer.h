@@ -82,6 +82,8 @@ private:
     // Starts decoding at the key frame at or before the playhead; false when there is none.
     bool restartAt(const PlayheadPicture& picture, const StreamInfo& video) const;
     void releaseQueue() const;
+    // The size pictures are converted to: the pixels they land on when drawn, when fewer than their own.
+    std::optional<std::pair<int, int>> outputSize() const;
 
     std::shared_ptr<Player> m_player;
     std::string m_videoGravity = std::string(AVLayerVideoGravityResizeAspect);
@@ -95,7 +97,7 @@ private:
     mutable bool m_hasFrame = false; // m_frame came from the queue
     mutable gfx::ImagePtr m_stale; // shown after a jump on a real clock until the queue has a frame
     mutable gfx::Size m_pictureSize; // the stream's pictures' own size
-    mutable std::optional<std::pair<int, int>> m_outputSize; // the pixels the picture was last drawn at, when fewer
+    mutable std::optional<std::pair<double, double>> m_deviceScale; // pixels per point where last drawn, when upright
     mutable fnd::TimePoint m_lastUsed {};
     mutable uint64_t m_packetsRetired = 0; // decoded by the queues let go
 };
