@@ -7,6 +7,7 @@
 #include "platform/sdk/CastContext.h"
 #include "player_screens/ChromecastManager.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
@@ -470,6 +471,25 @@ std::optional<std::string> ScriptRunner::writeSnapshot(const std::string& name)
         return problem;
     std::string file = name + ".png";
     auto image = ui::ViewRenderer::imageOfView(*window);
+    // What the screen shows: the shown windows above the key window (an alert view's own window)
+    // drawn over it.
+    std::vector<std::shared_ptr<ui::Window>> above;
+    for (const auto& shown : ui::Application::sharedApplication().windows())
+        if (shown != window && !shown->isHidden() && shown->windowLevel() > window->windowLevel())
+            above.push_back(shown);
+    if (!above.empty()) {
+        std::stable_sort(above.begin(), above.end(), [](const auto& a, const auto& b) { return a->windowLevel() < b->windowLevel(); });
+        gfx::ImageContext canvas(window->bounds().size, /*opaque=*/false, image->scale());
+        canvas.context().drawImage(*image, { 0, 0, window->bounds().width(), window->bounds().height() });
+        for (const auto& shown : above) {
+            shown->layoutIfNeeded();
+            auto picture = ui::ViewRenderer::imageOfView(*shown, image->scale());
+            const gfx::Rect frame = shown->frame();
+            const gfx::Rect under = window->frame();
+            canvas.context().drawImage(*picture, { frame.x() - under.x(), frame.y() - under.y(), frame.width(), frame.height() });
+        }
+        image = canvas.image();
+    }
     auto written = image->writePNGToFile(m_snapshots / file);
     if (!written.ok())
         return "cannot write " + (m_snapshots / file).string() + ": " + written.error().localizedDescription();

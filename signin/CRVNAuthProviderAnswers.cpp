@@ -10,6 +10,7 @@
 #include "config/CRVNEnvironment.h"
 #include "platform/foundation/Calendar.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/FileContents.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Security.h"
@@ -30,8 +31,6 @@
 #include "tracking/QMTSessionEvent.h"
 #include "tracking/QMTelemetryTracker.h"
 
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 namespace {
@@ -97,9 +96,7 @@ CRVNAuth::RequestorKeystore CRVNAuth::deploymentRequestorKeystore()
     const auto& path = CRVNDeploymentSettings::sharedSettings().requestorKeystoreFile();
     if (path.empty())
         return keystore;
-    std::ifstream file(path, std::ios::binary);
-    if (file)
-        keystore.bytes = std::string(std::istreambuf_iterator<char>(file), {});
+    keystore.bytes = fnd::contentsOfFile(path).value_or("");
     return keystore;
 }
 

@@ -106,6 +106,9 @@ void resetSharedTelemetryTrackerForTesting(const CRVNEnvironmentTelemetry& telem
     tracker.m_datamodel_version = telemetry.datamodel_version();
     tracker.m_app_environment = telemetry.app_environment();
     tracker.saveAppEventsQueue();
+    // A termination or a delivery while disabled stopped the timer of an earlier test's launch; a
+    // new launch has one, as a new process would.
+    tracker.startDeliveryTimer();
 }
 
 QMTelemetryTracker::QMTelemetryTracker(const CRVNEnvironmentTelemetry& telemetry, fnd::UserDefaults& defaults)

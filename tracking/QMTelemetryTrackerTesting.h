@@ -5,5 +5,5 @@
 
 // Points the shared tracker at the telemetry section given (its endpoint, data model version and
 // environment) and has it write its queue anew at the journal's path, whatever an earlier test in
-// the process did to that file.
+// the process did to that file, with its delivery timer running as at launch.
 void resetSharedTelemetryTrackerForTesting(const CRVNEnvironmentTelemetry& telemetry);

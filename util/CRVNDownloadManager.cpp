@@ -8,6 +8,7 @@
 #include "platform/foundation/DataDirectory.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Digest.h"
+#include "platform/foundation/FileContents.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
@@ -18,8 +19,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -30,9 +29,8 @@ namespace {
 // clip from disk; a cut-off download is none.
 bool isWholeMediaFile(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return av::SegmentReader::isWholeMediaFile(bytes);
+    const auto bytes = fnd::contentsOfFile(path);
+    return bytes && av::SegmentReader::isWholeMediaFile(*bytes);
 }
 
 // The index key of a remote file: host (and port, when given) and decoded path.

@@ -1,6 +1,7 @@
 #include "util/ImageView+CRVNDownloadManager.h"
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FileContents.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
@@ -10,8 +11,6 @@
 #include "platform/ui/ViewAnimation.h"
 #include "util/CRVNDownloadManager.h"
 
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -83,11 +82,11 @@ bool stillWants(const ui::ImageView& view, const fnd::URL& url)
 
 fnd::Result<std::string> readCachedFile(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    auto bytes = fnd::contentsOfFile(file);
+    if (!bytes)
         return fnd::Error::withDescription(fnd::kCocoaErrorDomain, fnd::kFileReadNoSuchFileError,
             "The file \"" + file.filename().string() + "\" couldn't be opened.");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::move(*bytes);
 }
 
 // Nothing when the bytes are not an image.

@@ -77,6 +77,11 @@ fnd::Result<bool> FrameDecoder::run(const Packet* packet, const std::function<vo
             break;
         if (received < 0)
             return decoderError(kFrameDecoderErrorDecodeFailed, "the decoder failed: " + ffmpegErrorText(received));
+        if (const AVFrameSideData* captions = m_captionSink ? av_frame_get_side_data(m_frame, AV_FRAME_DATA_A53_CC) : nullptr) {
+            const int64_t pts = m_frame->best_effort_timestamp != AV_NOPTS_VALUE ? m_frame->best_effort_timestamp : m_frame->pts;
+            if (pts != AV_NOPTS_VALUE)
+                m_captionSink(packetSeconds(pts), captions->data, captions->size);
+        }
         sink(m_frame);
         av_frame_unref(m_frame);
     }

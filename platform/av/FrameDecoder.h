@@ -48,6 +48,11 @@ public:
     // picture's own size.
     void setOutputSize(std::optional<std::pair<int, int>> size) { m_outputSize = size; }
 
+    // Receives the closed-caption bytes (A/53 cc_data) of each picture decoded that carries some,
+    // with the picture's time in seconds; called on the thread that decodes.
+    using CaptionSink = std::function<void(double time, const uint8_t* data, size_t size)>;
+    void setCaptionSink(CaptionSink sink) { m_captionSink = std::move(sink); }
+
     // Hands the decoder the next packet of its stream; answers the frames that became ready.
     fnd::Result<std::vector<VideoFrame>> decode(const Packet& packet);
     // Answers the frames still held back at the end of the stream; the decoder then takes packets
@@ -75,6 +80,7 @@ private:
     SwsContext* m_scaler = nullptr;
     AVFrame* m_frame = nullptr;
     std::optional<std::pair<int, int>> m_outputSize;
+    CaptionSink m_captionSink;
 };
 
 } // namespace av

@@ -30,6 +30,7 @@ void PlayerLayer::setPlayer(std::shared_ptr<Player> player)
         releaseQueue();
         m_hasFrame = false;
         m_stale = nullptr;
+        m_captions->reset();
     }
     m_player = std::move(player);
     // Known to the displays from the first player on (a layer made outside a shared pointer
@@ -81,8 +82,9 @@ bool PlayerLayer::restartAt(const PlayheadPicture& picture, const StreamInfo& vi
     if (!decoder.ok())
         return false;
     m_pictureSize = { static_cast<double>(video.width), static_cast<double>(video.height) };
-    // The first pictures already at the size drawn.
+    // The first pictures already at the size drawn. The captions come as the worker decodes.
     decoder.value()->setOutputSize(outputSize());
+    decoder.value()->setCaptionSink([captions = m_captions](double time, const uint8_t* data, size_t size) { captions->receive(time, data, size); });
     m_queue = std::make_unique<FrameQueue>(picture.segment, video.index, std::move(decoder).value(), *start);
     m_restartedAt = picture.streamTime;
     return true;
@@ -162,7 +164,11 @@ void PlayerLayer::drawContents(gfx::Context& context) const
         m_deviceScale = std::pair { widthX, heightY };
     if (auto image = currentFrame()) {
         context.clipToRect(b);
-        context.drawImage(*image, videoRectForSize(m_pictureSize.isEmpty() || image->size() == m_pictureSize ? image->size() : m_pictureSize));
+        const gfx::Rect videoRect = videoRectForSize(m_pictureSize.isEmpty() || image->size() == m_pictureSize ? image->size() : m_pictureSize);
+        context.drawImage(*image, videoRect);
+        m_captions->advanceTo(m_frame.time);
+        if (m_player->closedCaptionDisplayEnabled())
+            m_captions->draw(context, videoRect.intersection(b));
     }
     context.restoreGState();
 }

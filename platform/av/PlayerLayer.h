@@ -16,11 +16,16 @@
 // the worker is. On a real clock drawing waits for it only after a jump, and briefly
 // (kRestartWait): a worker that falls behind shows as a frame kept a little longer.
 //
+// Closed captions. The caption bytes of the pictures decoded go to the layer's caption track, which
+// decodes them as the pictures are shown; while the player's closed-caption display is enabled, the
+// captions are drawn over the picture.
+//
 // As a frame source the layer animates while it is in a shown window, not hidden, drawn by the last
 // frame, and its player's playhead moves; its picture changes when the playhead reaches the end of
 // the frame shown. Main thread only.
 #pragma once
 
+#include "platform/av/ClosedCaptionTrack.h"
 #include "platform/av/FrameQueue.h"
 #include "platform/av/Player.h"
 #include "platform/ui/FrameSource.h"
@@ -71,6 +76,9 @@ public:
     std::optional<fnd::TimePoint> nextChange() const override;
     void prepareFrame(fnd::TimePoint when) override;
 
+    // The captions of the pictures shown.
+    const ClosedCaptionTrack& closedCaptions() const { return *m_captions; }
+
     // Packets handed to the decoder so far (how much decoding the frames shown took).
     uint64_t packetsDecoded() const;
     // Whether a worker decodes for the layer now.
@@ -100,6 +108,7 @@ private:
     mutable std::optional<std::pair<double, double>> m_deviceScale; // pixels per point where last drawn, when upright
     mutable fnd::TimePoint m_lastUsed {};
     mutable uint64_t m_packetsRetired = 0; // decoded by the queues let go
+    std::shared_ptr<ClosedCaptionTrack> m_captions = std::make_shared<ClosedCaptionTrack>();
 };
 
 } // namespace av

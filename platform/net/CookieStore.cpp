@@ -1,6 +1,7 @@
 #include "platform/net/CookieStore.h"
 
 #include "platform/foundation/DataDirectory.h"
+#include "platform/foundation/FileContents.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -27,11 +28,10 @@ void CookieStore::load()
 {
     if (!m_file)
         return;
-    std::ifstream in(*m_file, std::ios::binary);
-    if (!in)
+    const auto text = fnd::contentsOfFile(*m_file);
+    if (!text)
         return; // no cookies yet
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    auto json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (json.is_discarded() || !json.is_object() || !json.contains("cookies") || !json["cookies"].is_array()) {
         fnd::logMessage("Cookie store: ignoring unreadable " + m_file->string());
         return;

@@ -1,11 +1,11 @@
 #include "platform/net/SecurityPolicy.h"
 
+#include "platform/foundation/FileContents.h"
+
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace net {
 
@@ -25,10 +25,10 @@ bool SecurityPolicy::isPinned(std::string_view derCertificate) const
 
 std::vector<std::string> SecurityPolicy::certificatesInFile(const std::filesystem::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    const auto contents = fnd::contentsOfFile(file);
+    if (!contents)
         return {};
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string& bytes = *contents;
     std::vector<std::string> result;
 
     auto toDer = [](X509* certificate) {

@@ -196,6 +196,16 @@ void ScrollView::stepMotion()
     if (!m_motion)
         return;
     Motion motion = *m_motion;
+    // The content shrank under a fling's target (a loading row replaced by shorter rows): the view
+    // heads for the new edge at once, back from past it if it got there, rather than coasting on.
+    if (m_decelerating && clampedOffset(motion.to) != motion.to) {
+        const gfx::Point offset = contentOffset();
+        const gfx::Point edge = clampedOffset(motion.to);
+        const double distance = std::max(std::abs(edge.x - offset.x), std::abs(edge.y - offset.y));
+        const double duration = distance > kRestDistance ? std::log(distance / kRestDistance) / kSnapRate : 0;
+        startMotion(edge, std::max(duration, kFrameInterval), kSnapRate, /*decelerating=*/true);
+        return;
+    }
     double t = fnd::toSeconds(fnd::RunLoop::main().now() - motion.start);
     // The frame within half a frame of the end lands on the end (the ticks round to nanoseconds).
     if (t >= motion.duration - kFrameInterval / 2) {
@@ -216,6 +226,16 @@ void ScrollView::finishMotion()
 {
     bool decelerated = m_decelerating;
     stopScrolling();
+    // The content may have shrunk while the view coasted to where it was flung (a loading row
+    // replaced by shorter rows): it comes back to the new edge before it comes to rest.
+    const gfx::Point offset = contentOffset();
+    const gfx::Point edge = clampedOffset(offset);
+    if (decelerated && edge != offset && !m_dragging) {
+        const double distance = std::max(std::abs(edge.x - offset.x), std::abs(edge.y - offset.y));
+        const double duration = distance > kRestDistance ? std::log(distance / kRestDistance) / kSnapRate : 0;
+        startMotion(edge, std::max(duration, kFrameInterval), kSnapRate, /*decelerating=*/true);
+        return;
+    }
     if (auto delegate = m_delegate.lock()) {
         if (decelerated)
             delegate->scrollViewDidEndDecelerating(*this);

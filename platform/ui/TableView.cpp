@@ -415,6 +415,9 @@ void TableView::layoutVisibleContent()
         std::optional<IndexPath> firstKept;
         if (!m_visibleCells.empty())
             firstKept = m_visibleCells.begin()->first;
+        // A row reloaded where it was in sight is no row coming in above: it grows downwards.
+        if (m_firstRowInSightBeforeUpdate && (!firstKept || *m_firstRowInSightBeforeUpdate < *firstKept))
+            firstKept = m_firstRowInSightBeforeUpdate;
         bool moved = false;
         for (const auto& indexPath : wanted) {
             auto& cell = m_visibleCells[indexPath];
@@ -1047,6 +1050,11 @@ void TableView::applyUpdates(PendingUpdates u)
     std::vector<UpdateAnimation> animations;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
     std::map<const View*, gfx::Rect> oldFrames;
+    m_firstRowInSightBeforeUpdate.reset();
+    if (!m_visibleCells.empty()) {
+        if (auto first = rowMap.find(m_visibleCells.begin()->first); first != rowMap.end())
+            m_firstRowInSightBeforeUpdate = first->second;
+    }
     for (auto& [indexPath, cell] : std::exchange(m_visibleCells, {})) {
         auto it = rowMap.find(indexPath);
         if (it != rowMap.end() && !rebuilt.contains(it->second)) {
@@ -1078,6 +1086,7 @@ void TableView::applyUpdates(PendingUpdates u)
     recomputePositions();
     clampOffsetToContent();
     layoutVisibleContent();
+    m_firstRowInSightBeforeUpdate.reset();
 
     if (animated) {
         for (auto& [indexPath, cell] : m_visibleCells) {

@@ -302,6 +302,8 @@ private:
     std::weak_ptr<TableViewDelegate> m_tableDelegate;
     std::vector<Section> m_sections;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> m_visibleCells;
+    // While an update lays its rows out: where the first row in sight before it went.
+    std::optional<IndexPath> m_firstRowInSightBeforeUpdate;
     std::unordered_map<std::string, CellFactory> m_factories;
     std::unordered_map<std::string, std::vector<std::shared_ptr<TableViewCell>>> m_reusableCells;
     std::set<IndexPath> m_selection;

@@ -114,6 +114,7 @@ protected:
         CRVNAppRefreshHandler::sharedHandler().resetState();
         resetSharedChromecastManagerForTesting(); // each launch sets the cast manager up afresh
         resetSharedMediatorForTesting(); // no deep-link report kept from an earlier launch
+        resetSharedTelemetryTrackerForTesting(CRVNEnvironment::sharedEnvironment().telemetry());
         sdk::SdkCallRecorder::shared().clear();
         sdk::SocialAppEventsClient::setStandInAnswers({});
         sdk::DynamicLinksClient::setStandInAnswers({});

@@ -432,6 +432,9 @@ TEST_F(ScheduleListControllerTest, RowsExpandOneAtATimeAndCollapsingTheLastScrol
     EXPECT_EQ(*list->tableViewEstimatedHeightForRowAtIndexPath(table, row(0)), cellAt(0)->bounds().height());
     const double collapsed = cellAt(0)->bounds().height();
 
+    // Over the rows, as on the schedule screen, a clear header the panel lies on.
+    table.setTableHeaderView(std::make_shared<ui::View>(gfx::Rect { 0, 0, 375, 60 }));
+    table.layoutIfNeeded();
     delegate->heard.clear();
     table.userSelectRowAtIndexPath(row(0));
     EXPECT_EQ(list->expandedCellIndexPath(), row(0));
@@ -443,11 +446,17 @@ TEST_F(ScheduleListControllerTest, RowsExpandOneAtATimeAndCollapsingTheLastScrol
     EXPECT_GT(cellAt(0)->bounds().height(), collapsed + 60);
     EXPECT_EQ(cellAt(0)->cellDescription()->alpha(), 1);
     EXPECT_EQ(cellAt(0)->separator()->alpha(), 0);
+    // The expanded row is wholly in sight: the table stays where it was.
+    EXPECT_LE(table.rectForRowAtIndexPath(row(0)).maxY(), table.frame().height());
+    EXPECT_EQ(table.contentOffset().y, 0);
+    table.setTableHeaderView(nullptr);
+    table.layoutIfNeeded();
 
     // Another row takes the expansion; the same row again collapses it.
     table.userSelectRowAtIndexPath(row(1));
     loop.runFor(1.0);
     EXPECT_EQ(list->expandedCellIndexPath(), row(1));
+    ASSERT_TRUE(cellAt(0));
     EXPECT_FALSE(cellAt(0)->expanded());
     EXPECT_EQ(cellAt(0)->bounds().height(), collapsed);
     table.userSelectRowAtIndexPath(row(1));

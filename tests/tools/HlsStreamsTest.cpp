@@ -5,6 +5,7 @@
 #include "tools/local_services/HlsStreams.h"
 #include "tools/local_services/LocalServices.h"
 
+#include "platform/av/Cea608Decoder.h"
 #include "platform/av/FrameDecoder.h"
 #include "platform/av/HlsPlaylist.h"
 #include "platform/av/ID3Tag.h"
@@ -101,6 +102,74 @@ TEST(HlsStreamsTest, LiveSegmentCarriesItsID3TagVideoAndSoundAndDecodes)
     auto remade = again.segment("QMLIVE01", kMiddle, 12);
     ASSERT_TRUE(remade.ok() && remade.value());
     EXPECT_TRUE(*remade.value() == *made.value());
+}
+
+// Decodes every picture of the segment made for the request, handing its caption bytes to the
+// caption decoder; answers the time of the first picture after which the decoder shows the text.
+std::optional<double> timeCaptionShows(const fnd::Result<qmlocal::SegmentBytes>& made, av::Cea608Decoder& captions, const std::string& text)
+{
+    EXPECT_TRUE(made.ok() && made.value());
+    if (!made.ok() || !made.value())
+        return std::nullopt;
+    auto read = av::SegmentReader::read(*made.value());
+    EXPECT_TRUE(read.ok());
+    const av::StreamInfo* video = read.ok() ? read.value().firstStream(av::MediaKind::Video) : nullptr;
+    if (!video) {
+        ADD_FAILURE() << "no video";
+        return std::nullopt;
+    }
+    auto decoder = av::FrameDecoder::create(*video);
+    EXPECT_TRUE(decoder.ok());
+    if (!decoder.ok())
+        return std::nullopt;
+    std::optional<double> shown;
+    decoder.value()->setCaptionSink([&](double time, const uint8_t* data, size_t size) {
+        captions.decodeA53(data, size);
+        if (!shown && captions.shownText() == text)
+            shown = time;
+    });
+    for (const av::Packet& packet : read.value().packets()) {
+        if (packet.streamIndex == video->index)
+            EXPECT_TRUE(decoder.value()->decode(packet).ok());
+    }
+    EXPECT_TRUE(decoder.value()->flush().ok());
+    return shown;
+}
+
+TEST(HlsStreamsTest, VideoAndLiveSegmentsCaptionTheirNumberAndStartTime)
+{
+    HlsStreams streams(catalogue());
+    // A video's segment: a pop-on caption, shown within half a second of its start.
+    av::Cea608Decoder video;
+    auto shown = timeCaptionShows(streams.segment("QZVT1001", kMiddle, 3), video, "Segment 3 \u2022 00:18");
+    ASSERT_TRUE(shown);
+    EXPECT_GE(*shown, 18.0);
+    EXPECT_LT(*shown, 18.5);
+    EXPECT_EQ(video.style(), av::Cea608Decoder::Style::PopOn);
+    // Sent again from each key frame: decoding from the middle of the segment shows it too.
+    av::Cea608Decoder fromTheMiddle;
+    auto made = streams.segment("QZVT1001", kMiddle, 3);
+    auto read = av::SegmentReader::read(*made.value());
+    ASSERT_TRUE(read.ok());
+    auto decoder = av::FrameDecoder::create(*read.value().firstStream(av::MediaKind::Video));
+    ASSERT_TRUE(decoder.ok());
+    decoder.value()->setCaptionSink([&](double, const uint8_t* data, size_t size) { fromTheMiddle.decodeA53(data, size); });
+    ASSERT_TRUE(decoder.value()->frameAtTime(read.value(), 21.6).ok());
+    EXPECT_EQ(fromTheMiddle.shownText(), "Segment 3 \u2022 00:18");
+
+    // The live stream's segments roll up: each one's caption under the one before.
+    av::Cea608Decoder live;
+    EXPECT_TRUE(timeCaptionShows(streams.segment("QMLIVE01", kMiddle, 11), live, "Segment 11 \u2022 01:06"));
+    EXPECT_TRUE(timeCaptionShows(streams.segment("QMLIVE01", kMiddle, 12), live, "Segment 11 \u2022 01:06\nSegment 12 \u2022 01:12"));
+    EXPECT_EQ(live.style(), av::Cea608Decoder::Style::RollUp);
+    ASSERT_EQ(live.shownRows().size(), 2u);
+    EXPECT_EQ(live.shownRows()[0].row, 13);
+    EXPECT_EQ(live.shownRows()[1].row, 14);
+
+    // Ads carry none.
+    av::Cea608Decoder ad;
+    EXPECT_FALSE(timeCaptionShows(streams.adSegment("tidewater-bank-10", 0), ad, ""));
+    EXPECT_EQ(ad.style(), av::Cea608Decoder::Style::None);
 }
 
 TEST(HlsStreamsTest, LiveWindowMovesOnePerRequestOfASession)

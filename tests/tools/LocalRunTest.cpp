@@ -667,6 +667,67 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
+// The player's caption button turns the stream's closed captions on over the picture, on a phone
+// and a tablet: the content's pop-on caption (its segment's number and time) shows in a black box
+// near the bottom of the picture once the button is on, and neither before nor once it is tapped
+// off again; the telemetry service hears the captions' video events.
+TEST(LocalRunTest, ThePlayersCaptionButtonShowsTheStreamsCaptions)
+{
+    const std::string script = "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+                               "wait-for player 30 play\n"
+                               "wait 33\n" // the pre-roll break, then the content
+                               "snapshot captions-off\n"
+                               "tap player-view\n"
+                               "wait 1\n"
+                               "tap player-closed-caption\n"
+                               "wait 6\n"
+                               "snapshot captions-on\n"
+                               "tap player-view\n"
+                               "wait 1\n"
+                               "tap player-closed-caption\n"
+                               "wait 6\n"
+                               "snapshot captions-off-again\n"
+                               "wait 12\n"; // the next telemetry delivery
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "captions-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        ASSERT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
+        EXPECT_GT(find(run.trace, "snapshot", "captions-on"), find(run.trace, "snapshot", "captions-off"));
+        std::vector<std::string> captionEvents;
+        for (const auto& event : run.services->telemetryEvents()) {
+            const std::string type = event.value("video_event", json::object()).value("event_type", "");
+            if (type == "cc_on" || type == "cc_off")
+                captionEvents.push_back(type);
+        }
+        EXPECT_EQ(captionEvents, (std::vector<std::string> { "cc_on", "cc_off" }));
+
+        // The player fills the screen (the phone turned to landscape): the 16:9 picture across its
+        // width. The caption's box lies in the bottom row of the caption grid (the middle 80% of
+        // the picture), from the grid's left edge, over the test pattern's dark grey band.
+        const gfx::Size screen = device == "phone" ? gfx::Size { 667, 375 } : gfx::Size { 1024, 768 };
+        const double pictureHeight = screen.width * 9 / 16;
+        const double pictureTop = (screen.height - pictureHeight) / 2;
+        auto blackShare = [&](const std::string& shot) {
+            auto image = gfx::Image::imageWithContentsOfFile(qmtest::dataDirectory() / name / "shots" / (shot + ".png"));
+            EXPECT_TRUE(image.ok()) << shot;
+            if (!image.ok())
+                return -1.0;
+            const double scale = image.value()->pixelWidth() / screen.width;
+            int black = 0, all = 0;
+            for (double y = pictureTop + pictureHeight * 0.855; y < pictureTop + pictureHeight * 0.89; y += 0.5) {
+                for (double x = screen.width * 0.105; x < screen.width * 0.3; x += 0.5, ++all)
+                    black += image.value()->pixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale)) == gfx::Color::black();
+            }
+            return double(black) / all;
+        };
+        EXPECT_LT(blackShare("captions-off"), 0.01);
+        EXPECT_GT(blackShare("captions-on"), 0.4);
+        EXPECT_LT(blackShare("captions-off-again"), 0.01);
+    }
+}
+
 // The 90 s episode plays to its end on phone and tablet: near the end the video shrinks beside the
 // end slate, whose header names what was just watched and whose rows offer more of the show and the
 // featured shows, the first counting down to the next episode; the telemetry service holds the
@@ -947,6 +1008,10 @@ TEST(LocalRunTest, TheTabletMenusSchedulePanelOpensAnEpisodeAndClosesBackToTheMe
                                "tap \"UP NEXT AT 9:00AM\"\n"
                                "wait 2\n"
                                "snapshot schedule-row\n"
+                               // The expanded row stays under the panel; the rows pushed up fold
+                               // the panel away, so that the row's "Watch Now" is the one in sight.
+                               "pan schedule-table 0 -190 2\n"
+                               "wait 1\n"
                                "tap \"Watch Now\"\n"
                                "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
                                "wait 3\n"
@@ -2287,6 +2352,13 @@ TEST(LocalRunTest, FeedbackIsSentAsATicketAndARefusedOneKeepsTheForm)
 
         const long refusedAlert = find(run.trace, "alert", "Make sure your email is valid and try again");
         EXPECT_GE(refusedAlert, 0);
+
+        // Both alerts show in their snapshots, over the dimmed form (its white bar no longer white).
+        for (const std::string shot : { "ticket-created-", "ticket-refused-" }) {
+            auto image = gfx::Image::imageWithContentsOfFile(shots / (shot + device + ".png"));
+            ASSERT_TRUE(image.ok()) << shot;
+            EXPECT_LT(image.value()->pixelAt(10, 10).red, 0.8) << shot;
+        }
 
         int submitted = 0;
         for (const auto& event : run.services->telemetryEvents()) {

@@ -204,6 +204,7 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
                                             "open-url rivozodorovud://show/QMS100\n"
                                             "wait-for present 30 CRVNShowViewController\n"
                                             "wait 3\n"
+                                            "snapshot under\n"
                                             "open-url rivozodorovud://movie/nothing-here\n"
                                             "wait-for alert 10 \"Unable to deep link\"\n"
                                             "wait 1\n"
@@ -253,14 +254,18 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
         return readXwd(folder / "screen.xwd");
     };
 
-    // The alert, with the dimming behind it, is what the key window's snapshot does not show.
-    auto underAlert = gfx::Image::imageWithContentsOfFile(folder / "shots" / "alert.png");
+    // The alert, with the dimming behind it, is what the page before it does not show; the
+    // runner's snapshot shows it as the window does (the alert's own window drawn over the key one).
+    auto underAlert = gfx::Image::imageWithContentsOfFile(folder / "shots" / "under.png");
     ASSERT_TRUE(underAlert.ok());
     auto shot = screenshot();
     ASSERT_TRUE(shot);
     auto alert = compare(*shot, *underAlert.value(), true);
     ASSERT_GT(alert.share, 0.005);
     ASSERT_LT(alert.share, 0.25);
+    auto withAlert = gfx::Image::imageWithContentsOfFile(folder / "shots" / "alert.png");
+    ASSERT_TRUE(withAlert.ok());
+    EXPECT_LT(compare(*shot, *withAlert.value()).share, 0.002);
     // Its one button lies along its bottom edge.
     const int x = (alert.minX + alert.maxX) / 2;
     const int y = alert.maxY - (alert.maxY - alert.minY) / 10;

@@ -1,5 +1,6 @@
 #include "tools/local_services/HlsSegmentMaker.h"
 
+#include "platform/av/Cea608Decoder.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/ImageContext.h"
 #include "tools/local_services/LocalServices.h"
@@ -9,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libswscale/swscale.h>
@@ -159,6 +161,10 @@ gfx::ImagePtr background(const SegmentRecipe& recipe)
     return image.image();
 }
 
+// Caption byte pairs a picture carries, and the A/53 flags byte of each (valid, field 1).
+constexpr size_t kCaptionPairsPerPicture = 2;
+constexpr uint8_t kA53FieldOneValid = 0xfc;
+
 struct Encoders {
     std::unique_ptr<AVCodecContext, CodecDeleter> video;
     std::unique_ptr<AVCodecContext, CodecDeleter> audio;
@@ -239,6 +245,46 @@ fnd::Result<bool> encode(AVFormatContext* format, AVCodecContext* codec, AVStrea
 }
 
 } // namespace
+
+std::vector<std::pair<uint8_t, uint8_t>> captionBytePairs(const SegmentCaption& caption)
+{
+    std::vector<std::pair<uint8_t, uint8_t>> pairs;
+    auto control = [&](uint8_t first, uint8_t second) {
+        for (int i = 0; i < 2; ++i)
+            pairs.emplace_back(av::Cea608Decoder::withOddParity(first), av::Cea608Decoder::withOddParity(second));
+    };
+    std::string pending; // characters not yet sent, two a pair
+    auto flush = [&] {
+        for (size_t i = 0; i < pending.size(); i += 2)
+            pairs.emplace_back(av::Cea608Decoder::withOddParity(pending[i]), i + 1 < pending.size() ? av::Cea608Decoder::withOddParity(pending[i + 1]) : 0x80);
+        pending.clear();
+    };
+    if (caption.rollUp) {
+        control(0x14, 0x25); // RU2
+        control(0x14, 0x2d); // CR: the caption before moves up
+    } else {
+        control(0x14, 0x20); // RCL
+        control(0x14, 0x2e); // ENM
+    }
+    control(0x14, 0x60); // PAC: the bottom row, white, column 0
+    constexpr std::string_view kBullet = "\u2022";
+    for (size_t i = 0; i < caption.text.size();) {
+        if (caption.text.compare(i, kBullet.size(), kBullet) == 0) {
+            // A stand-in that a decoder without the extended set shows, then the bullet over it.
+            pending += '-';
+            flush();
+            control(0x12, 0x2d);
+            i += kBullet.size();
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(caption.text[i++]);
+        pending += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    }
+    flush();
+    if (!caption.rollUp)
+        control(0x14, 0x2f); // EOC
+    return pairs;
+}
 
 fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
 {
@@ -360,6 +406,7 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
     const int64_t endSample = av_rescale_q(firstFrame + frameCount, kVideoTimeBase, kAudioTimeBase);
     int64_t nextSample = firstSample;
     const double barWidth = std::max(2.0, std::round(recipe.width / 40.0));
+    const auto captionPairs = recipe.caption ? captionBytePairs(*recipe.caption) : std::vector<std::pair<uint8_t, uint8_t>> {};
     for (int64_t i = 0; i < frameCount; ++i) {
         const int64_t frameIndex = firstFrame + i;
         if (videoStream) {
@@ -385,6 +432,22 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
                 picture->data[2] + bandTop / 2 * picture->linesize[2], nullptr };
             sws_scale(bandScaler.get(), source, sourceStride, 0, bandBottom - bandTop, destination, picture->linesize);
             picture->pts = frameIndex;
+            // The caption's pairs, from the first picture on; a pop-on caption again from each key
+            // frame, so that playback started there shows it within a second.
+            av_frame_remove_side_data(picture.get(), AV_FRAME_DATA_A53_CC);
+            const int64_t fromCaptionStart = recipe.caption && !recipe.caption->rollUp ? frameIndex % kSegmentFramesPerSecond : i;
+            const size_t firstPair = static_cast<size_t>(fromCaptionStart) * kCaptionPairsPerPicture;
+            if (firstPair < captionPairs.size()) {
+                const size_t count = std::min(kCaptionPairsPerPicture, captionPairs.size() - firstPair);
+                AVFrameSideData* data = av_frame_new_side_data(picture.get(), AV_FRAME_DATA_A53_CC, count * 3);
+                if (!data)
+                    return makerError("the caption data", AVERROR(ENOMEM));
+                for (size_t k = 0; k < count; ++k) {
+                    data->data[3 * k] = kA53FieldOneValid;
+                    data->data[3 * k + 1] = captionPairs[firstPair + k].first;
+                    data->data[3 * k + 2] = captionPairs[firstPair + k].second;
+                }
+            }
             auto encoded = encode(format, encoders.video.get(), videoStream, picture.get(), packet.get());
             if (!encoded.ok())
                 return encoded.error();

@@ -1,6 +1,7 @@
 // Makes one MPEG transport stream segment of the local services' HLS streams: MPEG-2 video at 25
 // frames a second with a key frame every second, MP2 sound (a 440 Hz tone, 48 kHz mono), and, when
-// asked, an ID3 tag in a timed-metadata stream (stream type 0x15) at the segment's start.
+// asked, an ID3 tag in a timed-metadata stream (stream type 0x15) at the segment's start and a
+// closed caption (CEA-608, data channel 1, in the video's A/53 user data).
 //
 // The picture is drawn with the graphics layer: colour bars (or the flat colour of an ad with a big
 // "AD"), a bar that moves across with the stream's time, the time code and the video's label.
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qmlocal {
 
@@ -26,6 +29,16 @@ inline constexpr int kSegmentAudioBitRate = 64000;
 // or a fragmented MP4 (an initialisation section, "ftyp" and "moov", then one fragment a
 // second: fragmentedMP4Parts() splits them). An MP4 carries no ID3 tag.
 enum class SegmentContainer { TransportStream, MP4, FragmentedMP4 };
+
+// A closed caption sent at the start of a segment, two byte pairs a picture from its first one:
+// pop-on (loaded out of sight, shown at once when complete: it replaces the caption before; sent
+// again from each key frame, which shows the same caption again), or
+// roll-up (a window of two rows at the bottom: the caption before moves up a row and this one
+// appears character by character under it). The text is ASCII, and may hold bullets ("\u2022").
+struct SegmentCaption {
+    std::string text;
+    bool rollUp = false;
+};
 
 struct SegmentRecipe {
     SegmentContainer container = SegmentContainer::TransportStream;
@@ -39,6 +52,8 @@ struct SegmentRecipe {
     std::optional<gfx::Color> adColor;
     // An ID3 tag, carried in the metadata stream at the segment's start time.
     std::optional<std::string> id3Tag;
+    // A caption, carried by the picture (nothing without video).
+    std::optional<SegmentCaption> caption;
     // The picture and the sound can each be left out: a rendition with sound only has no video
     // stream; a segment with neither (and a tag) holds no stream that a player can decode.
     bool video = true;
@@ -48,6 +63,10 @@ struct SegmentRecipe {
 // The segment's bytes; the error says which library step failed. A recipe without picture, sound
 // and tag is an error: the segment would hold nothing.
 fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe);
+
+// The caption's CEA-608 byte pairs (parity set, control codes sent twice), as makeSegment() sends
+// them.
+std::vector<std::pair<uint8_t, uint8_t>> captionBytePairs(const SegmentCaption& caption);
 
 // A fragmented MP4 cut where its first fragment starts: the initialisation section, and the
 // fragments (a media segment of an HLS stream with EXT-X-MAP). Nothing when there is no fragment.

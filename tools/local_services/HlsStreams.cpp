@@ -69,6 +69,16 @@ std::string mediaPlaylistText(double clipDuration, std::string_view segmentPrefi
     return text + "#EXT-X-ENDLIST\n";
 }
 
+// The caption of a segment of a video or of the live stream: its number and its start time.
+SegmentCaption segmentCaption(int64_t index, bool live)
+{
+    const int64_t start = std::llround(index * kHlsSegmentSeconds);
+    char text[64];
+    std::snprintf(text, sizeof text, "Segment %lld \u2022 %02lld:%02lld", static_cast<long long>(index), static_cast<long long>(start / 60),
+        static_cast<long long>(start % 60));
+    return { text, live };
+}
+
 } // namespace
 
 HlsStreams::HlsStreams(const SampleCatalogue& catalogue, size_t cacheBytes) : m_catalogue(catalogue), m_cacheBytes(cacheBytes) {}
@@ -208,12 +218,14 @@ std::optional<SegmentRecipe> HlsStreams::segmentRecipe(std::string_view id, int6
                 recipe.adColor = gfx::Color::rgb255(0x5a, 0x2d, 0x82);
         }
         recipe.id3Tag = liveID3Tag(index);
+        recipe.caption = segmentCaption(index, true);
         return recipe;
     }
     if (index >= segmentCount(found->duration))
         return std::nullopt;
     recipe.duration = segmentDuration(found->duration, index);
     recipe.label = found->label;
+    recipe.caption = segmentCaption(index, false);
     return recipe;
 }
 

@@ -1,7 +1,6 @@
 #include "tools/local_services/LocalServices.h"
 
 #include "platform/foundation/Date.h"
-#include "platform/graphics/ImageContext.h"
 #include "tools/local_services/AdServerReplies.h"
 #include "tools/local_services/MicroblogService.h"
 #include "tools/local_services/InstagramService.h"
@@ -91,32 +90,23 @@ std::optional<int> resizeSide(std::string_view side)
     return pixels;
 }
 
-// The picture as the image network serves it for a "resize=<width>:<height>" query: shrunk, its
-// shape kept, to the width, the height, or to fit both when both are given. It is never enlarged,
-// and a value it cannot read leaves it as it is.
-std::string resizedPicture(std::string png, std::string_view resize)
+// The size of a picture as the image network serves it for a "resize=<width>:<height>" query:
+// shrunk, its shape kept, to the width, the height, or to fit both when both are given. It is never
+// enlarged, and a value it cannot read leaves it as it is.
+std::pair<int, int> resizedPictureSize(int pictureWidth, int pictureHeight, std::string_view resize)
 {
     const size_t colon = resize.find(':');
     const auto width = resizeSide(resize.substr(0, colon));
     const auto height = colon == std::string_view::npos ? std::nullopt : resizeSide(resize.substr(colon + 1));
-    if (!width && !height)
-        return png;
-    auto picture = gfx::Image::imageWithData(png, 1);
-    if (!picture.ok())
-        return png;
-    const double pictureWidth = picture.value()->pixelWidth(), pictureHeight = picture.value()->pixelHeight();
     double factor = 1;
     if (width)
-        factor = std::min(factor, *width / pictureWidth);
+        factor = std::min(factor, static_cast<double>(*width) / pictureWidth);
     if (height)
-        factor = std::min(factor, *height / pictureHeight);
+        factor = std::min(factor, static_cast<double>(*height) / pictureHeight);
     if (factor >= 1)
-        return png;
-    const gfx::Size size { std::max(1.0, std::round(pictureWidth * factor)), std::max(1.0, std::round(pictureHeight * factor)) };
-    gfx::ImageContext canvas(size, /*opaque=*/!picture.value()->hasAlpha(), 1);
-    canvas.context().drawImage(*picture.value(), { 0, 0, size.width, size.height });
-    auto resized = canvas.image()->pngData();
-    return resized.ok() ? std::move(resized).value() : png;
+        return { pictureWidth, pictureHeight };
+    return { std::max(1, static_cast<int>(std::lround(pictureWidth * factor))),
+        std::max(1, static_cast<int>(std::lround(pictureHeight * factor))) };
 }
 
 // The value of one cookie of a request's "Cookie" header.
@@ -464,11 +454,16 @@ void LocalServices::State::addSupportRoutes(httplib::Server& server)
 void LocalServices::State::addImageRoutes(httplib::Server& server)
 {
     server.Get(R"(/.+\.png)", [](const httplib::Request& request, httplib::Response& response) {
-        auto png = placeholderPNG(request.path);
+        auto picture = placeholderPictureFor(request.path);
+        if (!picture)
+            return replyNotFound(response, "no picture for " + request.path);
+        // The artwork is shapes and text, so a shrunk picture is drawn at its served size at once.
+        auto [width, height] = request.has_param("resize")
+            ? resizedPictureSize(picture->width, picture->height, request.get_param_value("resize"))
+            : std::pair { picture->width, picture->height };
+        auto png = pngOf(placeholderImageOfSize(picture->colourKey, picture->label, width, height));
         if (!png)
             return replyNotFound(response, "no picture for " + request.path);
-        if (request.has_param("resize"))
-            png = resizedPicture(std::move(*png), request.get_param_value("resize"));
         response.set_content(std::move(*png), "image/png");
     });
 }

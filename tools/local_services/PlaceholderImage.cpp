@@ -77,12 +77,6 @@ uint32_t stableHash(std::string_view text)
     return hash;
 }
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length)
-{
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 struct Colour {
     double red;
     double green;
@@ -284,7 +278,7 @@ void drawBadge(cairo_t* cr, std::string_view colourKey, const std::string& label
 
 } // namespace
 
-std::optional<std::string> placeholderPNG(std::string_view path)
+std::optional<PlaceholderPicture> placeholderPictureFor(std::string_view path)
 {
     constexpr std::string_view extension = ".png";
     if (path.size() <= extension.size() || path.substr(path.size() - extension.size()) != extension)
@@ -295,29 +289,53 @@ std::optional<std::string> placeholderPNG(std::string_view path)
     const std::string_view folder = slash == std::string_view::npos ? std::string_view() : withoutExtension.substr(0, slash);
     const std::string label(folder.substr(folder.rfind('/') == std::string_view::npos ? 0 : folder.rfind('/') + 1));
     const Shape shape = shapeForFile(file);
-    return placeholderPNGOfSize(folder, label, shape.width, shape.height);
+    return PlaceholderPicture { std::string(folder), label, shape.width, shape.height };
+}
+
+gfx::ImagePtr placeholderImage(std::string_view path)
+{
+    const auto picture = placeholderPictureFor(path);
+    return picture ? placeholderImageOfSize(picture->colourKey, picture->label, picture->width, picture->height) : nullptr;
+}
+
+gfx::ImagePtr placeholderImageOfSize(std::string_view colourKey, const std::string& label, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    {
+        std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface), cairo_destroy);
+        if (isProviderLogo(colourKey))
+            drawBadge(cr.get(), colourKey, label, width, height);
+        else
+            drawArtwork(cr.get(), colourKey, label, width, height);
+    }
+    cairo_surface_flush(surface);
+    return gfx::Image::imageWithSurface(surface, 1);
+}
+
+std::optional<std::string> pngOf(const gfx::ImagePtr& image)
+{
+    if (!image)
+        return std::nullopt;
+    auto png = image->pngData(gfx::PNGCompression::Fast);
+    if (!png.ok())
+        return std::nullopt;
+    return std::move(png).value();
+}
+
+std::optional<std::string> placeholderPNG(std::string_view path)
+{
+    return pngOf(placeholderImage(path));
 }
 
 std::optional<std::string> placeholderPNGOfSize(std::string_view colourKey, const std::string& label, int width, int height)
 {
-    if (width <= 0 || height <= 0)
-        return std::nullopt;
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        return std::nullopt;
-    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
-
-    if (isProviderLogo(colourKey))
-        drawBadge(cr.get(), colourKey, label, width, height);
-    else
-        drawArtwork(cr.get(), colourKey, label, width, height);
-
-    cairo_surface_flush(surface.get());
-    std::string png;
-    if (cairo_surface_write_to_png_stream(surface.get(), appendBytes, &png) != CAIRO_STATUS_SUCCESS)
-        return std::nullopt;
-    return png;
+    return pngOf(placeholderImageOfSize(colourKey, label, width, height));
 }
 
 } // namespace qmlocal

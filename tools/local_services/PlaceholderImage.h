@@ -8,16 +8,33 @@
 // ("portrait-1080x1350") is that size in pixels (up to 4096 each).
 #pragma once
 
+#include "platform/graphics/Image.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace qmlocal {
 
+// What a path's picture is drawn from, and its own size in pixels; nothing when the path does not
+// end in ".png".
+struct PlaceholderPicture {
+    std::string colourKey;
+    std::string label;
+    int width = 0;
+    int height = 0;
+};
+std::optional<PlaceholderPicture> placeholderPictureFor(std::string_view path);
+
 // Nothing when the path does not end in ".png" or the picture cannot be drawn.
-std::optional<std::string> placeholderPNG(std::string_view path);
+gfx::ImagePtr placeholderImage(std::string_view path);
 // A picture of the given size in pixels, drawn from the key, with the label in a corner (or, for a
 // provider's logo, as its name on the badge).
+gfx::ImagePtr placeholderImageOfSize(std::string_view colourKey, const std::string& label, int width, int height);
+
+// The same pictures as PNG files (the quick compression: these are served on the loopback).
+std::optional<std::string> placeholderPNG(std::string_view path);
 std::optional<std::string> placeholderPNGOfSize(std::string_view colourKey, const std::string& label, int width, int height);
+std::optional<std::string> pngOf(const gfx::ImagePtr& image);
 
 } // namespace qmlocal

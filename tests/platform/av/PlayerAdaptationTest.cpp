@@ -31,8 +31,9 @@ TEST(PlayerAdaptationTest, AThrottledStretchStepsTheVariantDownAndBackUp)
         [&](const fnd::Notification&) { switches.emplace_back(player->currentSeconds(), item->accessLog().back().indicatedBitrate); });
     player->play();
     bool stalled = false;
+    // A throttled segment takes over ten seconds of real time to arrive, more on a busy machine.
     for (int second = 0; second < 120 && !(switches.size() >= 3); ++second) {
-        avtest::advanceClock(loop, 1);
+        avtest::advanceClock(loop, 1, std::chrono::seconds(120));
         stalled = stalled || item->isPlaybackBufferEmpty();
     }
     ASSERT_EQ(switches.size(), 3u);

@@ -139,8 +139,12 @@ TEST_F(PlayerHostileInputTest, EachHostileStreamFailsTheItemOrPlaysOnWithinBound
         }
     }
     // The endless replies were cut off near their bounds, not read on: an asset's URL (which may name
-    // a whole clip) and a segment at the media bound, a variant's playlist at the playlist bound.
-    EXPECT_LT(streams.endlessBytesSent(), 2 * av::kMaximumStreamMediaSize + av::HlsPlaylist::kMaximumSize + 16 * 1024 * 1024);
+    // a whole clip) and a segment at the media bound, a variant's playlist at the playlist bound. Each
+    // of the three may also have filled the loopback's socket buffers (several MB) before the close
+    // reached the server, the more so on a busy machine; one read on would be far past this.
+    constexpr size_t kSentBeforeTheCloseArrives = 16 * 1024 * 1024;
+    EXPECT_LT(streams.endlessBytesSent(),
+        2 * av::kMaximumStreamMediaSize + av::HlsPlaylist::kMaximumSize + 3 * kSentBeforeTheCloseArrives);
 }
 
 // A live window that leaps by a huge number of segments between two reloads is followed: the

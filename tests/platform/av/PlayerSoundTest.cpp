@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -302,9 +303,13 @@ TEST(PlayerSoundOnADeviceTest, AnEpisodePlayedForThreeSecondsWritesThreeSecondsO
     auto writtenSeconds = [&] { return double(std::filesystem::file_size(file)) / bytesPerSecond; };
     player->play();
     const double playedAt = writtenSeconds();
+    const auto playStarted = std::chrono::steady_clock::now();
     loop.runFor(std::chrono::seconds(3));
     player->pause();
     const double pausedAt = writtenSeconds();
+    // The loop comes back from its three seconds late when the machine is busy: the playhead moves
+    // for as long as the clock ran.
+    const double clockRan = std::chrono::duration<double>(std::chrono::steady_clock::now() - playStarted).count();
     const double played = player->currentSeconds();
     loop.runFor(std::chrono::seconds(1));
     av::AudioMixer::shared().setOutput(nullptr);
@@ -322,13 +327,16 @@ TEST(PlayerSoundOnADeviceTest, AnEpisodePlayedForThreeSecondsWritesThreeSecondsO
         }
     }
     ASSERT_LT(first, left.size()) << "nothing was heard";
-    EXPECT_NEAR(played, 3, 0.1);
+    EXPECT_GE(played, 2.95);
+    EXPECT_NEAR(played, clockRan, 0.1);
     // The tone for as long as the playhead moved, then silence while paused. The file driver paces
     // itself by sleeping a whole number of milliseconds per buffer, a few percent slower than the
     // clock and more on a busy machine; the mixer follows it by leaving out what it falls behind
-    // by, so the tone lasts as long as the driver ran during the play (within its buffers).
+    // by, so the tone lasts as long as the driver ran during the play (within its buffers), and
+    // what the mixer had written ahead before the pause may still reach a driver that was behind.
     const double toneSeconds = double(last - first) / format.sampleRate;
-    EXPECT_NEAR(toneSeconds, pausedAt - playedAt, 0.06);
+    EXPECT_GE(toneSeconds, pausedAt - playedAt - 0.06);
+    EXPECT_LE(toneSeconds, pausedAt - playedAt + av::AudioMixer::kLeadSeconds + 0.06);
     EXPECT_LE(toneSeconds, played + 0.03);
     EXPECT_GT(toneSeconds, played * 0.75);
     EXPECT_EQ(strongestFrequency(left.data() + first, last - first, format.sampleRate), kToneFrequency);

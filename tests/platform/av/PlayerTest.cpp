@@ -1,7 +1,8 @@
 // The player on the manual clock against the local services' HLS streams, served in the test
 // process: time that follows the loop's clock, buffering while a segment is held back, variants
 // by peak bit rate, seeks, time observers, live reloads and their timed metadata, the end of an
-// item, failures, the picture of the layer, and stream queries kept out of the trace.
+// item, failures, the picture of the layer and its closed captions, and stream queries kept out of
+// the trace.
 #include "platform/av/AudioSession.h"
 #include "platform/av/NowPlayingInfoCenter.h"
 #include "platform/av/Player.h"
@@ -340,6 +341,72 @@ TEST_F(PlayerTest, TheLayerShowsTheFrameAtThePlayheadWhenRendered)
     }
     EXPECT_GT(differing, 20);
     EXPECT_NE(at3->pixelAt(80, 60), gfx::Color::black());
+}
+
+TEST_F(PlayerTest, TheLayerDrawsTheStreamsCaptionsOverThePictureWhileTheFlagIsOn)
+{
+    auto view = ui::View::create({ 0, 0, 320, 180 });
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setFrame({ 0, 0, 320, 180 });
+    view->layer().addSublayer(layer);
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
+    layer->setPlayer(player);
+    auto showAt = [&](double seconds) {
+        player->seekToTime(Time::make(std::llround(seconds * 1000), 1000));
+        EXPECT_TRUE(loop.runUntilIdle());
+        return ui::ViewRenderer::imageOfView(*view, 2);
+    };
+    auto captionText = [&] {
+        std::string text;
+        for (const auto& row : layer->closedCaptions().rows())
+            text += std::to_string(row.row) + ":" + row.text + ";";
+        return text;
+    };
+
+    // The captions are decoded with the pictures shown, whether drawn or not.
+    auto off = showAt(18.6);
+    EXPECT_EQ(captionText(), "14:Segment 3 \u2022 00:18;");
+    player->setClosedCaptionDisplayEnabled(true);
+    auto on = ui::ViewRenderer::imageOfView(*view, 2);
+    // The bottom row of the caption grid (the middle 80% of the picture): a black box with white
+    // text over the picture's dark band, from the grid's left edge.
+    const gfx::Rect row = av::ClosedCaptionTrack::gridRect({ 0, 0, 320, 180 });
+    const int top = static_cast<int>((row.y() + row.height() * 14 / 15) * 2);
+    int black = 0, white = 0, changed = 0;
+    for (int y = top + 2; y < top + 16; ++y) {
+        for (int x = static_cast<int>(row.x() * 2) + 2; x < 220; ++x) {
+            const gfx::Color pixel = on->pixelAt(x, y);
+            black += pixel == gfx::Color::black();
+            white += pixel.red > 0.9 && pixel.green > 0.9 && pixel.blue > 0.9;
+            changed += pixel != off->pixelAt(x, y);
+        }
+    }
+    EXPECT_GT(black, 300);
+    EXPECT_GT(white, 60);
+    EXPECT_GT(changed, 500);
+    // Above the caption the picture is untouched; turned off, nothing is drawn.
+    EXPECT_EQ(on->pixelAt(100, 100), off->pixelAt(100, 100));
+    player->setClosedCaptionDisplayEnabled(false);
+    auto offAgain = ui::ViewRenderer::imageOfView(*view, 2);
+    EXPECT_EQ(offAgain->pixelAt(80, top + 8), off->pixelAt(80, top + 8));
+
+    // Back in the stream: the captions start again from what is shown there (a pop-on caption
+    // shows once it is complete, within half a second of its segment's start).
+    showAt(6.2);
+    EXPECT_EQ(captionText(), "");
+    showAt(7.5);
+    EXPECT_EQ(captionText(), "14:Segment 1 \u2022 00:06;");
+    // On through the next segment, frame by frame.
+    player->play();
+    for (int i = 0; i < 60; ++i) {
+        advance(0.1);
+        ui::ViewRenderer::imageOfView(*view, 1);
+    }
+    EXPECT_EQ(captionText(), "14:Segment 2 \u2022 00:12;");
+    const uint64_t revision = layer->closedCaptions().revision();
+    advance(1);
+    ui::ViewRenderer::imageOfView(*view, 1);
+    EXPECT_EQ(layer->closedCaptions().revision(), revision) << "the caption sent again at a key frame changes nothing";
 }
 
 TEST_F(PlayerTest, VariantsWhoseCodecsTheEngineLacksAreLeftOut)

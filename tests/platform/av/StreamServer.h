@@ -158,12 +158,13 @@ private:
     bool m_stopping = false;
 };
 
-// Moves the clock on, waiting for the reads under way at each instant as a virtual-time run does.
-inline void advanceClock(fnd::testing::ManualRunLoop& loop, double seconds)
+// Moves the clock on, waiting for the reads under way at each instant as a virtual-time run does (each
+// wait at most `readBudget` of real time).
+inline void advanceClock(fnd::testing::ManualRunLoop& loop, double seconds, fnd::Duration readBudget = std::chrono::seconds(20))
 {
     bool reached = false;
     auto marker = loop.loop().postAfter(fnd::fromSeconds(seconds), [&] { reached = true; });
-    EXPECT_TRUE(loop.runUntil([&] { return reached; }));
+    EXPECT_TRUE(loop.loop().runUntil([&] { return reached; }, std::chrono::hours(1), readBudget));
 }
 
 } // namespace avtest

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,19 @@ TEST_F(ScrollViewTest, DecelerationStopsAtTheEndOfTheContentAndTheDelegateMayMov
     listdriver::drag(*window, { 150, 150 }, { 150, 350 }, 0.1);
     runUntilAtRest();
     EXPECT_EQ(scrollView->contentOffset(), (gfx::Point { 0, 1000 }));
+
+    // Content that shrinks while the view coasts (a loading row replaced by a shorter last page):
+    // the view comes back to the new end before it rests, and says so once.
+    delegate->overrideTarget.reset();
+    delegate->events.clear();
+    listdriver::drag(*window, { 150, 350 }, { 150, 150 }, 0.1);
+    ASSERT_TRUE(scrollView->isDecelerating());
+    scrollView->setContentSize({ 300, 1300 });
+    loop.runFor(0.6);
+    EXPECT_LE(scrollView->contentOffset().y, 905); // at the new end, not coasting on past it
+    runUntilAtRest();
+    EXPECT_EQ(scrollView->contentOffset(), (gfx::Point { 0, 900 })); // 1300 - 400
+    EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "DidEndDecelerating"), 1);
 }
 
 TEST_F(ScrollViewTest, PagingSnapsToTheNearestPageOrOnePageInTheFlingsDirection)
