@@ -427,6 +427,7 @@ std::optional<std::string> ScriptRunner::waitFor(const ScriptCommand& command)
     }
     std::string wanted = joined(a, textFrom);
     const std::string& event = a[0].text;
+    // Each check reads only the entries that came since the last one.
     size_t from = std::max(m_previousCommandStart, m_matchedUpTo);
     auto matched = [&] {
         auto entries = m_trace.entries(from);
@@ -436,6 +437,7 @@ std::optional<std::string> ScriptRunner::waitFor(const ScriptCommand& command)
                 return true;
             }
         }
+        from += entries.size();
         return false;
     };
     auto& loop = fnd::RunLoop::main();

@@ -157,9 +157,15 @@ void CollectionView::layoutVisibleItems()
         auto& cell = m_visibleCells[attributes.indexPath];
         bool shown = false;
         if (!cell) {
-            cell = dataSource ? dataSource->collectionViewCellForItemAtIndexPath(*this, attributes.indexPath) : nullptr;
-            if (!cell)
-                throw std::logic_error("the collection's data source gave no cell for item " + attributes.indexPath.description());
+            if (dataSource) {
+                cell = dataSource->collectionViewCellForItemAtIndexPath(*this, attributes.indexPath);
+                if (!cell)
+                    throw std::logic_error("the collection's data source gave no cell for item " + attributes.indexPath.description());
+            } else {
+                // The data source went away while the collection still shows its items (as a table's
+                // rows do): the items it counted come up blank.
+                cell = std::make_shared<CollectionViewCell>();
+            }
             cell->setSelected(m_selection.contains(attributes.indexPath));
             if (cell->superview().get() != this)
                 insertSubviewAtIndex(cell, 0);

@@ -95,13 +95,52 @@ void LayoutEngine::updateLayout(View& view)
 
 void LayoutEngine::intrinsicContentSizeDidChange(View& view)
 {
-    viewTreeDidChange();
     // Every engine that knows the view: one it has left (a reused cell waiting outside its list)
-    // keeps the view's entry until it next solves, and takes the view back as it is.
+    // keeps the view's entry until it next solves, and takes the view back as it is. The tree stays
+    // as it was: the next update changes that view's size constraints alone (a label whose text
+    // changes a few times a second costs a few pivots, not a reading of the whole tree).
     for (auto& [root, engine] : engines()) {
         auto entry = engine->m_views.find(&view);
-        if (entry != engine->m_views.end())
+        if (entry != engine->m_views.end()) {
             entry->second.intrinsicDirty = true;
+            if (!entry->second.intrinsicQueued) {
+                entry->second.intrinsicQueued = true;
+                engine->m_intrinsicChanged.push_back(&view);
+            }
+        }
+    }
+}
+
+void LayoutEngine::forgetChangedIntrinsics()
+{
+    for (const View* pointer : m_intrinsicChanged)
+        if (auto it = m_views.find(pointer); it != m_views.end())
+            it->second.intrinsicQueued = false;
+    m_intrinsicChanged.clear();
+}
+
+void LayoutEngine::updateChangedIntrinsics()
+{
+    auto changed = std::move(m_intrinsicChanged);
+    m_intrinsicChanged.clear();
+    for (const View* pointer : changed)
+        if (auto it = m_views.find(pointer); it != m_views.end())
+            it->second.intrinsicQueued = false;
+    for (const View* pointer : changed) {
+        auto it = m_views.find(pointer);
+        if (it == m_views.end() || !it->second.intrinsicDirty)
+            continue;
+        auto& entry = it->second;
+        auto view = entry.view.lock();
+        if (!view || view.get() != pointer) {
+            // Gone, or another view made at its address: only a reading of the tree tells.
+            viewTreeDidChange();
+            return;
+        }
+        if (!entry.translates)
+            updateIntrinsic(entry, *view);
+        if (!entry.baselines[0].isNull())
+            updateBaselines(entry, *view);
     }
 }
 
@@ -138,7 +177,10 @@ void LayoutEngine::update()
     // A frame-laid-out view may move when its superview's size changes (autoresizing): follow it
     // once more then.
     for (int round = 0; round < 2; ++round) {
+        if (m_syncedGeneration == s_treeGeneration && !m_intrinsicChanged.empty())
+            updateChangedIntrinsics();
         if (m_syncedGeneration != s_treeGeneration || m_root.expired()) {
+            forgetChangedIntrinsics(); // a reading of the tree asks every dirty view
             if (!sync())
                 return;
             m_syncedGeneration = s_treeGeneration;

@@ -102,6 +102,7 @@ private:
         LayoutSolver::Constraint baselines[2];
         double baselineOffsets[2] = { 0, 0 };
         bool intrinsicDirty = true;
+        bool intrinsicQueued = false; // in m_intrinsicChanged
         bool seen = false;
     };
     struct Installed {
@@ -133,6 +134,10 @@ private:
     // Makes the constraint's solver form afresh and adds it; false when it is left out.
     bool reinstall(LayoutConstraint& constraint);
     void updateIntrinsic(ViewEntry& entry, View& view);
+    // The size constraints (and baselines) of the views whose intrinsic size changed since the last
+    // update, while the tree stayed as it was.
+    void updateChangedIntrinsics();
+    void forgetChangedIntrinsics();
     void removeIntrinsic(ViewEntry& entry);
     void updateBaselines(ViewEntry& entry, const View& view);
     void removeBaselines(ViewEntry& entry);
@@ -159,6 +164,7 @@ private:
     std::unordered_map<const View*, ViewEntry> m_views;
     std::unordered_map<const LayoutConstraint*, Installed> m_installed;
     std::vector<const ViewEntry*> m_order; // entries in tree order at the last sync
+    std::vector<const View*> m_intrinsicChanged; // known views whose intrinsic size changed since
     bool m_framesMoved = false; // a frame constraint was made or changed in this sync
     std::vector<const LayoutConstraint*> m_brokenByFrames; // installed, given way to frames
     // The scroll views whose content size constraints give, with the axes (horizontal, vertical).

@@ -350,9 +350,16 @@ std::optional<int> TableView::sectionIndexTitleAtPoint(gfx::Point point) const
 std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& indexPath)
 {
     auto dataSource = m_dataSource.lock();
-    auto cell = dataSource ? dataSource->tableViewCellForRowAtIndexPath(*this, indexPath) : nullptr;
-    if (!cell)
-        throw std::logic_error("the table's data source gave no cell for row " + indexPath.description());
+    std::shared_ptr<TableViewCell> cell;
+    if (dataSource) {
+        cell = dataSource->tableViewCellForRowAtIndexPath(*this, indexPath);
+        if (!cell)
+            throw std::logic_error("the table's data source gave no cell for row " + indexPath.description());
+    } else {
+        // The data source went away while the table still shows its rows (its screen released
+        // while a scroll was under way): the rows it counted come up blank.
+        cell = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "");
+    }
     cell->setSelected(m_selection.contains(indexPath));
     cell->setEditing(m_editing);
     cell->setAlpha(1);

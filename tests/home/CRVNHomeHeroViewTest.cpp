@@ -8,6 +8,7 @@
 #include "platform/av/StreamServer.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/AnimationEngine.h"
@@ -132,9 +133,12 @@ protected:
     {
         return feedItem("Show", { { "id", clip }, { "name", clip } }, { { "feature_video", server.url("/clips/" + clip + ".ts") } });
     }
+    // A clip is made by the local services when first asked for, which takes a busy machine a while:
+    // the real time allowed for it is generous, the clock's is not.
+    bool runUntil(const std::function<bool()>& done) { return loop.loop().runUntil(done, std::chrono::seconds(30), std::chrono::seconds(120)); }
     bool runUntilStatus(const CRVNVideoPlayerView& player, CRVNVideoPlayerViewStatus status)
     {
-        return loop.runUntil([&] { return player.status() == status; }, std::chrono::seconds(30));
+        return runUntil([&] { return player.status() == status; });
     }
     size_t requestsFor(const std::string& clip) const
     {
@@ -237,7 +241,7 @@ TEST_F(HomeHeroClipTest, APlayerHoldingAnotherFileLoadsThePagesOwnClip)
     auto& cache = CRVNDownloadManager::sharedDownloadManager();
     const auto other = fnd::URL::parse(server.url("/clips/copper-and-thistle-preview.ts"));
     cache.downloadURL(other);
-    ASSERT_TRUE(loop.runUntil([&] { return cache.urlPath(other).has_value(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(runUntil([&] { return cache.urlPath(other).has_value(); }));
     const std::string otherFile = CRVNVideoPlayerView::fileURLString(*cache.urlPath(other));
     page->updateHeroInfoWithFeedItem(itemWithClip("lantern-bay-preview"));
     page->playVideoIfNeeded();
@@ -245,12 +249,15 @@ TEST_F(HomeHeroClipTest, APlayerHoldingAnotherFileLoadsThePagesOwnClip)
     const std::string own = cachedFileURL(page);
 
     // Someone else loads another clip and pauses: asked to play, the page finds a file that is not
-    // its clip's and loads its own from the cache.
+    // its clip's and loads its own from the cache. (The other file's turn can be short: the page's
+    // own load may end within the same turn of the loop, so it is heard as it loads.)
+    std::vector<std::string> loaded;
+    auto loads = fnd::NotificationCenter::defaultCenter().addObserverForName(CRVNVideoPlayerView::kVideoLoadedNotification, player.get(),
+        [&](const fnd::Notification&) { loaded.push_back(player->playerItem() ? playingURL(*player) : std::string()); });
     player->loadAsset(otherFile);
     player->pause();
-    ASSERT_TRUE(loop.runUntil([&] { return player->playerItem() && playingURL(*player) == otherFile; }, std::chrono::seconds(30)));
-    ASSERT_TRUE(loop.runUntil([&] { return player->status() == CRVNVideoPlayerViewStatusPlaying && playingURL(*player) == own; },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(runUntil([&] { return player->status() == CRVNVideoPlayerViewStatusPlaying && playingURL(*player) == own; }));
+    EXPECT_EQ(loaded, (std::vector<std::string> { otherFile, own }));
     EXPECT_EQ(requestsFor("lantern-bay-preview"), 1u);
 }
 

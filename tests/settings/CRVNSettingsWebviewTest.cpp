@@ -34,6 +34,9 @@ protected:
     {
         ui::AnimationEngine::shared().reset();
         sdk::SdkCallRecorder::shared().clear();
+        // The measurement pages may be the first to make the measurement tracker, which keeps the
+        // opt-out page it was made with.
+        settingstest::useTheLocalOptOutPage();
         server.reply("GET", "/page", qmtest::TestHttpReply::text(std::string(kPage), "text/html"));
         server.reply("GET", "/more", qmtest::TestHttpReply::text("<html><title>More</title></html>", "text/html"));
         contentView->setFrame({ 0, 0, 320, 480 });

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <deque>
 #include <filesystem>
@@ -301,15 +300,15 @@ TEST(PlayerSoundOnADeviceTest, AnEpisodePlayedForThreeSecondsWritesThreeSecondsO
     // in the file as the driver ran meanwhile, whatever its pace.
     const double bytesPerSecond = double(format.sampleRate) * format.channels * sizeof(float);
     auto writtenSeconds = [&] { return double(std::filesystem::file_size(file)) / bytesPerSecond; };
+    const auto playStarted = loop.now();
     player->play();
     const double playedAt = writtenSeconds();
-    const auto playStarted = std::chrono::steady_clock::now();
     loop.runFor(std::chrono::seconds(3));
     player->pause();
     const double pausedAt = writtenSeconds();
     // The loop comes back from its three seconds late when the machine is busy: the playhead moves
-    // for as long as the clock ran.
-    const double clockRan = std::chrono::duration<double>(std::chrono::steady_clock::now() - playStarted).count();
+    // for as long as the loop's clock ran.
+    const double clockRan = fnd::toSeconds(loop.now() - playStarted);
     const double played = player->currentSeconds();
     loop.runFor(std::chrono::seconds(1));
     av::AudioMixer::shared().setOutput(nullptr);

@@ -596,5 +596,29 @@ TEST_F(LayoutConstraintTest, BaselineConstraintsLineTextUpAsItIsDrawn)
     EXPECT_NEAR(drawnBaselines(*title).last, 260, 0.25);
     EXPECT_NEAR(drawnBaselines(*caption).first, 260, 0.5);
     EXPECT_NEAR(box->frame().minY(), drawnBaselines(*title).first, 0.5);
+
+    // A new text alone (no view or constraint came or went) moves what hangs on its baselines, also
+    // on a label laid out by its frame.
+    const double firstBefore = drawnBaselines(*title).first;
+    title->setText("The Long\nCold\nNight");
+    root->layoutIfNeeded();
+    EXPECT_NEAR(drawnBaselines(*title).last, 260, 0.25);
+    EXPECT_LT(drawnBaselines(*title).first, firstBefore - 20);
+    EXPECT_NEAR(box->frame().minY(), drawnBaselines(*title).first, 0.5);
+    auto framed = ui::Label::create({ 250, 20, 140, 120 });
+    framed->setNumberOfLines(0);
+    framed->setText("One");
+    root->addSubview(framed);
+    auto marker = addChild(root);
+    root->addConstraints({ make(marker, A::Left, EQ, framed, A::Left), make(marker, A::Top, EQ, framed, A::LastBaseline),
+        make(marker, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 10), make(marker, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 10) });
+    const auto lastBaseline = [&] { return framed->frame().maxY() - framed->lastBaselineOffsetFromBottom(); };
+    root->layoutIfNeeded();
+    EXPECT_NEAR(marker->frame().minY(), lastBaseline(), 0.5);
+    const double lastBefore = lastBaseline();
+    framed->setText("One\nTwo\nThree");
+    root->layoutIfNeeded();
+    EXPECT_NE(lastBaseline(), lastBefore);
+    EXPECT_NEAR(marker->frame().minY(), lastBaseline(), 0.5);
     EXPECT_TRUE(log.empty());
 }

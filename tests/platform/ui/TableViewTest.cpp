@@ -177,6 +177,20 @@ TEST_F(TableViewTest, DraggingThroughTheListBuildsOnlyTheRowsThatCameIntoSight)
     expectCellsMatchRows(*table);
 }
 
+// A table whose data source went away mid-scroll (its screen released while the table stays in a
+// window) shows the rows it counted blank instead of failing.
+TEST_F(TableViewTest, RowsComingIntoSightAfterTheDataSourceWentAwayAreBlank)
+{
+    auto table = makeTable({ Rows::titles(100) });
+    table->setContentOffset({ 0, 44 * 50 }, true);
+    rows.reset();
+    loop.runFor(1);
+    EXPECT_EQ(table->contentOffset().y, 44 * 50);
+    ASSERT_FALSE(table->visibleCells().empty());
+    for (const auto& cell : table->visibleCells())
+        EXPECT_EQ(cell->textLabel()->text(), "");
+}
+
 // A list that moves with every drag but is pulled back short of the row (as a screen that resets
 // its offset while it scrolls) makes the scroll give up after a few drags, not run on for ever.
 TEST_F(TableViewTest, ScrollingToARowTheListCannotReachGivesUpAfterAFewDragsWithoutGain)
