@@ -34,9 +34,37 @@ size_t FrameQueue::countPictures() const
     return static_cast<size_t>(std::count_if(m_frames.begin(), m_frames.end(), [](const VideoFrame& frame) { return frame.image != nullptr; }));
 }
 
+size_t FrameQueue::countPictureBytes() const
+{
+    size_t bytes = 0;
+    for (const auto& frame : m_frames) {
+        if (frame.image)
+            bytes += static_cast<size_t>(frame.image->pixelWidth()) * static_cast<size_t>(frame.image->pixelHeight()) * 4;
+    }
+    return bytes;
+}
+
+bool FrameQueue::hasRoom() const
+{
+    // Two pictures always fit (the one due and the next), whatever their size: the frame after the
+    // playhead can always be made.
+    const size_t pictures = countPictures();
+    return pictures < 2 || (pictures < kCapacity && countPictureBytes() < kPictureBudgetBytes);
+}
+
+size_t FrameQueue::framesDueBy(double time) const
+{
+    for (size_t i = m_frames.size(); i > 0; --i) {
+        if (m_frames[i - 1].time <= time + kHalfTick)
+            return i;
+    }
+    return 0;
+}
+
 void FrameQueue::dropPassedPictures()
 {
-    for (size_t i = 0; i + 1 < m_frames.size() && m_frames[i + 1].time <= m_playhead + kHalfTick; ++i)
+    const size_t due = framesDueBy(m_playhead);
+    for (size_t i = 0; i + 1 < due; ++i)
         m_frames[i].image = nullptr;
 }
 
@@ -47,7 +75,7 @@ void FrameQueue::work()
         std::optional<std::optional<std::pair<int, int>>> resize;
         {
             std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_stopping || countPictures() < kCapacity; });
+            m_changed.wait(lock, [&] { return m_stopping || hasRoom(); });
             if (m_stopping)
                 return;
             if (m_outputSizeChanged) {
@@ -94,7 +122,7 @@ FrameQueue::Taken FrameQueue::take(double time, std::chrono::milliseconds wait)
             else
                 m_changed.wait_for(lock, wait, known);
         }
-        while (!m_frames.empty() && m_frames.front().time <= time + kHalfTick) {
+        for (size_t due = framesDueBy(time); due > 0; --due) {
             taken.frames.push_back(std::move(m_frames.front()));
             m_frames.pop_front();
         }
@@ -115,6 +143,12 @@ size_t FrameQueue::picturesHeld() const
 {
     std::lock_guard lock(m_mutex);
     return countPictures();
+}
+
+size_t FrameQueue::pictureBytesHeld() const
+{
+    std::lock_guard lock(m_mutex);
+    return countPictureBytes();
 }
 
 } // namespace av

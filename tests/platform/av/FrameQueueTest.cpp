@@ -7,27 +7,43 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
 class FrameQueueTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(readSegment({ { 10, 3 } })); }
+
+    // The segment made of runs of 25 frames a second (start, duration) one after the other in the
+    // file, each from a key frame of its own: runs out of time order make a stream whose frames
+    // are stamped out of order.
+    void readSegment(const std::vector<std::pair<double, double>>& runs)
     {
-        qmlocal::SegmentRecipe recipe;
-        recipe.width = 160;
-        recipe.height = 90;
-        recipe.startTime = 10;
-        recipe.duration = 3;
-        recipe.audio = false;
-        auto bytes = qmlocal::makeSegment(recipe);
-        ASSERT_TRUE(bytes.ok()) << bytes.error().localizedDescription();
-        auto read = av::SegmentReader::read(bytes.value());
+        std::string bytes;
+        for (const auto& [start, duration] : runs) {
+            qmlocal::SegmentRecipe recipe;
+            recipe.width = 160;
+            recipe.height = 90;
+            recipe.startTime = start;
+            recipe.duration = duration;
+            recipe.audio = false;
+            auto made = qmlocal::makeSegment(recipe);
+            ASSERT_TRUE(made.ok()) << made.error().localizedDescription();
+            bytes += made.value();
+        }
+        auto read = av::SegmentReader::read(bytes);
         ASSERT_TRUE(read.ok()) << read.error().localizedDescription();
         segment = std::make_shared<const av::SegmentReader>(std::move(read).value());
         video = segment->firstStream(av::MediaKind::Video);
         ASSERT_TRUE(video);
+        videoPackets = 0;
         for (const auto& packet : segment->packets())
             videoPackets += packet.streamIndex == video->index;
     }
@@ -118,6 +134,66 @@ TEST_F(FrameQueueTest, AfterAJumpItCatchesUpWithThePlayheadAndConvertsToTheSizeA
     auto full = queueFromStart();
     full->take(10, av::FrameQueue::kWaitAsLongAsItTakes);
     full.reset();
+}
+
+// Large pictures are decoded fewer ahead (two of 1920 x 1080 rather than four), and still every
+// frame comes, the one due with its picture.
+TEST_F(FrameQueueTest, LargePicturesAreHeldFewerAheadWithinTheBudget)
+{
+    auto queue = queueFromStart();
+    queue->setOutputSize(std::pair { 1920, 1080 });
+    const size_t large = size_t { 1920 } * 1080 * 4;
+    static_assert(2 * size_t { 1920 } * 1080 * 4 >= av::FrameQueue::kPictureBudgetBytes);
+    size_t frames = 0;
+    bool ended = false;
+    for (int step = 0; step <= 100 && !ended; ++step) {
+        const double t = 10 + step / 25.0;
+        auto taken = queue->take(t, av::FrameQueue::kWaitAsLongAsItTakes);
+        SCOPED_TRACE(t);
+        ASSERT_FALSE(taken.frames.empty());
+        ASSERT_TRUE(taken.frames.back().image);
+        frames += taken.frames.size();
+        ended = taken.ended;
+        // Whatever the worker made meanwhile (the first pictures may predate the size).
+        EXPECT_LE(queue->pictureBytesHeld(), std::max(2 * large, av::FrameQueue::kPictureBudgetBytes + large));
+        EXPECT_LE(queue->picturesHeld(), 2u + (step == 0 ? 2u : 0u));
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(frames, videoPackets);
+}
+
+// A frame stamped later than the ones decoded after it (10.9 s between 10.08 s and 10.12 s) does not
+// keep them: the playhead past them takes them all, the last one due shows, and a wait for the frame
+// at the playhead ends (the queue had filled behind the odd frame and its worker waited for room).
+TEST_F(FrameQueueTest, AFrameStampedOutOfOrderDoesNotHoldBackTheOnesAfterIt)
+{
+    ASSERT_NO_FATAL_FAILURE(readSegment({ { 10, 0.12 }, { 10.9, 0.04 }, { 10.12, 1 } }));
+    auto queue = queueFromStart();
+    // A wait that only a fault makes long: the answer is normally there within milliseconds.
+    const auto wait = std::chrono::milliseconds(20000);
+    auto first = queue->take(10.05, wait);
+    ASSERT_EQ(first.frames.size(), 2u);
+    // The worker fills the queue (10.08, 10.9, 10.12, 10.16) and waits for room.
+    for (auto until = std::chrono::steady_clock::now() + wait; queue->picturesHeld() < av::FrameQueue::kCapacity;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    auto taken = queue->take(10.2, wait);
+    std::vector<double> times;
+    for (const auto& frame : taken.frames)
+        times.push_back(frame.time);
+    EXPECT_EQ(times.size(), 5u); // 10.08, 10.9, 10.12, 10.16, 10.20
+    ASSERT_FALSE(taken.frames.empty());
+    EXPECT_NEAR(taken.frames.back().time, 10.2, 1e-6);
+    ASSERT_TRUE(taken.frames.back().image);
+    EXPECT_LE(queue->picturesHeld(), av::FrameQueue::kCapacity);
+    size_t count = 2 + taken.frames.size();
+    for (bool ended = false; !ended;) {
+        auto rest = queue->take(12, wait);
+        count += rest.frames.size();
+        ended = rest.ended;
+    }
+    EXPECT_EQ(count, videoPackets);
 }
 
 } // namespace
