@@ -280,6 +280,18 @@ bool ScreenDisplay::anySourceAnimating()
     return false;
 }
 
+std::optional<fnd::TimePoint> ScreenDisplay::nextAnimatedChange()
+{
+    std::optional<fnd::TimePoint> next;
+    for (const auto& source : liveSources()) {
+        if (!source->isAnimating())
+            continue;
+        const auto at = source->nextChange().value_or(fnd::TimePoint {});
+        next = next ? std::min(*next, at) : at;
+    }
+    return next;
+}
+
 void ScreenDisplay::pumpEvents()
 {
     // A turn that only brought events without effect (the pointer passing over) needs no frame.
@@ -359,12 +371,12 @@ void ScreenDisplay::loopDidWork()
     scheduleFrame();
 }
 
-void ScreenDisplay::scheduleFrame()
+void ScreenDisplay::scheduleFrame(fnd::TimePoint notBefore)
 {
     if (m_frameCall && !m_frameCall->isCancelled())
         return;
     auto& loop = fnd::RunLoop::main();
-    auto due = loop.now();
+    auto due = std::max(loop.now(), notBefore);
     if (m_drewAny)
         due = std::max(due, m_lastFrame + fnd::fromSeconds(1 / kMaximumFrameRate));
     m_frameCall = loop.postAt(due, [shared = m_shared] {
@@ -377,8 +389,8 @@ void ScreenDisplay::frameDue()
 {
     m_frameCall.reset();
     drawFrame();
-    if (anySourceAnimating())
-        scheduleFrame();
+    if (auto next = nextAnimatedChange())
+        scheduleFrame(*next);
     m_workAfterFrame = fnd::mainRunLoopWorkCount();
 }
 
