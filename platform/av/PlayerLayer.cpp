@@ -4,16 +4,14 @@
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
-#include <cairo.h>
-
 #include <algorithm>
-#include <cmath>
 
 namespace av {
 
 namespace {
 
-constexpr double kHalfTick = FrameQueue::kHalfTick;
+// Half a tick of the transport stream's 90 kHz clock: a time read from a frame finds that frame.
+constexpr double kHalfTick = 0.5 / 90000;
 
 } // namespace
 
@@ -26,12 +24,8 @@ std::shared_ptr<PlayerLayer> PlayerLayer::playerLayerWithPlayer(std::shared_ptr<
 
 void PlayerLayer::setPlayer(std::shared_ptr<Player> player)
 {
-    if (player != m_player) {
-        releaseQueue();
-        m_hasFrame = false;
-        m_stale = nullptr;
+    if (player != m_player)
         m_captions->reset();
-    }
     m_player = std::move(player);
     // Known to the displays from the first player on (a layer made outside a shared pointer
     // shows only in snapshots).
@@ -49,45 +43,21 @@ void PlayerLayer::setVideoGravity(std::string_view gravity)
         m_videoGravity = std::string(gravity);
 }
 
-PlayerLayer::~PlayerLayer() = default;
-
-uint64_t PlayerLayer::packetsDecoded() const
+bool PlayerLayer::restartAt(const SegmentReader& segment, double streamTime) const
 {
-    return m_packetsRetired + (m_queue ? m_queue->packetsDecoded() : 0);
-}
-
-void PlayerLayer::releaseQueue() const
-{
-    if (m_queue) {
-        m_packetsRetired += m_queue->packetsDecoded();
-        m_queue.reset();
-    }
-}
-
-bool PlayerLayer::restartAt(const PlayheadPicture& picture, const StreamInfo& video) const
-{
-    const auto& packets = picture.segment->packets();
+    const int stream = segment.firstStream(MediaKind::Video)->index;
+    const auto& packets = segment.packets();
     std::optional<size_t> start;
     for (size_t i = 0; i < packets.size(); ++i) {
-        if (packets[i].streamIndex == video.index && packets[i].isKey && packets[i].time <= picture.streamTime + kHalfTick)
+        if (packets[i].streamIndex == stream && packets[i].isKey && packets[i].time <= streamTime + kHalfTick)
             start = i;
     }
-    releaseQueue();
-    if (m_hasFrame)
-        m_stale = m_frame.image;
+    m_decoder->reset();
+    m_ahead.clear();
     m_hasFrame = false;
-    if (!start)
-        return false;
-    auto decoder = FrameDecoder::create(video);
-    if (!decoder.ok())
-        return false;
-    m_pictureSize = { static_cast<double>(video.width), static_cast<double>(video.height) };
-    // The first pictures already at the size drawn. The captions come as the worker decodes.
-    decoder.value()->setOutputSize(outputSize());
-    decoder.value()->setCaptionSink([captions = m_captions](double time, const uint8_t* data, size_t size) { captions->receive(time, data, size); });
-    m_queue = std::make_unique<FrameQueue>(picture.segment, video.index, std::move(decoder).value(), *start);
-    m_restartedAt = picture.streamTime;
-    return true;
+    m_drained = false;
+    m_nextPacket = start.value_or(packets.size());
+    return start.has_value();
 }
 
 gfx::ImagePtr PlayerLayer::currentFrame() const
@@ -95,31 +65,61 @@ gfx::ImagePtr PlayerLayer::currentFrame() const
     auto picture = m_player ? m_player->pictureAtCurrentTime() : std::nullopt;
     if (!picture)
         return nullptr;
-    const StreamInfo* video = picture->segment->firstStream(MediaKind::Video);
+    const SegmentReader& segment = *picture->segment;
+    const StreamInfo* video = segment.firstStream(MediaKind::Video);
     if (!video)
         return nullptr; // sound only
-    auto& loop = fnd::RunLoop::main();
-    m_lastUsed = loop.now();
-    const bool manualClock = loop.manualClock() != nullptr;
     const double t = picture->streamTime;
+    const bool sameSegment = m_decoder && m_decodedSegment == picture->segment;
+    // The frame kept still shows at this time.
+    if (sameSegment && m_hasFrame && t + kHalfTick >= m_frame.time) {
+        const bool beforeNext = m_ahead.empty() ? (m_drained || (m_frame.duration > 0 && t < m_frame.time + m_frame.duration))
+                                                : t + kHalfTick < m_ahead.front().time;
+        if (beforeNext)
+            return m_frame.image;
+    }
     // Onwards from the frame shown, or from a key frame after a jump.
-    const double shownAt = m_hasFrame ? m_frame.time : m_restartedAt;
-    const bool inOrder = m_queue && m_queue->segment() == picture->segment && t + kHalfTick >= shownAt && t - shownAt <= kInOrderReachSeconds;
-    if (!inOrder && !restartAt(*picture, *video))
-        return nullptr;
-    m_queue->setOutputSize(outputSize());
-    const auto wait = manualClock ? FrameQueue::kWaitAsLongAsItTakes : m_hasFrame ? std::chrono::milliseconds::zero() : std::chrono::milliseconds(kRestartWait);
-    // The last frame at or before the playhead shows.
-    for (auto& frame : m_queue->take(t, wait).frames) {
-        if (frame.image) {
-            m_frame = std::move(frame);
+    const bool inOrder = sameSegment && m_hasFrame && t > m_frame.time && t - m_frame.time <= kInOrderReachSeconds;
+    if (!inOrder) {
+        if (!sameSegment) {
+            auto decoder = FrameDecoder::create(*video);
+            if (!decoder.ok())
+                return nullptr;
+            m_decoder = std::move(decoder).value();
+            m_decoder->setCaptionSink([captions = m_captions](double time, const uint8_t* data, size_t size) { captions->receive(time, data, size); });
+            m_decodedSegment = picture->segment;
+        }
+        if (!restartAt(segment, t))
+            return nullptr;
+    }
+    // Decode until a frame later than the playhead is made (or the segment ends): the last one
+    // at or before it shows.
+    const auto& packets = segment.packets();
+    for (;;) {
+        while (!m_ahead.empty() && m_ahead.front().time <= t + kHalfTick) {
+            m_frame = std::move(m_ahead.front());
+            m_ahead.pop_front();
             m_hasFrame = true;
-            m_stale = nullptr;
+        }
+        if (!m_ahead.empty() || m_drained)
+            break;
+        while (m_nextPacket < packets.size() && packets[m_nextPacket].streamIndex != video->index)
+            ++m_nextPacket;
+        fnd::Result<std::vector<VideoFrame>> made = std::vector<VideoFrame> {};
+        if (m_nextPacket < packets.size()) {
+            made = m_decoder->decode(packets[m_nextPacket++]);
+            ++m_packetsDecoded;
+        } else {
+            made = m_decoder->flush();
+            m_drained = true;
+        }
+        // A packet the decoder refuses is a damaged picture: the ones after it still come.
+        if (made.ok()) {
+            for (auto& frame : made.value())
+                m_ahead.push_back(std::move(frame));
         }
     }
-    if (m_hasFrame)
-        return m_frame.image;
-    return manualClock ? nullptr : m_stale;
+    return m_hasFrame ? m_frame.image : nullptr;
 }
 
 gfx::Rect PlayerLayer::videoRectForSize(gfx::Size frameSize) const
@@ -135,19 +135,6 @@ gfx::Rect PlayerLayer::videoRectForSize(gfx::Size frameSize) const
     return { b.midX() - width / 2, b.midY() - height / 2, width, height };
 }
 
-std::optional<std::pair<int, int>> PlayerLayer::outputSize() const
-{
-    // On a manual clock the pictures keep their own size (what is drawn does not depend on the
-    // worker), as they do when drawn at least as large.
-    if (!m_deviceScale || m_pictureSize.isEmpty() || fnd::RunLoop::main().manualClock())
-        return std::nullopt;
-    const gfx::Rect rect = videoRectForSize(m_pictureSize);
-    const double width = rect.width() * m_deviceScale->first, height = rect.height() * m_deviceScale->second;
-    if (width >= m_pictureSize.width || height >= m_pictureSize.height)
-        return std::nullopt;
-    return std::pair { std::max(1, static_cast<int>(std::lround(width))), std::max(1, static_cast<int>(std::lround(height))) };
-}
-
 void PlayerLayer::drawContents(gfx::Context& context) const
 {
     m_drawnSincePrepare = true;
@@ -155,16 +142,9 @@ void PlayerLayer::drawContents(gfx::Context& context) const
     context.saveGState();
     context.setFillColor(gfx::Color::black());
     context.fillRect(b);
-    // Pixels per point where the layer is drawn, when upright (not turned, sheared or flipped).
-    double widthX = 1, widthY = 0, heightX = 0, heightY = 1;
-    cairo_user_to_device_distance(context.cairoContext(), &widthX, &widthY);
-    cairo_user_to_device_distance(context.cairoContext(), &heightX, &heightY);
-    m_deviceScale = std::nullopt;
-    if (widthY == 0 && heightX == 0 && widthX > 0 && heightY > 0)
-        m_deviceScale = std::pair { widthX, heightY };
     if (auto image = currentFrame()) {
         context.clipToRect(b);
-        const gfx::Rect videoRect = videoRectForSize(m_pictureSize.isEmpty() || image->size() == m_pictureSize ? image->size() : m_pictureSize);
+        const gfx::Rect videoRect = videoRectForSize(image->size());
         context.drawImage(*image, videoRect);
         m_captions->advanceTo(m_frame.time);
         if (m_player->closedCaptionDisplayEnabled())
@@ -202,21 +182,8 @@ bool PlayerLayer::isAnimating() const
     return m_player && m_player->isPlayheadMoving() && m_drawnSincePrepare && isOnScreen();
 }
 
-std::optional<fnd::TimePoint> PlayerLayer::nextChange() const
+void PlayerLayer::prepareFrame(fnd::TimePoint)
 {
-    if (!m_hasFrame || m_frame.duration <= 0 || !m_player || m_player->rate() <= 0)
-        return std::nullopt;
-    auto picture = m_player->pictureAtCurrentTime();
-    if (!picture || !m_queue || picture->segment != m_queue->segment())
-        return std::nullopt;
-    const double ahead = (m_frame.time + m_frame.duration - picture->streamTime) / m_player->rate();
-    return fnd::RunLoop::main().now() + fnd::fromSeconds(std::max(0.0, ahead));
-}
-
-void PlayerLayer::prepareFrame(fnd::TimePoint when)
-{
-    if (m_queue && when - m_lastUsed >= kIdleRelease)
-        releaseQueue();
     // The picture is decoded when the frame draws the layer, on the same turn of the loop: a layer
     // nobody sees decodes nothing.
     m_drawnSincePrepare = false;

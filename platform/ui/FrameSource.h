@@ -1,6 +1,6 @@
 // What takes part in the frames a display draws beyond the view tree: a playing video's layer. The
 // display asks every source before each frame; while any source is animating, frames keep coming
-// even when no view changed: at the display's rate, or when the sources say their pictures change. (A player's sound goes to an AudioOutput.)
+// at the display's rate even when no view changed. (A player's sound goes to an AudioOutput.)
 //
 // A source is added to a display, or announces itself once to every display there is or will be
 // (a player layer does, as it cannot know the display). Both are held weakly. Main thread only.
@@ -9,7 +9,6 @@
 #include "platform/foundation/Clock.h"
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace ui {
@@ -19,9 +18,6 @@ public:
     virtual ~FrameSource() = default;
     // Whether the picture changes by itself now (a video playing).
     virtual bool isAnimating() const = 0;
-    // While animating: when the picture next changes (a video's next frame), on the main run loop's
-    // clock; nothing when the source cannot tell (a frame at the display's rate).
-    virtual std::optional<fnd::TimePoint> nextChange() const { return std::nullopt; }
     // Called on the main run loop just before a frame is drawn, with the time the frame shows: the
     // source brings its layer to that moment (the video frame at the playhead).
     virtual void prepareFrame(fnd::TimePoint when) = 0;

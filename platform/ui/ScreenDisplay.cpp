@@ -280,18 +280,6 @@ bool ScreenDisplay::anySourceAnimating()
     return false;
 }
 
-std::optional<fnd::TimePoint> ScreenDisplay::nextAnimatedChange()
-{
-    std::optional<fnd::TimePoint> next;
-    for (const auto& source : liveSources()) {
-        if (!source->isAnimating())
-            continue;
-        const auto at = source->nextChange().value_or(fnd::TimePoint {});
-        next = next ? std::min(*next, at) : at;
-    }
-    return next;
-}
-
 void ScreenDisplay::pumpEvents()
 {
     // A turn that only brought events without effect (the pointer passing over) needs no frame.
@@ -371,12 +359,12 @@ void ScreenDisplay::loopDidWork()
     scheduleFrame();
 }
 
-void ScreenDisplay::scheduleFrame(fnd::TimePoint notBefore)
+void ScreenDisplay::scheduleFrame()
 {
     if (m_frameCall && !m_frameCall->isCancelled())
         return;
     auto& loop = fnd::RunLoop::main();
-    auto due = std::max(loop.now(), notBefore);
+    auto due = loop.now();
     if (m_drewAny)
         due = std::max(due, m_lastFrame + fnd::fromSeconds(1 / kMaximumFrameRate));
     m_frameCall = loop.postAt(due, [shared = m_shared] {
@@ -389,8 +377,8 @@ void ScreenDisplay::frameDue()
 {
     m_frameCall.reset();
     drawFrame();
-    if (auto next = nextAnimatedChange())
-        scheduleFrame(*next);
+    if (anySourceAnimating())
+        scheduleFrame();
     m_workAfterFrame = fnd::mainRunLoopWorkCount();
 }
 

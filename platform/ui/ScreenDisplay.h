@@ -10,7 +10,7 @@
 //
 // Frames are drawn only after something may have changed: a turn of the main run loop that ran
 // work (a view, layer or text changed, an animation step, an event), or a frame source that is
-// animating (a playing video: when its next frame is due). Frames are at least 1/60 s apart on the loop's clock, and a frame
+// animating (a playing video). Frames are at least 1/60 s apart on the loop's clock, and a frame
 // whose pixels are those already shown is not presented. An idle application draws nothing.
 //
 // Window events come through the X connection: a watcher thread wakes the main loop when the
@@ -92,12 +92,9 @@ private:
     ScreenDisplay(void* window, std::string driver, std::optional<double> chosenScale);
     void handleEvent(const void* event);
     void loopDidWork();
-    // A frame at the display's rate, not before `notBefore`.
-    void scheduleFrame(fnd::TimePoint notBefore = {});
+    void scheduleFrame();
     void frameDue();
     bool anySourceAnimating();
-    // The earliest time an animating source changes; nothing when none is animating.
-    std::optional<fnd::TimePoint> nextAnimatedChange();
     std::vector<std::shared_ptr<FrameSource>> liveSources();
     void render();
     std::optional<std::pair<int, int>> changedRows() const;

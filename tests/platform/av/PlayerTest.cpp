@@ -643,17 +643,11 @@ TEST_F(PlayerTest, APlayingLayerOnScreenAnimatesAndDecodesItsFramesInOrder)
             auto shown = layer->currentFrame();
             ASSERT_TRUE(expected && shown);
             EXPECT_TRUE(samePicture(*shown, *expected));
-            // The picture next changes when the playhead reaches the next frame of 25 a second.
-            auto next = layer->nextChange();
-            ASSERT_TRUE(next);
-            EXPECT_GE(*next, loop.loop().now());
-            EXPECT_LE(fnd::toSeconds(*next - loop.loop().now()), 0.04 + 1e-6);
         }
     }
     EXPECT_LE(layer->packetsDecoded() - decodedBefore, 2 * 25 + 25 + 2u);
     player->pause();
     EXPECT_FALSE(layer->isAnimating());
-    EXPECT_FALSE(layer->nextChange());
 }
 
 // A playing layer under an opaque full-screen view is not drawn, so it decodes no picture and
@@ -696,18 +690,6 @@ TEST_F(PlayerTest, ALayerUnderAnOpaqueScreenDecodesNoPictureWhileItsPlayerGoesOn
     frames(30);
     EXPECT_GT(layer->packetsDecoded(), 0u);
     EXPECT_TRUE(layer->isAnimating());
-    EXPECT_TRUE(layer->isDecoding());
-
-    // Covered again: after a second undrawn its decoding worker goes, and it decodes nothing more.
-    screen->setHidden(false);
-    frames(30);
-    EXPECT_TRUE(layer->isDecoding());
-    frames(31);
-    EXPECT_FALSE(layer->isDecoding());
-    const auto decoded = layer->packetsDecoded();
-    frames(60);
-    EXPECT_EQ(layer->packetsDecoded(), decoded);
-    EXPECT_NEAR(player->currentSeconds() - start, 4.5, 0.1);
     player->removeTimeObserver(token);
 }
 
