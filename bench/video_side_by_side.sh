@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Video in the window, side by side with mpv: the application plays an on-demand episode (a 25 fps
+# stream) and then the live stream in its window under X, while `mpv --vo=x11` plays the same
+# stream (the variant the application chose) in the same display at the same time. For each stream it prints the
+# frames a second the application's window presented, the CPU seconds each process spent per
+# second of video over the same stretch of wall time, and the ratio.
+#
+# Goals: at least 24 frames a second shown; the application's CPU within 1.3x of mpv's.
+#
+#   taskset -c 2-7 bench/video_side_by_side.sh [SECONDS]
+#
+# SECONDS of each stream are measured (30 unless given), after the on-demand episode's pre-roll
+# ads. Uses DISPLAY when set, else starts Xvfb on :${QM_BENCH_DISPLAY:-82}. QM_BUILD_DIR is the
+# build with quillmere and quillmere-local-services (build-test unless given). Installs mpv when
+# it is missing (apt-get).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QM_BUILD_DIR:-$root/build-test}
+seconds=${1:-30}
+for program in quillmere quillmere-local-services; do
+    if [ ! -x "$build/$program" ]; then
+        echo "$build/$program is missing: build it first (ninja -C $build $program)" >&2
+        exit 1
+    fi
+done
+if ! command -v mpv >/dev/null; then
+    apt-get update -qq >&2 && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mpv >&2
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qm-video-bench.XXXXXX")
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    export DISPLAY=:${QM_BENCH_DISPLAY:-82}
+    Xvfb "$DISPLAY" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 1
+fi
+
+"$build/quillmere-local-services" --ports-file "$work/ports" --settings-dir "$work" --telemetry-log "$work/telemetry.log" \
+    --tv-provider-signed-in Harbourline >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 1 200); do
+    [ -s "$work/ports" ] && break
+    sleep 0.05
+done
+[ -s "$work/ports" ] || { echo "the local services did not start" >&2; exit 1; }
+
+# CPU seconds (user + system) a process has spent so far.
+cpu_seconds() {
+    awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / hz }' "/proc/$1/stat"
+}
+# The last line of the application's frame log: "SECONDS PRESENTED DRAWN".
+frame_line() {
+    if [ -s "$1" ]; then tail -n 1 "$1"; else echo "0 0 0"; fi
+}
+# Waits until the trace has a line matching the pattern (up to 120 s).
+wait_for_trace() {
+    for _ in $(seq 1 1200); do
+        grep -q "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    echo "no line matching $2 in $1" >&2
+    return 1
+}
+
+# One stream: the application runs the script (which opens the stream and plays), the measurement
+# starts `lead` seconds after its first `play`, mpv starts on the same stream then.
+measure() {
+    local name=$1 lead=$2 script=$3 stream_pattern=$4
+    local trace="$work/$name.jsonl" frames="$work/$name.frames"
+    printf '%s\n' "$script" > "$work/$name.script"
+    QUILLMERE_FRAME_LOG="$frames" SDL_AUDIODRIVER=dummy QUILLMERE_ADVERTISING_ID=6D92078A-8246-4BA4-AE5B-76104861E7DC \
+        "$build/quillmere" --env "$work/environment.plist" --deployment "$work/deployment.plist" --window \
+        --script "$work/$name.script" --trace "$trace" --snapshots "$work" --data-dir "$work/data-$name" >"$work/$name.log" 2>&1 &
+    local app=$!
+    pids+=("$app")
+    wait_for_trace "$trace" '"what":"play"'
+    sleep "$lead"
+    # The stream the application plays now: the last playlist it fetched (the variant it chose).
+    local url
+    url=$(grep -o "\"url\":\"[^\"]*$stream_pattern[^\"]*\"" "$trace" | tail -n 1 | sed -e 's/^"url":"//' -e 's/"$//' -e 's/?REDACTED$//')
+    mpv --vo=x11 --ao=null --really-quiet --geometry=+0+0 "$url" >"$work/$name.mpv.log" 2>&1 &
+    local player=$!
+    pids+=("$player")
+    sleep 3 # mpv's start-up and first segments
+    local app_start mpv_start line_start app_end mpv_end line_end
+    app_start=$(cpu_seconds "$app")
+    mpv_start=$(cpu_seconds "$player")
+    line_start=$(frame_line "$frames")
+    sleep "$seconds"
+    app_end=$(cpu_seconds "$app")
+    mpv_end=$(cpu_seconds "$player")
+    line_end=$(frame_line "$frames")
+    kill -TERM "$player" "$app" 2>/dev/null || true
+    wait "$player" "$app" 2>/dev/null || true
+    awk -v name="$name" -v url="$url" -v s="$seconds" -v a0="$app_start" -v a1="$app_end" -v m0="$mpv_start" -v m1="$mpv_end" \
+        -v l0="$line_start" -v l1="$line_end" 'BEGIN {
+        split(l0, f0, " "); split(l1, f1, " ");
+        fps = f1[1] > f0[1] ? sprintf("%.1f frames a second", (f1[2] - f0[2]) / (f1[1] - f0[1])) : "frames not reported";
+        app = (a1 - a0) / s; mpv = (m1 - m0) / s;
+        printf "%s (%s): window %s; CPU per second of video: quillmere %.3f s, mpv --vo=x11 %.3f s, ratio %.2fx\n", name, url, fps, app, mpv, app / mpv
+    }'
+}
+
+# The episode's pre-roll (two ads, 25 s) plays first: the measurement starts in the content.
+measure on-demand 28 "$(printf '%s\n' 'open-url rivozodorovud://show/QMS100/video/QZVT1001' 'wait-for player 30 play' "wait $((seconds + 60))" 'quit')" '/streams/QZVT1001[^"]*\.m3u8'
+measure live 5 "$(printf '%s\n' 'wait-for notification 30 kAuthIsAuthenticatedNotification' 'open-url rivozodorovud://live' 'wait-for player 30 play' "wait $((seconds + 60))" 'quit')" '\.m3u8'
