@@ -15,31 +15,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QM_BUILD_DIR:-$root/build-test}
 runs=${1:-5}
-work=$(mktemp -d "${TMPDIR:-/tmp}/qm-launch-bench.XXXXXX")
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-    export DISPLAY=:${QM_BENCH_DISPLAY:-82}
-    Xvfb "$DISPLAY" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    sleep 1
-fi
-
-"$build/quillmere-local-services" --ports-file "$work/ports" --settings-dir "$work" --telemetry-log "$work/telemetry.log" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 1 200); do
-    [ -s "$work/ports" ] && break
-    sleep 0.05
-done
-[ -s "$work/ports" ] || { echo "the local services did not start" >&2; exit 1; }
+# shellcheck source=bench/side_by_side_common.sh
+source "$root/bench/side_by_side_common.sh"
+start_local_services
 
 # The empty programs: one with the application's shared libraries (each loaded, none used), one bare.
 libraries=$(readelf -d "$build/quillmere" | sed -n 's/.*Shared library: \[\(.*\)\]/-l:\1/p' | tr '\n' ' ')

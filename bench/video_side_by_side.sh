@@ -27,32 +27,9 @@ if ! command -v mpv >/dev/null; then
     apt-get update -qq >&2 && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mpv >&2
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/qm-video-bench.XXXXXX")
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill -TERM "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ -z "${DISPLAY:-}" ]; then
-    export DISPLAY=:${QM_BENCH_DISPLAY:-82}
-    Xvfb "$DISPLAY" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    sleep 1
-fi
-
-"$build/quillmere-local-services" --ports-file "$work/ports" --settings-dir "$work" --telemetry-log "$work/telemetry.log" \
-    --tv-provider-signed-in Harbourline >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 1 200); do
-    [ -s "$work/ports" ] && break
-    sleep 0.05
-done
-[ -s "$work/ports" ] || { echo "the local services did not start" >&2; exit 1; }
+# shellcheck source=bench/side_by_side_common.sh
+source "$root/bench/side_by_side_common.sh"
+start_local_services --tv-provider-signed-in Harbourline
 
 # CPU seconds (user + system) a process has spent so far.
 cpu_seconds() {

@@ -121,11 +121,8 @@ void LayoutEngine::forgetChangedIntrinsics()
 
 void LayoutEngine::updateChangedIntrinsics()
 {
-    auto changed = std::move(m_intrinsicChanged);
-    m_intrinsicChanged.clear();
-    for (const View* pointer : changed)
-        if (auto it = m_views.find(pointer); it != m_views.end())
-            it->second.intrinsicQueued = false;
+    const auto changed = m_intrinsicChanged;
+    forgetChangedIntrinsics();
     for (const View* pointer : changed) {
         auto it = m_views.find(pointer);
         if (it == m_views.end() || !it->second.intrinsicDirty)

@@ -1,0 +1,32 @@
+# Shared by the side-by-side scripts (sourced, not run): a scratch folder `work` removed at the end
+# with the processes in `pids`, a virtual X server when DISPLAY is unset (on :${QM_BENCH_DISPLAY:-82}),
+# and `start_local_services [ARGS...]`, which starts the local services on `build`'s program with
+# their ports file in `work`.
+work=$(mktemp -d "${TMPDIR:-/tmp}/qm-side-by-side.XXXXXX")
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+    export DISPLAY=:${QM_BENCH_DISPLAY:-82}
+    Xvfb "$DISPLAY" -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    sleep 1
+fi
+
+start_local_services() {
+    "$build/quillmere-local-services" --ports-file "$work/ports" --settings-dir "$work" --telemetry-log "$work/telemetry.log" \
+        "$@" >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 200); do
+        [ -s "$work/ports" ] && break
+        sleep 0.05
+    done
+    [ -s "$work/ports" ] || { echo "the local services did not start" >&2; exit 1; }
+}
