@@ -680,6 +680,8 @@ TEST_F(CRVNVideoPlayerCastTest, AResumedSessionAfterAHandOverLoadsNothingAndOthe
     auto other = onDemand();
     receiver().resume();
     ASSERT_TRUE(loop.runUntil([&] { return !server.requests().empty(); }));
+    // The request has reached the server; its answer comes on the network's time, not the clock's.
+    loop.runUntilIdle();
     loop.runFor(1.5);
     EXPECT_EQ(castCalls("loadMedia").size(), 1u);
     EXPECT_FALSE(other->waitingForCastToLoad());
