@@ -9,11 +9,13 @@
 #include "platform/foundation/DataDirectory.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/foundation/UUID.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/AudioOutputDevice.h"
 #include "platform/ui/ScreenDisplay.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +165,17 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
     std::optional<ScriptRunner> runner;
     if (options.scriptFile)
         runner.emplace(*trace, options.snapshotsDirectory.value_or("snapshots"), scriptName);
+    // QUILLMERE_FRAME_LOG=FILE: once a second, a line of the frames the window drew and presented
+    // so far ("SECONDS PRESENTED DRAWN", seconds on the steady clock), for measurements from outside.
+    std::shared_ptr<fnd::Timer> frameLogTimer;
+    std::ofstream frameLog;
+    if (const char* path = std::getenv("QUILLMERE_FRAME_LOG"); display && path && *path) {
+        frameLog.open(path, std::ios::app);
+        frameLogTimer = fnd::Timer::scheduledTimerWithTimeInterval(1.0, true, [&](fnd::Timer&) {
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            frameLog << std::fixed << seconds << ' ' << display->framesPresented() << ' ' << display->framesDrawn() << std::endl;
+        });
+    }
     if (display) {
         // Closing the window ends the run as the system's terminate would.
         display->setCloseHandler([&] {
@@ -182,6 +195,8 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
         loop.run();
     }
 
+    if (frameLogTimer)
+        frameLogTimer->invalidate();
     return finish(outcome);
 }
 

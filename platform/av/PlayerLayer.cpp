@@ -5,6 +5,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace av {
 
@@ -70,6 +71,7 @@ gfx::ImagePtr PlayerLayer::currentFrame() const
     if (!video)
         return nullptr; // sound only
     const double t = picture->streamTime;
+    m_sourceSize = { static_cast<double>(video->width), static_cast<double>(video->height) };
     const bool sameSegment = m_decoder && m_decodedSegment == picture->segment;
     // The frame kept still shows at this time.
     if (sameSegment && m_hasFrame && t + kHalfTick >= m_frame.time) {
@@ -92,6 +94,7 @@ gfx::ImagePtr PlayerLayer::currentFrame() const
         if (!restartAt(segment, t))
             return nullptr;
     }
+    m_decoder->setOutputSize(decodedSize());
     // Decode until a frame later than the playhead is made (or the segment ends): the last one
     // at or before it shows.
     const auto& packets = segment.packets();
@@ -135,16 +138,36 @@ gfx::Rect PlayerLayer::videoRectForSize(gfx::Size frameSize) const
     return { b.midX() - width / 2, b.midY() - height / 2, width, height };
 }
 
+std::optional<std::pair<int, int>> PlayerLayer::decodedSize() const
+{
+    if (!m_drawnScale || m_sourceSize.isEmpty())
+        return std::nullopt;
+    const gfx::Rect rect = videoRectForSize(m_sourceSize);
+    const int width = static_cast<int>(std::lround(rect.width() * m_drawnScale->first));
+    const int height = static_cast<int>(std::lround(rect.height() * m_drawnScale->second));
+    if (width < 1 || height < 1 || width > m_sourceSize.width || height > m_sourceSize.height)
+        return std::nullopt;
+    if (width >= m_sourceSize.width * kShrinkDecodedBelow && height >= m_sourceSize.height * kShrinkDecodedBelow)
+        return std::nullopt;
+    return std::make_pair(width, height);
+}
+
 void PlayerLayer::drawContents(gfx::Context& context) const
 {
     m_drawnSincePrepare = true;
     const gfx::Rect& b = bounds();
+    // The pixels a point of this layer covers on the target, when it is drawn upright.
+    const gfx::AffineTransform transform = context.currentTransform();
+    m_drawnScale.reset();
+    if (transform.b == 0 && transform.c == 0 && transform.a > 0 && transform.d > 0)
+        m_drawnScale = std::make_pair(transform.a * context.baseScale(), transform.d * context.baseScale());
     context.saveGState();
     context.setFillColor(gfx::Color::black());
     context.fillRect(b);
     if (auto image = currentFrame()) {
         context.clipToRect(b);
-        const gfx::Rect videoRect = videoRectForSize(image->size());
+        // Placed by the stream's own size: a picture decoded smaller keeps the same place.
+        const gfx::Rect videoRect = videoRectForSize(m_sourceSize.isEmpty() ? image->size() : m_sourceSize);
         context.drawImage(*image, videoRect);
         m_captions->advanceTo(m_frame.time);
         if (m_player->closedCaptionDisplayEnabled())
@@ -180,6 +203,25 @@ bool PlayerLayer::isAnimating() const
     // A layer the last frame did not draw (under an opaque screen) asks for no more frames: what
     // uncovers it changes the screen, and the frame that follows draws it again.
     return m_player && m_player->isPlayheadMoving() && m_drawnSincePrepare && isOnScreen();
+}
+
+std::optional<fnd::TimePoint> PlayerLayer::nextChange() const
+{
+    if (!m_hasFrame || !m_player || m_player->rate() <= 0)
+        return std::nullopt;
+    auto picture = m_player->pictureAtCurrentTime();
+    if (!picture || picture->segment != m_decodedSegment)
+        return std::nullopt;
+    double next = 0;
+    if (!m_ahead.empty())
+        next = m_ahead.front().time;
+    else if (m_frame.duration > 0)
+        next = m_frame.time + m_frame.duration;
+    else
+        return std::nullopt;
+    // A little past the frame's time, so that the playhead has reached it when the frame is drawn.
+    const double ahead = (next - picture->streamTime + kHalfTick) / m_player->rate();
+    return fnd::RunLoop::main().now() + fnd::fromSeconds(std::max(0.0, ahead));
 }
 
 void PlayerLayer::prepareFrame(fnd::TimePoint)

@@ -26,8 +26,10 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace av {
 
@@ -50,7 +52,10 @@ public:
     // One of the three gravities; anything else keeps the gravity.
     void setVideoGravity(std::string_view gravity);
 
-    // The frame at the playhead, decoded now (or the one kept); nothing when there is none.
+    // The frame at the playhead, decoded now (or the one kept); nothing when there is none. When
+    // the layer was last drawn much smaller than the stream's pictures, they are decoded at the size
+    // they were drawn at (the scaling done with the colour conversion, once a picture, rather than
+    // by a filter over all the picture's pixels as it is drawn).
     gfx::ImagePtr currentFrame() const;
     // Where the frame of that size goes in the bounds, by the gravity.
     gfx::Rect videoRectForSize(gfx::Size frameSize) const;
@@ -59,6 +64,8 @@ public:
 
     // ui::FrameSource.
     bool isAnimating() const override;
+    // When the playhead reaches the frame after the one shown.
+    std::optional<fnd::TimePoint> nextChange() const override;
     void prepareFrame(fnd::TimePoint when) override;
 
     // The captions of the pictures shown.
@@ -70,6 +77,11 @@ public:
 private:
     // In a window that is shown, with this layer and every view above it not hidden.
     bool isOnScreen() const;
+    // Pictures shown smaller than this part of their size (in either direction) are decoded at the
+    // size they are drawn at.
+    static constexpr double kShrinkDecodedBelow = 0.75;
+    // The size in pixels to decode the pictures at: nothing for the stream's own size.
+    std::optional<std::pair<int, int>> decodedSize() const;
     // Starts decoding at the key frame at or before the stream time; false when there is none.
     bool restartAt(const SegmentReader& segment, double streamTime) const;
 
@@ -87,6 +99,8 @@ private:
     mutable VideoFrame m_frame;
     mutable bool m_hasFrame = false;
     mutable uint64_t m_packetsDecoded = 0;
+    mutable gfx::Size m_sourceSize; // the stream's pictures' own size, in pixels
+    mutable std::optional<std::pair<double, double>> m_drawnScale; // pixels a point, as last drawn upright
     std::shared_ptr<ClosedCaptionTrack> m_captions = std::make_shared<ClosedCaptionTrack>();
 };
 

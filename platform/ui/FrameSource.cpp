@@ -12,6 +12,8 @@ std::vector<std::weak_ptr<FrameSource>>& announced()
     return *sources;
 }
 
+int g_displayRateMotions = 0; // main thread only
+
 } // namespace
 
 void FrameSource::announce(std::weak_ptr<FrameSource> source)
@@ -31,5 +33,9 @@ std::vector<std::shared_ptr<FrameSource>> FrameSource::announcedSources()
     }
     return alive;
 }
+
+DisplayRateMotion::DisplayRateMotion() { ++g_displayRateMotions; }
+DisplayRateMotion::~DisplayRateMotion() { --g_displayRateMotions; }
+bool DisplayRateMotion::anyRunning() { return g_displayRateMotions > 0; }
 
 } // namespace ui

@@ -2,8 +2,10 @@
 
 #include "platform/foundation/RunLoopWork.h"
 #include "platform/graphics/Context.h"
+#include "platform/ui/AnimationEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 
@@ -271,13 +273,16 @@ std::vector<std::shared_ptr<FrameSource>> ScreenDisplay::liveSources()
     return sources;
 }
 
-bool ScreenDisplay::anySourceAnimating()
+std::optional<fnd::TimePoint> ScreenDisplay::nextAnimatedChange()
 {
+    std::optional<fnd::TimePoint> next;
     for (const auto& source : liveSources()) {
-        if (source->isAnimating())
-            return true;
+        if (!source->isAnimating())
+            continue;
+        const auto at = source->nextChange().value_or(fnd::TimePoint {});
+        next = next ? std::min(*next, at) : at;
     }
-    return false;
+    return next;
 }
 
 void ScreenDisplay::pumpEvents()
@@ -292,6 +297,8 @@ void ScreenDisplay::pumpEvents()
     }
     if (upToDate && !changes)
         m_workAfterFrame = fnd::mainRunLoopWorkCount();
+    else if (changes)
+        scheduleFrame(); // input shows at once, not with a video's next frame
 }
 
 void ScreenDisplay::handleEvent(const void* raw)
@@ -350,23 +357,33 @@ void ScreenDisplay::handleEvent(const void* raw)
     }
 }
 
+bool ScreenDisplay::motionAtDisplayRate()
+{
+    return DisplayRateMotion::anyRunning() || ViewAnimation::anyAnimating() || AnimationEngine::shared().animationCount() > 0;
+}
+
 void ScreenDisplay::loopDidWork()
 {
-    if (m_frameCall && !m_frameCall->isCancelled())
-        return; // a frame is coming
     if (fnd::mainRunLoopWorkCount() == m_workAfterFrame)
         return;
+    if (m_framePaced && m_frameCall && !m_frameCall->isCancelled() && !motionAtDisplayRate())
+        return; // shown with the video's next frame
     scheduleFrame();
 }
 
-void ScreenDisplay::scheduleFrame()
+void ScreenDisplay::scheduleFrame(fnd::TimePoint notBefore)
 {
-    if (m_frameCall && !m_frameCall->isCancelled())
-        return;
     auto& loop = fnd::RunLoop::main();
-    auto due = loop.now();
+    auto due = std::max(loop.now(), notBefore);
     if (m_drewAny)
         due = std::max(due, m_lastFrame + fnd::fromSeconds(1 / kMaximumFrameRate));
+    if (m_frameCall && !m_frameCall->isCancelled()) {
+        if (m_frameCallDue <= due)
+            return; // a frame is coming
+        m_frameCall->cancel();
+    }
+    m_framePaced = notBefore > loop.now() && notBefore >= due;
+    m_frameCallDue = due;
     m_frameCall = loop.postAt(due, [shared = m_shared] {
         if (shared->display)
             shared->display->frameDue();
@@ -377,8 +394,8 @@ void ScreenDisplay::frameDue()
 {
     m_frameCall.reset();
     drawFrame();
-    if (anySourceAnimating())
-        scheduleFrame();
+    if (auto next = nextAnimatedChange())
+        scheduleFrame(*next);
     m_workAfterFrame = fnd::mainRunLoopWorkCount();
 }
 

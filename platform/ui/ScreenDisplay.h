@@ -10,8 +10,11 @@
 //
 // Frames are drawn only after something may have changed: a turn of the main run loop that ran
 // work (a view, layer or text changed, an animation step, an event), or a frame source that is
-// animating (a playing video). Frames are at least 1/60 s apart on the loop's clock, and a frame
-// whose pixels are those already shown is not presented. An idle application draws nothing.
+// animating (a playing video: when its next frame is due). Frames are at least 1/60 s apart on the
+// loop's clock, and a frame whose pixels are those already shown is not presented. An idle
+// application draws nothing. While a video on screen paces the frames, other work shows with its
+// next frame (a player's clock ticking at 60 Hz makes no frames of its own), but for input and
+// animations in flight, which keep the display's rate.
 //
 // Window events come through the X connection: a watcher thread wakes the main loop when the
 // connection has something to read, so that nothing polls while idle (other video drivers are
@@ -92,9 +95,14 @@ private:
     ScreenDisplay(void* window, std::string driver, std::optional<double> chosenScale);
     void handleEvent(const void* event);
     void loopDidWork();
-    void scheduleFrame();
+    // A frame at the display's rate, not before `notBefore`; one already coming later than that
+    // rate allows comes sooner.
+    void scheduleFrame(fnd::TimePoint notBefore = {});
     void frameDue();
-    bool anySourceAnimating();
+    // The earliest time an animating source changes; nothing when none is animating.
+    std::optional<fnd::TimePoint> nextAnimatedChange();
+    // Animations in flight, and motions run by timers at the display's rate.
+    static bool motionAtDisplayRate();
     std::vector<std::shared_ptr<FrameSource>> liveSources();
     void render();
     std::optional<std::pair<int, int>> changedRows() const;
@@ -115,6 +123,8 @@ private:
     std::shared_ptr<Shared> m_shared; // what the loop's tasks and the watcher reach the display through
     std::unique_ptr<EventWatcher> m_watcher;
     std::shared_ptr<fnd::DelayedCall> m_frameCall;
+    fnd::TimePoint m_frameCallDue {};
+    bool m_framePaced = false; // the frame coming waits for a source's next change
     std::shared_ptr<fnd::DelayedCall> m_pollCall;
     std::shared_ptr<std::function<void()>> m_pollTask;
     fnd::TimePoint m_lastFrame {};

@@ -168,6 +168,7 @@ void ScrollView::stopScrolling()
 {
     if (m_motionTimer)
         std::exchange(m_motionTimer, nullptr)->invalidate();
+    m_motionPace.reset();
     m_motion.reset();
     m_decelerating = false;
 }
@@ -182,6 +183,7 @@ void ScrollView::startMotion(gfx::Point to, double duration, double rate, bool d
         finishMotion();
         return;
     }
+    m_motionPace.emplace();
     m_motionTimer = fnd::Timer::scheduledTimerWithTimeInterval(kFrameInterval, /*repeats=*/true,
         [this](fnd::Timer&) {
             // The timer is a member, invalidated in the destructor; a delegate callback may drop

@@ -17,10 +17,12 @@
 #pragma once
 
 #include "platform/foundation/Timer.h"
+#include "platform/ui/FrameSource.h"
 #include "platform/ui/View.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ui {
 
@@ -170,6 +172,7 @@ private:
     std::weak_ptr<ScrollViewDelegate> m_delegate;
     std::shared_ptr<PanGestureRecognizer> m_pan;
     std::shared_ptr<fnd::Timer> m_motionTimer;
+    std::optional<DisplayRateMotion> m_motionPace; // while the timer runs
     std::optional<Motion> m_motion;
     gfx::Size m_contentSize;
     gfx::EdgeInsets m_contentInset;

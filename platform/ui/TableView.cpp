@@ -1125,6 +1125,7 @@ void TableView::startUpdateAnimations(std::vector<UpdateAnimation> animations)
     }
     m_updateStart = fnd::RunLoop::main().now();
     // The timer is a member, invalidated in the destructor.
+    m_updatePace.emplace();
     m_updateTimer = fnd::Timer::scheduledTimerWithTimeInterval(kFrameInterval, /*repeats=*/true, [this](fnd::Timer&) {
         auto keepAlive = weak_from_this().lock();
         stepUpdateAnimations();
@@ -1153,6 +1154,7 @@ void TableView::finishUpdateAnimations()
 {
     if (m_updateTimer)
         std::exchange(m_updateTimer, nullptr)->invalidate();
+    m_updatePace.reset();
     auto animations = std::exchange(m_updateAnimations, {});
     for (auto& animation : animations) {
         animation.view->setAlpha(animation.toAlpha);

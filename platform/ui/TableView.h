@@ -313,6 +313,7 @@ private:
     std::vector<UpdateAnimation> m_updateAnimations;
     std::vector<std::function<void(bool)>> m_updateCompletions;
     std::shared_ptr<fnd::Timer> m_updateTimer;
+    std::optional<DisplayRateMotion> m_updatePace; // while the timer runs
     fnd::TimePoint m_updateStart {};
     std::shared_ptr<TapGestureRecognizer> m_tap;
     std::shared_ptr<SwipeGestureRecognizer> m_swipe;

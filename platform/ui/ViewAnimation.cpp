@@ -277,6 +277,13 @@ bool ViewAnimation::isAnimating(const View& view, Property property)
     return it != s.records.end() && it->second.view.lock().get() == &view;
 }
 
+bool ViewAnimation::anyAnimating()
+{
+    // A view gone while it animated leaves its record until its block ends: it shows nothing.
+    const auto& records = state().records;
+    return std::any_of(records.begin(), records.end(), [](const auto& entry) { return !entry.second.view.expired(); });
+}
+
 bool ViewAnimation::hasAnimations(const View& view)
 {
     for (auto p : { Property::Center, Property::Bounds, Property::Transform, Property::Alpha, Property::BackgroundColor }) {

@@ -65,6 +65,8 @@ public:
 
     static bool isAnimating(const View& view, Property property);
     static bool hasAnimations(const View& view);
+    // Whether any view that is still there is animating now.
+    static bool anyAnimating();
     // Ends the view's animations; their blocks complete with false.
     static void removeAllAnimations(const View& view);
 

@@ -19,11 +19,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -172,6 +174,15 @@ public:
         std::lock_guard lock(m_mutex);
         return m_lines;
     }
+    // The last lines so far, for a failure's message: where the run had got to.
+    std::string lastLines(size_t count = 12)
+    {
+        std::lock_guard lock(m_mutex);
+        std::string text = m_ended ? "(the program ended)\n" : "";
+        for (size_t i = m_lines.size() > count ? m_lines.size() - count : 0; i < m_lines.size(); ++i)
+            text += m_lines[i] + "\n";
+        return text;
+    }
 
 private:
     std::filesystem::path m_fifo;
@@ -228,6 +239,7 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
     struct Ending {
         pid_t pid;
         std::thread& errors;
+        const std::string& told;
         int status = -1;
         void wait()
         {
@@ -241,10 +253,13 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
             if (pid > 0)
                 kill(pid, SIGTERM);
             wait();
+            // What the program said is known once it has ended: after a failure, it goes with it.
+            if (::testing::Test::HasFailure())
+                std::cerr << "the program's error output:\n" << told.substr(told.size() > 4000 ? told.size() - 4000 : 0) << std::endl;
         }
-    } ending { child.pid, errors };
+    } ending { child.pid, errors, told };
 
-    ASSERT_TRUE(trace.waitFor(R"("name":"alert")", std::chrono::seconds(90))) << told;
+    ASSERT_TRUE(trace.waitFor(R"("name":"alert")", std::chrono::seconds(90))) << "the trace ends:\n" << trace.lastLines();
     auto window = commandOutput("xdotool search --sync --onlyvisible --pid " + std::to_string(child.pid) + " 2>/dev/null | head -n 1");
     ASSERT_TRUE(window && !window->empty()) << "no window of the program on " << std::getenv("DISPLAY");
     const std::string id = window->substr(0, window->find('\n'));
@@ -258,21 +273,32 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
     // runner's snapshot shows it as the window does (the alert's own window drawn over the key one).
     auto underAlert = gfx::Image::imageWithContentsOfFile(folder / "shots" / "under.png");
     ASSERT_TRUE(underAlert.ok());
-    auto shot = screenshot();
-    ASSERT_TRUE(shot);
+    auto withAlert = gfx::Image::imageWithContentsOfFile(folder / "shots" / "alert.png");
+    ASSERT_TRUE(withAlert.ok());
+    // On a busy machine the window may still be a frame or two behind the runner's snapshot.
+    std::optional<Screenshot> shot;
+    double alertShown = 1;
+    for (int attempt = 0; attempt < 20 && alertShown > 0.002; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        shot = screenshot();
+        ASSERT_TRUE(shot);
+        alertShown = compare(*shot, *withAlert.value()).share;
+    }
+    ASSERT_LT(alertShown, 0.002) << "the window does not show the alert the runner's snapshot shows";
     auto alert = compare(*shot, *underAlert.value(), true);
     ASSERT_GT(alert.share, 0.005);
     ASSERT_LT(alert.share, 0.25);
-    auto withAlert = gfx::Image::imageWithContentsOfFile(folder / "shots" / "alert.png");
-    ASSERT_TRUE(withAlert.ok());
-    EXPECT_LT(compare(*shot, *withAlert.value()).share, 0.002);
     // Its one button lies along its bottom edge.
     const int x = (alert.minX + alert.maxX) / 2;
     const int y = alert.maxY - (alert.maxY - alert.minY) / 10;
     EXPECT_TRUE(commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
 
     // Without the alert the window shows what the runner's snapshot shows, within a frame or two.
-    ASSERT_TRUE(trace.waitFor(R"("name":"after")", std::chrono::seconds(60))) << told;
+    ASSERT_TRUE(trace.waitFor(R"("name":"after")", std::chrono::seconds(60))) << "clicked at " << x << ", " << y << " in the alert's "
+                                                                              << alert.minX << "-" << alert.maxX << " x " << alert.minY
+                                                                              << "-" << alert.maxY << "; the trace ends:\n"
+                                                                              << trace.lastLines();
     auto after = gfx::Image::imageWithContentsOfFile(folder / "shots" / "after.png");
     ASSERT_TRUE(after.ok());
     double share = 1;

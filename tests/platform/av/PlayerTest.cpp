@@ -12,6 +12,7 @@
 #include "platform/foundation/TraceEvents.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/VideoMeasurementClient.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/ViewRenderer.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +343,53 @@ TEST_F(PlayerTest, TheLayerShowsTheFrameAtThePlayheadWhenRendered)
     }
     EXPECT_GT(differing, 20);
     EXPECT_NE(at3->pixelAt(80, 60), gfx::Color::black());
+}
+
+// Drawn much smaller than the stream's pictures, the layer has them decoded at the size they land
+// on, in the same place and looking the same; drawn at their size, they keep it.
+TEST_F(PlayerTest, ALayerDrawnSmallGetsItsPicturesDecodedAtTheDrawnSize)
+{
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
+    player->seekToTime(Time::make(3, 1));
+    ASSERT_TRUE(loop.runUntilIdle());
+    av::PlayerLayer fresh;
+    fresh.setPlayer(player);
+    auto own = fresh.currentFrame();
+    ASSERT_TRUE(own);
+    const int width = own->pixelWidth(), height = own->pixelHeight();
+
+    auto layerDrawnAt = [&](double pointWidth) {
+        auto view = ui::View::create({ 0, 0, pointWidth, pointWidth * height / width });
+        auto layer = std::make_shared<av::PlayerLayer>();
+        layer->setFrame(view->bounds());
+        layer->setPlayer(player);
+        view->layer().addSublayer(layer);
+        auto drawn = ui::ViewRenderer::imageOfView(*view, 2);
+        return std::pair { layer, drawn };
+    };
+    auto [small, smallDrawn] = layerDrawnAt(width / 4.0); // half the pixels across at scale 2
+    ASSERT_TRUE(small->currentFrame());
+    EXPECT_EQ(small->currentFrame()->pixelWidth(), width / 2);
+    EXPECT_EQ(small->currentFrame()->pixelHeight(), height / 2);
+    // The same picture as the one of the stream's size drawn shrunk.
+    gfx::ImageContext reference({ width / 4.0, height / 4.0 }, true, 2);
+    reference.context().drawImage(*own, { 0, 0, width / 4.0, height / 4.0 });
+    auto expected = reference.takeImage();
+    double difference = 0;
+    int samples = 0;
+    for (int y = 2; y < smallDrawn->pixelHeight() - 2; y += 3) {
+        for (int x = 2; x < smallDrawn->pixelWidth() - 2; x += 3) {
+            const gfx::Color a = smallDrawn->pixelAt(x, y), b = expected->pixelAt(x, y);
+            difference += std::fabs(a.red - b.red) + std::fabs(a.green - b.green) + std::fabs(a.blue - b.blue);
+            ++samples;
+        }
+    }
+    EXPECT_LT(difference / (3 * samples), 0.04);
+
+    auto [whole, wholeDrawn] = layerDrawnAt(width / 2.0); // the stream's pixels at scale 2
+    ASSERT_TRUE(whole->currentFrame());
+    EXPECT_EQ(whole->currentFrame()->pixelWidth(), width);
+    EXPECT_EQ(whole->currentFrame()->pixelHeight(), height);
 }
 
 TEST_F(PlayerTest, TheLayerDrawsTheStreamsCaptionsOverThePictureWhileTheFlagIsOn)

@@ -2,10 +2,12 @@
 // manual clock: what is drawn, and when.
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/AnimationEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenDisplay.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +40,15 @@ const gfx::Color kRed = gfx::Color::rgba(1, 0, 0);
 class Video : public FrameSource {
 public:
     bool isAnimating() const override { return playing; }
+    std::optional<fnd::TimePoint> nextChange() const override
+    {
+        if (!pace || frames.empty())
+            return std::nullopt;
+        return frames.back() + *pace;
+    }
     void prepareFrame(fnd::TimePoint when) override { frames.push_back(when); }
     bool playing = true;
+    std::optional<fnd::Duration> pace; // the time from one of its pictures to the next, when it tells
     std::vector<fnd::TimePoint> frames;
 };
 
@@ -48,6 +58,7 @@ protected:
     {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         Application::sharedApplication().reset();
+        AnimationEngine::shared().reset();
         Screen::mainScreen().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
         Screen::mainScreen().setScale(2);
         window = Window::create();
@@ -151,6 +162,41 @@ TEST_F(ScreenDisplayTest, AnAnimatingFrameSourceKeepsFramesComingUntilItStops)
     video.reset();
     loop.loop().post([this] { panel->setAlpha(0.5); });
     loop.runFor(0.1);
+}
+
+// A video that tells when its next picture is due paces the frames: work on the loop that ticks at
+// 60 Hz (a player's time observer) makes no frames of its own, while an animation in flight keeps
+// the display's rate.
+TEST_F(ScreenDisplayTest, AVideoThatTellsWhenItsNextPictureIsDuePacesTheFrames)
+{
+    auto video = std::make_shared<Video>();
+    video->pace = fnd::fromSeconds(0.04);
+    display->addFrameSource(video);
+    auto ticker = fnd::Timer::scheduledTimerWithTimeInterval(1.0 / 60, true, [](fnd::Timer&) {});
+    auto framesIn = [&](double seconds) {
+        const auto before = display->framesDrawn();
+        loop.runFor(seconds);
+        return static_cast<double>(display->framesDrawn() - before);
+    };
+    loop.runFor(0.1);
+    EXPECT_NEAR(framesIn(1), 25, 1.5);
+    for (size_t i = video->frames.size() - 20; i < video->frames.size(); ++i)
+        EXPECT_GE(video->frames[i] - video->frames[i - 1], fnd::fromSeconds(0.04));
+
+    loop.loop().post([&] { ViewAnimation::animateWithDuration(1.0, [&] { panel->setAlpha(0.2); }); });
+    loop.runFor(0.1);
+    EXPECT_NEAR(framesIn(0.5), 30, 1.5);
+    loop.runFor(0.5); // the animation ends
+    EXPECT_NEAR(framesIn(1), 25, 1.5);
+
+    // A change of the views while paced shows with the next picture.
+    loop.loop().post([&] {
+        panel->setAlpha(1);
+        panel->setBackgroundColor(gfx::Color::black());
+    });
+    loop.runFor(0.045);
+    EXPECT_EQ(display->presentedImage()->pixelAt(60, 100), gfx::Color::black());
+    ticker->invalidate();
 }
 
 TEST_F(ScreenDisplayTest, ASourceAnnouncedToEveryDisplayTakesPartAsWell)
