@@ -427,13 +427,15 @@ std::optional<std::string> ScriptRunner::waitFor(const ScriptCommand& command)
     }
     std::string wanted = joined(a, textFrom);
     const std::string& event = a[0].text;
-    // Each check reads only the entries that came since the last one.
-    size_t from = std::max(m_previousCommandStart, m_matchedUpTo);
+    // From the start of the previous command on, less what a former wait-for matched (an event that
+    // came before the one a former wait-for waited for still counts); each check reads only the
+    // entries that came since the last one.
+    size_t from = m_previousCommandStart;
     auto matched = [&] {
         auto entries = m_trace.entries(from);
         for (size_t i = 0; i < entries.size(); ++i) {
-            if (entries[i].event == event && entries[i].line.find(wanted) != std::string::npos) {
-                m_matchedUpTo = from + i + 1;
+            if (entries[i].event == event && entries[i].line.find(wanted) != std::string::npos && !m_matched.contains(from + i)) {
+                m_matched.insert(from + i);
                 return true;
             }
         }

@@ -49,6 +49,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace ui {
@@ -114,7 +115,7 @@ private:
     std::filesystem::path m_snapshots;
     std::string m_scriptName;
     size_t m_previousCommandStart = 0;
-    size_t m_matchedUpTo = 0;
+    std::unordered_set<size_t> m_matched; // the trace entries wait-for commands matched
     bool m_quit = false;
 };
 

@@ -366,8 +366,11 @@ void ScreenDisplay::loopDidWork()
 {
     if (fnd::mainRunLoopWorkCount() == m_workAfterFrame)
         return;
-    if (m_framePaced && m_frameCall && !m_frameCall->isCancelled() && !motionAtDisplayRate())
-        return; // shown with the video's next frame
+    // Shown with the video's next frame, when that comes soon (a slide show's next picture may be
+    // seconds away).
+    if (m_framePaced && m_frameCall && !m_frameCall->isCancelled() && !motionAtDisplayRate()
+        && m_frameCallDue - fnd::RunLoop::main().now() <= fnd::fromSeconds(kLongestPacedWait))
+        return;
     scheduleFrame();
 }
 
@@ -438,17 +441,24 @@ void ScreenDisplay::render()
         m_shown = nullptr;
     }
     cairo_t* cr = cairo_create(m_canvas);
-    // Opaque: what no window covers is black, as on the device.
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_paint(cr);
+    const auto& windows = Application::sharedApplication().windows();
+    for (const auto& window : windows) {
+        if (!window->isHidden())
+            window->layoutIfNeeded();
+    }
+    // Opaque: what no window covers is black, as on the device (nothing to clear under a window
+    // that covers the screen with opaque colour).
+    const auto first = std::find_if(windows.begin(), windows.end(), [](const auto& window) { return !window->isHidden(); });
+    if (first == windows.end() || !ViewRenderer::coversWithOpaqueColour(**first, screen)) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
     cairo_scale(cr, m_scale, m_scale);
     {
         gfx::Context context(cr, m_scale);
-        for (const auto& window : Application::sharedApplication().windows()) {
-            if (window->isHidden())
-                continue;
-            window->layoutIfNeeded();
-            ViewRenderer::drawView(*window, context);
+        for (const auto& window : windows) {
+            if (!window->isHidden())
+                ViewRenderer::drawView(*window, context);
         }
     }
     cairo_destroy(cr);

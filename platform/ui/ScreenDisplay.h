@@ -49,6 +49,8 @@ inline constexpr std::string_view kScreenDisplayErrorDomain = "ScreenDisplay";
 class ScreenDisplay {
 public:
     static constexpr double kMaximumFrameRate = 60;
+    // The longest a change of the views waits for a video's next frame, in seconds.
+    static constexpr double kLongestPacedWait = 0.05;
 
     // Opens the window, at `windowScale` pixels per point when given (> 0), else fitted to the
     // display; the error says why it cannot be (no display, typically).

@@ -198,6 +198,19 @@ std::optional<gfx::Rect> opaqueCover(const View& view, int levels)
     return gfx::Rect { std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y) };
 }
 
+// How deep below a view an opaque cover is looked for.
+constexpr int kCoverLevels = 3;
+
+// Whether one of the view's subviews paints over all of `rect` (in the view's own space) with
+// opaque colour.
+bool subviewCovers(const View& view, const gfx::Rect& rect)
+{
+    return std::any_of(view.subviews().begin(), view.subviews().end(), [&](const auto& subview) {
+        auto cover = opaqueCover(*subview, kCoverLevels - 1);
+        return cover && containsRect(*cover, rect);
+    });
+}
+
 // Whether a view draws nothing anyone sees: all it can draw (its subviews and shadow included)
 // within `visible` (its superview's bounds when the superview clips to them, as a window does) lies
 // under one of the covers of views drawn after it. A view in a view animation is always drawn (what
@@ -610,6 +623,12 @@ void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
         page->drawPage(context);
 }
 
+bool ViewRenderer::coversWithOpaqueColour(const View& view, const gfx::Rect& rect)
+{
+    auto cover = opaqueCover(view, kCoverLevels);
+    return cover && containsRect(*cover, rect);
+}
+
 void ViewRenderer::drawViewOverlay(const View& view, gfx::Context& context)
 {
     if (auto* cell = dynamic_cast<const TableViewCell*>(&view))
@@ -625,7 +644,10 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
     if (layer.mask())
         clipToMask(*layer.mask(), context);
 
-    if (auto color = shown.background; color && color->alpha > 0) {
+    // A background wholly under an opaque subview is not filled (screens stacked in their
+    // containers would fill the window several times over): whatever is drawn over it before that
+    // subview lands within the bounds only where the subview then covers it.
+    if (auto color = shown.background; color && color->alpha > 0 && !(view && subviewCovers(*view, shown.bounds))) {
         context.setFillColor(*color);
         context.fillPath(boundsPath(layer, shown.bounds));
     }
@@ -673,7 +695,6 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
         // What a later sibling covers with opaque colour is not drawn (a screen under a full-screen one).
         std::vector<bool> covered(subviews.size(), false);
         if (subviews.size() > 1) {
-            constexpr int kCoverLevels = 3;
             std::vector<gfx::Rect> covers;
             std::optional<gfx::Rect> visible;
             if (layer.masksToBounds() || dynamic_cast<const Window*>(view) != nullptr)

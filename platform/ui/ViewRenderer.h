@@ -50,6 +50,9 @@ public:
     // The PNG of a view (a window, typically) at a scale (0: the main screen's).
     static fnd::Result<std::string> renderPNG(const View& view, double scale = 0);
     static fnd::Result<std::size_t> writePNGToFile(const View& view, const std::filesystem::path& path, double scale = 0);
+    // Whether the view as it shows now paints over all of `rect` (in its superview's space; a
+    // window's is the screen) with opaque colour, itself or through its subviews.
+    static bool coversWithOpaqueColour(const View& view, const gfx::Rect& rect);
 
 private:
     static void drawLayerContents(const View* view, const Layer& layer, gfx::Context& context);

@@ -1,3 +1,4 @@
+#include "app/RunTrace.h"
 #include "app/Runner.h"
 #include "app/ScriptRunner.h"
 #include "playback/JSInterface.h"
@@ -215,6 +216,25 @@ TEST_F(ScriptRunnerTest, PresentingAndDismissingAScreenAndAnsweringAnAlertGiveTh
     // The same script gives the same trace, log lines included.
     auto again = runScript(kPresentDismissAndAlert);
     EXPECT_EQ(again.trace, run.trace);
+}
+
+// A wait-for looks from the start of the command before it: an event that came before the one the
+// former wait-for waited for still counts (two events whose order varies from run to run), an event
+// a wait-for matched does not count again.
+TEST_F(ScriptRunnerTest, AWaitForFindsAnEarlierEventButNoneAFormerWaitForMatched)
+{
+    fnd::testing::ManualRunLoop loop;
+    quillmere::RunTrace trace;
+    trace.start();
+    loop.loop().postAfter(fnd::fromSeconds(1), [&] { trace.record("present", { { "controller", "Detail" } }); });
+    loop.loop().postAfter(fnd::fromSeconds(2), [&] { trace.record("notification", { { "name", "Notice" } }); });
+    quillmere::ScriptRunner runner(trace, qmtest::dataDirectory() / "shots", "s");
+    auto commands = ScriptRunner::parse("wait-for notification 5 Notice\nwait-for present 5 Detail\nwait-for present 1 Detail\n", "s");
+    ASSERT_TRUE(commands.ok());
+    const auto outcome = runner.run(commands.value());
+    EXPECT_EQ(outcome.status, quillmere::kScriptTimeoutStatus);
+    EXPECT_EQ(outcome.message, "s:3: timed out after 1 s waiting for a \"present\" event with \"Detail\"");
+    trace.stop();
 }
 
 TEST_F(ScriptRunnerTest, AWaitForThatTimesOutEndsWithStatus4AtItsTimeOut)

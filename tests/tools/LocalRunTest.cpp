@@ -1085,7 +1085,7 @@ TEST(LocalRunTest, TheEndSlatesCountdownOrATapPlaysTheNextEpisodeOnTheSameScreen
             const std::string name = "next-video-" + device + "-" + c.name;
             const std::string script = std::string("open-url rivozodorovud://show/QMS300/video/QZVT3011\n"
                                                    "wait-for sdk 300 \"End slate\"\n")
-                + c.choice + "wait-for http 60 QZVT3012\nwait 3\nsnapshot next\nwait 15\n";
+                + c.choice + "wait-for http 60 /QZVT3012/-1/-1\nwait 3\nsnapshot next\nwait 15\n";
             LocalRun run;
             ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
             const long slate = find(run.trace, "sdk", "End slate");

@@ -196,6 +196,11 @@ TEST_F(ScreenDisplayTest, AVideoThatTellsWhenItsNextPictureIsDuePacesTheFrames)
     });
     loop.runFor(0.045);
     EXPECT_EQ(display->presentedImage()->pixelAt(60, 100), gfx::Color::black());
+
+    // Pictures a second apart: the views' changes do not wait for them.
+    video->pace = fnd::fromSeconds(1);
+    loop.runFor(1.1);
+    EXPECT_NEAR(framesIn(1), 60, 1.5);
     ticker->invalidate();
 }
 

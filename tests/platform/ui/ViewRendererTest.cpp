@@ -660,3 +660,34 @@ TEST_F(ViewRendererTest, ViewsWhollyCoveredByAnOpaqueViewAreNotDrawn)
     EXPECT_EQ(rowDraws->draws, 0);
     expectColor(image->colorAtPoint({ 20, 60 }), kRed);
 }
+
+// A background wholly under an opaque subview is left unfilled; wherever the subview lets something
+// through (an edge, translucency, a corner, a turn, a scrolled view's other part), it is filled.
+TEST_F(ViewRendererTest, ABackgroundShowsWhereverItsOpaqueSubviewLetsItThrough)
+{
+    auto parent = addView({ 0, 0, 100, 80 }, kRed);
+    auto cover = addView({ 0, 0, 100, 80 }, kBlue, parent.get());
+    expectColor(render()->colorAtPoint({ 0.5, 0.5 }), kBlue);
+    EXPECT_TRUE(ViewRenderer::coversWithOpaqueColour(*parent, { 0, 0, 100, 80 }));
+    EXPECT_FALSE(ViewRenderer::coversWithOpaqueColour(*parent, { 0, 0, 100, 81 }));
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::function<void()> undo;
+        gfx::Point where;
+    } cases[] = {
+        { "an edge shows", [&] { cover->setFrame({ 1, 0, 99, 80 }); }, [&] { cover->setFrame({ 0, 0, 100, 80 }); }, { 0.5, 40 } },
+        { "translucent", [&] { cover->setAlpha(0.5); }, [&] { cover->setAlpha(1); }, { 50, 40 } },
+        { "round corners", [&] { cover->layer().setCornerRadius(10); }, [&] { cover->layer().setCornerRadius(0); }, { 0.5, 0.5 } },
+        { "turned", [&] { cover->setTransform(gfx::AffineTransform::makeRotation(0.1)); }, [&] { cover->setTransform({}); }, { 99.5, 0.5 } },
+        { "scrolled", [&] { parent->setBounds({ 0, 40, 100, 80 }); }, [&] { parent->setBounds({ 0, 0, 100, 80 }); }, { 50, 79.5 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        const gfx::Color seen = render()->colorAtPoint(c.where);
+        EXPECT_GT(seen.red, 0.3);
+        c.undo();
+    }
+}
