@@ -4,7 +4,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/ImageContext.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -81,10 +80,10 @@ std::shared_ptr<gfx::Image> CRVNEffect::decodedImageWithImage(const std::shared_
 {
     if (!image)
         return nullptr;
-    gfx::Size size { static_cast<double>(image->pixelWidth()), static_cast<double>(image->pixelHeight()) };
-    gfx::ImageContext context(size, /*opaque=*/false, /*scale=*/0);
-    context.context().drawImage(*image, { 0, 0, size.width, size.height });
-    return context.takeImage();
+    // Sized in points by the source's pixels, holding those pixels one to a point: drawing them at the
+    // screen's scale would only double each pixel (four times the memory, nothing more to see), and
+    // the view scales the frame to its own size as it draws anyway.
+    return image->imageWithScale(1);
 }
 
 CRVNEffectFlare::CRVNEffectFlare()

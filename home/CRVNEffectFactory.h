@@ -27,9 +27,8 @@ public:
     // Seconds for the whole sequence: frameRate for each frame.
     double effectDuration() const { return m_frameRate * static_cast<double>(effectArray().size()); }
 
-    // A copy of the image drawn now into a transparent context at the screen's scale whose size in
-    // points is the source's size in pixels, so that its pixels are ready before it is first shown.
-    // Nothing for no image.
+    // The image with its pixels decoded (they are ready before it is first shown), sized in points by
+    // the source's size in pixels: one pixel a point, the source's pixels shared. Nothing for no image.
     static std::shared_ptr<gfx::Image> decodedImageWithImage(const std::shared_ptr<gfx::Image>& image);
 
 protected:

@@ -412,6 +412,11 @@ fnd::Result<std::shared_ptr<Image>> Image::imageWithData(std::string_view data, 
     return imageWithSurface(surface.value(), scale);
 }
 
+std::shared_ptr<Image> Image::imageWithScale(double scale) const
+{
+    return std::shared_ptr<Image>(new Image(cairo_surface_reference(m_surface), scale, {}));
+}
+
 fnd::Result<std::shared_ptr<Image>> Image::imageWithContentsOfFile(const std::filesystem::path& path)
 {
     auto bytes = readFile(path);

@@ -59,6 +59,9 @@ public:
     // Adopts a cairo image surface (ARGB32 or RGB24) holding the pixels; drawing code only.
     static std::shared_ptr<Image> imageWithSurface(cairo_surface_t* surface, double scale, std::optional<std::string> name = {});
 
+    // The same pixels at another scale (> 0), so of another size in points; the pixels are shared.
+    std::shared_ptr<Image> imageWithScale(double scale) const;
+
     // The scale of the main screen (the device's, fnd::Device::screenScale()): the preferred variant
     // of named images and the scale of image contexts opened with scale 0.
     static double mainScreenScale();

@@ -248,10 +248,8 @@ ScreenDisplay::~ScreenDisplay()
         m_pollCall->cancel();
     m_watcher.reset();
     SDL_StopTextInput();
-    for (auto* surface : { m_canvas, m_shown }) {
-        if (surface)
-            cairo_surface_destroy(surface);
-    }
+    if (m_canvas)
+        cairo_surface_destroy(m_canvas);
     SDL_DestroyWindow(sdlWindow(m_window));
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -320,7 +318,7 @@ void ScreenDisplay::handleEvent(const void* raw)
             m_input.focusChanged(true);
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             m_input.focusChanged(false);
-        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && m_shown) {
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && m_shownValid) {
             SDL_UpdateWindowSurface(sdlWindow(m_window));
         }
         break;
@@ -432,13 +430,11 @@ void ScreenDisplay::render()
     const gfx::Rect screen = Screen::mainScreen().bounds();
     const auto [width, height] = windowPixelSize(screen.size, m_scale);
     if (!m_canvas || cairo_image_surface_get_width(m_canvas) != width || cairo_image_surface_get_height(m_canvas) != height) {
-        // A new size: the frames are made afresh, and the next one is shown whole.
-        for (auto* surface : { m_canvas, m_shown }) {
-            if (surface)
-                cairo_surface_destroy(surface);
-        }
+        // A new size: the frame is made afresh, and the next one is shown whole.
+        if (m_canvas)
+            cairo_surface_destroy(m_canvas);
         m_canvas = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        m_shown = nullptr;
+        m_shownValid = false;
     }
     cairo_t* cr = cairo_create(m_canvas);
     const auto& windows = Application::sharedApplication().windows();
@@ -465,19 +461,31 @@ void ScreenDisplay::render()
     cairo_surface_flush(m_canvas);
 }
 
+SDL_Surface* ScreenDisplay::shownPixels() const
+{
+    // The window's own pixels (what the display server was last sent) are what a frame is compared
+    // with: no copy of them is kept. They compare row for row when they have the frame's layout.
+    SDL_Surface* target = SDL_GetWindowSurface(sdlWindow(m_window));
+    if (!target || target->format->format != SDL_PIXELFORMAT_RGB888 || target->w != cairo_image_surface_get_width(m_canvas)
+        || target->h != cairo_image_surface_get_height(m_canvas))
+        return nullptr;
+    return target;
+}
+
 std::optional<std::pair<int, int>> ScreenDisplay::changedRows() const
 {
     const int height = cairo_image_surface_get_height(m_canvas);
-    if (!m_shown)
+    SDL_Surface* shownSurface = m_shownValid ? shownPixels() : nullptr;
+    if (!shownSurface)
         return std::pair { 0, height };
     const int stride = cairo_image_surface_get_stride(m_canvas);
     const size_t rowBytes = static_cast<size_t>(cairo_image_surface_get_width(m_canvas)) * 4;
     const unsigned char* drawn = cairo_image_surface_get_data(m_canvas);
-    const unsigned char* shown = cairo_image_surface_get_data(m_shown);
+    const auto* shown = static_cast<const unsigned char*>(shownSurface->pixels);
     auto rowDiffers = [&](int y) {
-        // RGB24 leaves the top byte of each pixel undefined: compare the colours only.
+        // The top byte of each pixel is undefined on both sides: compare the colours only.
         const auto* a = reinterpret_cast<const uint32_t*>(drawn + static_cast<size_t>(y) * stride);
-        const auto* b = reinterpret_cast<const uint32_t*>(shown + static_cast<size_t>(y) * stride);
+        const auto* b = reinterpret_cast<const uint32_t*>(shown + static_cast<size_t>(y) * shownSurface->pitch);
         if (std::memcmp(a, b, rowBytes) == 0)
             return false;
         for (size_t x = 0; x < rowBytes / 4; ++x) {
@@ -501,15 +509,7 @@ void ScreenDisplay::present(int firstRow, int endRow)
 {
     const int width = cairo_image_surface_get_width(m_canvas), height = cairo_image_surface_get_height(m_canvas);
     const int stride = cairo_image_surface_get_stride(m_canvas);
-    if (!m_shown) {
-        m_shown = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        cairo_surface_flush(m_shown);
-    }
-    std::memcpy(cairo_image_surface_get_data(m_shown) + static_cast<size_t>(firstRow) * stride,
-        cairo_image_surface_get_data(m_canvas) + static_cast<size_t>(firstRow) * stride, static_cast<size_t>(endRow - firstRow) * stride);
-    cairo_surface_mark_dirty(m_shown);
     m_presentedRows = { firstRow, endRow };
-
     SDL_Surface* target = SDL_GetWindowSurface(sdlWindow(m_window));
     if (!target)
         return;
@@ -522,6 +522,7 @@ void ScreenDisplay::present(int firstRow, int endRow)
     SDL_Rect to = band;
     SDL_BlitSurface(source, &band, target, &to);
     SDL_FreeSurface(source);
+    m_shownValid = true;
     SDL_Rect shown { 0, firstRow, std::min(width, target->w), std::max(0, std::min(endRow, target->h) - firstRow) };
     if (shown.w > 0 && shown.h > 0)
         SDL_UpdateWindowSurfaceRects(sdlWindow(m_window), &shown, 1);
@@ -529,15 +530,21 @@ void ScreenDisplay::present(int firstRow, int endRow)
 
 std::shared_ptr<gfx::Image> ScreenDisplay::presentedImage() const
 {
-    if (!m_shown)
+    SDL_Surface* target = m_shownValid ? SDL_GetWindowSurface(sdlWindow(m_window)) : nullptr;
+    if (!target)
         return nullptr;
-    const int width = cairo_image_surface_get_width(m_shown), height = cairo_image_surface_get_height(m_shown);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    cairo_t* cr = cairo_create(copy);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, m_shown, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    SDL_Surface* pixels = SDL_ConvertSurfaceFormat(target, SDL_PIXELFORMAT_RGB888, 0);
+    if (!pixels)
+        return nullptr;
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_RGB24, pixels->w, pixels->h);
+    cairo_surface_flush(copy);
+    const int stride = cairo_image_surface_get_stride(copy);
+    for (int y = 0; y < pixels->h; ++y) {
+        std::memcpy(cairo_image_surface_get_data(copy) + static_cast<size_t>(y) * stride,
+            static_cast<const unsigned char*>(pixels->pixels) + static_cast<size_t>(y) * pixels->pitch, static_cast<size_t>(pixels->w) * 4);
+    }
+    cairo_surface_mark_dirty(copy);
+    SDL_FreeSurface(pixels);
     return gfx::Image::imageWithSurface(copy, m_scale);
 }
 

@@ -41,6 +41,7 @@
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
+struct SDL_Surface;
 
 namespace ui {
 
@@ -108,6 +109,8 @@ private:
     std::vector<std::shared_ptr<FrameSource>> liveSources();
     void render();
     std::optional<std::pair<int, int>> changedRows() const;
+    // The window's pixels when they can be compared with the canvas row for row, else nothing.
+    SDL_Surface* shownPixels() const;
     void present(int firstRow, int endRow);
     void fitWindowToScreen();
 
@@ -133,7 +136,7 @@ private:
     bool m_drewAny = false;
     uint64_t m_workAfterFrame = UINT64_MAX;
     cairo_surface_t* m_canvas = nullptr; // the frame being drawn
-    cairo_surface_t* m_shown = nullptr; // what the window shows
+    bool m_shownValid = false; // the window's pixels hold a frame of the canvas's size
     std::pair<int, int> m_presentedRows {};
     uint64_t m_framesDrawn = 0;
     uint64_t m_framesPresented = 0;

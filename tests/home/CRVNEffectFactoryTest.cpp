@@ -1,6 +1,5 @@
 #include "home/CRVNEffectFactory.h"
 
-#include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Image.h"
 
@@ -39,13 +38,15 @@ TEST(EffectFactoryTest, LoadingBuildsTheFlareOnceAndKeepsIt)
     ASSERT_EQ(frames.size(), 16u);
     for (const auto& frame : frames) {
         EXPECT_EQ(frame->size(), frames.front()->size());
-        EXPECT_EQ(frame->scale(), 2);
+        EXPECT_EQ(frame->scale(), 1);
     }
-    // Each frame is a decoded copy of its shipped image, as many points wide and high as that image
-    // has pixels.
+    // Each frame holds its shipped image's pixels (the 2x variant), as many points wide and high as
+    // that image has pixels.
     const auto shipped = gfx::Image::imageNamed("flare_00003");
     ASSERT_TRUE(shipped);
+    EXPECT_EQ(shipped->scale(), 2);
     EXPECT_EQ(frames[3]->size(), (gfx::Size { static_cast<double>(shipped->pixelWidth()), static_cast<double>(shipped->pixelHeight()) }));
+    EXPECT_EQ(frames[3]->pixelAt(320, 180), shipped->pixelAt(320, 180));
     EXPECT_NEAR(flare->effectDuration(), 0.64, 1e-6);
     EXPECT_FALSE(factory.getEffect(static_cast<CRVNEffectType>(1)));
 }
@@ -76,18 +77,15 @@ TEST(EffectFactoryTest, TheFactoryDecodesTheFlareOnceForEveryCaller)
     EXPECT_FALSE(factory.findEffectWithIdentifier("1"));
 }
 
-TEST(EffectFactoryTest, DecodingDrawsTheImageAtTheScreensScaleSizedByItsPixels)
+TEST(EffectFactoryTest, ADecodedFrameIsSizedByItsSourcesPixelsAndHoldsThemOneAPoint)
 {
     auto source = gfx::Image::imageWithColor(gfx::Color::rgb255(200, 40, 40), { 10, 5 }, 2); // 20 x 10 pixels
-    auto& device = fnd::Device::currentDevice();
-    const double screenScale = device.screenScale();
-    device.setScreenScale(2);
     auto decoded = CRVNEffect::decodedImageWithImage(source);
-    device.setScreenScale(screenScale);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->size(), (gfx::Size { 20, 10 }));
-    EXPECT_EQ(decoded->scale(), 2);
-    EXPECT_TRUE(decoded->hasAlpha());
-    EXPECT_EQ(decoded->pixelAt(39, 19), gfx::Color::rgb255(200, 40, 40));
+    EXPECT_EQ(decoded->pixelWidth(), 20);
+    EXPECT_EQ(decoded->pixelHeight(), 10);
+    EXPECT_EQ(decoded->pixelAt(19, 9), gfx::Color::rgb255(200, 40, 40));
+    EXPECT_EQ(source->size(), (gfx::Size { 10, 5 })) << "the source is not changed";
     EXPECT_FALSE(CRVNEffect::decodedImageWithImage(nullptr));
 }
