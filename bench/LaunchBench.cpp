@@ -1,6 +1,6 @@
-// What the launch spends on the effect preload (loadAllEffects): the flare's 16 frames, decoded at
-// the 2x screen's scale. Decoding them eagerly on the main thread was about half of the launch's own
-// work; the preload now hands the decoding to a worker and returns.
+// What the launch spends on the effect preload (loadAllEffects): the flare's 16 frames, the 2x
+// screen's variant of each decoded and kept. Decoding them eagerly on the main thread was about half
+// of the launch's own work; the preload now hands the decoding to a worker and returns.
 //
 // Goal: the main thread's share of the preload under 1 % of the decoding it used to do
 // (BM_LaunchPreloadOnTheMainThread against BM_DecodingTheFlareFrames), the frames still decoded

@@ -98,6 +98,8 @@ protected:
         configuration.setInstagramServicePostBaseURL(m_savedBaseURL);
         configuration.setInstagramServicePostPrefixURL(m_savedPrefixURL);
         CRVNInstagramService::sharedService().setupRequestManagers();
+        // The server's handler reads this fixture's members, which are gone before the server is.
+        server.stop();
     }
 
     void servePhoto(const std::string& id, gfx::Color color, std::chrono::milliseconds delay = {})

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace {
@@ -105,9 +106,8 @@ TEST_F(WebViewControllerTest, ALostConnectionReloadsTheGivenAddressTwiceThenReac
     // The given page answers once, then drops every connection; so does the link followed from it.
     qmtest::TestHttpReply dropped = qmtest::TestHttpReply::text(std::string(400, 'x'), "text/html");
     dropped.cutAfter = 0;
-    std::atomic<int> pageRequests = 0;
-    server.setFallback([&](const qmtest::TestHttpRequest& request) {
-        if (request.path == "/page" && pageRequests++ == 0)
+    server.setFallback([dropped, pageRequests = std::make_shared<std::atomic<int>>(0)](const qmtest::TestHttpRequest& request) {
+        if (request.path == "/page" && (*pageRequests)++ == 0)
             return qmtest::TestHttpReply::text("<html><body><a href=\"/link\">Next</a></body></html>", "text/html");
         return dropped;
     });

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,7 @@ protected:
         firstEvent = QMTelemetryTracker::sharedManager().appEventsQueue().size();
         wrapper.adManager()->setServerURL(server.baseURL());
         server.setFallback([this](const qmtest::TestHttpRequest&) {
+            std::lock_guard lock(repliesMutex);
             auto reply = replies.empty() ? replyWith({}) : replies.front();
             if (replies.size() > 1)
                 replies.pop_front();
@@ -150,11 +152,20 @@ protected:
         return count;
     }
 
+    void addReply(nlohmann::json reply)
+    {
+        std::lock_guard lock(repliesMutex);
+        replies.push_back(std::move(reply));
+    }
+
     fnd::testing::ManualRunLoop loop;
     std::shared_ptr<ui::Window> window;
+    // The server's threads answer from the replies: they outlive it (a request still being answered
+    // when a test ends reads them) and are shared under the lock.
+    std::mutex repliesMutex;
+    std::deque<nlohmann::json> replies;
     qmtest::TestHttpServer server;
     CRVNFreeWheelAdManager wrapper;
-    std::deque<nlohmann::json> replies;
     size_t firstEvent = 0;
 };
 
@@ -276,7 +287,7 @@ TEST_F(CRVNVideoPlayerAdRequestTest, TheIdentityCookieBecomesTheVisitorWithTheGe
 
 TEST_F(CRVNVideoPlayerAdRequestTest, MidRollsBecomeCuePointsLatestFirstAndPreRollsAreQueued)
 {
-    replies.push_back(replyWith({ { "pre", "preroll", 0 }, { "a", "midroll", 600 }, { "b", "midroll", 300 }, { "c", "midroll", 900 },
+    addReply(replyWith({ { "pre", "preroll", 0 }, { "a", "midroll", 600 }, { "b", "midroll", 300 }, { "c", "midroll", 900 },
         { "d", "midroll", 300 } }));
     wrapper.setFreeWheelCShow("QMS100");
     auto controller = make();
@@ -301,7 +312,7 @@ TEST_F(CRVNVideoPlayerAdRequestTest, MidRollsBecomeCuePointsLatestFirstAndPreRol
 TEST_F(CRVNVideoPlayerAdRequestTest, RepliesWithoutAPreRollAreRepeatedTwiceThenTheContentPlays)
 {
     for (double position : { 100.0, 200.0, 300.0 })
-        replies.push_back(replyWith({ { "m" + std::to_string(static_cast<int>(position)), "midroll", position } }));
+        addReply(replyWith({ { "m" + std::to_string(static_cast<int>(position)), "midroll", position } }));
     wrapper.setFreeWheelCShow("QMS100");
     auto controller = make();
     controller->submitAdRequestWithVideoAssetId("QM1001", 1200, "0");
@@ -318,7 +329,7 @@ TEST_F(CRVNVideoPlayerAdRequestTest, RepliesWithoutAPreRollAreRepeatedTwiceThenT
 
 TEST_F(CRVNVideoPlayerAdRequestTest, AReplyAfterBackIsReportedOnceAndNothingPlays)
 {
-    replies.push_back(replyWith({ { "pre", "preroll", 0 } }));
+    addReply(replyWith({ { "pre", "preroll", 0 } }));
     wrapper.setFreeWheelCShow("QMS100");
     auto controller = make();
     controller->submitAdRequestWithVideoAssetId("QM1001", 1200, "0");
@@ -332,7 +343,7 @@ TEST_F(CRVNVideoPlayerAdRequestTest, AReplyAfterBackIsReportedOnceAndNothingPlay
     EXPECT_EQ(submits(), 1);
 
     // A full back cleans the ads up: the reply is not heard at all.
-    replies.push_back(replyWith({ { "pre", "preroll", 0 } }));
+    addReply(replyWith({ { "pre", "preroll", 0 } }));
     auto left = make();
     left->submitAdRequestWithVideoAssetId("QM1001", 1200, "0");
     left->setShouldAutoDismiss(true);

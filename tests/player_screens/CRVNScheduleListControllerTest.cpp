@@ -118,6 +118,8 @@ protected:
         fnd::TimeZone::setDefaultTimeZone(std::nullopt);
         sdk::ProviderAuthenticationClient::setStandInAnswers({});
         ui::Application::sharedApplication().reset();
+        // The server's handler reads this fixture's members, which are gone before the server is.
+        server.stop();
     }
 
     void signIn(bool signedIn)

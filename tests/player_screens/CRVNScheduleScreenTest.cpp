@@ -114,6 +114,8 @@ protected:
         fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
         fnd::TimeZone::setDefaultTimeZone(std::nullopt);
         net::ReachabilityMonitor::setStatusOverride(std::nullopt);
+        // The server's handler reads this fixture's members, which are gone before the server is.
+        server.stop();
     }
 
     qmtest::TestHttpReply answer(const qmtest::TestHttpRequest& request)

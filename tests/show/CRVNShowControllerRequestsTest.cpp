@@ -94,6 +94,8 @@ protected:
         fnd::setTraceEventSink({});
         CRVNAlertViewManager::sharedManager().cleanCancelAndRetryBlocks();
         ui::Application::sharedApplication().reset();
+        // The server's handler reads this fixture's members, which are gone before the server is.
+        server.stop();
     }
 
     // "Lantern Bay" with one clip, a promotion and a news source asking `newsURL`.
@@ -273,8 +275,8 @@ TEST_F(ShowControllerRequestsTest, PagingReplacesThePageTheRequestCarriedAndStop
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        server.setFallback([&](const qmtest::TestHttpRequest& request) {
-            return request.path == "/news" ? qmtest::TestHttpReply::json(c.reply) : qmtest::TestHttpReply::text("not found", "text/plain", 404);
+        server.setFallback([reply = c.reply](const qmtest::TestHttpRequest& request) {
+            return request.path == "/news" ? qmtest::TestHttpReply::json(reply) : qmtest::TestHttpReply::text("not found", "text/plain", 404);
         });
         auto showPage = loadShow(server.url(c.url));
         auto source = std::dynamic_pointer_cast<QMGleamwort>(showPage->extraItems().back());

@@ -233,7 +233,7 @@ TEST_F(DownloadManagerTest, EveryFinishedDownloadGivesTheContentStoreASpeedSampl
 {
     // The server takes two seconds of the manual clock to answer 1,000 bytes: 4,000 bits per second.
     const std::string body(1000, 'x');
-    server.setFallback([&](const qmtest::TestHttpRequest& request) {
+    server.setFallback([this, body](const qmtest::TestHttpRequest& request) {
         if (request.path != "/instant.png")
             loop.clock().advance(std::chrono::seconds(2));
         auto reply = TestHttpReply::text(body, "image/png");
