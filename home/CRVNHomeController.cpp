@@ -68,6 +68,31 @@ std::shared_ptr<ui::View> plainView()
     return view;
 }
 
+// The phone menu's container, over the rows' area. While the menu is open it takes touches as any
+// view does. While the menu is closed (user interaction off) touches pass to the hero and the rows
+// under it, except where the closed menu shows below the last row: a tap there is meant for the
+// menu, so the menu view itself takes the touch (its tap recognizer opens the menu), and not the
+// list inside it, so that a drag from there still moves the rows through the home screen's pan.
+class PhoneMenuContainerView final : public ui::View {
+public:
+    void setMenuView(std::weak_ptr<ui::View> menuView) { m_menuView = std::move(menuView); }
+
+    std::shared_ptr<ui::View> hitTest(gfx::Point point) override
+    {
+        if (isUserInteractionEnabled())
+            return ui::View::hitTest(point);
+        auto menu = m_menuView.lock();
+        if (!menu || menu->superview().get() != this || isHidden() || alpha() < 0.01 || !pointInside(point))
+            return nullptr;
+        if (menu->isHidden() || !menu->isUserInteractionEnabled() || menu->alpha() < 0.01)
+            return nullptr;
+        return menu->pointInside(menu->convertPointFromView(point, this)) ? menu : nullptr;
+    }
+
+private:
+    std::weak_ptr<ui::View> m_menuView;
+};
+
 } // namespace
 
 std::shared_ptr<CRVNHomeController> CRVNHomeController::create(CRVNAuth* auth, CRVNMenuController::Sources menuSources)
@@ -105,7 +130,8 @@ void CRVNHomeController::loadContent()
     if (m_heroView->superview() != m_contentView)
         m_contentView->addSubview(m_heroView);
 
-    m_phoneMenuContainer = plainView();
+    m_phoneMenuContainer = std::make_shared<PhoneMenuContainerView>();
+    m_phoneMenuContainer->setTranslatesAutoresizingMaskIntoConstraints(false);
     m_phoneMenuContainer->setUserInteractionEnabled(false);
     m_phoneMenuContainer->setBackgroundColor(gfx::Color::clear());
 
@@ -272,6 +298,8 @@ void CRVNHomeController::addItemsToScrollView()
     } else {
         m_homeMenuController = CRVNMenuControllerPhone::create(m_phoneMenuContainer, m_scrollContainer,
             items.size() >= 2 ? m_lastAddedFeed : nullptr, m_menuSources);
+        if (auto* container = dynamic_cast<PhoneMenuContainerView*>(m_phoneMenuContainer.get()))
+            container->setMenuView(m_homeMenuController->menuView());
     }
     m_homeMenuController->setDelegate(std::static_pointer_cast<CRVNMenuControllerDelegate>(self));
     m_homeMenuController->setupConstraints();

@@ -21,6 +21,7 @@
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/WebAnalyticsClient.h"
 #include "platform/ui/AnimationEngine.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "signin/CRVNAuth.h"
@@ -415,6 +416,40 @@ TEST_F(HomeControllerTest, OpeningThePhoneMenuLetsItTakeTouchesAndTellsTheDelega
     controller->didCloseMenu();
     EXPECT_FALSE(controller->phoneMenuContainer()->isUserInteractionEnabled());
     EXPECT_EQ(delegate->calls, (std::vector<std::string> { "didOpenMenu" }));
+}
+
+// Touches on a phone home screen whose menu waits closed below its one row, delivered as a finger
+// would: the hero and the row keep their taps, a tap on the part of the menu that shows opens it,
+// and a slow drag from there still moves the rows until it pulls the menu open.
+TEST_F(HomeControllerTest, ATapOnTheClosedPhoneMenuOpensItAndTheRowsAndHeroKeepTheirTouches)
+{
+    const struct {
+        const char* name;
+        std::vector<gfx::Point> path; // one point: a tap
+        std::vector<std::string> calls;
+        bool menuOpen;
+    } cases[] = {
+        { "hero", { { 187, 200 } }, { "didSelectContent Show 0" }, false },
+        { "row", { { 187, 450 } }, { "didSelectContent Show 1" }, false },
+        { "closed menu", { { 187, 600 } }, { "didOpenMenu" }, true },
+        { "drag from the closed menu", { { 100, 640 }, { 100, 20 } }, { "didOpenMenu" }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeHome(2, false); // the hero 375 high, one row of 139 below it, the menu from 514 down
+        window->makeKeyAndVisible();
+        auto* menu = dynamic_cast<CRVNMenuControllerPhone*>(controller->homeMenuController().get());
+        ASSERT_NE(menu, nullptr);
+        menu->updateMenuPositionRelativeToLastFeedMenuPosition(); // as the rows' first move does
+        window->layoutIfNeeded();
+        ASSERT_DOUBLE_EQ(menu->menuView()->frameInWindow().origin.y, 514);
+        clearTracking();
+        ui::TestDriver driver;
+        ASSERT_TRUE(c.path.size() == 1 ? driver.tapAtPoint(c.path[0]) : driver.pan(c.path, 2)) << driver.lastError();
+        loop.runFor(1);
+        EXPECT_EQ(delegate->calls, c.calls);
+        EXPECT_EQ(controller->homeMenuController()->isMenuOn(), c.menuOpen);
+    }
 }
 
 TEST_F(HomeControllerTest, ARowTapSelectsItsContentOnlyForADelegateThatOpensIt)
