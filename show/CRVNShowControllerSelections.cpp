@@ -375,14 +375,22 @@ void CRVNShowController::setCurrentSelectedTabIndex(CRVNShowTab index, const std
     QMOmnitureTracker::trackShowPageAppearedWithShowName(tabPageName(title));
 }
 
+// The tab's first row comes to the top of the list with its section's header over it: the list
+// tab of a show opens on the first season's "SEASON N" header (69 high), not on its first episode
+// with the header scrolled away under the tab bar. (The other sections' headers are 0.01 high.)
 void CRVNShowController::scrollToTopOfTab()
 {
     const auto top = getTopIndexPath();
     if (!top)
         return;
     auto table = m_tableView;
-    ui::ViewAnimation::animateWithDuration(kTabScrollDuration,
-        [table, top] { table->scrollToRowAtIndexPath(*top, ui::TableViewScrollPosition::Top, true); });
+    const int section = top->section;
+    ui::ViewAnimation::animateWithDuration(kTabScrollDuration, [table, section] {
+        gfx::Point offset = table->contentOffset();
+        offset.y = std::clamp(table->rectForHeaderInSection(section).origin.y - table->contentInset().top, table->minimumContentOffset().y,
+            table->maximumContentOffset().y);
+        table->setContentOffset(offset, true);
+    });
 }
 
 // MARK: - The list tab's rows

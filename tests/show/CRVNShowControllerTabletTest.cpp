@@ -252,6 +252,33 @@ TEST_F(ShowControllerTabletTest, TheTwoColumnsAtTabletSizeWithAndWithoutATabBar)
     }
 }
 
+// A tap on EPISODES shows the first season from its "SEASON 1" header, whole under the tab bar
+// with the list's top inset of 8 above it; and the tab's first episode right under the header.
+TEST_F(ShowControllerTabletTest, TheEpisodesTabOpensOnTheFirstSeasonsHeaderUnderTheTabBar)
+{
+    // More seasons than the list can show at once, so that the list could scroll past the header.
+    json show = lanternBay();
+    for (int season = 2; season <= 4; ++season)
+        show["seasons"].push_back(show["seasons"][0]), show["seasons"].back()["num"] = season;
+    server.reply("GET", "/api/shows/lantern-bay", qmtest::TestHttpReply::json(show));
+    auto page = open(std::make_shared<QMShow>(show));
+    ASSERT_TRUE(loop.runUntil([&] { return page->updatedContent(); }, std::chrono::seconds(5)));
+    contentView->layoutIfNeeded();
+    ASSERT_TRUE(driver.tapViewWithText("EPISODES")) << driver.lastError();
+    loop.runFor(1.0);
+    contentView->layoutIfNeeded();
+    ASSERT_EQ(page->currentSelectedTabIndex(), CRVNShowTab::List);
+
+    const auto& table = page->tableView();
+    ASSERT_GT(table->contentSize().height, table->bounds().height() + 69);
+    const gfx::Rect seasonHeader = contentView->convertRectFromView(table->rectForHeaderInSection(0), table.get());
+    EXPECT_DOUBLE_EQ(seasonHeader.origin.y, page->tabView()->frame().maxY() + 8);
+    EXPECT_DOUBLE_EQ(seasonHeader.size.height, 69);
+    const gfx::Rect firstEpisode = contentView->convertRectFromView(table->rectForRowAtIndexPath(ui::IndexPath::indexPathForRow(0, 0)), table.get());
+    EXPECT_DOUBLE_EQ(firstEpisode.origin.y, seasonHeader.maxY());
+    EXPECT_TRUE(driver.findViewWithText("SEASON 1"));
+}
+
 TEST_F(ShowControllerTabletTest, TheTabBarCollapsesOverHalfASecondAndTheListMovesUp)
 {
     auto page = openShow();
