@@ -9,6 +9,8 @@
 //   real K [cut N] [set P V]...   the made segment K (its stream time starts at K s), its first N
 //                                 bytes, byte P (modulo its size) set to V
 //   raw TEXT                      the text as it stands
+//   nest N TYPE                   an MP4 whose "moov" holds N boxes of the type nested one in the
+//                                 other (N at most kMostNestedBoxes)
 //   (anything else)               an empty file
 // Every URI line of the playlist names the segment file of its position (modulo kSegmentFiles), so
 // nothing outside the directory is read. In the playlist, "#QM-RELOAD" starts the text it holds from
@@ -21,6 +23,7 @@
 #include "platform/foundation/ManualRunLoop.h"
 #include "tools/local_services/HlsSegmentMaker.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -40,6 +43,7 @@ namespace {
 constexpr size_t kSegmentFiles = 8;
 constexpr int kMadeSegments = 4;
 constexpr double kPlaySeconds = 40;
+constexpr long long kMostNestedBoxes = 100000;
 
 const std::string& madeSegment(int index)
 {
@@ -102,6 +106,14 @@ std::string segmentBytes(std::string_view line)
 {
     if (line.substr(0, 4) == "raw ")
         return std::string(line.substr(4));
+    if (line.substr(0, 5) == "nest ") {
+        std::istringstream words { std::string(line.substr(5)) };
+        std::string count;
+        std::string type;
+        words >> count >> type;
+        type.resize(4, ' ');
+        return qmlocal::withNestedBoxes({}, type, static_cast<int>(std::clamp(number(count).value_or(0), 0LL, kMostNestedBoxes)));
+    }
     if (line.substr(0, 5) != "real ")
         return {};
     std::istringstream words{std::string(line.substr(5))};

@@ -768,6 +768,12 @@ void Player::readSegment(int64_t sequence)
             fnd::logMessage("Player: cannot read the initialisation section " + redactedStreamURL(initURI) + ": " + body.error().localizedDescription());
             return player->fail(playbackError(AVErrorUnknown, body.error()));
         }
+        // Vetted once for all its fragments: one whose boxes are beyond the bounds fails the item
+        // before any fragment is fetched, and is never handed to the demuxer.
+        if (auto tooComplex = SegmentReader::checkMP4Bounds(body.value())) {
+            fnd::logMessage("Player: the initialisation section " + redactedStreamURL(initURI) + " is refused: " + tooComplex->localizedDescription());
+            return player->fail(playbackError(AVErrorUnknown, *tooComplex));
+        }
         auto section = std::make_shared<const std::string>(std::move(body).value());
         auto& sections = player->m_item->m_initSections;
         if (sections.size() >= kKeptInitSections)

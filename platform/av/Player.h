@@ -14,7 +14,7 @@
 //
 // Reading. Segments are read in order while they start at most 12 s ahead of the playhead, one at
 // a time: fetched with the HTTP client (a fragmented MP4 segment after its initialisation section,
-// fetched once), then demuxed on a work queue that the loop counts as pending work (so a run on a
+// fetched and checked against the reader's bounds once: one beyond them fails the item), then demuxed on a work queue that the loop counts as pending work (so a run on a
 // manual clock waits for it). Each read is a throughput sample for the choice of variant
 // (PlayerItem.h); after a switch, reading goes on once the new variant's playlist is in. Rather
 // than polling, the player schedules one timer on the loop for the next instant that matters (the

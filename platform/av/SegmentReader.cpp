@@ -213,6 +213,45 @@ uint32_t bigEndian32(std::string_view bytes, size_t at)
         | byteAt(bytes, at + 3);
 }
 
+// The boxes that hold boxes in the files a segment can be: the walk descends into these and steps
+// over every other box whole.
+bool isContainerBox(std::string_view type)
+{
+    static constexpr std::string_view kContainers[] = { "moov", "trak", "mdia", "minf", "stbl", "dinf", "edts", "mvex", "moof", "traf", "mfra",
+        "udta" };
+    return std::find(std::begin(kContainers), std::end(kContainers), type) != std::end(kContainers);
+}
+
+// Walks the boxes laid end to end in the bytes, at the depth given; false as soon as a bound is
+// passed. A box whose size runs past the bytes (or is no size) is taken to end with them, as the
+// demuxer reads what there is.
+bool boxesWithinBounds(std::string_view bytes, int depth, int& tracks)
+{
+    if (depth > SegmentReader::kMaximumBoxDepth)
+        return false;
+    int trackFragments = 0;
+    size_t at = 0;
+    while (bytes.size() - at >= 8) {
+        uint64_t size = bigEndian32(bytes, at);
+        size_t header = 8;
+        if (size == 1 && bytes.size() - at >= 16) {
+            size = (uint64_t(bigEndian32(bytes, at + 8)) << 32) | bigEndian32(bytes, at + 12);
+            header = 16;
+        }
+        if (size < header || size > bytes.size() - at)
+            size = bytes.size() - at;
+        const std::string_view type = bytes.substr(at + 4, 4);
+        if (type == "trak" && ++tracks > SegmentReader::kMaximumTracks)
+            return false;
+        if (type == "traf" && ++trackFragments > SegmentReader::kMaximumTracks)
+            return false;
+        if (isContainerBox(type) && !boxesWithinBounds(bytes.substr(at + header, static_cast<size_t>(size) - header), depth + 1, tracks))
+            return false;
+        at += static_cast<size_t>(size);
+    }
+    return true;
+}
+
 struct DemuxerDeleter {
     void operator()(AVFormatContext* format) const
     {
@@ -263,6 +302,9 @@ std::vector<TimedMetadata> readTimedMetadata(std::string_view bytes)
 fnd::Result<SegmentReader> SegmentReader::read(std::string_view bytes)
 {
     quietFFmpegLogs();
+    const bool transportStream = looksLikeTransportStream(bytes);
+    if (auto tooComplex = checkMP4Bounds(bytes))
+        return *tooComplex;
     constexpr int kBufferSize = 64 * 1024;
     MemoryInput input { bytes };
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
@@ -278,11 +320,12 @@ fnd::Result<SegmentReader> SegmentReader::read(std::string_view bytes)
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     format->io_open = &refuseNestedOpen;
-    const bool transportStream = looksLikeTransportStream(bytes);
     const AVInputFormat* container = av_find_input_format(transportStream ? "mpegts" : "mov");
     AVDictionary* options = nullptr;
     // An MP4 may name media in other files (data references): never followed.
     av_dict_set(&options, "enable_drefs", "0", 0);
+    av_dict_set_int(&options, "max_streams", kMaximumTracks, 0);
+    av_dict_set_int(&options, "probesize", kProbeBytes, 0);
     // On failure avformat_open_input frees the format context but leaves the custom I/O to us.
     const int opened = avformat_open_input(&format, nullptr, container, &options);
     av_dict_free(&options);
@@ -371,6 +414,16 @@ fnd::Result<SegmentReader> SegmentReader::read(std::string_view bytes)
             pes.pts ? *pes.pts / kTransportClock : segment.m_startTime, std::move(pes.data) });
     }
     return segment;
+}
+
+std::optional<fnd::Error> SegmentReader::checkMP4Bounds(std::string_view bytes)
+{
+    if (looksLikeTransportStream(bytes))
+        return std::nullopt;
+    int tracks = 0;
+    if (boxesWithinBounds(bytes, 0, tracks))
+        return std::nullopt;
+    return segmentError(kSegmentErrorTooComplex, "the MP4's boxes nest too deep or hold too many tracks");
 }
 
 bool SegmentReader::looksLikeTransportStream(std::string_view bytes)

@@ -17,6 +17,13 @@
 // consecutive segments of one stream continue each other's times; an MP4's from its tracks' time
 // scales (a fragment's from its base media decode time). A damaged segment gives what could be read
 // before the damage; bytes that hold no audio or video at all are an error.
+//
+// Bounds. What reaches the demuxer is bounded, as its cost grows with the structure it is handed
+// (thousands of tracks cost seconds of CPU, a segment's worth each time): an MP4's box tree is
+// walked first, without the demuxer, and refused when its containers nest deeper than
+// kMaximumBoxDepth or it declares more than kMaximumTracks tracks (or track fragments in one
+// fragment); the demuxer itself makes at most kMaximumTracks streams of either container and
+// probes at most kProbeBytes for their parameters.
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -36,6 +43,7 @@ inline constexpr std::string_view kSegmentErrorDomain = "QMSegmentErrorDomain";
 enum SegmentErrorCode : long {
     kSegmentErrorUnreadable = 1, // the demuxer could not open the bytes as a transport stream or an MP4
     kSegmentErrorNoMedia = 2, // no audio or video packet in the segment
+    kSegmentErrorTooComplex = 3, // an MP4 whose boxes nest deeper or hold more tracks than a segment has
 };
 
 enum class MediaKind { Video, Audio, Metadata, Other };
@@ -69,6 +77,10 @@ struct TimedMetadata {
 
 class SegmentReader {
 public:
+    static constexpr int kMaximumBoxDepth = 8; // moov/trak/mdia/minf/stbl/... is five deep
+    static constexpr int kMaximumTracks = 32;
+    static constexpr int64_t kProbeBytes = 4 * 1024 * 1024;
+
     // Reads the whole segment; the bytes are not kept.
     static fnd::Result<SegmentReader> read(std::string_view bytes);
     // Whether the bytes start as a transport stream does (a sync byte at the first and, when there
@@ -81,6 +93,10 @@ public:
     // reading it: every transport packet starts with the sync byte and the bytes end on a packet; an
     // MP4's top-level boxes follow each other to exactly the end. A file cut off short is neither.
     static bool isWholeMediaFile(std::string_view bytes);
+    // Nothing when the bytes are a transport stream, or boxes that keep within the bounds above
+    // (anything else is read as an MP4); otherwise the error (kSegmentErrorTooComplex) that read()
+    // answers for them. Walks the boxes only.
+    [[nodiscard]] static std::optional<fnd::Error> checkMP4Bounds(std::string_view bytes);
 
     const std::vector<StreamInfo>& streams() const { return m_streams; }
     // The first stream of the kind; nothing when the segment has none.

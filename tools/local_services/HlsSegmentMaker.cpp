@@ -498,4 +498,29 @@ std::optional<FragmentedMP4Parts> fragmentedMP4Parts(const std::string& file)
     return std::nullopt;
 }
 
+std::string withNestedBoxes(const std::string& file, const std::string& type, int count)
+{
+    auto sized = [](const std::string& boxType, const std::string& body) {
+        const size_t size = 8 + body.size();
+        return std::string { char(size >> 24), char(size >> 16), char(size >> 8), char(size) } + boxType + body;
+    };
+    // Each box holds the rest: the outermost of n boxes is 8 n bytes long.
+    std::string nested;
+    for (int i = count; i > 0; --i) {
+        const size_t size = 8 * static_cast<size_t>(i);
+        nested += std::string { char(size >> 24), char(size >> 16), char(size >> 8), char(size) } + type;
+    }
+    size_t at = 0;
+    while (at + 8 <= file.size()) {
+        const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(file[at + i])); };
+        const size_t size = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+        if (size < 8 || size > file.size() - at)
+            break;
+        if (file.compare(at + 4, 4, "moov") == 0)
+            return file.substr(0, at) + sized("moov", nested + file.substr(at + 8, size - 8)) + file.substr(at + size);
+        at += size;
+    }
+    return sized("ftyp", std::string("isom\0\0\0\1isom", 12)) + sized("moov", nested);
+}
+
 } // namespace qmlocal

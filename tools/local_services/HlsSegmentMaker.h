@@ -76,4 +76,9 @@ struct FragmentedMP4Parts {
 };
 std::optional<FragmentedMP4Parts> fragmentedMP4Parts(const std::string& file);
 
+// A hostile MP4 for the tests and the fuzzer: the file with `count` boxes of the type nested one in
+// the other at the start of its "moov" (a bare "ftyp" and "moov" around them when the file has no
+// "moov").
+std::string withNestedBoxes(const std::string& file, const std::string& type, int count);
+
 } // namespace qmlocal

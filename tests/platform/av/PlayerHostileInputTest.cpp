@@ -6,6 +6,7 @@
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/net/URLError.h"
 #include "support/TestHttpServer.h"
+#include "tools/local_services/HlsSegmentMaker.h"
 #include "StreamServer.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,58 @@ TEST_F(PlayerHostileInputTest, ALiveWindowLeapingFarAheadIsFollowed)
     EXPECT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
     EXPECT_GT(player->currentSeconds(), before + 6);
     EXPECT_LT(player->currentSeconds(), 3600 + 60); // the leap counts an hour at most
+}
+
+// An MP4 whose "moov" starts with a thousand nested tracks, as a fragmented stream's initialisation
+// section or served whole in place of a segment, fails the item with the segment reader's error at
+// once: the reader's bounds end it (not the demuxer's seconds of work, not a time-out), and the
+// initialisation section, checked as it arrives, gets none of its fragments fetched.
+TEST_F(PlayerHostileInputTest, NestedTracksFailTheItemWithTheSegmentErrorAtOnce)
+{
+    qmlocal::SegmentRecipe recipe;
+    recipe.container = qmlocal::SegmentContainer::FragmentedMP4;
+    recipe.width = 64;
+    recipe.height = 36;
+    recipe.duration = 2;
+    auto made = qmlocal::makeSegment(recipe);
+    ASSERT_TRUE(made.ok());
+    auto parts = qmlocal::fragmentedMP4Parts(made.value());
+    ASSERT_TRUE(parts);
+    const std::string playlistHead = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+    const struct {
+        const char* name;
+        std::string playlist;
+        std::vector<std::pair<std::string, std::string>> files;
+        std::string neverFetched;
+    } cases[] = {
+        { "an initialisation section",
+            playlistHead + "#EXT-X-MAP:URI=\"/nested/init.mp4\"\n#EXTINF:2,\n/nested/0.m4s\n#EXTINF:2,\n/nested/1.m4s\n#EXT-X-ENDLIST\n",
+            { { "/nested/init.mp4", qmlocal::withNestedBoxes(parts->initialisation, "trak", 1000) }, { "/nested/0.m4s", parts->fragments },
+                { "/nested/1.m4s", parts->fragments } },
+            "/nested/0.m4s" },
+        { "a whole MP4 in place of a segment", playlistHead + "#EXTINF:2,\n/nested/0.ts\n#EXTINF:2,\n/nested/1.ts\n#EXT-X-ENDLIST\n",
+            { { "/nested/0.ts", qmlocal::withNestedBoxes(made.value(), "trak", 1000) }, { "/nested/1.ts", made.value() } }, "/nested/1.ts" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        streams.setPlaylist("/nested/media.m3u8", c.playlist);
+        for (const auto& [path, bytes] : c.files)
+            streams.setReply(path, bytesReply(bytes, "video/mp4"));
+        auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(streams.url("/nested/media.m3u8")));
+        auto player = Player::playerWithPlayerItem(item);
+        player->play();
+        const auto start = loop.now();
+        ASSERT_TRUE(loop.runUntil([&] { return item->status() == PlayerItemStatus::Failed; }, fnd::fromSeconds(60)));
+        EXPECT_LT(fnd::toSeconds(loop.now() - start), 1);
+        const auto& error = *item->error();
+        EXPECT_EQ(error.domain, av::AVFoundationErrorDomain);
+        EXPECT_EQ(error.code, av::AVErrorUnknown);
+        const auto cause = error.userInfo.value(std::string(fnd::kUnderlyingErrorKey), nlohmann::json::object());
+        EXPECT_EQ(cause.value("domain", ""), av::kSegmentErrorDomain) << error.userInfo.dump();
+        EXPECT_EQ(cause.value("code", 0L), av::kSegmentErrorTooComplex);
+        const auto paths = streams.paths();
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), c.neverFetched), 0);
+    }
 }
 
 } // namespace

@@ -126,4 +126,62 @@ TEST(SegmentReaderTest, EachContainerReadsAlikeAndCutFilesAreNoWholeFiles)
     EXPECT_FALSE(av::SegmentReader::isWholeMediaFile(std::string("\0\0\0\4ftyp", 8)));
 }
 
+// An MP4 whose boxes nest deeper, or hold more tracks, than a segment's do is refused before the
+// demuxer sees it (thousands of them cost it seconds each time); a segment within the bounds reads.
+TEST(SegmentReaderTest, AnMP4BeyondTheBoundsOfItsBoxesIsRefusedUnread)
+{
+    qmlocal::SegmentRecipe recipe;
+    recipe.container = qmlocal::SegmentContainer::FragmentedMP4;
+    recipe.width = 64;
+    recipe.height = 36;
+    recipe.duration = 1;
+    auto made = qmlocal::makeSegment(recipe);
+    ASSERT_TRUE(made.ok());
+    const std::string& file = made.value();
+    auto parts = qmlocal::fragmentedMP4Parts(file);
+    ASSERT_TRUE(parts);
+    auto box = [](const std::string& type, const std::string& body) {
+        const size_t size = 8 + body.size();
+        return std::string { char(size >> 24), char(size >> 16), char(size >> 8), char(size) } + type + body;
+    };
+    auto boxes = [&](const std::string& type, int count) {
+        std::string all;
+        for (int i = 0; i < count; ++i)
+            all += box(type, "");
+        return all;
+    };
+    const int most = av::SegmentReader::kMaximumTracks;
+    const int deepest = av::SegmentReader::kMaximumBoxDepth;
+    const std::string ftyp = box("ftyp", std::string("isom\0\0\0\1", 8));
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        { "a thousand nested tracks before the real ones", qmlocal::withNestedBoxes(parts->initialisation, "trak", 1000) + parts->fragments, true },
+        { "the same served whole in place of a segment", qmlocal::withNestedBoxes(file, "trak", 1000), true },
+        { "user data nested past the depth", qmlocal::withNestedBoxes(file, "udta", deepest), true },
+        { "user data nested to the depth", qmlocal::withNestedBoxes(file, "udta", deepest - 1), false },
+        { "one track too many, side by side", ftyp + box("moov", boxes("trak", most + 1)), true },
+        { "as many tracks as there may be", ftyp + box("moov", boxes("trak", most)), false },
+        { "a fragment of one track fragment too many", parts->initialisation + box("moof", boxes("traf", most + 1)), true },
+        { "the file as made", file, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bound = av::SegmentReader::checkMP4Bounds(c.bytes);
+        EXPECT_EQ(bound.has_value(), c.refused);
+        auto read = av::SegmentReader::read(c.bytes);
+        if (c.refused) {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error().domain, av::kSegmentErrorDomain);
+            EXPECT_EQ(read.error().code, av::kSegmentErrorTooComplex);
+        } else if (!read.ok()) {
+            // Within the bounds, what the demuxer makes of it: empty tracks are no media.
+            EXPECT_NE(read.error().code, av::kSegmentErrorTooComplex) << read.error().localizedDescription();
+            EXPECT_LT(c.bytes.size(), file.size());
+        }
+    }
+}
+
 } // namespace
