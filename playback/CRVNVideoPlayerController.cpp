@@ -58,6 +58,32 @@ std::optional<std::string> controllerReplyText(const nlohmann::json& reply, std:
 
 } // namespace
 
+CRVNErrorMessageType CRVNErrorMessageTypeForPlaybackError(const std::optional<fnd::Error>& error)
+{
+    // The cause sits under the engine's own error, as deep as the layers that wrapped it.
+    const nlohmann::json* cause = nullptr;
+    nlohmann::json top;
+    if (error) {
+        top = { { "domain", error->domain }, { "code", error->code }, { "userInfo", error->userInfo } };
+        cause = &top;
+    }
+    for (int depth = 0; cause && cause->is_object() && depth < 8; ++depth) {
+        if (cause->value("domain", std::string()) == av::kHlsErrorDomain) {
+            const long code = cause->value("code", 0L);
+            if (code == av::kHlsErrorKeyUnavailable)
+                return CRVNErrorMessageTypePlaybackKeyCDNTimeout;
+            if (code == av::kHlsErrorKeyRefused)
+                return CRVNErrorMessageTypePlaybackSecurityError;
+        }
+        const auto info = cause->find("userInfo");
+        if (info == cause->end() || !info->is_object())
+            break;
+        const auto underlying = info->find(std::string(fnd::kUnderlyingErrorKey));
+        cause = underlying == info->end() ? nullptr : &*underlying;
+    }
+    return CRVNErrorMessageTypePlaybackStopped;
+}
+
 CRVNVideoPlayerController::CRVNVideoPlayerController(long playerType)
     : m_playerType(playerType)
 {
@@ -288,7 +314,7 @@ void CRVNVideoPlayerController::onVideoError(const fnd::Notification& notificati
         tellDelegate(DelegateOperation::reloadVideoErrorDidOccurWithError,
             [&error](auto& delegate) { delegate.reloadVideoErrorDidOccurWithError(*error); });
     } else {
-        presentErrorMessage(CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypePlaybackStopped).value_or(""),
+        presentErrorMessage(CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeForPlaybackError(error)).value_or(""),
             error.value_or(fnd::Error()));
     }
     // A notification without an error reports an empty detail.

@@ -32,6 +32,7 @@
 #include "signin/CRVNAuth.h"
 #include "signin/CRVNAuthControllerDelegate.h"
 #include "tracking/CRVNAdTrackData.h"
+#include "util/CRVNErrorHandling.h"
 #include "util/CRVNReachabilityManager.h"
 
 #include <functional>
@@ -111,6 +112,11 @@ public:
     virtual void reloadVideoErrorDidOccurWithError(const fnd::Error& /*error*/) {}
     virtual void userLoggedIn() {}
 };
+
+// The catalogue kind of a playback error: a segment key that could not be fetched (no reply) is
+// the key-CDN time-out, one that was refused or did not decrypt the security error; anything else
+// stopped playback.
+CRVNErrorMessageType CRVNErrorMessageTypeForPlaybackError(const std::optional<fnd::Error>& error);
 
 class CRVNVideoPlayerController : public CRVNVideoPlayerDelegate,
                                   public CRVNAuthControllerDelegate,

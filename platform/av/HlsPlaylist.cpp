@@ -84,6 +84,61 @@ std::optional<std::string_view> tagValue(std::string_view line, std::string_view
     return rest.substr(1);
 }
 
+// "<length>[@<offset>]".
+struct RangeText {
+    int64_t length = 0;
+    std::optional<int64_t> offset;
+};
+std::optional<RangeText> rangeText(std::string_view text)
+{
+    constexpr int64_t kLargest = int64_t(1) << 48;
+    const size_t at = text.find('@');
+    RangeText range;
+    auto length = integer(text.substr(0, at));
+    if (!length || *length <= 0 || *length > kLargest)
+        return std::nullopt;
+    range.length = *length;
+    if (at != std::string_view::npos) {
+        auto offset = integer(text.substr(at + 1));
+        if (!offset || *offset > kLargest)
+            return std::nullopt;
+        range.offset = *offset;
+    }
+    return range;
+}
+
+// "0x" and up to 32 hex digits: a 128-bit big-endian number.
+std::optional<std::array<uint8_t, 16>> initialisationVector(std::string_view text)
+{
+    if (text.size() < 3 || text.size() > 34 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        return std::nullopt;
+    std::array<uint8_t, 16> iv {};
+    std::string_view digits = text.substr(2);
+    size_t nibble = 0; // from the last digit
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it, ++nibble) {
+        const char c = *it;
+        int value = 0;
+        if (c >= '0' && c <= '9')
+            value = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            value = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            value = c - 'A' + 10;
+        else
+            return std::nullopt;
+        iv[15 - nibble / 2] |= static_cast<uint8_t>(nibble % 2 ? value << 4 : value);
+    }
+    return iv;
+}
+
+std::array<uint8_t, 16> sequenceIV(int64_t sequence)
+{
+    std::array<uint8_t, 16> iv {};
+    for (int i = 0; i < 8; ++i)
+        iv[15 - i] = static_cast<uint8_t>(static_cast<uint64_t>(sequence) >> (8 * i));
+    return iv;
+}
+
 std::string lowerCase(std::string_view text)
 {
     std::string lower(text);
@@ -113,6 +168,10 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
     bool sawSegmentTag = false;
 
     std::string initURI;
+    std::optional<HlsByteRange> initRange;
+    std::optional<HlsKey> key;
+    std::optional<HlsKey> initKey;
+    std::optional<RangeText> pendingRange;
     const bool localPlaylist = lowerCase(*base->scheme()) == "file";
     // The absolute form of a URI of the playlist.
     auto resolve = [&](std::string_view uri, size_t lineNumber) -> fnd::Result<std::string> {
@@ -165,7 +224,23 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
                 if (start + segment.duration > kMaximumDuration)
                     return hlsError(kHlsErrorTooLarge, lineError(lineNumber, "the segments last longer than " + std::to_string(static_cast<int>(kMaximumDuration)) + " s"));
                 segment.uri = std::move(resolved).value();
+                if (pendingRange) {
+                    int64_t offset = 0;
+                    if (pendingRange->offset) {
+                        offset = *pendingRange->offset;
+                    } else {
+                        const HlsSegment* previous = playlist.m_segments.empty() ? nullptr : &playlist.m_segments.back();
+                        if (!previous || !previous->range || previous->uri != segment.uri)
+                            return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-BYTERANGE without an offset does not follow a range of the same file"));
+                        offset = previous->range->offset + previous->range->length;
+                    }
+                    segment.range = HlsByteRange { offset, pendingRange->length };
+                    pendingRange.reset();
+                }
+                segment.key = key;
                 segment.initURI = initURI;
+                segment.initRange = initRange;
+                segment.initKey = initKey;
                 segment.sequence = playlist.m_mediaSequence + static_cast<int64_t>(playlist.m_segments.size());
                 segment.start = start;
                 segment.discontinuity = discontinuity;
@@ -203,6 +278,8 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
             }
             if (auto codecs = attributes->find("CODECS"); codecs != attributes->end())
                 variant.codecs = codecs->second;
+            if (auto audio = attributes->find("AUDIO"); audio != attributes->end())
+                variant.audioGroup = audio->second;
             playlist.m_master = true;
             pending = Pending::Variant;
         } else if (auto value = tagValue(line, "#EXTINF")) {
@@ -232,13 +309,77 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
             auto attributes = attributeList(*value);
             if (!attributes || !attributes->count("URI") || attributes->at("URI").empty())
                 return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-MAP has no URI"));
-            if (attributes->count("BYTERANGE"))
-                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-MAP with a BYTERANGE is not read"));
+            initRange.reset();
+            if (auto range = attributes->find("BYTERANGE"); range != attributes->end()) {
+                auto parsed = rangeText(range->second);
+                if (!parsed)
+                    return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-MAP's BYTERANGE is not <length>[@<offset>]"));
+                initRange = HlsByteRange { parsed->offset.value_or(0), parsed->length };
+            }
             auto resolved = resolve(attributes->at("URI"), lineNumber);
             if (!resolved.ok())
                 return resolved.error();
             initURI = std::move(resolved).value();
+            initKey = key;
             sawSegmentTag = true;
+        } else if (auto value = tagValue(line, "#EXT-X-BYTERANGE")) {
+            auto parsed = rangeText(*value);
+            if (!parsed || pending == Pending::Variant)
+                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-BYTERANGE is not <length>[@<offset>]"));
+            pendingRange = parsed;
+            sawSegmentTag = true;
+        } else if (auto value = tagValue(line, "#EXT-X-KEY")) {
+            auto attributes = attributeList(*value);
+            if (!attributes || !attributes->count("METHOD"))
+                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-KEY has no METHOD"));
+            const auto method = attributes->find("METHOD");
+            if (method->second == "NONE") {
+                key.reset();
+            } else if (method->second == "AES-128") {
+                if (auto format = attributes->find("KEYFORMAT"); format != attributes->end() && format->second != "identity")
+                    return hlsError(kHlsErrorUnsupported, lineError(lineNumber, "EXT-X-KEY's KEYFORMAT \"" + format->second.substr(0, 100) + "\" is not played"));
+                auto uri = attributes->find("URI");
+                if (uri == attributes->end() || uri->second.empty())
+                    return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-KEY METHOD=AES-128 has no URI"));
+                auto resolved = resolve(uri->second, lineNumber);
+                if (!resolved.ok())
+                    return resolved.error();
+                HlsKey aes { std::move(resolved).value(), std::nullopt };
+                if (auto iv = attributes->find("IV"); iv != attributes->end()) {
+                    aes.iv = initialisationVector(iv->second);
+                    if (!aes.iv)
+                        return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-KEY's IV is not a hexadecimal number of 128 bits"));
+                }
+                key = std::move(aes);
+            } else {
+                return hlsError(kHlsErrorUnsupported, lineError(lineNumber, "EXT-X-KEY METHOD=" + method->second.substr(0, 100) + " is not played"));
+            }
+            sawSegmentTag = true;
+        } else if (tagValue(line, "#EXT-X-I-FRAMES-ONLY")) {
+            return hlsError(kHlsErrorUnsupported, lineError(lineNumber, "an I-frame-only playlist (EXT-X-I-FRAMES-ONLY) is not played"));
+        } else if (auto value = tagValue(line, "#EXT-X-MEDIA")) {
+            auto attributes = attributeList(*value);
+            if (!attributes || !attributes->count("TYPE") || !attributes->count("GROUP-ID") || !attributes->count("NAME"))
+                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-MEDIA lacks TYPE, GROUP-ID or NAME"));
+            if (attributes->at("TYPE") == "AUDIO") {
+                if (playlist.m_audioRenditions.size() >= kMaximumVariantCount)
+                    return hlsError(kHlsErrorTooLarge, lineError(lineNumber, "more than " + std::to_string(kMaximumVariantCount) + " renditions"));
+                HlsRendition rendition;
+                rendition.groupId = attributes->at("GROUP-ID");
+                rendition.name = attributes->at("NAME");
+                if (auto language = attributes->find("LANGUAGE"); language != attributes->end())
+                    rendition.language = language->second;
+                rendition.isDefault = attributes->count("DEFAULT") && attributes->at("DEFAULT") == "YES";
+                rendition.autoselect = attributes->count("AUTOSELECT") && attributes->at("AUTOSELECT") == "YES";
+                if (auto uri = attributes->find("URI"); uri != attributes->end() && !uri->second.empty()) {
+                    auto resolved = resolve(uri->second, lineNumber);
+                    if (!resolved.ok())
+                        return resolved.error();
+                    rendition.uri = std::move(resolved).value();
+                }
+                playlist.m_audioRenditions.push_back(std::move(rendition));
+            }
+            playlist.m_master = true;
         } else if (tagValue(line, "#EXT-X-ENDLIST")) {
             playlist.m_endList = true;
         } else if (tagValue(line, "#EXT-X-DISCONTINUITY")) {
@@ -246,7 +387,7 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
         }
         // Other tags and comments are not used.
     }
-    if (pending != Pending::None)
+    if (pending != Pending::None || pendingRange)
         return hlsError(kHlsErrorMalformed, "the playlist ends before the URI of its last tag");
     if (playlist.m_master && sawSegmentTag)
         return hlsError(kHlsErrorMalformed, "the playlist mixes variants and segments");
@@ -254,6 +395,43 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
     if (!playlist.m_master && playlist.duration() <= 0)
         return hlsError(kHlsErrorMalformed, playlist.m_segments.empty() ? "the playlist lists no segment" : "every segment of the playlist lasts 0 s");
     return playlist;
+}
+
+std::array<uint8_t, 16> HlsSegment::iv() const
+{
+    return key && key->iv ? *key->iv : sequenceIV(sequence);
+}
+
+std::array<uint8_t, 16> HlsSegment::initIV() const
+{
+    return initKey && initKey->iv ? *initKey->iv : sequenceIV(sequence);
+}
+
+std::optional<HlsRendition> HlsPlaylist::audioRenditionFor(const HlsVariant& variant) const
+{
+    if (variant.audioGroup.empty())
+        return std::nullopt;
+    // The group's DEFAULT rendition, else its first AUTOSELECT one, else its first.
+    const HlsRendition* chosen = nullptr;
+    for (int pass = 0; pass < 3 && !chosen; ++pass) {
+        for (const auto& rendition : m_audioRenditions) {
+            const bool wanted = pass == 0 ? rendition.isDefault : pass == 1 ? rendition.autoselect : true;
+            if (rendition.groupId == variant.audioGroup && wanted) {
+                chosen = &rendition;
+                break;
+            }
+        }
+    }
+    if (!chosen || chosen->uri.empty())
+        return std::nullopt;
+    return *chosen;
+}
+
+bool HlsPlaylist::lacksAudioGroupOf(const HlsVariant& variant) const
+{
+    if (variant.audioGroup.empty())
+        return false;
+    return std::none_of(m_audioRenditions.begin(), m_audioRenditions.end(), [&](const HlsRendition& r) { return r.groupId == variant.audioGroup; });
 }
 
 double HlsPlaylist::duration() const

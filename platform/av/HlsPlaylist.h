@@ -3,7 +3,24 @@
 // (EXT-X-TARGETDURATION, EXT-X-MEDIA-SEQUENCE, EXTINF before each segment's URI, EXT-X-ENDLIST when
 // the stream is complete; a live playlist has no ENDLIST and is fetched again to follow it;
 // EXT-X-MAP names the initialisation section of the segments after it, fragmented MP4 segments,
-// which a reader puts before each of them; its BYTERANGE form is not read and is an error).
+// which a reader puts before each of them).
+//
+// Byte ranges: EXT-X-BYTERANGE:<length>[@<offset>] makes the next segment that many bytes of its
+// file from the offset; without an offset the range follows the previous segment's range, which
+// must be of the same file. EXT-X-MAP's BYTERANGE="<length>[@<offset>]" does the same for the
+// initialisation section (offset 0 when not given).
+//
+// Encryption: EXT-X-KEY applies to the segments (and EXT-X-MAP sections) after it, up to the next
+// one. METHOD=NONE: none; METHOD=AES-128: the whole segment is AES-128-CBC cipher text with PKCS#7
+// padding, under the 16-byte key at URI, with the IV of the tag (IV=0x<32 hex digits>) or, without
+// one, the segment's media sequence number as a 128-bit big-endian number. Any other METHOD
+// (SAMPLE-AES, SAMPLE-AES-CTR, ...) and any KEYFORMAT other than "identity" is an error
+// (kHlsErrorUnsupported) that names it: such a stream is refused before anything of it is read.
+// So is an I-frame-only playlist (EXT-X-I-FRAMES-ONLY): its segments are not the stream.
+//
+// Alternate renditions: a master playlist's EXT-X-MEDIA tags of TYPE=AUDIO are read (GROUP-ID,
+// NAME, LANGUAGE, DEFAULT, AUTOSELECT and URI; a rendition without URI is carried in the variants'
+// own segments); a variant names its group with AUDIO. Other types are not used.
 //
 // Every URI is resolved against the playlist's own URL and must be an http or https URL; only a
 // playlist that is itself a local file may name local files ("file:"). Tags this reader does not
@@ -19,6 +36,7 @@
 
 #include "platform/foundation/Error.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,6 +53,37 @@ enum HlsErrorCode : long {
     kHlsErrorTooLarge = 3, // the playlist or one of its lines is longer than this reader takes
     kHlsErrorBadURI = 4, // the playlist URL or a URI in it cannot be resolved, or is not http(s)
     kHlsErrorLiveWindowStopped = 5, // a live playlist stopped moving while playback waited at its end
+    kHlsErrorUnsupported = 6, // a tag asks for what this reader does not play (an encryption method, I-frames only)
+    kHlsErrorKeyUnavailable = 7, // a segment's key could not be fetched: no reply (time-out, no connection)
+    kHlsErrorKeyRefused = 8, // a segment's key was refused (an HTTP error), was no 16-byte key, or did not decrypt
+    kHlsErrorRendition = 9, // a variant's audio rendition is missing or cannot be played
+};
+
+// Bytes [offset, offset + length) of a file.
+struct HlsByteRange {
+    int64_t offset = 0;
+    int64_t length = 0;
+
+    bool operator==(const HlsByteRange&) const = default;
+};
+
+// An AES-128 key of segments: where it is fetched from, and the IV the tag gives (nothing: the
+// segment's media sequence number).
+struct HlsKey {
+    std::string uri; // absolute
+    std::optional<std::array<uint8_t, 16>> iv;
+
+    bool operator==(const HlsKey&) const = default;
+};
+
+// An EXT-X-MEDIA rendition of TYPE=AUDIO.
+struct HlsRendition {
+    std::string groupId;
+    std::string name;
+    std::string language;
+    bool isDefault = false;
+    bool autoselect = false;
+    std::string uri; // absolute; "" when the variants' own segments carry it
 };
 
 struct HlsVariant {
@@ -43,6 +92,7 @@ struct HlsVariant {
     std::optional<int> height;
     std::string codecs; // CODECS, "" when not given
     std::string uri; // absolute
+    std::string audioGroup; // AUDIO, "" when not given
 };
 
 struct HlsSegment {
@@ -53,6 +103,13 @@ struct HlsSegment {
     std::string uri; // absolute
     bool discontinuity = false; // EXT-X-DISCONTINUITY before it
     std::string initURI; // absolute; from the EXT-X-MAP before it, "" when there is none
+    std::optional<HlsByteRange> range; // from EXT-X-BYTERANGE; nothing: the whole file
+    std::optional<HlsByteRange> initRange; // the EXT-X-MAP's BYTERANGE
+    std::optional<HlsKey> key; // the EXT-X-KEY that applies; nothing: not encrypted
+    std::optional<HlsKey> initKey; // the one that applied to the EXT-X-MAP
+    // The IV the segment (or its initialisation section) is decrypted with.
+    std::array<uint8_t, 16> iv() const;
+    std::array<uint8_t, 16> initIV() const;
 };
 
 class HlsPlaylist {
@@ -73,6 +130,14 @@ public:
     // A master playlist lists variants and no segments; a media playlist the other way round.
     bool isMaster() const { return m_master; }
     const std::vector<HlsVariant>& variants() const { return m_variants; }
+    // The master's audio renditions, in the order of the playlist.
+    const std::vector<HlsRendition>& audioRenditions() const { return m_audioRenditions; }
+    // The rendition a variant's audio group plays: the group's DEFAULT one, else its first
+    // AUTOSELECT one, else its first; nothing when the variant names no group or the group's
+    // renditions have no URI of their own (the variant's segments carry the sound).
+    std::optional<HlsRendition> audioRenditionFor(const HlsVariant& variant) const;
+    // Whether the variant names an audio group that the playlist does not define.
+    bool lacksAudioGroupOf(const HlsVariant& variant) const;
 
     std::optional<double> targetDuration() const { return m_targetDuration; }
     int64_t mediaSequence() const { return m_mediaSequence; }
@@ -87,6 +152,7 @@ public:
 private:
     bool m_master = false;
     std::vector<HlsVariant> m_variants;
+    std::vector<HlsRendition> m_audioRenditions;
     std::optional<double> m_targetDuration;
     int64_t m_mediaSequence = 0;
     bool m_endList = false;

@@ -3,6 +3,7 @@
 #include "platform/av/ID3Tag.h"
 #include "platform/av/StreamRequests.h"
 #include "platform/foundation/Log.h"
+#include "platform/net/URLError.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/TraceEvents.h"
@@ -22,6 +23,8 @@ constexpr double kKeptBehindSeconds = 12;
 constexpr size_t kLiveStartFromEnd = 3;
 // The initialisation sections of fragmented MP4 segments kept (one a variant, usually).
 constexpr size_t kKeptInitSections = 8;
+// The segment keys kept (one, or a few while a stream rotates them).
+constexpr size_t kKeptKeys = 16;
 // The longest wait scheduled for the next instant (seconds).
 constexpr double kLongestWait = 24 * 3600;
 
@@ -50,6 +53,25 @@ fnd::Error playbackError(long code, std::optional<fnd::Error> underlying = {})
     if (underlying)
         error.userInfo[std::string(fnd::kUnderlyingErrorKey)] = { { "domain", underlying->domain }, { "code", underlying->code },
             { "userInfo", underlying->userInfo } };
+    return error;
+}
+
+// The key of an initialisation section among those kept: its URI and range.
+std::string initSectionId(const HlsSegment& entry)
+{
+    return entry.initURI + (entry.initRange ? "#" + std::to_string(entry.initRange->offset) + "+" + std::to_string(entry.initRange->length) : "");
+}
+
+// A key that could not be had: no reply at all (the key server timed out or cannot be reached)
+// makes it unavailable; a reply that refuses it (an HTTP error, a reply too long) refused.
+fnd::Error keyFetchError(const fnd::Error& cause)
+{
+    const bool noReply = cause.domain == fnd::kURLErrorDomain
+        && (cause.code == net::kURLErrorTimedOut || cause.code == net::kURLErrorCannotConnectToHost || cause.code == net::kURLErrorNetworkConnectionLost
+            || cause.code == net::kURLErrorCannotFindHost || cause.code == net::kURLErrorNotConnectedToInternet);
+    fnd::Error error = fnd::Error::withDescription(kHlsErrorDomain, noReply ? kHlsErrorKeyUnavailable : kHlsErrorKeyRefused,
+        noReply ? "the segment key could not be fetched" : "the segment key was refused");
+    error.userInfo[std::string(fnd::kUnderlyingErrorKey)] = { { "domain", cause.domain }, { "code", cause.code }, { "userInfo", cause.userInfo } };
     return error;
 }
 
@@ -752,43 +774,96 @@ void Player::readSegment(int64_t sequence)
     auto& segment = m_item->m_timeline.at(sequence);
     segment.requested = true;
     m_reading = true;
-    const std::string initURI = segment.playlistEntry.initURI;
-    if (initURI.empty())
-        return readSegment(sequence, nullptr);
-    if (auto known = m_item->m_initSections.find(initURI); known != m_item->m_initSections.end())
-        return readSegment(sequence, known->second);
-    // The initialisation section first, once for all the segments that name it.
-    std::weak_ptr<Player> weak = weak_from_this();
-    uint64_t serial = m_serial;
-    fetchStreamResource(initURI, StreamResource::Media, [weak, serial, sequence, initURI](fnd::Result<std::string> body, fnd::Duration) {
-        auto player = weak.lock();
-        if (!player || player->m_serial != serial)
-            return;
-        if (!body.ok()) {
-            fnd::logMessage("Player: cannot read the initialisation section " + redactedStreamURL(initURI) + ": " + body.error().localizedDescription());
-            return player->fail(playbackError(AVErrorUnknown, body.error()));
-        }
-        // Vetted once for all its fragments: one whose boxes are beyond the bounds fails the item
-        // before any fragment is fetched, and is never handed to the demuxer.
-        if (auto tooComplex = SegmentReader::checkMP4Bounds(body.value())) {
-            fnd::logMessage("Player: the initialisation section " + redactedStreamURL(initURI) + " is refused: " + tooComplex->localizedDescription());
-            return player->fail(playbackError(AVErrorUnknown, *tooComplex));
-        }
-        auto section = std::make_shared<const std::string>(std::move(body).value());
-        auto& sections = player->m_item->m_initSections;
-        if (sections.size() >= kKeptInitSections)
-            sections.clear();
-        sections[initURI] = section;
-        player->readSegment(sequence, section);
-    });
+    continueRead(sequence);
 }
 
-void Player::readSegment(int64_t sequence, std::shared_ptr<const std::string> initSection)
+void Player::continueRead(int64_t sequence)
+{
+    auto found = m_item->m_timeline.find(sequence);
+    if (found == m_item->m_timeline.end()) {
+        // A live window moved on while its parts arrived.
+        m_reading = false;
+        return update();
+    }
+    const HlsSegment& entry = found->second.playlistEntry;
+    for (const auto* key : { entry.initURI.empty() ? nullptr : &entry.initKey, &entry.key }) {
+        if (key && *key && !m_item->m_keys.count((*key)->uri))
+            return fetchKey(**key, sequence);
+    }
+    if (entry.initURI.empty())
+        return fetchSegment(sequence, nullptr);
+    if (auto known = m_item->m_initSections.find(initSectionId(entry)); known != m_item->m_initSections.end())
+        return fetchSegment(sequence, known->second);
+    fetchInitSection(sequence);
+}
+
+void Player::fetchKey(const HlsKey& key, int64_t sequence)
 {
     std::weak_ptr<Player> weak = weak_from_this();
     uint64_t serial = m_serial;
-    std::string uri = m_item->m_timeline.at(sequence).playlistEntry.uri;
-    fetchStreamResource(uri, StreamResource::Media, [weak, serial, sequence, uri, initSection](fnd::Result<std::string> body, fnd::Duration bodyTime) {
+    fetchStreamResource(key.uri, StreamResource::Key, [weak, serial, sequence, uri = key.uri](fnd::Result<std::string> body, fnd::Duration) {
+        auto player = weak.lock();
+        if (!player || player->m_serial != serial)
+            return;
+        auto key = body.ok() ? aesKeyOfReply(body.value()) : fnd::Result<AESKey>(keyFetchError(body.error()));
+        if (!key.ok()) {
+            fnd::logMessage("Player: no key at " + redactedStreamURL(uri) + ": " + key.error().localizedDescription());
+            return player->fail(playbackError(AVErrorUnknown, key.error()));
+        }
+        auto& keys = player->m_item->m_keys;
+        if (keys.size() >= kKeptKeys)
+            keys.clear(); // a stream that rotates its key often needs only the newest ones
+        keys[uri] = key.value();
+        player->continueRead(sequence);
+    });
+}
+
+void Player::fetchInitSection(int64_t sequence)
+{
+    // The initialisation section first, once for all the segments that name it.
+    const HlsSegment entry = m_item->m_timeline.at(sequence).playlistEntry;
+    std::optional<AESKey> key;
+    if (entry.initKey)
+        key = m_item->m_keys.at(entry.initKey->uri);
+    std::weak_ptr<Player> weak = weak_from_this();
+    uint64_t serial = m_serial;
+    fetchStreamRange(entry.initURI, StreamResource::Media, entry.initRange,
+        [weak, serial, sequence, entry, key](fnd::Result<std::string> body, fnd::Duration, size_t) {
+            auto player = weak.lock();
+            if (!player || player->m_serial != serial)
+                return;
+            if (body.ok() && key)
+                body = decryptAES128(body.value(), *key, entry.initIV());
+            if (!body.ok()) {
+                fnd::logMessage("Player: cannot read the initialisation section " + redactedStreamURL(entry.initURI) + ": " + body.error().localizedDescription());
+                return player->fail(playbackError(AVErrorUnknown, body.error()));
+            }
+            // Vetted once for all its fragments: one whose boxes are beyond the bounds fails the item
+            // before any fragment is fetched, and is never handed to the demuxer.
+            if (auto tooComplex = SegmentReader::checkMP4Bounds(body.value())) {
+                fnd::logMessage("Player: the initialisation section " + redactedStreamURL(entry.initURI) + " is refused: " + tooComplex->localizedDescription());
+                return player->fail(playbackError(AVErrorUnknown, *tooComplex));
+            }
+            auto section = std::make_shared<const std::string>(std::move(body).value());
+            auto& sections = player->m_item->m_initSections;
+            if (sections.size() >= kKeptInitSections)
+                sections.clear();
+            sections[initSectionId(entry)] = section;
+            player->continueRead(sequence);
+        });
+}
+
+void Player::fetchSegment(int64_t sequence, std::shared_ptr<const std::string> initSection)
+{
+    std::weak_ptr<Player> weak = weak_from_this();
+    uint64_t serial = m_serial;
+    const HlsSegment& entry = m_item->m_timeline.at(sequence).playlistEntry;
+    std::string uri = entry.uri;
+    std::optional<std::pair<AESKey, AESInitialisationVector>> cipher;
+    if (entry.key)
+        cipher.emplace(m_item->m_keys.at(entry.key->uri), entry.iv());
+    fetchStreamRange(uri, StreamResource::Media, entry.range,
+        [weak, serial, sequence, uri, initSection, cipher](fnd::Result<std::string> body, fnd::Duration bodyTime, size_t received) {
         auto player = weak.lock();
         if (!player || player->m_serial != serial)
             return;
@@ -799,17 +874,25 @@ void Player::readSegment(int64_t sequence, std::shared_ptr<const std::string> in
         // What the network carried: a sample for the choice of variant.
         if (!isFileURL(uri)) {
             auto& item = *player->m_item;
-            item.m_adaptation.addSample(body.value().size(), fnd::toSeconds(bodyTime));
+            item.m_adaptation.addSample(received, fnd::toSeconds(bodyTime));
             if (!item.m_accessLog.empty())
                 item.m_accessLog.back().observedBitrate = item.m_adaptation.estimate().value_or(0);
         }
-        auto bytes = std::make_shared<std::string>(initSection ? *initSection + body.value() : std::move(body).value());
+        auto bytes = std::make_shared<std::string>(std::move(body).value());
         // Sound is decoded only for an output that will play it, in the format it was opened with.
         std::optional<ui::AudioFormat> soundFormat;
         if (const auto& output = AudioMixer::shared().output())
             soundFormat = output->format();
         demuxQueue().asyncThenMain(
-            [bytes, soundFormat]() -> fnd::Result<ReadSegment> {
+            [bytes, initSection, cipher, soundFormat]() -> fnd::Result<ReadSegment> {
+                if (cipher) {
+                    auto plain = decryptAES128(*bytes, cipher->first, cipher->second);
+                    if (!plain.ok())
+                        return plain.error();
+                    *bytes = std::move(plain).value();
+                }
+                if (initSection)
+                    bytes->insert(0, *initSection);
                 auto read = SegmentReader::read(*bytes);
                 if (!read.ok())
                     return read.error();

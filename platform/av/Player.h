@@ -14,7 +14,10 @@
 //
 // Reading. Segments are read in order while they start at most 12 s ahead of the playhead, one at
 // a time: fetched with the HTTP client (a fragmented MP4 segment after its initialisation section,
-// fetched and checked against the reader's bounds once: one beyond them fails the item), then demuxed on a work queue that the loop counts as pending work (so a run on a
+// fetched and checked against the reader's bounds once: one beyond them fails the item; a segment
+// with a byte range as that range of its file; an AES-128 segment, and section, decrypted with its
+// key, which is fetched once per key URI and never logged), then demuxed on a work queue that the
+// loop counts as pending work (so a run on a
 // manual clock waits for it). Each read is a throughput sample for the choice of variant
 // (PlayerItem.h); after a switch, reading goes on once the new variant's playlist is in. Rather
 // than polling, the player schedules one timer on the loop for the next instant that matters (the
@@ -168,8 +171,12 @@ private:
     void loadPlaylist(const HlsVariant& variant);
     void didLoadPlaylist(const HlsVariant& variant, HlsPlaylist playlist);
     void readSegment(int64_t sequence);
+    // The next step of a segment's read: its keys, then its initialisation section, then itself.
+    void continueRead(int64_t sequence);
+    void fetchKey(const HlsKey& key, int64_t sequence);
+    void fetchInitSection(int64_t sequence);
     // Reads the segment, put after its initialisation section when it has one.
-    void readSegment(int64_t sequence, std::shared_ptr<const std::string> initSection);
+    void fetchSegment(int64_t sequence, std::shared_ptr<const std::string> initSection);
     void scheduleReload();
     void deliverMetadata(double t);
     std::optional<double> limitOfPlay(double from) const;

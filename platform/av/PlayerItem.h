@@ -12,14 +12,17 @@
 // played to its end.
 //
 // Errors: a segment or playlist that cannot be read fails the item with the domain
-// "AVFoundationErrorDomain" and the code -11800 (the cause under NSUnderlyingError); a reset of the
-// media services with -11819.
+// "AVFoundationErrorDomain" and the code -11800 (the cause under NSUnderlyingError: a key that
+// could not be fetched or was refused is kHlsErrorKeyUnavailable or kHlsErrorKeyRefused of the HLS
+// domain, a reply short of a byte range kSegmentErrorShortRange); a reset of the media services with
+// -11819.
 #pragma once
 
 #include "platform/av/AdaptiveBitRate.h"
 #include "platform/av/AudioDecoder.h"
 #include "platform/av/HlsPlaylist.h"
 #include "platform/av/KeyValueObserving.h"
+#include "platform/av/SegmentCipher.h"
 #include "platform/av/SegmentReader.h"
 #include "platform/av/Time.h"
 #include "platform/av/URLAsset.h"
@@ -138,7 +141,8 @@ private:
     bool m_ended = false;
     double m_targetDuration = 6;
     std::map<int64_t, Segment> m_timeline; // by media sequence
-    std::map<std::string, std::shared_ptr<const std::string>> m_initSections; // fragmented MP4's, by URI
+    std::map<std::string, std::shared_ptr<const std::string>> m_initSections; // fragmented MP4's (decrypted), by URI and range
+    std::map<std::string, AESKey> m_keys; // segment keys, by URI: each fetched once
     AdaptiveBitRate m_adaptation;
     uint64_t m_generation = 0; // changes whenever reads under way must be dropped
 };

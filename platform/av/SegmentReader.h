@@ -44,6 +44,7 @@ enum SegmentErrorCode : long {
     kSegmentErrorUnreadable = 1, // the demuxer could not open the bytes as a transport stream or an MP4
     kSegmentErrorNoMedia = 2, // no audio or video packet in the segment
     kSegmentErrorTooComplex = 3, // an MP4 whose boxes nest deeper or hold more tracks than a segment has
+    kSegmentErrorShortRange = 4, // the reply held fewer (or other) bytes than the segment's byte range
 };
 
 enum class MediaKind { Video, Audio, Metadata, Other };

@@ -1,6 +1,7 @@
 #include "platform/av/StreamRequests.h"
 
 #include "platform/av/HlsPlaylist.h"
+#include "platform/av/SegmentReader.h"
 
 #include "platform/foundation/URL.h"
 #include "platform/foundation/WorkQueue.h"
@@ -9,6 +10,7 @@
 #include "platform/net/URLError.h"
 
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <fstream>
 
@@ -25,7 +27,58 @@ net::HttpSession& streamSession(StreamResource kind)
     };
     static auto* playlists = make(HlsPlaylist::kMaximumSize);
     static auto* media = make(kMaximumStreamMediaSize);
-    return kind == StreamResource::Playlist ? *playlists : *media;
+    static auto* keys = make(kStreamKeySize);
+    switch (kind) {
+    case StreamResource::Playlist:
+        return *playlists;
+    case StreamResource::Key:
+        return *keys;
+    case StreamResource::Media:
+        break;
+    }
+    return *media;
+}
+
+fnd::Duration& keyTimeout()
+{
+    static fnd::Duration timeout = kDefaultStreamKeyTimeout; // main thread only
+    return timeout;
+}
+
+fnd::Error shortRangeError(std::string_view url, const HlsByteRange& range, size_t got)
+{
+    return fnd::Error(kSegmentErrorDomain, kSegmentErrorShortRange,
+        { { std::string(fnd::kLocalizedDescriptionKey),
+              "the reply holds " + std::to_string(got) + " bytes where the range " + std::to_string(range.length) + "@" + std::to_string(range.offset) + " was asked for" },
+            { std::string(fnd::kURLErrorFailingURLStringKey), redactedStreamURL(url) } });
+}
+
+// The range's bytes of a whole file's.
+fnd::Result<std::string> cutRange(std::string whole, std::string_view url, const HlsByteRange& range)
+{
+    const auto offset = static_cast<size_t>(range.offset);
+    const auto length = static_cast<size_t>(range.length);
+    if (offset > whole.size() || whole.size() - offset < length)
+        return shortRangeError(url, range, whole.size() > offset ? whole.size() - offset : 0);
+    if (offset == 0) {
+        whole.resize(length);
+        return whole;
+    }
+    return whole.substr(offset, length);
+}
+
+// The first byte of a Content-Range field ("bytes 100-199/5000"), when it has one.
+std::optional<int64_t> contentRangeStart(std::string_view field)
+{
+    const size_t space = field.find(' ');
+    if (space == std::string_view::npos)
+        return std::nullopt;
+    std::string_view rest = field.substr(space + 1);
+    int64_t start = 0;
+    auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), start);
+    if (error != std::errc() || end == rest.data())
+        return std::nullopt;
+    return start;
 }
 
 // The URL domain's codes for files that cannot be read.
@@ -74,6 +127,9 @@ fnd::Result<std::string> readFile(const std::string& url)
 
 } // namespace
 
+fnd::Duration streamKeyTimeout() { return keyTimeout(); }
+void setStreamKeyTimeout(fnd::Duration timeout) { keyTimeout() = timeout; }
+
 bool isFileURL(std::string_view url)
 {
     constexpr std::string_view scheme = "file:";
@@ -88,9 +144,21 @@ bool isFileURL(std::string_view url)
 
 net::HttpTask fetchStreamResource(std::string_view url, StreamResource kind, StreamCompletion completion)
 {
+    return fetchStreamRange(url, kind, std::nullopt, [completion = std::move(completion)](fnd::Result<std::string> body, fnd::Duration bodyTime, size_t) {
+        completion(std::move(body), bodyTime);
+    });
+}
+
+net::HttpTask fetchStreamRange(std::string_view url, StreamResource kind, std::optional<HlsByteRange> range, StreamRangeCompletion completion)
+{
     if (isFileURL(url)) {
-        fnd::WorkQueue::background().asyncThenMain([url = std::string(url)] { return readFile(url); },
-            [completion = std::move(completion)](fnd::Result<std::string> bytes) { completion(std::move(bytes), fnd::Duration {}); });
+        fnd::WorkQueue::background().asyncThenMain([url = std::string(url), range]() -> fnd::Result<std::string> {
+            auto bytes = readFile(url);
+            if (!bytes.ok() || !range)
+                return bytes;
+            return cutRange(std::move(bytes).value(), url, *range);
+        },
+            [completion = std::move(completion)](fnd::Result<std::string> bytes) { completion(std::move(bytes), fnd::Duration {}, 0); });
         return {};
     }
     auto& session = streamSession(kind);
@@ -98,16 +166,31 @@ net::HttpTask fetchStreamResource(std::string_view url, StreamResource kind, Str
     if (!request.ok()) {
         // Answered on the main loop all the same, as the client does for requests it cannot form.
         return session.get(url, nullptr, [completion = std::move(completion)](net::HttpReply reply) {
-            completion(reply.error ? *reply.error : fnd::Error(fnd::kURLErrorDomain, -1000), fnd::Duration {});
+            completion(reply.error ? *reply.error : fnd::Error(fnd::kURLErrorDomain, -1000), fnd::Duration {}, 0);
         });
     }
     net::HttpRequest made = std::move(request).value();
     made.redactsQuery = true;
-    return session.send(std::move(made), [completion = std::move(completion)](net::HttpReply reply) {
+    if (kind == StreamResource::Key)
+        made.timeout = keyTimeout();
+    if (range)
+        made.headers.set("Range", "bytes=" + std::to_string(range->offset) + "-" + std::to_string(range->offset + range->length - 1));
+    return session.send(std::move(made), [completion = std::move(completion), range, url = std::string(url)](net::HttpReply reply) {
         if (reply.error)
-            completion(*reply.error, reply.bodyElapsed);
-        else
-            completion(reply.response ? std::move(reply.response->body) : std::string(), reply.bodyElapsed);
+            return completion(*reply.error, reply.bodyElapsed, 0);
+        std::string body = reply.response ? std::move(reply.response->body) : std::string();
+        const size_t received = body.size();
+        if (!range)
+            return completion(std::move(body), reply.bodyElapsed, received);
+        if (reply.statusCode() == 206) {
+            // Exactly the bytes asked for, from where they were asked for.
+            const auto field = reply.response->headers.value("Content-Range");
+            const auto start = field ? contentRangeStart(*field) : std::nullopt;
+            if (body.size() != static_cast<size_t>(range->length) || (start && *start != range->offset))
+                return completion(shortRangeError(url, *range, body.size()), reply.bodyElapsed, received);
+            return completion(std::move(body), reply.bodyElapsed, received);
+        }
+        completion(cutRange(std::move(body), url, *range), reply.bodyElapsed, received);
     });
 }
 

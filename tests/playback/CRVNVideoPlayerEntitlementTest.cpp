@@ -347,6 +347,43 @@ TEST_F(CRVNVideoPlayerEntitlementTest, EngineErrorsFromThisViewShowThePlaybackMe
     EXPECT_EQ(bugs[1], (nlohmann::json { { "Bug Type", "video" }, { "Bug Detail", "The operation could not be completed" } }));
 }
 
+// A segment key that could not be fetched, or that was refused, shows its own catalogue message,
+// whatever wraps the cause; every other engine error stops playback.
+TEST_F(CRVNVideoPlayerEntitlementTest, KeyErrorsUnderTheEnginesErrorShowTheirOwnMessages)
+{
+    auto under = [](const fnd::Error& outer, const fnd::Error& inner) {
+        fnd::Error error = outer;
+        error.userInfo[std::string(fnd::kUnderlyingErrorKey)] = { { "domain", inner.domain }, { "code", inner.code }, { "userInfo", inner.userInfo } };
+        return error;
+    };
+    const fnd::Error engine(av::AVFoundationErrorDomain, av::AVErrorUnknown);
+    const fnd::Error timedOut(fnd::kURLErrorDomain, -1001);
+    const struct {
+        const char* name;
+        std::optional<fnd::Error> error;
+        std::string_view code;
+    } cases[] = {
+        { "key not fetched", under(engine, under(fnd::Error(av::kHlsErrorDomain, av::kHlsErrorKeyUnavailable), timedOut)), "300-6" },
+        { "key refused", under(engine, fnd::Error(av::kHlsErrorDomain, av::kHlsErrorKeyRefused)), "300-2" },
+        { "refused, the cause alone", fnd::Error(av::kHlsErrorDomain, av::kHlsErrorKeyRefused), "300-2" },
+        { "a time-out of a segment", under(engine, timedOut), "300-8" },
+        { "a playlist refused", under(engine, fnd::Error(av::kHlsErrorDomain, av::kHlsErrorUnsupported)), "300-8" },
+        { "no error", std::nullopt, "300-8" },
+    };
+    for (const auto& c : cases) {
+        const auto message = CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeForPlaybackError(c.error));
+        ASSERT_TRUE(message) << c.name;
+        EXPECT_TRUE(message->ends_with("Error code: " + std::string(c.code))) << c.name << ": " << *message;
+    }
+
+    // Through the view's notification, as the engine reports it.
+    auto controller = make();
+    nlohmann::json info = { { std::string(CRVNVideoPlayerView::kVideoErrorUserInfoKey), { { "domain", cases[0].error->domain }, { "code", cases[0].error->code }, { "userInfo", cases[0].error->userInfo } } } };
+    fnd::NotificationCenter::defaultCenter().postNotificationName(CRVNVideoPlayerView::kVideoErrorNotification, controller->videoView()->videoPlayer().get(), info);
+    ASSERT_EQ(controller->shown.size(), 1u);
+    EXPECT_EQ(controller->shown[0].first, "A connection error has occurred. Please try playing this video again. Error code: 300-6");
+}
+
 TEST_F(CRVNVideoPlayerEntitlementTest, ALoadedVideoStartsItsContentAndShowsTheRatingOnce)
 {
     auto controller = make();

@@ -14,7 +14,7 @@ namespace {
 using av::AdaptiveBitRate;
 using av::HlsVariant;
 
-const std::vector<HlsVariant> kLadder { { 800000, 320, 180, "", "low" }, { 2500000, 640, 360, "", "mid" }, { 6000000, 960, 540, "", "high" } };
+const std::vector<HlsVariant> kLadder { { 800000, 320, 180, "", "low", "" }, { 2500000, 640, 360, "", "mid", "" }, { 6000000, 960, 540, "", "high", "" } };
 
 std::optional<HlsVariant> rung(const char* uri)
 {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 
 namespace {
@@ -155,6 +156,104 @@ TEST(HlsPlaylistTest, AbsurdValuesAndPlaylistsWithNothingToPlayAreErrors)
         EXPECT_EQ(playlist.error().domain, av::kHlsErrorDomain) << test.name;
         EXPECT_EQ(playlist.error().code, *test.code) << test.name << ": " << playlist.error().localizedDescription();
     }
+}
+
+// Keys and byte ranges carry on from tag to tag: a key until the next EXT-X-KEY, a range without an
+// offset from the end of the previous range of the same file, an EXT-X-MAP with the key before it.
+TEST(HlsPlaylistTest, KeysAndByteRangesApplyToTheSegmentsAfterThem)
+{
+    auto parsed = HlsPlaylist::parse("#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:7\n"
+                                     "#EXT-X-KEY:METHOD=AES-128,URI=\"k/1\",IV=0x0102\n"
+                                     "#EXT-X-MAP:URI=\"all.mp4\",BYTERANGE=\"700\"\n"
+                                     "#EXTINF:2,\n#EXT-X-BYTERANGE:1000@700\nall.mp4\n"
+                                     "#EXT-X-KEY:METHOD=AES-128,URI=\"https://keys.test/2\"\n"
+                                     "#EXTINF:2,\n#EXT-X-BYTERANGE:500\nall.mp4\n"
+                                     "#EXT-X-KEY:METHOD=NONE\n"
+                                     "#EXTINF:2,\nother.mp4\n#EXT-X-ENDLIST\n",
+        "http://cdn.test/v/index.m3u8");
+    ASSERT_TRUE(parsed.ok()) << parsed.error().localizedDescription();
+    const auto& segments = parsed.value().segments();
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[0].initURI, "http://cdn.test/v/all.mp4");
+    EXPECT_EQ(segments[0].initRange, (av::HlsByteRange { 0, 700 }));
+    EXPECT_EQ(segments[0].range, (av::HlsByteRange { 700, 1000 }));
+    EXPECT_EQ(segments[1].range, (av::HlsByteRange { 1700, 500 }));
+    EXPECT_FALSE(segments[2].range);
+    ASSERT_TRUE(segments[0].key && segments[0].initKey && segments[1].key);
+    EXPECT_EQ(segments[0].key->uri, "http://cdn.test/v/k/1");
+    EXPECT_EQ(segments[1].key->uri, "https://keys.test/2");
+    EXPECT_EQ(segments[1].initKey->uri, "http://cdn.test/v/k/1"); // the map's, from before it
+    EXPECT_FALSE(segments[2].key);
+    const std::array<uint8_t, 16> tagIV { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2 };
+    const std::array<uint8_t, 16> sequenceIV { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8 };
+    EXPECT_EQ(segments[0].iv(), tagIV);
+    EXPECT_EQ(segments[1].iv(), sequenceIV);
+}
+
+// What the player does not play is refused with an error that names it; broken tags are malformed.
+TEST(HlsPlaylistTest, EncryptionMethodsAndFormsThatAreNotPlayedAreRefusedByName)
+{
+    const std::string media = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n";
+    const struct {
+        std::string tag;
+        long code;
+        std::string named; // in the description
+    } cases[] = {
+        { "#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"k\"", av::kHlsErrorUnsupported, "SAMPLE-AES" },
+        { "#EXT-X-KEY:METHOD=SAMPLE-AES-CTR,URI=\"k\"", av::kHlsErrorUnsupported, "SAMPLE-AES-CTR" },
+        { "#EXT-X-KEY:METHOD=AES-128,URI=\"k\",KEYFORMAT=\"com.example.drm\"", av::kHlsErrorUnsupported, "com.example.drm" },
+        { "#EXT-X-I-FRAMES-ONLY", av::kHlsErrorUnsupported, "I-FRAMES-ONLY" },
+        { "#EXT-X-KEY:METHOD=AES-128", av::kHlsErrorMalformed, "URI" },
+        { "#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0xzz", av::kHlsErrorMalformed, "IV" },
+        { "#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0x" + std::string(33, '1'), av::kHlsErrorMalformed, "IV" },
+        { "#EXT-X-KEY:URI=\"k\"", av::kHlsErrorMalformed, "METHOD" },
+        { "#EXT-X-KEY:METHOD=AES-128,URI=\"ftp://k.test/k\"", av::kHlsErrorBadURI, "" },
+        { "#EXT-X-BYTERANGE:0@0", av::kHlsErrorMalformed, "BYTERANGE" },
+        { "#EXT-X-BYTERANGE:100", av::kHlsErrorMalformed, "BYTERANGE" }, // no offset, and no range before it
+        { "#EXT-X-MAP:URI=\"i.mp4\",BYTERANGE=\"x@1\"", av::kHlsErrorMalformed, "BYTERANGE" },
+    };
+    for (const auto& c : cases) {
+        auto parsed = HlsPlaylist::parse(media + c.tag + "\n#EXTINF:6,\n0.ts\n", "http://cdn.test/a.m3u8");
+        ASSERT_FALSE(parsed.ok()) << c.tag;
+        EXPECT_EQ(parsed.error().code, c.code) << c.tag << ": " << parsed.error().localizedDescription();
+        EXPECT_NE(parsed.error().localizedDescription().find(c.named), std::string::npos) << parsed.error().localizedDescription();
+    }
+    // A range without an offset after another file's.
+    auto other = HlsPlaylist::parse(media + "#EXTINF:6,\n#EXT-X-BYTERANGE:100@0\na.ts\n#EXTINF:6,\n#EXT-X-BYTERANGE:100\nb.ts\n", "http://cdn.test/a.m3u8");
+    ASSERT_FALSE(other.ok());
+    EXPECT_EQ(other.error().code, av::kHlsErrorMalformed);
+}
+
+// A master's audio renditions belong to the variants that name their group; the one a variant plays
+// is the group's DEFAULT, else its first AUTOSELECT, else its first; a rendition without URI is
+// carried by the variant itself.
+TEST(HlsPlaylistTest, AudioRenditionsAreLinkedToTheirVariants)
+{
+    auto parsed = HlsPlaylist::parse("#EXTM3U\n"
+                                     "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"English\",LANGUAGE=\"en\",AUTOSELECT=YES,URI=\"a/en.m3u8\"\n"
+                                     "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"Main\",DEFAULT=YES,AUTOSELECT=YES,URI=\"a/main.m3u8\"\n"
+                                     "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"b\",NAME=\"One\",URI=\"b/1.m3u8\"\n"
+                                     "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"b\",NAME=\"Two\",AUTOSELECT=YES,URI=\"b/2.m3u8\"\n"
+                                     "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"c\",NAME=\"Own\",DEFAULT=YES\n"
+                                     "#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"s\",NAME=\"Text\",URI=\"s.m3u8\"\n"
+                                     "#EXT-X-STREAM-INF:BANDWIDTH=1,AUDIO=\"a\"\nv1.m3u8\n"
+                                     "#EXT-X-STREAM-INF:BANDWIDTH=2,AUDIO=\"b\"\nv2.m3u8\n"
+                                     "#EXT-X-STREAM-INF:BANDWIDTH=3,AUDIO=\"c\"\nv3.m3u8\n"
+                                     "#EXT-X-STREAM-INF:BANDWIDTH=4\nv4.m3u8\n"
+                                     "#EXT-X-STREAM-INF:BANDWIDTH=5,AUDIO=\"missing\"\nv5.m3u8\n",
+        "http://cdn.test/m.m3u8");
+    ASSERT_TRUE(parsed.ok()) << parsed.error().localizedDescription();
+    const auto& master = parsed.value();
+    EXPECT_EQ(master.audioRenditions().size(), 5u);
+    const auto& variants = master.variants();
+    ASSERT_EQ(variants.size(), 5u);
+    EXPECT_EQ(variants[0].audioGroup, "a");
+    EXPECT_EQ(master.audioRenditionFor(variants[0])->uri, "http://cdn.test/a/main.m3u8");
+    EXPECT_EQ(master.audioRenditionFor(variants[1])->name, "Two");
+    EXPECT_FALSE(master.audioRenditionFor(variants[2]));
+    EXPECT_FALSE(master.audioRenditionFor(variants[3]));
+    EXPECT_FALSE(master.lacksAudioGroupOf(variants[3]));
+    EXPECT_TRUE(master.lacksAudioGroupOf(variants[4]));
 }
 
 } // namespace

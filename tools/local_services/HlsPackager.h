@@ -1,0 +1,46 @@
+// Packages a short test-pattern stream (makeSegment's pictures with their time code, MPEG-2 video
+// at 25 frames a second with a key frame every second, and its MP2 tone) into HLS with
+// libavformat's own "hls" muxer, written into a directory: streams of another producer than the
+// local services' playlists, for the AV engine's tests. The muxer's options used:
+//   hls_segment_type mpegts | fmp4 (an initialisation section, EXT-X-MAP)
+//   hls_flags single_file         one media file, each segment a byte range of it (EXT-X-BYTERANGE,
+//                                 and for fMP4 EXT-X-MAP with BYTERANGE)
+//   hls_key_info_file             AES-128 of whole segments, the key named by a URI of the recipe's;
+//                                 with hls_flags periodic_rekey a new key every `keyEvery` segments
+//   var_stream_map with agroup    the sound as an alternate audio rendition (EXT-X-MEDIA TYPE=AUDIO)
+//                                 of a master playlist whose one variant carries the pictures alone
+// The stream's playlist is "index.m3u8" (a master playlist for alternate audio). Keys are written
+// as "key<n>.bin" (16 bytes each), and the URIs the playlist names are keyURI + "<n>" (n from 0).
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace qmlocal {
+
+struct HlsPackagerRecipe {
+    enum class Form { TransportStream, FragmentedMP4 };
+    Form form = Form::TransportStream;
+    int seconds = 4; // whole seconds, one segment each
+    int width = 192;
+    int height = 108;
+    bool singleFile = false;
+    bool alternateAudio = false;
+    // Encryption: the keys' URI prefix (absolute, or relative to the playlist); none when empty.
+    std::string keyURI;
+    int keyEvery = 0; // segments a key lasts; 0: one key for the whole stream
+    // An IV for every segment (32 hex digits); none: the muxer's own (each segment's sequence number).
+    std::optional<std::string> iv;
+};
+
+// The n-th key of a packaged stream: 16 bytes that follow from n.
+std::array<uint8_t, 16> hlsPackagerKey(int n);
+
+fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesystem::path& directory);
+
+} // namespace qmlocal
