@@ -669,8 +669,9 @@ TEST_F(PlayerTest, APlayingLayerOnScreenAnimatesAndDecodesItsFramesInOrder)
     EXPECT_FALSE(layer->isAnimating());
     view->setHidden(false);
 
-    // Two seconds of a 60 Hz window: each frame shows what a decode from the key frame shows, and
-    // the frames take about one packet each (not a key-frame interval each).
+    // Two seconds of a 60 Hz window: each frame shows the picture due at the playhead, as the
+    // decoder makes it from the key frame before it (the pictures differ from one to the next: the
+    // time code moves), and the frames take about one packet each (not a key-frame interval each).
     auto samePicture = [](const gfx::Image& a, const gfx::Image& b) {
         for (int y = 0; y < a.pixelHeight(); y += 7) {
             for (int x = 0; x < a.pixelWidth(); x += 7) {
@@ -686,12 +687,15 @@ TEST_F(PlayerTest, APlayingLayerOnScreenAnimatesAndDecodesItsFramesInOrder)
         layer->prepareFrame(loop.loop().now());
         if (frame % 9 == 0) {
             SCOPED_TRACE(player->currentSeconds());
-            av::PlayerLayer fresh;
-            fresh.setPlayer(player);
-            auto expected = fresh.currentFrame();
+            const auto picture = player->pictureAtCurrentTime();
+            ASSERT_TRUE(picture);
+            auto decoder = av::FrameDecoder::create(*picture->segment->firstStream(av::MediaKind::Video));
+            ASSERT_TRUE(decoder.ok());
+            auto due = decoder.value()->frameAtTime(*picture->segment, picture->streamTime);
+            ASSERT_TRUE(due.ok());
             auto shown = layer->currentFrame();
-            ASSERT_TRUE(expected && shown);
-            EXPECT_TRUE(samePicture(*shown, *expected));
+            ASSERT_TRUE(shown);
+            EXPECT_TRUE(samePicture(*shown, *due.value().image));
         }
     }
     EXPECT_LE(layer->packetsDecoded() - decodedBefore, 2 * 25 + 25 + 2u);
