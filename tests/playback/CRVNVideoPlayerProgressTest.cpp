@@ -4,6 +4,7 @@
 // the now-playing information, stalls, the resume saves and the resume on the first play.
 #include "playback/CRVNVideoPlayerController.h"
 
+#include "app/CRVNAppNotifications.h"
 #include "content/CRVNVideoOnDemandResumeData.h"
 #include "content/CRVNVideoOnDemandResumeDataManager.h"
 #include "playback/CRVNFreeWheelAdManager.h"
@@ -410,6 +411,14 @@ TEST_F(CRVNVideoPlayerProgressTest, AnEmptyBufferAfterTheEndOrTheStopIsNoStall)
         { "session over after the post-rolls", [](CRVNVideoPlayerController& c) { c.playPostrollAdSlots(); } },
         { "viewer left", [](CRVNVideoPlayerController& c) { c.didBackButtonClicked(); } },
         { "stopped", [](CRVNVideoPlayerController& c) { c.stopVideo(); } },
+        // Stopping also marks the session as in the background; coming back clears that mark, so
+        // here only the stop itself tells the empty buffer from a stall.
+        { "stopped, then the application becomes active again",
+            [](CRVNVideoPlayerController& c) {
+                c.stopVideo();
+                fnd::NotificationCenter::defaultCenter().postNotificationName(kAppDelegateDidBecomeActiveNotification);
+                EXPECT_FALSE(c.isOnBackground());
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
