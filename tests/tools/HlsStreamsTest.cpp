@@ -4,6 +4,7 @@
 // application's HTTP client.
 #include "tools/local_services/HlsStreams.h"
 #include "tools/local_services/LocalServices.h"
+#include "tools/local_services/PlaceholderImage.h"
 
 #include "platform/av/Cea608Decoder.h"
 #include "platform/av/FrameDecoder.h"
@@ -263,6 +264,62 @@ TEST(HlsStreamsTest, FeaturedItemsNameFourSecondPreviewClipsOfTheVideoPlatform)
         auto none = streams.previewClip(unknown);
         ASSERT_TRUE(none.ok());
         EXPECT_FALSE(none.value()) << unknown;
+    }
+}
+
+// A preview clip is its item's feature picture in motion, not the test pattern of the videos: its
+// first frame is the picture the images service draws for the item, the sky stays while the waves in
+// the lower part flow, and the last frame leads back to the first. Both files of a clip, and the
+// clip of each featured item with one, show their own item's picture.
+TEST(HlsStreamsTest, PreviewClipsAreTheirItemsPictureInMotion)
+{
+    HlsStreams streams(catalogue());
+    const struct {
+        const char* clip;
+        const char* pictureFolder;
+        qmlocal::SegmentContainer container;
+    } cases[] = {
+        { "lantern-bay-preview", "/featured/lantern-bay", qmlocal::SegmentContainer::TransportStream },
+        { "copper-and-thistle-preview", "/featured/copper-and-thistle", qmlocal::SegmentContainer::MP4 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clip);
+        EXPECT_EQ(catalogue().previewClipArtwork(c.clip), c.pictureFolder);
+        auto clip = streams.previewClip(c.clip, c.container);
+        ASSERT_TRUE(clip.ok() && clip.value());
+        auto read = av::SegmentReader::read(*clip.value());
+        ASSERT_TRUE(read.ok()) << read.error().localizedDescription();
+        const av::StreamInfo* video = read.value().firstStream(av::MediaKind::Video);
+        ASSERT_TRUE(video);
+        auto decoder = av::FrameDecoder::create(*video);
+        ASSERT_TRUE(decoder.ok()) << decoder.error().localizedDescription();
+        auto frameAt = [&](double at) {
+            auto frame = decoder.value()->frameAtTime(read.value(), read.value().startTime() + at + 0.001);
+            EXPECT_TRUE(frame.ok() && frame.value().image) << at << ": " << (frame.ok() ? "no image" : frame.error().localizedDescription());
+            return frame.ok() ? frame.value().image : nullptr;
+        };
+        const auto first = frameAt(0), middle = frameAt(2), last = frameAt(qmlocal::kPreviewClipSeconds - 0.04);
+        ASSERT_TRUE(first && middle && last);
+        const auto picture = qmlocal::placeholderImageOfSize(c.pictureFolder, "", 640, 360);
+        ASSERT_TRUE(picture);
+        // The mean difference of the colour channels over a grid of the rows from `top` to `bottom`.
+        auto difference = [](const gfx::Image& a, const gfx::Image& b, int top, int bottom) {
+            double sum = 0;
+            int count = 0;
+            for (int y = top; y < bottom; y += 12) {
+                for (int x = 8; x < 632; x += 16) {
+                    const gfx::Color p = a.pixelAt(x, y), q = b.pixelAt(x, y);
+                    sum += std::abs(p.red - q.red) + std::abs(p.green - q.green) + std::abs(p.blue - q.blue);
+                    count += 3;
+                }
+            }
+            return sum / count;
+        };
+        // The label sits in the bottom-right corner, left out of the picture compared with.
+        EXPECT_LT(difference(*first, *picture, 4, 320), 0.04);
+        EXPECT_LT(difference(*middle, *picture, 4, 150), 0.04); // the sky does not move
+        EXPECT_GT(difference(*middle, *first, 230, 356), 0.02); // the waves do
+        EXPECT_LT(difference(*last, *first, 4, 356), difference(*middle, *first, 4, 356) / 2);
     }
 }
 

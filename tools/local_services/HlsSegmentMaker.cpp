@@ -4,6 +4,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/ImageContext.h"
 #include "tools/local_services/LocalServices.h"
+#include "tools/local_services/PlaceholderImage.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,6 +24,7 @@ extern "C" {
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace qmlocal {
 
@@ -359,16 +361,19 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
             return makerError("writing the ID3 packet", written);
     }
 
-    // Pictures: the still background once, then the moving bar and the time code for each frame.
-    const gfx::ImagePtr still = background(recipe);
+    // Pictures: the first one is converted whole, then only the band that changes from frame to
+    // frame. The test pattern: the still background, then the moving bar and the time code in
+    // their band for each frame. Artwork: its first picture, then the band of its moving waves.
+    std::optional<MovingArtwork> artwork;
+    if (recipe.artwork)
+        artwork.emplace(recipe.artwork->colourKey, recipe.artwork->label, recipe.width, recipe.height);
+    const gfx::ImagePtr still = artwork ? nullptr : background(recipe);
     gfx::ImageContext canvas({ double(recipe.width), double(recipe.height) }, true, 1);
     gfx::Context& context = canvas.context();
     cairo_surface_t* surface = cairo_get_target(context.cairoContext());
     const gfx::Font timeFont = gfx::Font::boldSystemFontOfSize(recipe.height * 0.09);
-    // Only the band with the moving bar and the time code changes from frame to frame: the whole
-    // picture is converted once, then only that band.
-    const int bandTop = static_cast<int>(recipe.height * 0.31) * 2;
-    const int bandBottom = std::min(recipe.height, static_cast<int>(recipe.height * 0.40) * 2);
+    const int bandTop = artwork ? artwork->firstMovingRow() / 2 * 2 : static_cast<int>(recipe.height * 0.31) * 2;
+    const int bandBottom = artwork ? recipe.height : std::min(recipe.height, static_cast<int>(recipe.height * 0.40) * 2);
     std::unique_ptr<SwsContext, ScalerDeleter> scaler(sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGB32, recipe.width, recipe.height,
         AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr));
     std::unique_ptr<SwsContext, ScalerDeleter> bandScaler(sws_getContext(recipe.width, bandBottom - bandTop, AV_PIX_FMT_RGB32, recipe.width,
@@ -383,7 +388,10 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
     if (int allocated = av_frame_get_buffer(picture.get(), 0); allocated < 0)
         return makerError("a picture", allocated);
     const gfx::Rect whole { 0, 0, double(recipe.width), double(recipe.height) };
-    context.drawImage(*still, whole);
+    if (artwork)
+        artwork->drawFrame(context.cairoContext(), 0);
+    else
+        context.drawImage(*still, whole);
     cairo_surface_flush(surface);
     {
         const uint8_t* source[4] = { cairo_image_surface_get_data(surface), nullptr, nullptr, nullptr };
@@ -412,13 +420,18 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
         if (videoStream) {
             context.saveGState();
             context.clipToRect(band);
-            context.drawImage(*still, whole);
-            // The bar crosses the picture every four seconds, under the time code (grey, so the time code
-            // stays readable over it).
-            const double phase = double(frameIndex % (4 * kSegmentFramesPerSecond)) / (4 * kSegmentFramesPerSecond);
-            context.setFillColor(gfx::Color::white(0.45));
-            context.fillRect({ std::round(phase * (recipe.width - barWidth)), recipe.height * 0.64, barWidth, recipe.height * 0.14 });
-            context.drawString(timeCode(frameIndex), { recipe.width * 0.05, recipe.height * 0.66 }, timeFont, gfx::Color::whiteColor());
+            if (artwork) {
+                // One loop over the segment: its last picture leads back to its first.
+                artwork->drawFrame(context.cairoContext(), double(i) / double(frameCount));
+            } else {
+                context.drawImage(*still, whole);
+                // The bar crosses the picture every four seconds, under the time code (grey, so the
+                // time code stays readable over it).
+                const double phase = double(frameIndex % (4 * kSegmentFramesPerSecond)) / (4 * kSegmentFramesPerSecond);
+                context.setFillColor(gfx::Color::white(0.45));
+                context.fillRect({ std::round(phase * (recipe.width - barWidth)), recipe.height * 0.64, barWidth, recipe.height * 0.14 });
+                context.drawString(timeCode(frameIndex), { recipe.width * 0.05, recipe.height * 0.66 }, timeFont, gfx::Color::whiteColor());
+            }
             context.restoreGState();
             cairo_surface_flush(surface);
 

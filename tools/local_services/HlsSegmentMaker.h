@@ -4,7 +4,8 @@
 // closed caption (CEA-608, data channel 1, in the video's A/53 user data).
 //
 // The picture is drawn with the graphics layer: colour bars (or the flat colour of an ad with a big
-// "AD"), a bar that moves across with the stream's time, the time code and the video's label.
+// "AD"), a bar that moves across with the stream's time, the time code and the video's label; or,
+// for a preview clip, the artwork of the local images service in motion (PlaceholderImage.h).
 // Everything follows from the recipe, so the same recipe gives the same bytes: the stream times of the
 // segment are its own (a segment starting at 72 s has its first frame at 72 s), so segments made
 // one by one join into one stream.
@@ -50,6 +51,13 @@ struct SegmentRecipe {
     std::string label; // drawn under the time code: the video id or the ad's creative
     // An ad: the picture is this colour with "AD" on it, in place of the colour bars.
     std::optional<gfx::Color> adColor;
+    // A preview: the picture is this artwork moving through one loop over the segment, in place of
+    // the test pattern (no time code, no label of the video).
+    struct Artwork {
+        std::string colourKey; // as the images service takes it from a picture's path
+        std::string label;
+    };
+    std::optional<Artwork> artwork;
     // An ID3 tag, carried in the metadata stream at the segment's start time.
     std::optional<std::string> id3Tag;
     // A caption, carried by the picture (nothing without video).

@@ -296,8 +296,10 @@ fnd::Result<SegmentBytes> HlsStreams::adSegment(std::string_view creative, int64
 fnd::Result<SegmentBytes> HlsStreams::previewClip(std::string_view name, SegmentContainer container)
 {
     std::optional<SegmentRecipe> recipe;
-    if (m_catalogue.hasPreviewClip(name)) {
+    if (const auto folder = m_catalogue.previewClipArtwork(name)) {
         recipe.emplace();
+        // The item's picture in motion, named as the picture is (the folder's last part).
+        recipe->artwork = SegmentRecipe::Artwork { *folder, folder->substr(folder->rfind('/') + 1) };
         recipe->container = container;
         recipe->width = kAdVariant.width;
         recipe->height = kAdVariant.height;

@@ -28,7 +28,10 @@
 //
 // On the video platform, for every preview clip that a featured item names:
 //   /clips/<name>.ts                      the whole clip, one transport-stream file of
-//                                         kPreviewClipSeconds (the test pattern, 640 x 360)
+//                                         kPreviewClipSeconds, 640 x 360: the item's feature
+//                                         picture in motion, one loop over the clip (the images
+//                                         service's artwork of that picture, its first frame the
+//                                         picture itself), not the test pattern of the videos
 //   /clips/<name>.mp4                     the same clip as an MP4 (the catalogue says which file a
 //                                         featured item names)
 //

@@ -10,9 +10,12 @@
 
 #include "platform/graphics/Image.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+typedef struct _cairo cairo_t;
 
 namespace qmlocal {
 
@@ -31,6 +34,27 @@ gfx::ImagePtr placeholderImage(std::string_view path);
 // A picture of the given size in pixels, drawn from the key, with the label in a corner (or, for a
 // provider's logo, as its name on the badge).
 gfx::ImagePtr placeholderImageOfSize(std::string_view colourKey, const std::string& label, int width, int height);
+
+// A picture's artwork in motion, for the preview clips: the waves flow sideways over the still sky,
+// lights and disc, through a loop whose end meets its start; the picture at 0 (and 1) is the one
+// placeholderImageOfSize() draws. The sky is drawn once; each frame draws over a copy of it.
+class MovingArtwork {
+public:
+    MovingArtwork(std::string_view colourKey, std::string label, int width, int height);
+    ~MovingArtwork();
+    MovingArtwork(const MovingArtwork&) = delete;
+    MovingArtwork& operator=(const MovingArtwork&) = delete;
+
+    // Draws the picture at `loop` (0 to 1) over the whole of `cr`, a context of the size given.
+    void drawFrame(cairo_t* cr, double loop) const;
+    // The first row of pixels that differs from one picture to another: everything above it is
+    // the same in every picture.
+    int firstMovingRow() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
 
 // The same pictures as PNG files (the quick compression: these are served on the loopback).
 std::optional<std::string> placeholderPNG(std::string_view path);

@@ -326,8 +326,11 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
         auto resolved = resolve(item);
         if (!resolved.ok())
             return resolved.error();
-        if (item.contains("feature_image") && item["feature_image"].is_string())
-            item["feature_image"] = artwork("featured/" + item["feature_image"].get<std::string>() + "/feature");
+        std::string pictureFolder;
+        if (item.contains("feature_image") && item["feature_image"].is_string()) {
+            pictureFolder = "featured/" + item["feature_image"].get<std::string>();
+            item["feature_image"] = artwork(pictureFolder + "/feature");
+        }
         // A preview clip by name: a short file of the video platform.
         if (item.contains("feature_video") && item["feature_video"].is_string()) {
             const std::string clip = item["feature_video"].get<std::string>();
@@ -337,7 +340,8 @@ fnd::Result<bool> SampleCatalogue::complete(const nlohmann::json& file)
             const bool mp4 = item.value("feature_video_format", std::string()) == "mp4";
             item.erase("feature_video_format");
             item["feature_video"] = "{video_platform}/clips/" + clip + (mp4 ? ".mp4" : ".ts");
-            m_previewClips.insert(clip);
+            // The clip shows the item's picture in motion (a clip's own folder for an item without one).
+            m_previewClips[clip] = "/" + (pictureFolder.empty() ? "clips/" + clip : pictureFolder);
         }
         m_featuredFeed["items"].push_back(std::move(item));
     }

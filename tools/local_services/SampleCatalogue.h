@@ -108,6 +108,14 @@ public:
     const nlohmann::json& adCreatives() const { return m_adCreativeList; }
     // Whether a featured item names the preview clip ("feature_video" holds its name in the file).
     bool hasPreviewClip(std::string_view name) const { return m_previewClips.find(name) != m_previewClips.end(); }
+    // The picture folder of the item whose preview clip this is ("/featured/lantern-bay", the
+    // folder of its feature image on the images service), so that the clip shows that picture's
+    // artwork; nothing for a clip no item names.
+    std::optional<std::string> previewClipArtwork(std::string_view name) const
+    {
+        auto found = m_previewClips.find(name);
+        return found == m_previewClips.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
     // A news source of the curated news service ("page_size", "items": "slug", "contentType",
     // "parsedTitle", "parsedDescription" each); nothing for an unknown id.
     const nlohmann::json* newsSource(std::string_view id) const { return find(m_newsSources, id); }
@@ -125,7 +133,7 @@ private:
     std::map<std::string, nlohmann::json, std::less<>> m_webPages;
     nlohmann::json m_adCreativeList = nlohmann::json::array();
     std::map<std::string, CatalogueVideo, std::less<>> m_videos;
-    std::set<std::string, std::less<>> m_previewClips;
+    std::map<std::string, std::string, std::less<>> m_previewClips; // name -> picture folder
     std::vector<std::string> m_showOrder;
     std::vector<std::string> m_movieOrder;
     nlohmann::json m_moviesCollection;
