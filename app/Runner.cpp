@@ -138,10 +138,14 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
     std::unique_ptr<ui::ScreenDisplay> display;
     if (options.window) {
         auto opened = ui::ScreenDisplay::open(kWindowTitle, options.windowScale);
-        if (opened.ok())
+        if (opened.ok()) {
             display = std::move(opened).value();
-        else
+            const gfx::Size window { double(display->pixelWidth()), double(display->pixelHeight()) };
+            if (auto warning = options.windowScale ? windowScaleWarning(*options.windowScale, window, display->usableSize()) : std::nullopt)
+                errors << "quillmere: " << *warning << "\n";
+        } else {
             errors << "quillmere: " << opened.error().localizedDescription() << "; running headless\n";
+        }
     }
     // The players' sound goes to the speaker while the window shows; headless runs decode none.
     std::shared_ptr<ui::AudioOutput> speaker;

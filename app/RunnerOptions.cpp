@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <sstream>
 
 namespace quillmere {
 
@@ -129,12 +130,27 @@ std::string runnerUsage()
            "  --window                show the screen in a window (mouse and keyboard as touches and\n"
            "                          typing; real time); without a display, runs headless\n"
            "  --window-scale N        the window's pixels per point (0.25 to 4; default: the device's\n"
-           "                          scale, less when the window would not fit the display)\n"
+           "                          scale, less when the window would not fit the display); a\n"
+           "                          window too large for the display at N keeps N, with a warning\n"
            "  --headless              no window (the default)\n"
            "  --script FILE           play the viewer actions in FILE\n"
            "  --trace FILE            write the run's trace to FILE\n"
            "  --snapshots DIR         where the script's snapshots and dumps go (default: snapshots)\n"
            "  --help                  show this text\n";
+}
+
+std::optional<std::string> windowScaleWarning(double scale, gfx::Size windowPixels, std::optional<gfx::Size> displayPixels)
+{
+    if (!displayPixels || (windowPixels.width <= displayPixels->width && windowPixels.height <= displayPixels->height))
+        return std::nullopt;
+    auto number = [](double value) {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    };
+    return "--window-scale " + number(scale) + " makes a window of " + number(windowPixels.width) + " x " + number(windowPixels.height)
+        + " pixels, larger than the display's " + number(displayPixels->width) + " x " + number(displayPixels->height)
+        + ": the window runs at that scale and does not fit (without --window-scale it is made to fit)";
 }
 
 const RunnerOptions& currentRunnerOptions() { return g_currentOptions; }

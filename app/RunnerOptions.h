@@ -9,7 +9,8 @@
 //   --window                show the screen in a desktop window and take the mouse and keyboard
 //                           (real time; without a display, a message and a headless run)
 //   --window-scale N        the window's pixels per point (0.25 to 4), chosen by hand instead of
-//                           the device's scale, or less where the window would not fit the display
+//                           the device's scale, or less where the window would not fit the display;
+//                           a window too large for the display at N keeps N, with a warning
 //   --headless              no window (the default)
 //   --script FILE           a script of viewer actions to play
 //   --trace FILE            where to write the run's trace
@@ -23,6 +24,7 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Error.h"
+#include "platform/graphics/Geometry.h"
 
 #include <filesystem>
 #include <optional>
@@ -61,6 +63,11 @@ struct RunnerOptions {
 // `arguments` excludes the program name. The error's description says what was wrong.
 fnd::Result<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& arguments);
 std::string runnerUsage();
+
+// What to tell the user when the window at a --window-scale chosen by hand (`windowPixels`, its
+// size in pixels) does not fit the display (`displayPixels`, the part of the desktop a window fits
+// in); nothing when it fits or the display's size is unknown. The run goes on at that scale.
+std::optional<std::string> windowScaleWarning(double scale, gfx::Size windowPixels, std::optional<gfx::Size> displayPixels);
 
 // The options the runner started with, for the code that needs them later (the environment, the
 // script player, the trace). Defaults until the runner sets them.

@@ -417,6 +417,14 @@ void ScreenDisplay::fitWindowToScreen()
     SDL_GetWindowSize(window, &m_pixelWidth, &m_pixelHeight);
 }
 
+std::optional<gfx::Size> ScreenDisplay::usableSize() const
+{
+    const auto area = usableArea(sdlWindow(m_window));
+    if (!area)
+        return std::nullopt;
+    return gfx::Size { static_cast<double>(area->w), static_cast<double>(area->h) };
+}
+
 gfx::Rect ScreenDisplay::windowFrame() const
 {
     int x = 0, y = 0, width = 0, height = 0;

@@ -68,6 +68,9 @@ public:
     double windowScale() const { return m_scale; }
     // The window's place on the desktop: its top left corner and size, in the display's pixels.
     gfx::Rect windowFrame() const;
+    // The size of the part of the desktop a window fits in (the display less its panels and the
+    // window's frame), in pixels; nothing when the driver does not tell.
+    std::optional<gfx::Size> usableSize() const;
 
     // Called on the main loop when the user closes the window.
     void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }

@@ -139,3 +139,31 @@ TEST(RunnerOptionsTest, OnlyAScriptedRunWithoutANamedDataFolderGetsAFreshOne)
         EXPECT_EQ(parsed.value().usesFreshDataDirectory(c.variable), c.fresh);
     }
 }
+
+// A window scale chosen by hand is kept even where its window does not fit the display; the user is
+// told, with the scale, the window's size and the display's, only when it does not fit.
+TEST(RunnerOptionsTest, AWindowScaleWhoseWindowDoesNotFitTheDisplayIsWarnedOf)
+{
+    struct Case {
+        double scale;
+        gfx::Size window;
+        std::optional<gfx::Size> display;
+        const char* warning;
+    };
+    const Case cases[] = {
+        { 1, { 375, 667 }, gfx::Size { 1920, 1080 }, nullptr },
+        { 2, { 750, 1334 }, gfx::Size { 750, 1334 }, nullptr }, // exactly the display's size
+        { 2, { 750, 1334 }, gfx::Size { 1920, 1080 },
+            "--window-scale 2 makes a window of 750 x 1334 pixels, larger than the display's 1920 x 1080: the window runs at that scale and "
+            "does not fit (without --window-scale it is made to fit)" },
+        { 1.5, { 1536, 1152 }, gfx::Size { 1440, 1200 },
+            "--window-scale 1.5 makes a window of 1536 x 1152 pixels, larger than the display's 1440 x 1200: the window runs at that scale and "
+            "does not fit (without --window-scale it is made to fit)" },
+        { 4, { 1500, 2668 }, std::nullopt, nullptr }, // a display that does not tell its size
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const auto warning = quillmere::windowScaleWarning(c.scale, c.window, c.display);
+        EXPECT_EQ(warning, c.warning ? std::optional<std::string>(c.warning) : std::nullopt);
+    }
+}

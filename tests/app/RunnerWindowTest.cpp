@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -21,12 +22,13 @@ struct Run {
     std::string trace;
 };
 
-Run runInWindow(const std::string& script)
+Run runInWindow(const std::string& script, std::optional<double> windowScale = std::nullopt)
 {
     auto folder = qmtest::dataDirectory();
     std::ofstream(folder / "run.script") << script;
     quillmere::RunnerOptions options;
     options.window = true;
+    options.windowScale = windowScale;
     options.scriptFile = folder / "run.script";
     options.traceFile = folder / "trace.jsonl";
     options.snapshotsDirectory = folder / "shots";
@@ -94,6 +96,25 @@ TEST(RunnerWindowTest, WithoutSoundTheWindowSaysSoOnceAndPlaysSilent)
     EXPECT_NE(run.errors.find("; playing without sound\n"), std::string::npos) << run.errors;
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
     EXPECT_NE(run.trace.find(R"("event":"snapshot")"), std::string::npos);
+}
+
+// A window scale chosen by hand holds even where its window does not fit the display (SDL's dummy
+// display: 1024 x 768); the run says so once, with the scale and both sizes, and goes on. A scale
+// whose window fits is not mentioned.
+TEST(RunnerWindowTest, AChosenScaleWhoseWindowDoesNotFitTheDisplayIsKeptAndSaidOnce)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto large = runInWindow("snapshot start\nquit\n", 2);
+    EXPECT_EQ(large.status, 0) << large.errors;
+    EXPECT_EQ(large.errors,
+        "quillmere: --window-scale 2 makes a window of 750 x 1334 pixels, larger than the display's 1024 x 768: the window runs at that scale "
+        "and does not fit (without --window-scale it is made to fit)\n");
+    EXPECT_NE(large.trace.find(R"("event":"snapshot")"), std::string::npos);
+
+    auto small = runInWindow("snapshot start\nquit\n", 0.5);
+    EXPECT_EQ(small.status, 0) << small.errors;
+    EXPECT_EQ(small.errors, "");
 }
 
 } // namespace
