@@ -7,7 +7,8 @@
 // alerts, HTTP exchanges, system opens of URLs, telemetry posts), every log line, every
 // notification of the default center and every call to an outside service's stand-in, and records
 // what the runner itself adds (snapshots, the exit). Secrets never reach the file: every text in an
-// event goes through the request report's redaction first ("ak", "token", "pbs" and "key" values).
+// event goes through the request report's redaction first ("ak", "token", "pbs", "key" and
+// "sessionKey" values, and the query of a stream URL).
 //
 // Lines are written (and flushed) as they happen, and kept in memory for the script's wait-for.
 // Thread-safe: logs may come from any thread.

@@ -4,6 +4,8 @@
 #include "platform/foundation/UncaughtFailure.h"
 #include "tracking/QMTelemetryTracker.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <regex>
@@ -49,13 +51,54 @@ std::string QMTRequestReport::errorCode(std::string_view cause) const
     return "000-" + m_section + "-" + std::string(cause);
 }
 
+namespace {
+
+// The secret fields, as query or form fields, JSON members or dictionary keys: the partner key, the
+// TV-provider token, the playback session key ("pbs" in a stream URL, "sessionKey" in the
+// entitlement reply) and the overlay's access key.
+constexpr std::array<std::string_view, 5> kSecretFields = { "ak", "token", "pbs", "key", "sessionKey" };
+
+std::string secretFieldNames()
+{
+    std::string names;
+    for (auto name : kSecretFields)
+        names += (names.empty() ? "" : "|") + std::string(name);
+    return names;
+}
+
+} // namespace
+
 std::string QMTRequestReport::redactSecrets(std::string_view text)
 {
-    // Also the entitlement reply's "sessionKey" member: the key of the playback session.
-    static const std::regex field(R"re(((?:^|[?&;])(?:ak|token|pbs|key)=)[^&#;\s"']*)re");
-    static const std::regex member(R"re(("(?:ak|token|pbs|key|sessionKey)"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|[^,}\]\s]+))re");
-    std::string result = std::regex_replace(std::string(text), field, "$1" + std::string(kRedacted));
-    return std::regex_replace(result, member, "$1\"" + std::string(kRedacted) + "\"");
+    static const std::regex field("((?:^|[?&;])(?:" + secretFieldNames() + R"re()=)[^&#;\s"']*)re");
+    static const std::regex member("(\"(?:" + secretFieldNames() + R"re()"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|[^,}\]\s]+))re");
+    // The whole query of an HLS stream URL: a live play URL's query is the viewer's session, in
+    // whatever fields the delivery service writes it.
+    static const std::regex streamQuery(R"re((\.m3u8\?)[^#\s"'<>\\]*)re", std::regex::icase);
+    const std::string redacted(kRedacted);
+    std::string result = std::regex_replace(std::string(text), streamQuery, "$1" + redacted);
+    result = std::regex_replace(result, field, "$1" + redacted);
+    return std::regex_replace(result, member, "$1\"" + redacted + "\"");
+}
+
+nlohmann::json QMTRequestReport::redactedValue(const nlohmann::json& value)
+{
+    if (value.is_string())
+        return redactSecrets(value.get_ref<const std::string&>());
+    if (value.is_array()) {
+        auto redacted = nlohmann::json::array();
+        for (const auto& element : value)
+            redacted.push_back(redactedValue(element));
+        return redacted;
+    }
+    if (!value.is_object())
+        return value;
+    auto redacted = nlohmann::json::object();
+    for (const auto& [key, member] : value.items()) {
+        const bool secret = std::find(kSecretFields.begin(), kSecretFields.end(), key) != kSecretFields.end();
+        redacted[key] = secret ? nlohmann::json(kRedacted) : redactedValue(member);
+    }
+    return redacted;
 }
 
 std::string QMTRequestReport::stacktrace()
@@ -103,9 +146,9 @@ nlohmann::json QMTRequestReport::errorEvent(const net::HttpReply& reply, std::st
 {
     const auto& body = reply.request.body;
     nlohmann::json dictionary {
-        { "api_request", net::isValidUtf8(body) ? redactSecrets(body) : std::string() },
+        { "api_request", net::isValidUtf8(body) ? body : std::string() },
         { "error_code", errorCode(cause) },
-        { "message", redactSecrets(message) },
+        { "message", std::string(message) },
         { "stacktrace", stacktrace() },
     };
     if (reply.response) {
@@ -114,7 +157,7 @@ nlohmann::json QMTRequestReport::errorEvent(const net::HttpReply& reply, std::st
                                                                     : static_cast<int64_t>(reply.response->body.size());
         if (length < kLargestReportedReply) {
             auto text = reply.response->text();
-            dictionary["api_response"] = text.empty() ? std::string("no response") : redactSecrets(text);
+            dictionary["api_response"] = text.empty() ? std::string("no response") : text;
         }
     }
     return dictionary;

@@ -11,9 +11,11 @@
 //   failure:    reportFailure (error event with the HTTP status as cause, "403" without one, then
 //               the API event with the failure's description).
 //
-// No secret leaves the device: the partner key ("ak"), the TV-provider token ("token") and the
-// playback session key ("pbs") are replaced by "REDACTED" in request URLs, request bodies, reply
-// texts and messages before they go into an event.
+// No secret leaves the device: the partner key ("ak"), the TV-provider token ("token"), the
+// playback session ("pbs", "sessionKey", the query of a stream URL) and the overlay's key ("key")
+// are replaced by "REDACTED": in the API event's URL and message here, and in everything an error
+// event carries (request body, reply text, message) by the telemetry tracker's error entry, which
+// every error event passes through.
 //
 // Main thread (the tracker's thread); the speed sample may be handed in from anywhere.
 #pragma once
@@ -61,7 +63,7 @@ public:
     // The dictionaries themselves.
     nlohmann::json successApiEvent(const net::HttpReply& reply) const;
     nlohmann::json failureApiEvent(const net::HttpReply& reply) const;
-    // `cause`: "603" or a status; `message` is redacted here.
+    // `cause`: "603" or a status. The texts are as they came: the tracker's error entry redacts them.
     nlohmann::json errorEvent(const net::HttpReply& reply, std::string_view cause, std::string_view message) const;
     // "000-<section>-<cause>".
     std::string errorCode(std::string_view cause) const;
@@ -77,9 +79,13 @@ public:
     // The error passed on by the handlers that rebuild it: same domain, code and user info, plus
     // "NewRelicErrorCustomMessage" naming the request URL and the reply text (both redacted).
     static fnd::Error rebuiltError(const fnd::Error& error, const net::HttpReply& reply);
-    // The text with the values of "ak", "token", "pbs" and "key" replaced by "REDACTED", whether they
-    // stand as query or form fields or as JSON members.
+    // The text with the values of "ak", "token", "pbs", "key" and "sessionKey" replaced by
+    // "REDACTED", whether they stand as query or form fields or as JSON members, and the whole query
+    // of every HLS stream URL (".m3u8?...") too.
     static std::string redactSecrets(std::string_view text);
+    // The same for every text of a JSON value, and the whole value of a member under one of those
+    // names; the rest of the value as it is.
+    static nlohmann::json redactedValue(const nlohmann::json& value);
     // The current thread's call stack, frames joined by single blanks (module file names and
     // module-relative offsets, as fnd::callStackSymbols gives them).
     static std::string stacktrace();

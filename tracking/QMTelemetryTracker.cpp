@@ -16,6 +16,7 @@
 #include "tracking/QMTErrorEvent.h"
 #include "tracking/QMTMVPDAuthEvent.h"
 #include "tracking/QMTPageEvent.h"
+#include "tracking/QMTRequestReport.h"
 #include "tracking/QMTSessionEvent.h"
 #include "tracking/QMTelemetryTrackerTesting.h"
 #include "tracking/QMTVideoEvent.h"
@@ -184,7 +185,8 @@ void QMTelemetryTracker::trackAdEventWithCode(int64_t code, const nlohmann::json
 
 void QMTelemetryTracker::trackErrorEventWithCode(int64_t code, const nlohmann::json& dictionary)
 {
-    addEventToAppEventsQueue(std::make_shared<QMTErrorEvent>(*this, code, dictionary));
+    // Error events carry request bodies, replies and messages: no secret of them is queued or sent.
+    addEventToAppEventsQueue(std::make_shared<QMTErrorEvent>(*this, code, QMTRequestReport::redactedValue(dictionary)));
 }
 
 void QMTelemetryTracker::trackApiEventWithDictionary(const nlohmann::json& dictionary)

@@ -73,6 +73,8 @@ public:
     void trackPageEventWithCode(int64_t code, const nlohmann::json& dictionary);
     void trackVideoEventWithCode(int64_t code, const nlohmann::json& dictionary);
     void trackAdEventWithCode(int64_t code, const nlohmann::json& dictionary);
+    // The dictionary's secrets (partner key, TV-provider token, playback session: see
+    // QMTRequestReport::redactedValue) are replaced by "REDACTED" before the event is made.
     void trackErrorEventWithCode(int64_t code, const nlohmann::json& dictionary);
     void trackApiEventWithDictionary(const nlohmann::json& dictionary);
     void trackMVPDAUthEventWithCode(int64_t code, const nlohmann::json& dictionary = nlohmann::json::object());

@@ -479,7 +479,9 @@ TEST_F(CRVNVideoPlayerCastTest, AFailedRequestIsReportedWithoutSecretsAndItsRetr
     auto& configuration = CRVNConfiguration::sharedConfiguration();
     const std::string savedKey = configuration.corvanePartnerAPIKey();
     configuration.setCorvanePartnerAPIKey("partner-key-9");
-    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json({ { "error", "down" } }, 500));
+    // The refusal carries a session key: kept out of the report like the request's secrets.
+    server.reply("POST", "/ent/authorize",
+        qmtest::TestHttpReply::json({ { "error", "down" }, { "uplynkData", { { "sessionKey", "pbs=cast-s3ss10n" } } } }, 500));
     auto controller = onDemand("1", 120, true);
     ASSERT_NO_FATAL_FAILURE(connectAndLoad(0));
     EXPECT_FALSE(loadedMedia());
@@ -500,6 +502,7 @@ TEST_F(CRVNVideoPlayerCastTest, AFailedRequestIsReportedWithoutSecretsAndItsRetr
     for (const char* redacted : { "token=REDACTED", "ak=REDACTED", "user_id=REDACTED" })
         EXPECT_NE(request.find(redacted), std::string::npos) << redacted << " not in " << request;
     EXPECT_NE(error.value("api_response", "").find("down"), std::string::npos);
+    EXPECT_EQ(error.dump().find("cast-s3ss10n"), std::string::npos) << error.dump();
     const auto api = lastOf("api_event");
     EXPECT_EQ(api.value("service_type", ""), "entitlement");
     EXPECT_EQ(api.value("response_status", ""), "500");

@@ -200,6 +200,10 @@ TEST_F(QMTRequestReportTest, SecretsAreRedactedFromUrlsBodiesRepliesAndMessages)
         "http://h/targeting/ID?key=REDACTED&monkey=keep {\"key\":\"REDACTED\"}");
     EXPECT_EQ(QMTRequestReport::redactSecrets("{\"uplynkData\": {\"sessionKey\": \"pbs=s3ss10n&x=1\"}}"),
         "{\"uplynkData\": {\"sessionKey\": \"REDACTED\"}}");
+    // A stream URL's query is the session whatever its fields; the URL before it and its fragment stay.
+    EXPECT_EQ(QMTRequestReport::redactSecrets("see https://cdn.example/live/a.m3u8?tc=1&sig=s3ss10n#t=2 and {\"value\":\"x.m3u8?exp=1&sig=z\"}"),
+        "see https://cdn.example/live/a.m3u8?REDACTED#t=2 and {\"value\":\"x.m3u8?REDACTED\"}");
+    EXPECT_EQ(QMTRequestReport::redactSecrets("https://cdn.example/a.mp4?sig=keep&sessionKey=k"), "https://cdn.example/a.mp4?sig=keep&sessionKey=REDACTED");
 }
 
 TEST_F(QMTRequestReportTest, TheRebuiltErrorKeepsDomainCodeAndUserInfoAndAddsTheCustomMessage)

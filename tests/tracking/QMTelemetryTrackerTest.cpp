@@ -139,6 +139,43 @@ TEST_F(QMTelemetryTrackerTest, EnabledStatusPostsEveryPendingEventAsOneJsonArray
     EXPECT_TRUE(tracker->appEventsQueue().empty());
 }
 
+TEST_F(QMTelemetryTrackerTest, AnErrorEventIsQueuedAndPostedWithItsSecretsReplacedAndTheRestAsGiven)
+{
+    struct Field {
+        const char* key;
+        std::string given;
+        std::string sent;
+    };
+    const Field fields[] = {
+        { "error_code", "000-0700-603", "000-0700-603" },
+        { "message", "cannot load https://cdn.example/live.m3u8?tc=1&sig=s3ss10n for now",
+            "cannot load https://cdn.example/live.m3u8?REDACTED for now" },
+        { "api_request", "brand=002&ak=k3y&token=t0k&zipcode=10001&user_id=u-1",
+            "brand=002&ak=REDACTED&token=REDACTED&zipcode=10001&user_id=u-1" },
+        { "api_response",
+            R"({"uplynkData":{"sessionKey":"pbs=s3ss10n"},"channels":[{"value":"https://c.example/x.M3U8?pbs=s3ss10n&n=1#t=5"}],"video_id":"QZVT1"})",
+            R"({"uplynkData":{"sessionKey":"REDACTED"},"channels":[{"value":"https://c.example/x.M3U8?REDACTED#t=5"}],"video_id":"QZVT1"})" },
+        { "stacktrace", "0 quillmere 0x1f 1 quillmere 0x2e", "0 quillmere 0x1f 1 quillmere 0x2e" },
+    };
+    auto dictionary = nlohmann::json::object();
+    for (const auto& field : fields)
+        dictionary[field.key] = field.given;
+    tracker->trackErrorEventWithCode(0, dictionary);
+    ASSERT_EQ(tracker->appEventsQueue().size(), 1u);
+    const auto queued = tracker->appEventsQueue()[0]->toMutableDictionary().at("error_event");
+    tracker->setTelemetryStatus(QMTelemetryStatusEnabled);
+    tick();
+    ASSERT_EQ(posts().size(), 1u);
+    const auto posted = nlohmann::json::parse(posts()[0].body).at(0).at("error_event");
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.key);
+        EXPECT_EQ(queued.at(field.key), field.sent);
+        EXPECT_EQ(posted.at(field.key), field.sent);
+    }
+    EXPECT_EQ(posts()[0].body.find("s3ss10n"), std::string::npos);
+    EXPECT_EQ(posts()[0].body.find("k3y"), std::string::npos);
+}
+
 TEST_F(QMTelemetryTrackerTest, DisabledStatusEmptiesTheQueueDeletesTheStoredCopyAndStopsTheTimer)
 {
     trackThree();
