@@ -9,6 +9,7 @@
 #include "signin/CRVNAuthControllerDelegate.h"
 #include "signin/CRVNLoginViewController.h"
 #include "tests/signin/ProviderPickerTestSupport.h"
+#include "tests/support/AppScreenTracking.h"
 #include "tests/support/TestHttpServer.h"
 #include "tracking/QMTEvent.h"
 #include "tracking/QMTPageEvent.h"
@@ -102,7 +103,10 @@ protected:
 
 TEST_F(LoginNavigationTest, EachAppearanceReportsThePickerPageToEveryTracker)
 {
+    qmtest::AppScreenTracking tracking;
     auto login = presentLogin();
+    // The tracking bus: one navigation record of the authentication screen.
+    EXPECT_EQ(tracking.screens, std::vector<int> { static_cast<int>(CRVNAppScreen::Authentication) });
     EXPECT_EQ(lastTelemetryEventType(), QMTPageEvent::eventTypeForCode(QMTPageEventCodePageView).value_or("?"));
     const auto event = lastTelemetryEvent();
     for (const std::string& expected : { "\"page_name\":\"" + QMTelemetryTracker::pageNameForGenericPage(std::string("mvpdpicker")) + "\"",
@@ -111,9 +115,12 @@ TEST_F(LoginNavigationTest, EachAppearanceReportsThePickerPageToEveryTracker)
     const auto web = sdk::SdkCallRecorder::shared().callsTo(sdk::WebAnalyticsClient::kService);
     ASSERT_FALSE(web.empty());
     EXPECT_NE(web.back().arguments.dump().find("mvpdpicker"), std::string::npos) << web.back().arguments.dump();
-    const auto product = sdk::SdkCallRecorder::shared().callsTo(sdk::ProductAnalyticsClient::kService);
-    ASSERT_FALSE(product.empty());
-    EXPECT_NE(product.back().arguments.dump().find("Page Name"), std::string::npos) << product.back().arguments.dump();
+    std::vector<nlohmann::json> productPageViews;
+    for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::ProductAnalyticsClient::kService)) {
+        if (call.call == "logEvent" && call.arguments.value("eventType", "") == "Page navigation - Page view")
+            productPageViews.push_back(call.arguments.value("properties", nlohmann::json::object()));
+    }
+    EXPECT_EQ(productPageViews, std::vector<nlohmann::json> { (nlohmann::json { { "Page Name", "Authentication" } }) });
     EXPECT_TRUE(presenter->heard.empty());
 }
 
@@ -219,10 +226,16 @@ TEST_F(LoginNavigationTest, AChosenProviderGetsAnEmptyPageScreenThatEverySignInP
     auto login = presentLogin();
     login->didMoreProvidersClicked();
     loop.runFor(0.5);
+    const size_t eventsBeforeTheChoice = QMTelemetryTracker::sharedManager().appEventsQueue().size();
     login->didListItemSelected("Harbourline");
     loop.runFor(0.5);
     // From the list: no click event, and the list stays beneath the page.
     EXPECT_EQ(presenter->heard, std::vector<std::string> { "setCableProvider Harbourline after click" }); // "more providers"
+    const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
+    for (size_t i = eventsBeforeTheChoice; i < queue.size(); ++i) {
+        const auto event = queue[i]->toMutableDictionary().begin().value();
+        EXPECT_NE(event.value("event_type", ""), QMTPageEvent::eventTypeForCode(QMTPageEventCodeClick).value_or("?")) << event.dump();
+    }
     ASSERT_EQ(login->viewControllers().size(), 3u);
     auto browser = login->authViewController();
     ASSERT_TRUE(browser);

@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 std::shared_ptr<CRVNVideoTrackData> episodeRecord()
 {
     return std::make_shared<CRVNVideoTrackData>("Pilot", "Night Shift", "show-7", "https://cdn.example.com/v.m3u8", "v-100",
         "lf", "prime", 1320.0, "2025-10-01", "2025-10-02", "2026-10-01", "NSHIFT", "NSHIFT_101", "c6-show", "Drama",
-        /*interval=*/95.0, /*videoTrackContext=*/0, "cross-1", "1", "1", "NS", "DR", "en", "CV101", "1",
+        /*interval=*/95.0, /*videoTrackContext=*/0, "cross-1", /*seasonNumber=*/"3", /*episodeNumber=*/"12", "NS", "DR", "en",
+        "CV101", "1",
         /*videoTrackStartType=*/1);
 }
 
@@ -60,8 +63,8 @@ TEST(CRVNVideoTrackDataTest, PlaybackInitialiserStoresEveryValueInItsField)
     EXPECT_EQ(record->interval(), 95.0);
     EXPECT_FALSE(record->isLive());
     EXPECT_EQ(record->crossId(), "cross-1");
-    EXPECT_EQ(record->seasonNumber(), "1");
-    EXPECT_EQ(record->episodeNumber(), "1");
+    EXPECT_EQ(record->seasonNumber(), "3");
+    EXPECT_EQ(record->episodeNumber(), "12");
     EXPECT_EQ(record->showPrefix(), "NS");
     EXPECT_EQ(record->showTrackCodeGenre(), "DR");
     EXPECT_EQ(record->showLanguage(), "en");
@@ -182,7 +185,31 @@ TEST(CRVNMVPDTrackDataTest, SignOutAndPickerRecordsDifferInProviderAndSignOutFla
 
 TEST(CRVNAppNavigationTrackDataTest, ScreenCodesKeepTheirNumbers)
 {
-    EXPECT_EQ(static_cast<int64_t>(CRVNAppNavigationTrackData(CRVNAppScreen::Search).appScreen()), 19);
-    EXPECT_EQ(static_cast<int64_t>(CRVNAppScreen::Authentication), 5);
-    EXPECT_EQ(static_cast<int64_t>(CRVNAppScreen::AboutNielsen), 17);
+    const std::pair<CRVNAppScreen, int64_t> codes[] = {
+        { CRVNAppScreen::None, 0 },
+        { CRVNAppScreen::Home, 1 },
+        { CRVNAppScreen::ShowLanding, 2 },
+        { CRVNAppScreen::OnDemandPlayer, 3 },
+        { CRVNAppScreen::LivePlayer, 4 },
+        { CRVNAppScreen::Authentication, 5 },
+        { CRVNAppScreen::Schedule, 6 },
+        { CRVNAppScreen::Loading, 7 },
+        { CRVNAppScreen::Menu, 8 },
+        { CRVNAppScreen::Settings, 9 },
+        { CRVNAppScreen::Preferences, 10 },
+        { CRVNAppScreen::Help, 11 },
+        { CRVNAppScreen::Feedback, 12 },
+        { CRVNAppScreen::AppInfo, 13 },
+        { CRVNAppScreen::PrivacyPolicy, 14 },
+        { CRVNAppScreen::TermsOfUse, 15 },
+        { CRVNAppScreen::AdChoices, 16 },
+        { CRVNAppScreen::AboutNielsen, 17 },
+        { CRVNAppScreen::EndSlate, 18 },
+        { CRVNAppScreen::Search, 19 },
+    };
+    for (const auto& [screen, code] : codes) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(static_cast<int64_t>(screen), code);
+        EXPECT_EQ(static_cast<int64_t>(CRVNAppNavigationTrackData(screen).appScreen()), code);
+    }
 }
