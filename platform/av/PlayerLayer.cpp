@@ -25,8 +25,10 @@ std::shared_ptr<PlayerLayer> PlayerLayer::playerLayerWithPlayer(std::shared_ptr<
 
 void PlayerLayer::setPlayer(std::shared_ptr<Player> player)
 {
-    if (player != m_player)
+    if (player != m_player) {
         m_captions->reset();
+        setNeedsDisplay();
+    }
     m_player = std::move(player);
     // Known to the displays from the first player on (a layer made outside a shared pointer
     // shows only in snapshots).
@@ -41,7 +43,7 @@ void PlayerLayer::setPlayer(std::shared_ptr<Player> player)
 void PlayerLayer::setVideoGravity(std::string_view gravity)
 {
     if (gravity == AVLayerVideoGravityResizeAspect || gravity == AVLayerVideoGravityResizeAspectFill || gravity == AVLayerVideoGravityResize)
-        m_videoGravity = std::string(gravity);
+        changeTo(m_videoGravity, std::string(gravity));
 }
 
 bool PlayerLayer::restartAt(const SegmentReader& segment, double streamTime) const
@@ -170,9 +172,11 @@ void PlayerLayer::drawContents(gfx::Context& context) const
         const gfx::Rect videoRect = videoRectForSize(m_sourceSize.isEmpty() ? image->size() : m_sourceSize);
         context.drawImage(*image, videoRect);
         m_captions->advanceTo(m_frame.time);
-        if (m_player->closedCaptionDisplayEnabled())
+        m_captionsDrawn = m_player->closedCaptionDisplayEnabled();
+        if (m_captionsDrawn)
             m_captions->draw(context, videoRect.intersection(b));
     }
+    m_shownImage = m_hasFrame ? m_frame.image : nullptr;
     context.restoreGState();
 }
 
@@ -200,9 +204,29 @@ bool PlayerLayer::isOnScreen() const
 
 bool PlayerLayer::isAnimating() const
 {
-    // A layer the last frame did not draw (under an opaque screen) asks for no more frames: what
-    // uncovers it changes the screen, and the frame that follows draws it again.
+    // A layer the last frame that was to draw it did not (under an opaque screen, or outside the
+    // window) asks for no more frames: what uncovers it changes the screen, and the frame that
+    // follows draws it again.
     return m_player && m_player->isPlayheadMoving() && m_drawnSincePrepare && isOnScreen();
+}
+
+bool PlayerLayer::showsAnotherPicture() const
+{
+    auto picture = m_player ? m_player->pictureAtCurrentTime() : std::nullopt;
+    if (!picture || !picture->segment->firstStream(MediaKind::Video))
+        return m_shownImage != nullptr || m_captionsDrawn; // black now
+    if (!m_hasFrame || m_frame.image != m_shownImage || picture->segment != m_decodedSegment)
+        return true;
+    if (m_player->closedCaptionDisplayEnabled() != m_captionsDrawn)
+        return true;
+    const double t = picture->streamTime;
+    if (t + kHalfTick < m_frame.time)
+        return true; // back before the frame shown
+    if (!m_ahead.empty())
+        return t + kHalfTick >= m_ahead.front().time;
+    if (m_drained)
+        return false;
+    return !(m_frame.duration > 0 && t < m_frame.time + m_frame.duration);
 }
 
 std::optional<fnd::TimePoint> PlayerLayer::nextChange() const
@@ -227,8 +251,12 @@ std::optional<fnd::TimePoint> PlayerLayer::nextChange() const
 void PlayerLayer::prepareFrame(fnd::TimePoint)
 {
     // The picture is decoded when the frame draws the layer, on the same turn of the loop: a layer
-    // nobody sees decodes nothing.
-    m_drawnSincePrepare = false;
+    // nobody sees decodes nothing. A layer the last frame showed marks itself when the picture at
+    // the playhead is another one; when the frame does not draw it, it is covered.
+    if (m_drawnSincePrepare && showsAnotherPicture()) {
+        m_drawnSincePrepare = false;
+        setNeedsDisplay();
+    }
 }
 
 } // namespace av

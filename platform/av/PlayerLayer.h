@@ -15,7 +15,9 @@
 // captions are drawn over the picture.
 //
 // As a frame source the layer animates while it is in a shown window, not hidden, drawn by the last
-// frame, and its player's playhead moves. Main thread only.
+// frame that was to draw it, and its player's playhead moves. Before a frame it marks itself for
+// drawing (Damage.h) when the picture at the playhead is not the one it shows: a frame draws it
+// only then, and only where it is. Main thread only.
 #pragma once
 
 #include "platform/av/ClosedCaptionTrack.h"
@@ -77,6 +79,9 @@ public:
 private:
     // In a window that is shown, with this layer and every view above it not hidden.
     bool isOnScreen() const;
+    // Whether drawing the layer now would show another picture than it shows (or the captions
+    // turned on or off).
+    bool showsAnotherPicture() const;
     // Pictures shown smaller than this part of their size (in either direction) are decoded at the
     // size they are drawn at.
     static constexpr double kShrinkDecodedBelow = 0.75;
@@ -88,7 +93,9 @@ private:
     std::shared_ptr<Player> m_player;
     std::string m_videoGravity = std::string(AVLayerVideoGravityResizeAspect);
     bool m_announced = false;
-    mutable bool m_drawnSincePrepare = true; // drawn since the display last prepared a frame
+    mutable bool m_drawnSincePrepare = true; // drawn since it last marked itself for a frame
+    mutable gfx::ImagePtr m_shownImage; // the picture last drawn
+    mutable bool m_captionsDrawn = false;
 
     // The decoder, where it stands in its segment, and the frames it made; kept between renderings.
     mutable std::shared_ptr<const SegmentReader> m_decodedSegment;

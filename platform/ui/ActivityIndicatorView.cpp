@@ -13,6 +13,7 @@ ActivityIndicatorView::ActivityIndicatorView(ActivityIndicatorViewStyle style)
 
 void ActivityIndicatorView::setActivityIndicatorViewStyle(ActivityIndicatorViewStyle style)
 {
+    setNeedsDisplay();
     m_style = style;
     m_color = style == ActivityIndicatorViewStyle::Gray ? gfx::Color::gray() : gfx::Color::whiteColor();
     invalidateIntrinsicContentSize();
@@ -20,18 +21,21 @@ void ActivityIndicatorView::setActivityIndicatorViewStyle(ActivityIndicatorViewS
 
 void ActivityIndicatorView::setHidesWhenStopped(bool hides)
 {
+    setNeedsDisplay();
     m_hidesWhenStopped = hides;
     setHidden(hides && !m_animating);
 }
 
 void ActivityIndicatorView::startAnimating()
 {
+    setNeedsDisplay();
     m_animating = true;
     setHidden(false);
 }
 
 void ActivityIndicatorView::stopAnimating()
 {
+    setNeedsDisplay();
     m_animating = false;
     if (m_hidesWhenStopped)
         setHidden(true);

@@ -15,7 +15,7 @@ public:
     ActivityIndicatorViewStyle activityIndicatorViewStyle() const { return m_style; }
     void setActivityIndicatorViewStyle(ActivityIndicatorViewStyle style);
     const gfx::Color& color() const { return m_color; }
-    void setColor(gfx::Color color) { m_color = color; }
+    void setColor(gfx::Color color) { changeContent(m_color, color); }
     bool hidesWhenStopped() const { return m_hidesWhenStopped; }
     void setHidesWhenStopped(bool hides);
 

@@ -135,8 +135,10 @@ std::vector<std::shared_ptr<Window>> Application::windows() const
 
 void Application::showWindow(const std::shared_ptr<Window>& window)
 {
-    if (std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end())
+    if (std::find(m_windows.begin(), m_windows.end(), window) == m_windows.end()) {
         m_windows.push_back(window);
+        window->setNeedsDisplay();
+    }
 }
 
 void Application::makeKey(const std::shared_ptr<Window>& window)
@@ -148,6 +150,8 @@ void Application::makeKey(const std::shared_ptr<Window>& window)
 
 void Application::removeWindow(const Window& window)
 {
+    if (std::any_of(m_windows.begin(), m_windows.end(), [&](const auto& w) { return w.get() == &window; }))
+        window.setNeedsDisplay();
     std::erase_if(m_windows, [&](const auto& w) { return w.get() == &window; });
     if (m_keyWindow.lock().get() == &window) {
         m_keyWindow.reset();

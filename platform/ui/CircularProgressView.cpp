@@ -27,16 +27,23 @@ double CircularProgressView::presentedValue() const
 
 void CircularProgressView::setValue(double value)
 {
+    setNeedsDisplay();
     m_value = clamp(value);
     m_animationDuration = fnd::Duration::zero();
 }
 
 void CircularProgressView::setValue(double value, fnd::Duration duration)
 {
+    setNeedsDisplay();
     m_fromValue = presentedValue();
     m_value = clamp(value);
     m_animationStart = fnd::RunLoop::main().now();
     m_animationDuration = std::max(duration, fnd::Duration::zero());
+    // The ring as it ends is drawn once more.
+    fnd::RunLoop::main().postAfter(m_animationDuration, [weak = weak_from_this()] {
+        if (auto view = weak.lock())
+            view->setNeedsDisplay();
+    });
     if (!m_announced) {
         m_announced = true;
         FrameSource::announce(std::shared_ptr<FrameSource>(shared_from_this(), this));
@@ -49,8 +56,15 @@ bool CircularProgressView::isAnimating() const
         && fnd::RunLoop::main().now() - m_animationStart < m_animationDuration;
 }
 
+void CircularProgressView::prepareFrame(fnd::TimePoint)
+{
+    if (isAnimating())
+        setNeedsDisplay();
+}
+
 void CircularProgressView::setMaximumValue(double maximum)
 {
+    setNeedsDisplay();
     m_maximumValue = maximum;
     m_value = clamp(m_value);
     m_fromValue = clamp(m_fromValue);

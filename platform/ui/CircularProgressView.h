@@ -41,30 +41,31 @@ public:
     double presentedFraction() const;
 
     const gfx::Color& progressColor() const { return m_progressColor; }
-    void setProgressColor(gfx::Color color) { m_progressColor = color; }
+    void setProgressColor(gfx::Color color) { changeContent(m_progressColor, color); }
     double progressLineWidth() const { return m_progressLineWidth; }
-    void setProgressLineWidth(double width) { m_progressLineWidth = width; }
+    void setProgressLineWidth(double width) { changeContent(m_progressLineWidth, width); }
     gfx::LineCap progressCapType() const { return m_progressCap; }
-    void setProgressCapType(gfx::LineCap cap) { m_progressCap = cap; }
+    void setProgressCapType(gfx::LineCap cap) { changeContent(m_progressCap, cap); }
     const gfx::Color& emptyLineColor() const { return m_emptyLineColor; }
-    void setEmptyLineColor(gfx::Color color) { m_emptyLineColor = color; }
+    void setEmptyLineColor(gfx::Color color) { changeContent(m_emptyLineColor, color); }
     double emptyLineWidth() const { return m_emptyLineWidth; }
-    void setEmptyLineWidth(double width) { m_emptyLineWidth = width; }
+    void setEmptyLineWidth(double width) { changeContent(m_emptyLineWidth, width); }
     gfx::LineCap emptyCapType() const { return m_emptyCap; }
-    void setEmptyCapType(gfx::LineCap cap) { m_emptyCap = cap; }
+    void setEmptyCapType(gfx::LineCap cap) { changeContent(m_emptyCap, cap); }
     double progressAngle() const { return m_progressAngle; }
-    void setProgressAngle(double percent) { m_progressAngle = percent; }
+    void setProgressAngle(double percent) { changeContent(m_progressAngle, percent); }
     double progressRotationAngle() const { return m_progressRotationAngle; }
-    void setProgressRotationAngle(double percent) { m_progressRotationAngle = percent; }
+    void setProgressRotationAngle(double percent) { changeContent(m_progressRotationAngle, percent); }
     // The disc inside the ring; none unless set.
     const std::optional<gfx::Color>& innerBackgroundColor() const { return m_innerBackgroundColor; }
-    void setInnerBackgroundColor(std::optional<gfx::Color> color) { m_innerBackgroundColor = color; }
+    void setInnerBackgroundColor(std::optional<gfx::Color> color) { changeContent(m_innerBackgroundColor, color); }
 
     void draw(gfx::Context& context) const;
 
-    // FrameSource: animating while a value animation runs and the ring is shown.
+    // FrameSource: animating while a value animation runs and the ring is shown (marked for drawing
+    // at each frame, and as it ends).
     bool isAnimating() const override;
-    void prepareFrame(fnd::TimePoint) override { }
+    void prepareFrame(fnd::TimePoint when) override;
 
 private:
     double clamp(double value) const;

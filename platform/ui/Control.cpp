@@ -9,6 +9,7 @@ namespace ui {
 
 void Control::setEnabled(bool enabled)
 {
+    setNeedsDisplay();
     if (m_enabled == enabled)
         return;
     m_enabled = enabled;
@@ -19,6 +20,7 @@ void Control::setEnabled(bool enabled)
 
 void Control::setSelected(bool selected)
 {
+    setNeedsDisplay();
     if (m_selected == selected)
         return;
     m_selected = selected;
@@ -27,6 +29,7 @@ void Control::setSelected(bool selected)
 
 void Control::setHighlighted(bool highlighted)
 {
+    setNeedsDisplay();
     if (m_highlighted == highlighted)
         return;
     m_highlighted = highlighted;

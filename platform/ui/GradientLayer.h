@@ -15,13 +15,13 @@ public:
     std::string className() const override { return "GradientLayer"; }
 
     const std::vector<gfx::Color>& colors() const { return m_colors; }
-    void setColors(std::vector<gfx::Color> colors) { m_colors = std::move(colors); }
+    void setColors(std::vector<gfx::Color> colors) { changeTo(m_colors, std::move(colors)); }
     const std::vector<double>& locations() const { return m_locations; }
-    void setLocations(std::vector<double> locations) { m_locations = std::move(locations); }
+    void setLocations(std::vector<double> locations) { changeTo(m_locations, std::move(locations)); }
     gfx::Point startPoint() const { return m_startPoint; }
-    void setStartPoint(gfx::Point p) { m_startPoint = p; }
+    void setStartPoint(gfx::Point p) { changeTo(m_startPoint, p); }
     gfx::Point endPoint() const { return m_endPoint; }
-    void setEndPoint(gfx::Point p) { m_endPoint = p; }
+    void setEndPoint(gfx::Point p) { changeTo(m_endPoint, p); }
 
     // The locations in effect: the ones set when they match the colours in number, else even spread.
     std::vector<double> effectiveLocations() const;

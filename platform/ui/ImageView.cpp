@@ -1,6 +1,7 @@
 #include "platform/ui/ImageView.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Damage.h"
 
 #include <cmath>
 
@@ -27,6 +28,7 @@ ImageView::ImageView(std::shared_ptr<gfx::Image> image)
 
 void ImageView::setImage(std::shared_ptr<gfx::Image> image)
 {
+    setNeedsDisplay();
     if (image == m_image)
         return;
     m_image = std::move(image);
@@ -35,6 +37,7 @@ void ImageView::setImage(std::shared_ptr<gfx::Image> image)
 
 void ImageView::setAnimationImages(std::vector<std::shared_ptr<gfx::Image>> images)
 {
+    setNeedsDisplay();
     m_animationImages = std::move(images);
     if (m_animationImages.empty())
         m_animationStart.reset();
@@ -51,11 +54,15 @@ void ImageView::startAnimating()
 {
     if (m_animationImages.empty())
         return;
+    setNeedsDisplay();
     m_animationStart = fnd::RunLoop::main().now();
+    // Its frames show one after the other in the window.
+    Damage::addPlayingView(weak_from_this());
 }
 
 void ImageView::stopAnimating()
 {
+    setNeedsDisplay();
     m_animationStart.reset();
 }
 

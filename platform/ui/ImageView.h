@@ -25,20 +25,21 @@ public:
     const std::shared_ptr<gfx::Image>& image() const { return m_image; }
     void setImage(std::shared_ptr<gfx::Image> image);
     const std::shared_ptr<gfx::Image>& highlightedImage() const { return m_highlightedImage; }
-    void setHighlightedImage(std::shared_ptr<gfx::Image> image) { m_highlightedImage = std::move(image); }
+    void setHighlightedImage(std::shared_ptr<gfx::Image> image) { changeContent(m_highlightedImage, std::move(image)); }
     bool isHighlighted() const { return m_highlighted; }
-    void setHighlighted(bool highlighted) { m_highlighted = highlighted; }
+    void setHighlighted(bool highlighted) { changeContent(m_highlighted, highlighted); }
 
     const std::vector<std::shared_ptr<gfx::Image>>& animationImages() const { return m_animationImages; }
     void setAnimationImages(std::vector<std::shared_ptr<gfx::Image>> images);
     // Seconds for one pass over the frames; 0 means 1/30 s per frame.
     double animationDuration() const { return m_animationDuration; }
-    void setAnimationDuration(double seconds) { m_animationDuration = seconds; }
+    void setAnimationDuration(double seconds) { changeContent(m_animationDuration, seconds); }
     int animationRepeatCount() const { return m_animationRepeatCount; }
-    void setAnimationRepeatCount(int count) { m_animationRepeatCount = count; }
+    void setAnimationRepeatCount(int count) { changeContent(m_animationRepeatCount, count); }
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const;
+    bool isContentAnimating() const override { return isAnimating(); }
 
     // What the view shows now: the current frame while animating, else the (highlighted) image.
     std::shared_ptr<gfx::Image> displayedImage() const;

@@ -22,6 +22,7 @@ Label::Label(const gfx::Rect& frame)
 
 void Label::setText(std::string text)
 {
+    setNeedsDisplay();
     m_text = std::move(text);
     m_attributedText.reset();
     invalidateIntrinsicContentSize();
@@ -29,6 +30,7 @@ void Label::setText(std::string text)
 
 void Label::setAttributedText(std::optional<gfx::AttributedString> text)
 {
+    setNeedsDisplay();
     m_text = text ? text->string() : std::string {};
     m_attributedText = std::move(text);
     invalidateIntrinsicContentSize();
@@ -53,18 +55,21 @@ gfx::TextAttributes Label::defaultAttributes() const
 
 void Label::setFont(gfx::Font font)
 {
+    setNeedsDisplay();
     m_font = std::move(font);
     invalidateIntrinsicContentSize();
 }
 
 void Label::setNumberOfLines(int lines)
 {
+    setNeedsDisplay();
     m_numberOfLines = std::max(0, lines);
     invalidateIntrinsicContentSize();
 }
 
 void Label::setLineBreakMode(gfx::LineBreakMode mode)
 {
+    setNeedsDisplay();
     m_lineBreakMode = mode;
     invalidateIntrinsicContentSize();
 }

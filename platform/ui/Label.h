@@ -41,27 +41,27 @@ public:
     const gfx::Font& font() const { return m_font; }
     void setFont(gfx::Font font);
     const gfx::Color& textColor() const { return m_textColor; }
-    void setTextColor(gfx::Color color) { m_textColor = color; }
+    void setTextColor(gfx::Color color) { changeContent(m_textColor, color); }
     gfx::TextAlignment textAlignment() const { return m_alignment; }
-    void setTextAlignment(gfx::TextAlignment alignment) { m_alignment = alignment; }
+    void setTextAlignment(gfx::TextAlignment alignment) { changeContent(m_alignment, alignment); }
     // 0: as many lines as the text needs. 1 unless set.
     int numberOfLines() const { return m_numberOfLines; }
     void setNumberOfLines(int lines);
     gfx::LineBreakMode lineBreakMode() const { return m_lineBreakMode; }
     void setLineBreakMode(gfx::LineBreakMode mode);
     bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
-    void setAdjustsFontSizeToFitWidth(bool adjusts) { m_adjustsFontSizeToFitWidth = adjusts; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts) { changeContent(m_adjustsFontSizeToFitWidth, adjusts); }
     double minimumScaleFactor() const { return m_minimumScaleFactor; }
-    void setMinimumScaleFactor(double factor) { m_minimumScaleFactor = factor; }
+    void setMinimumScaleFactor(double factor) { changeContent(m_minimumScaleFactor, factor); }
     // The width at which multi-line text wraps for its intrinsic size (0: none).
     double preferredMaxLayoutWidth() const { return m_preferredMaxLayoutWidth; }
     void setPreferredMaxLayoutWidth(double width);
     bool isEnabled() const { return m_enabled; }
-    void setEnabled(bool enabled) { m_enabled = enabled; }
+    void setEnabled(bool enabled) { changeContent(m_enabled, enabled); }
     const std::optional<gfx::Color>& shadowColor() const { return m_shadowColor; }
-    void setShadowColor(std::optional<gfx::Color> color) { m_shadowColor = color; }
+    void setShadowColor(std::optional<gfx::Color> color) { changeContent(m_shadowColor, color); }
     gfx::Size shadowOffset() const { return m_shadowOffset; }
-    void setShadowOffset(gfx::Size offset) { m_shadowOffset = offset; }
+    void setShadowOffset(gfx::Size offset) { changeContent(m_shadowOffset, offset); }
 
     // The text's size within `size` (its width bounds the lines; the line limit applies).
     gfx::Size sizeThatFits(gfx::Size size) const override;

@@ -16,22 +16,22 @@ Layer::~Layer()
 
 void Layer::setBounds(const gfx::Rect& bounds)
 {
-    m_bounds = bounds;
+    changeTo(m_bounds, bounds);
 }
 
 void Layer::setPosition(gfx::Point position)
 {
-    m_position = position;
+    changeTo(m_position, position);
 }
 
 void Layer::setAnchorPoint(gfx::Point anchorPoint)
 {
-    m_anchorPoint = anchorPoint;
+    changeTo(m_anchorPoint, anchorPoint);
 }
 
 void Layer::setAffineTransform(const gfx::AffineTransform& transform)
 {
-    m_transform = transform;
+    changeTo(m_transform, transform);
 }
 
 gfx::Point Layer::convertPointToSuperlayer(gfx::Point p) const
@@ -78,12 +78,12 @@ void Layer::setFrame(const gfx::Rect& frame)
 
 void Layer::setOpacity(float opacity)
 {
-    m_opacity = std::clamp(opacity, 0.0f, 1.0f);
+    changeTo(m_opacity, std::clamp(opacity, 0.0f, 1.0f));
 }
 
 void Layer::setShadowOpacity(float opacity)
 {
-    m_shadowOpacity = std::clamp(opacity, 0.0f, 1.0f);
+    changeTo(m_shadowOpacity, std::clamp(opacity, 0.0f, 1.0f));
 }
 
 void Layer::addSublayer(std::shared_ptr<Layer> layer)
@@ -98,14 +98,16 @@ void Layer::insertSublayerAtIndex(std::shared_ptr<Layer> layer, size_t index)
     layer->removeFromSuperlayer();
     index = std::min(index, m_sublayers.size());
     layer->m_superlayer = this;
-    m_sublayers.insert(m_sublayers.begin() + static_cast<std::ptrdiff_t>(index), std::move(layer));
+    m_sublayers.insert(m_sublayers.begin() + static_cast<std::ptrdiff_t>(index), layer);
+    layer->setNeedsDisplay();
 }
 
 void Layer::removeFromSuperlayer()
 {
-    Layer* parent = std::exchange(m_superlayer, nullptr);
-    if (!parent)
+    if (!m_superlayer)
         return;
+    setNeedsDisplay();
+    Layer* parent = std::exchange(m_superlayer, nullptr);
     auto keep = shared_from_this(); // the erase below may drop the last owner
     std::erase_if(parent->m_sublayers, [this](const auto& l) { return l.get() == this; });
 }

@@ -7,14 +7,19 @@
 //
 // A view's layer lists only the layers added to it directly (gradients, shapes); the layers of its
 // subviews are reached through the views.
+//
+// A setter that changes a value that shows marks the layer for drawing again (setNeedsDisplay, see
+// Damage.h); setting the value a layer already has marks nothing.
 #pragma once
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
+#include "platform/ui/Damage.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -46,7 +51,7 @@ public:
     const gfx::AffineTransform& affineTransform() const { return m_transform; }
     void setAffineTransform(const gfx::AffineTransform& transform);
     double zPosition() const { return m_zPosition; }
-    void setZPosition(double z) { m_zPosition = z; }
+    void setZPosition(double z) { changeTo(m_zPosition, z); }
     gfx::Rect frame() const;
     void setFrame(const gfx::Rect& frame);
 
@@ -58,27 +63,27 @@ public:
     float opacity() const { return m_opacity; }
     void setOpacity(float opacity);
     bool isHidden() const { return m_hidden; }
-    void setHidden(bool hidden) { m_hidden = hidden; }
+    void setHidden(bool hidden) { changeTo(m_hidden, hidden); }
     const std::optional<gfx::Color>& backgroundColor() const { return m_backgroundColor; }
-    void setBackgroundColor(std::optional<gfx::Color> color) { m_backgroundColor = color; }
+    void setBackgroundColor(std::optional<gfx::Color> color) { changeTo(m_backgroundColor, color); }
     bool masksToBounds() const { return m_masksToBounds; }
-    void setMasksToBounds(bool masks) { m_masksToBounds = masks; }
+    void setMasksToBounds(bool masks) { changeTo(m_masksToBounds, masks); }
 
     double cornerRadius() const { return m_cornerRadius; }
-    void setCornerRadius(double radius) { m_cornerRadius = radius; }
+    void setCornerRadius(double radius) { changeTo(m_cornerRadius, radius); }
     double borderWidth() const { return m_borderWidth; }
-    void setBorderWidth(double width) { m_borderWidth = width; }
+    void setBorderWidth(double width) { changeTo(m_borderWidth, width); }
     const gfx::Color& borderColor() const { return m_borderColor; }
-    void setBorderColor(const gfx::Color& color) { m_borderColor = color; }
+    void setBorderColor(const gfx::Color& color) { changeTo(m_borderColor, color); }
 
     const gfx::Color& shadowColor() const { return m_shadowColor; }
-    void setShadowColor(const gfx::Color& color) { m_shadowColor = color; }
+    void setShadowColor(const gfx::Color& color) { changeTo(m_shadowColor, color); }
     float shadowOpacity() const { return m_shadowOpacity; }
     void setShadowOpacity(float opacity);
     double shadowRadius() const { return m_shadowRadius; }
-    void setShadowRadius(double radius) { m_shadowRadius = radius; }
+    void setShadowRadius(double radius) { changeTo(m_shadowRadius, radius); }
     gfx::Size shadowOffset() const { return m_shadowOffset; }
-    void setShadowOffset(gfx::Size offset) { m_shadowOffset = offset; }
+    void setShadowOffset(gfx::Size offset) { changeTo(m_shadowOffset, offset); }
 
     bool shouldRasterize() const { return m_shouldRasterize; }
     void setShouldRasterize(bool rasterize) { m_shouldRasterize = rasterize; }
@@ -89,7 +94,12 @@ public:
 
     // The mask's opaque parts show this layer; it is laid out in this layer's bounds space.
     const std::shared_ptr<Layer>& mask() const { return m_mask; }
-    void setMask(std::shared_ptr<Layer> mask) { m_mask = std::move(mask); }
+    void setMask(std::shared_ptr<Layer> mask)
+    {
+        if (mask != m_mask)
+            setNeedsDisplay();
+        m_mask = std::move(mask);
+    }
 
     const std::string& name() const { return m_name; }
     void setName(std::string name) { m_name = std::move(name); }
@@ -104,6 +114,14 @@ public:
     // The view this layer backs, if any.
     View* delegateView() const { return m_view; }
 
+    // Marks what the layer (with all it holds) shows as changed: drawn again where it showed and
+    // where it shows after the change (nothing unless a display tracks the damage).
+    void setNeedsDisplay() const
+    {
+        if (damage_detail::tracking)
+            Damage::layerWillChange(*this);
+    }
+
     // Called by the view's layout pass for layers of views (nothing by default).
     virtual void layoutSublayers() {}
 
@@ -111,7 +129,20 @@ public:
     // under its sublayers; the renderer calls it only when it draws the layer (nothing by default).
     virtual void drawContents(gfx::Context&) const {}
 
+    // Sets a value that shows, marking the layer when it changes (the views set their own through it).
+    template <typename T, typename U>
+    void changeTo(T& field, U&& value) const
+    {
+        if constexpr (requires { field == value; }) {
+            if (field == value)
+                return;
+        }
+        setNeedsDisplay();
+        field = std::forward<U>(value);
+    }
+
 private:
+    friend class Damage;
     friend class View;
 
     gfx::Rect m_bounds;
@@ -138,6 +169,7 @@ private:
     std::vector<std::shared_ptr<Layer>> m_sublayers;
     Layer* m_superlayer = nullptr;
     View* m_view = nullptr;
+    mutable bool m_damageMarked = false; // its place before its changes is in the damage
 };
 
 } // namespace ui

@@ -6,6 +6,7 @@ namespace ui {
 
 void PageControl::setNumberOfPages(long pages)
 {
+    setNeedsDisplay();
     m_numberOfPages = std::max(0L, pages);
     m_currentPage = std::clamp(m_currentPage, 0L, std::max(0L, m_numberOfPages - 1));
     updateHidden();
@@ -14,11 +15,13 @@ void PageControl::setNumberOfPages(long pages)
 
 void PageControl::setCurrentPage(long page)
 {
+    setNeedsDisplay();
     m_currentPage = std::clamp(page, 0L, std::max(0L, m_numberOfPages - 1));
 }
 
 void PageControl::setHidesForSinglePage(bool hides)
 {
+    setNeedsDisplay();
     m_hidesForSinglePage = hides;
     updateHidden();
 }

@@ -20,9 +20,9 @@ public:
     bool hidesForSinglePage() const { return m_hidesForSinglePage; }
     void setHidesForSinglePage(bool hides);
     const std::optional<gfx::Color>& pageIndicatorTintColor() const { return m_pageTint; }
-    void setPageIndicatorTintColor(std::optional<gfx::Color> color) { m_pageTint = color; }
+    void setPageIndicatorTintColor(std::optional<gfx::Color> color) { changeContent(m_pageTint, color); }
     const std::optional<gfx::Color>& currentPageIndicatorTintColor() const { return m_currentPageTint; }
-    void setCurrentPageIndicatorTintColor(std::optional<gfx::Color> color) { m_currentPageTint = color; }
+    void setCurrentPageIndicatorTintColor(std::optional<gfx::Color> color) { changeContent(m_currentPageTint, color); }
 
     // The width of the dots for a number of pages (7 points a dot, 9 between), 37 high.
     static gfx::Size sizeForNumberOfPages(long pages);

@@ -9,6 +9,7 @@ namespace ui {
 
 void ProgressView::setProgress(float progress, bool /*animated*/)
 {
+    setNeedsDisplay();
     m_progress = std::isnan(progress) ? 0.0f : std::clamp(progress, 0.0f, 1.0f);
 }
 

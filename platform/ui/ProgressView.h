@@ -16,9 +16,9 @@ public:
     float progress() const { return m_progress; }
     void setProgress(float progress, bool animated = false);
     const std::optional<gfx::Color>& progressTintColor() const { return m_progressTint; }
-    void setProgressTintColor(std::optional<gfx::Color> color) { m_progressTint = color; }
+    void setProgressTintColor(std::optional<gfx::Color> color) { changeContent(m_progressTint, color); }
     const std::optional<gfx::Color>& trackTintColor() const { return m_trackTint; }
-    void setTrackTintColor(std::optional<gfx::Color> color) { m_trackTint = color; }
+    void setTrackTintColor(std::optional<gfx::Color> color) { changeContent(m_trackTint, color); }
 
     gfx::Size intrinsicContentSize() const override { return { kNoIntrinsicMetric, 2 }; }
     void didMoveToWindow() override;

@@ -3,6 +3,7 @@
 #include "platform/foundation/RunLoopWork.h"
 #include "platform/graphics/Context.h"
 #include "platform/ui/AnimationEngine.h"
+#include "platform/ui/Damage.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewAnimation.h"
@@ -216,6 +217,11 @@ ScreenDisplay::ScreenDisplay(void* window, std::string driver, std::optional<dou
         if (shared->display)
             shared->display->loopDidWork();
     });
+    Damage::setTracking(true);
+    Damage::setObserver([shared = m_shared] {
+        if (shared->display)
+            shared->display->changeArrived();
+    });
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sdlWindow(m_window), &info) && info.subsystem == SDL_SYSWM_X11) {
@@ -242,6 +248,8 @@ ScreenDisplay::~ScreenDisplay()
 {
     m_shared->display = nullptr;
     fnd::setMainRunLoopWorkObserver({});
+    Damage::setObserver({});
+    Damage::setTracking(false);
     if (m_frameCall)
         m_frameCall->cancel();
     if (m_pollCall)
@@ -362,8 +370,28 @@ bool ScreenDisplay::motionAtDisplayRate()
 
 void ScreenDisplay::loopDidWork()
 {
+    // Work that changed nothing on screen draws nothing (a player's clock ticking under a screen
+    // that covers it).
     if (fnd::mainRunLoopWorkCount() == m_workAfterFrame)
         return;
+    // The device turned: the window fits the screen again, drawn whole.
+    if (Screen::mainScreen().bounds().size != m_fittedPoints)
+        Damage::addRect(Screen::mainScreen().bounds());
+    if (Damage::isClean()) {
+        // A video that began to play asks for its frames.
+        if (!m_frameCall || m_frameCall->isCancelled()) {
+            if (auto next = nextAnimatedChange())
+                scheduleFrame(*next);
+        }
+        return;
+    }
+    changeArrived();
+}
+
+void ScreenDisplay::changeArrived()
+{
+    if (m_preparing)
+        return; // drawn in the frame being prepared
     // Shown with the video's next frame, when that comes soon (a slide show's next picture may be
     // seconds away).
     if (m_framePaced && m_frameCall && !m_frameCall->isCancelled() && !motionAtDisplayRate()
@@ -397,6 +425,10 @@ void ScreenDisplay::frameDue()
     drawFrame();
     if (auto next = nextAnimatedChange())
         scheduleFrame(*next);
+    // Views moving by themselves (a view animation) and changes made while drawing keep the
+    // display's rate.
+    if (!Damage::isClean())
+        scheduleFrame();
     m_workAfterFrame = fnd::mainRunLoopWorkCount();
 }
 
@@ -433,23 +465,37 @@ gfx::Rect ScreenDisplay::windowFrame() const
     return { static_cast<double>(x), static_cast<double>(y), static_cast<double>(width), static_cast<double>(height) };
 }
 
-void ScreenDisplay::render()
+namespace {
+
+// How often a frame draws again the blurs its clip cut through.
+constexpr int kMostBlurPasses = 3;
+
+} // namespace
+
+std::vector<ScreenDisplay::PixelRect> ScreenDisplay::pixelRects(const std::vector<gfx::Rect>& rects) const
 {
-    const gfx::Rect screen = Screen::mainScreen().bounds();
-    const auto [width, height] = windowPixelSize(screen.size, m_scale);
-    if (!m_canvas || cairo_image_surface_get_width(m_canvas) != width || cairo_image_surface_get_height(m_canvas) != height) {
-        // A new size: the frame is made afresh, and the next one is shown whole.
-        if (m_canvas)
-            cairo_surface_destroy(m_canvas);
-        m_canvas = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-        m_shownValid = false;
+    const int width = cairo_image_surface_get_width(m_canvas), height = cairo_image_surface_get_height(m_canvas);
+    std::vector<PixelRect> pixels;
+    for (const auto& rect : rects) {
+        const int x0 = std::clamp(static_cast<int>(std::floor(rect.minX() * m_scale)), 0, width);
+        const int y0 = std::clamp(static_cast<int>(std::floor(rect.minY() * m_scale)), 0, height);
+        const int x1 = std::clamp(static_cast<int>(std::ceil(rect.maxX() * m_scale)), 0, width);
+        const int y1 = std::clamp(static_cast<int>(std::ceil(rect.maxY() * m_scale)), 0, height);
+        if (x1 > x0 && y1 > y0)
+            pixels.push_back({ x0, y0, x1 - x0, y1 - y0 });
     }
+    return pixels;
+}
+
+std::vector<gfx::Rect> ScreenDisplay::render(const std::vector<PixelRect>& rects)
+{
     cairo_t* cr = cairo_create(m_canvas);
+    // Only what changed is drawn again: the rest of the frame is the last one's.
+    for (const auto& rect : rects)
+        cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_clip(cr);
+    const gfx::Rect screen = Screen::mainScreen().bounds();
     const auto& windows = Application::sharedApplication().windows();
-    for (const auto& window : windows) {
-        if (!window->isHidden())
-            window->layoutIfNeeded();
-    }
     // Opaque: what no window covers is black, as on the device (nothing to clear under a window
     // that covers the screen with opaque colour).
     const auto first = std::find_if(windows.begin(), windows.end(), [](const auto& window) { return !window->isHidden(); });
@@ -458,15 +504,22 @@ void ScreenDisplay::render()
         cairo_paint(cr);
     }
     cairo_scale(cr, m_scale, m_scale);
+    std::vector<gfx::Rect> cutBlurs;
     {
         gfx::Context context(cr, m_scale);
+        std::vector<gfx::Rect> clipRects;
+        for (const auto& rect : rects)
+            clipRects.push_back({ rect.x / m_scale, rect.y / m_scale, rect.width / m_scale, rect.height / m_scale });
+        ViewRenderer::OnlyWithinClip onlyWithinClip(std::move(clipRects));
         for (const auto& window : windows) {
             if (!window->isHidden())
                 ViewRenderer::drawView(*window, context);
         }
+        cutBlurs = onlyWithinClip.cutBlurs();
     }
     cairo_destroy(cr);
     cairo_surface_flush(m_canvas);
+    return cutBlurs;
 }
 
 SDL_Surface* ScreenDisplay::shownPixels() const
@@ -480,43 +533,46 @@ SDL_Surface* ScreenDisplay::shownPixels() const
     return target;
 }
 
-std::optional<std::pair<int, int>> ScreenDisplay::changedRows() const
+std::optional<ScreenDisplay::PixelRect> ScreenDisplay::changedPart(const PixelRect& rect) const
 {
-    const int height = cairo_image_surface_get_height(m_canvas);
     SDL_Surface* shownSurface = m_shownValid ? shownPixels() : nullptr;
     if (!shownSurface)
-        return std::pair { 0, height };
+        return rect;
     const int stride = cairo_image_surface_get_stride(m_canvas);
-    const size_t rowBytes = static_cast<size_t>(cairo_image_surface_get_width(m_canvas)) * 4;
     const unsigned char* drawn = cairo_image_surface_get_data(m_canvas);
     const auto* shown = static_cast<const unsigned char*>(shownSurface->pixels);
+    const size_t rowBytes = static_cast<size_t>(rect.width) * 4;
     auto rowDiffers = [&](int y) {
         // The top byte of each pixel is undefined on both sides: compare the colours only.
-        const auto* a = reinterpret_cast<const uint32_t*>(drawn + static_cast<size_t>(y) * stride);
-        const auto* b = reinterpret_cast<const uint32_t*>(shown + static_cast<size_t>(y) * shownSurface->pitch);
+        const auto* a = reinterpret_cast<const uint32_t*>(drawn + static_cast<size_t>(y) * stride) + rect.x;
+        const auto* b = reinterpret_cast<const uint32_t*>(shown + static_cast<size_t>(y) * shownSurface->pitch) + rect.x;
         if (std::memcmp(a, b, rowBytes) == 0)
             return false;
-        for (size_t x = 0; x < rowBytes / 4; ++x) {
+        for (int x = 0; x < rect.width; ++x) {
             if ((a[x] ^ b[x]) & 0x00FFFFFFu)
                 return true;
         }
         return false;
     };
-    int first = 0;
-    while (first < height && !rowDiffers(first))
+    int first = rect.y;
+    const int end = rect.y + rect.height;
+    while (first < end && !rowDiffers(first))
         ++first;
-    if (first == height)
+    if (first == end)
         return std::nullopt;
-    int last = height - 1;
+    int last = end - 1;
     while (last > first && !rowDiffers(last))
         --last;
-    return std::pair { first, last + 1 };
+    return PixelRect { rect.x, first, rect.width, last + 1 - first };
 }
 
-void ScreenDisplay::present(int firstRow, int endRow)
+void ScreenDisplay::present(const std::vector<PixelRect>& rects)
 {
     const int width = cairo_image_surface_get_width(m_canvas), height = cairo_image_surface_get_height(m_canvas);
     const int stride = cairo_image_surface_get_stride(m_canvas);
+    int firstRow = height, endRow = 0;
+    for (const auto& rect : rects)
+        firstRow = std::min(firstRow, rect.y), endRow = std::max(endRow, rect.y + rect.height);
     m_presentedRows = { firstRow, endRow };
     SDL_Surface* target = SDL_GetWindowSurface(sdlWindow(m_window));
     if (!target)
@@ -525,15 +581,20 @@ void ScreenDisplay::present(int firstRow, int endRow)
     if (!source)
         return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-    // Only the rows that changed travel to the display server.
-    SDL_Rect band { 0, firstRow, width, endRow - firstRow };
-    SDL_Rect to = band;
-    SDL_BlitSurface(source, &band, target, &to);
+    // Only the parts that changed travel to the display server.
+    std::vector<SDL_Rect> shown;
+    for (const auto& rect : rects) {
+        SDL_Rect part { rect.x, rect.y, rect.width, rect.height };
+        SDL_Rect to = part;
+        SDL_BlitSurface(source, &part, target, &to);
+        SDL_Rect inWindow { rect.x, rect.y, std::min(rect.x + rect.width, target->w) - rect.x, std::min(rect.y + rect.height, target->h) - rect.y };
+        if (inWindow.w > 0 && inWindow.h > 0)
+            shown.push_back(inWindow);
+    }
     SDL_FreeSurface(source);
     m_shownValid = true;
-    SDL_Rect shown { 0, firstRow, std::min(width, target->w), std::max(0, std::min(endRow, target->h) - firstRow) };
-    if (shown.w > 0 && shown.h > 0)
-        SDL_UpdateWindowSurfaceRects(sdlWindow(m_window), &shown, 1);
+    if (!shown.empty())
+        SDL_UpdateWindowSurfaceRects(sdlWindow(m_window), shown.data(), static_cast<int>(shown.size()));
 }
 
 std::shared_ptr<gfx::Image> ScreenDisplay::presentedImage() const
@@ -560,17 +621,54 @@ bool ScreenDisplay::drawFrame()
 {
     auto& loop = fnd::RunLoop::main();
     const auto now = loop.now();
+    m_lastFrame = now;
+    m_drewAny = true;
+    // The sources bring their pictures to the frame's time (marking what changes) and layout
+    // places the views, before the damage is read: what they mark is drawn in this frame.
+    m_preparing = true;
     for (const auto& source : liveSources())
         source->prepareFrame(now);
     fitWindowToScreen();
-    render();
+    for (const auto& window : Application::sharedApplication().windows()) {
+        if (!window->isHidden())
+            window->layoutIfNeeded();
+    }
+    m_preparing = false;
+    std::vector<gfx::Rect> damage = Damage::take();
+    const gfx::Rect screen = Screen::mainScreen().bounds();
+    const auto [width, height] = windowPixelSize(screen.size, m_scale);
+    if (!m_canvas || cairo_image_surface_get_width(m_canvas) != width || cairo_image_surface_get_height(m_canvas) != height) {
+        // A new size: the frame is made afresh, and shown whole.
+        if (m_canvas)
+            cairo_surface_destroy(m_canvas);
+        m_canvas = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        m_shownValid = false;
+        damage = { screen };
+    } else if (!m_shownValid) {
+        damage = { screen };
+    }
+    std::vector<PixelRect> drawn = pixelRects(damage);
+    if (drawn.empty())
+        return false; // nothing on screen changed: no frame
+    auto cutBlurs = render(drawn);
     ++m_framesDrawn;
-    m_lastFrame = now;
-    m_drewAny = true;
-    const auto rows = changedRows();
-    if (!rows)
+    // A blur the clip cut through (a backdrop's, a shadow's) read pixels of the last frame: the
+    // frame is drawn again with all it reads and draws (a few times at most, as a blur drawn
+    // again whole may cut another).
+    for (int pass = 0; pass < kMostBlurPasses && !cutBlurs.empty(); ++pass) {
+        damage.insert(damage.end(), cutBlurs.begin(), cutBlurs.end());
+        damage = Damage::joined(std::move(damage));
+        drawn = pixelRects(damage);
+        cutBlurs = render(drawn);
+    }
+    std::vector<PixelRect> changed;
+    for (const auto& rect : drawn) {
+        if (auto part = changedPart(rect))
+            changed.push_back(*part);
+    }
+    if (changed.empty())
         return false;
-    present(rows->first, rows->second);
+    present(changed);
     ++m_framesPresented;
     // Presenting talks to the display server, which may have handed over events on the way; they
     // are handled on the next turn, with no watcher to wake for them.

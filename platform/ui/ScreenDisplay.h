@@ -8,11 +8,16 @@
 // pointer's pixels map back to points by the same scale. Turning the device (the screen's bounds
 // turning round) fits and centres the window again. A scale chosen by hand holds on any display.
 //
-// Frames are drawn only after something may have changed: a turn of the main run loop that ran
-// work (a view, layer or text changed, an animation step, an event), or a frame source that is
-// animating (a playing video: when its next frame is due). Frames are at least 1/60 s apart on the
-// loop's clock, and a frame whose pixels are those already shown is not presented. An idle
-// application draws nothing. While a video on screen paces the frames, other work shows with its
+// Frames are drawn only when something on screen changed, and only where it changed: a view or
+// layer marks the part of the screen it showed and shows as it changes (Damage.h: its geometry,
+// colours, alpha, hidden, subviews, a label's text, an image's picture, views in an animation, a
+// playing video's next picture). A frame draws the shown windows again clipped to those parts and
+// sends only them to the window; the frame kept from one frame to the next holds the rest. Work
+// on the main run loop that changed nothing on screen (a player's clock ticking under a screen
+// that covers it) draws nothing. Frame sources that are animating (a playing video) are asked
+// before each frame, and frames come when their next picture is due. Frames are at least 1/60 s
+// apart on the loop's clock, and the parts of a frame whose pixels are those already shown are not
+// sent. An idle application draws nothing. While a video on screen paces the frames, other work shows with its
 // next frame (a player's clock ticking at 60 Hz makes no frames of its own), but for input and
 // animations in flight, which keep the display's rate.
 //
@@ -83,13 +88,15 @@ public:
     void pumpEvents();
     DisplayInput& input() { return m_input; }
 
-    // Draws a frame now: lays out and renders the shown windows into the frame kept from one frame
-    // to the next, and presents the rows that differ from the ones shown (from the first to the
-    // last that changed). Answers whether it presented.
+    // Draws a frame now: lays out the shown windows and draws again, into the frame kept from one
+    // frame to the next, only the parts of the screen that changes marked (Damage.h; all of it
+    // the first time and after a change of size), then presents of those parts the rows that
+    // differ from the ones shown. Nothing is drawn when nothing changed. Answers whether it
+    // presented.
     bool drawFrame();
     // A copy of the picture the window shows (nothing before the first frame).
     std::shared_ptr<gfx::Image> presentedImage() const;
-    // The rows of pixels the last presented frame changed: [first, end).
+    // The rows of pixels the last presented frame sent: [first, end) around all its parts.
     std::pair<int, int> lastPresentedRows() const { return m_presentedRows; }
     uint64_t framesDrawn() const { return m_framesDrawn; }
     uint64_t framesPresented() const { return m_framesPresented; }
@@ -101,6 +108,8 @@ private:
     ScreenDisplay(void* window, std::string driver, std::optional<double> chosenScale);
     void handleEvent(const void* event);
     void loopDidWork();
+    // Something on screen changed: a frame, with a video's next picture when that comes soon.
+    void changeArrived();
     // A frame at the display's rate, not before `notBefore`; one already coming later than that
     // rate allows comes sooner.
     void scheduleFrame(fnd::TimePoint notBefore = {});
@@ -110,11 +119,19 @@ private:
     // Animations in flight, and motions run by timers at the display's rate.
     static bool motionAtDisplayRate();
     std::vector<std::shared_ptr<FrameSource>> liveSources();
-    void render();
-    std::optional<std::pair<int, int>> changedRows() const;
+    struct PixelRect {
+        int x, y, width, height;
+    };
+    // Rectangles of screen points as the frame's pixels that they touch.
+    std::vector<PixelRect> pixelRects(const std::vector<gfx::Rect>& rects) const;
+    // Draws the shown windows within the rectangles; answers the blurs the clip cut through (in
+    // screen points, with what they read around them).
+    std::vector<gfx::Rect> render(const std::vector<PixelRect>& rects);
+    // The rows of a drawn rectangle that differ from the ones shown; nothing when none does.
+    std::optional<PixelRect> changedPart(const PixelRect& rect) const;
     // The window's pixels when they can be compared with the canvas row for row, else nothing.
     SDL_Surface* shownPixels() const;
-    void present(int firstRow, int endRow);
+    void present(const std::vector<PixelRect>& rects);
     void fitWindowToScreen();
 
     void* m_window; // SDL_Window
@@ -137,6 +154,7 @@ private:
     std::shared_ptr<std::function<void()>> m_pollTask;
     fnd::TimePoint m_lastFrame {};
     bool m_drewAny = false;
+    bool m_preparing = false; // a frame reads its changes
     uint64_t m_workAfterFrame = UINT64_MAX;
     cairo_surface_t* m_canvas = nullptr; // the frame being drawn
     bool m_shownValid = false; // the window's pixels hold a frame of the canvas's size

@@ -15,17 +15,21 @@ public:
     std::string className() const override { return "ShapeLayer"; }
 
     const std::optional<BezierPath>& path() const { return m_path; }
-    void setPath(std::optional<BezierPath> path) { m_path = std::move(path); }
+    void setPath(std::optional<BezierPath> path)
+    {
+        setNeedsDisplay();
+        m_path = std::move(path);
+    }
     const std::optional<gfx::Color>& fillColor() const { return m_fillColor; }
-    void setFillColor(std::optional<gfx::Color> color) { m_fillColor = color; }
+    void setFillColor(std::optional<gfx::Color> color) { changeTo(m_fillColor, color); }
     const std::optional<gfx::Color>& strokeColor() const { return m_strokeColor; }
-    void setStrokeColor(std::optional<gfx::Color> color) { m_strokeColor = color; }
+    void setStrokeColor(std::optional<gfx::Color> color) { changeTo(m_strokeColor, color); }
     double lineWidth() const { return m_lineWidth; }
-    void setLineWidth(double width) { m_lineWidth = width; }
+    void setLineWidth(double width) { changeTo(m_lineWidth, width); }
     double strokeStart() const { return m_strokeStart; }
-    void setStrokeStart(double value) { m_strokeStart = value; }
+    void setStrokeStart(double value) { changeTo(m_strokeStart, value); }
     double strokeEnd() const { return m_strokeEnd; }
-    void setStrokeEnd(double value) { m_strokeEnd = value; }
+    void setStrokeEnd(double value) { changeTo(m_strokeEnd, value); }
 
     // Whether the filled path covers `p` (in this layer's bounds space).
     bool containsPoint(gfx::Point p) const { return m_path && m_fillColor && m_path->containsPoint(p); }

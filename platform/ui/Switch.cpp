@@ -14,6 +14,7 @@ Switch::Switch(const gfx::Rect& frame)
 
 void Switch::setOn(bool on, bool /*animated*/)
 {
+    setNeedsDisplay();
     m_on = on;
 }
 

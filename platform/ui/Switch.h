@@ -16,9 +16,9 @@ public:
     bool isOn() const { return m_on; }
     void setOn(bool on, bool animated = false);
     const std::optional<gfx::Color>& onTintColor() const { return m_onTint; }
-    void setOnTintColor(std::optional<gfx::Color> color) { m_onTint = color; }
+    void setOnTintColor(std::optional<gfx::Color> color) { changeContent(m_onTint, color); }
     const std::optional<gfx::Color>& thumbTintColor() const { return m_thumbTint; }
-    void setThumbTintColor(std::optional<gfx::Color> color) { m_thumbTint = color; }
+    void setThumbTintColor(std::optional<gfx::Color> color) { changeContent(m_thumbTint, color); }
 
     // A switch has the platform's fixed size.
     gfx::Size intrinsicContentSize() const override { return { 51, 31 }; }

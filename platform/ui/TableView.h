@@ -150,12 +150,12 @@ public:
     void setBackgroundView(std::shared_ptr<View> view);
 
     TableViewCellSeparatorStyle separatorStyle() const { return m_separatorStyle; }
-    void setSeparatorStyle(TableViewCellSeparatorStyle style) { m_separatorStyle = style; }
+    void setSeparatorStyle(TableViewCellSeparatorStyle style) { changeContent(m_separatorStyle, style); }
     std::optional<gfx::Color> separatorColor() const { return m_separatorColor; }
-    void setSeparatorColor(std::optional<gfx::Color> color) { m_separatorColor = color; }
+    void setSeparatorColor(std::optional<gfx::Color> color) { changeContent(m_separatorColor, color); }
     // Given to every cell as it is shown (unless nothing).
     std::optional<gfx::EdgeInsets> separatorInset() const { return m_separatorInset; }
-    void setSeparatorInset(std::optional<gfx::EdgeInsets> insets) { m_separatorInset = insets; }
+    void setSeparatorInset(std::optional<gfx::EdgeInsets> insets) { changeContent(m_separatorInset, insets); }
 
     // Registration and reuse.
     void registerCellFactory(std::string reuseIdentifier, CellFactory factory);

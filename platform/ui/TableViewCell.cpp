@@ -84,6 +84,7 @@ std::shared_ptr<ImageView> TableViewCell::imageView()
 
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType type)
 {
+    setNeedsDisplay();
     m_accessoryType = type;
     setNeedsLayout();
 }
@@ -118,24 +119,28 @@ void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view)
 
 void TableViewCell::setSelectionStyle(TableViewCellSelectionStyle style)
 {
+    setNeedsDisplay();
     m_selectionStyle = style;
     updateSelectionLook();
 }
 
 void TableViewCell::setSelected(bool selected, bool /*animated*/)
 {
+    setNeedsDisplay();
     m_selected = selected;
     updateSelectionLook();
 }
 
 void TableViewCell::setHighlighted(bool highlighted, bool /*animated*/)
 {
+    setNeedsDisplay();
     m_highlighted = highlighted;
     updateSelectionLook();
 }
 
 void TableViewCell::setEditing(bool editing, bool /*animated*/)
 {
+    setNeedsDisplay();
     m_editing = editing;
     if (!editing)
         hideActions();

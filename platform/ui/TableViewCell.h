@@ -68,7 +68,7 @@ public:
     bool isEditing() const { return m_editing; }
     virtual void setEditing(bool editing, bool animated = false);
     gfx::EdgeInsets separatorInset() const { return m_separatorInset; }
-    void setSeparatorInset(const gfx::EdgeInsets& insets) { m_separatorInset = insets; }
+    void setSeparatorInset(const gfx::EdgeInsets& insets) { changeContent(m_separatorInset, insets); }
     double indentationLevel() const { return m_indentationLevel; }
     void setIndentationLevel(double level) { m_indentationLevel = level; }
 

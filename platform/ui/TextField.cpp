@@ -36,12 +36,14 @@ TextField::~TextField()
 
 void TextField::setText(std::string text)
 {
+    setNeedsDisplay();
     m_text = std::move(text);
     m_selectedRange = { m_text.size(), 0 };
 }
 
 void TextField::setPlaceholder(std::string placeholder)
 {
+    setNeedsDisplay();
     m_placeholder = std::move(placeholder);
     m_attributedPlaceholder.reset();
 }
@@ -55,12 +57,14 @@ gfx::AttributedString TextField::attributedPlaceholder() const
 
 void TextField::setAttributedPlaceholder(std::optional<gfx::AttributedString> placeholder)
 {
+    setNeedsDisplay();
     m_attributedPlaceholder = std::move(placeholder);
     m_placeholder = m_attributedPlaceholder ? m_attributedPlaceholder->string() : std::string();
 }
 
 void TextField::setLeftView(std::shared_ptr<View> view)
 {
+    setNeedsDisplay();
     if (m_leftView)
         m_leftView->removeFromSuperview();
     m_leftView = std::move(view);
@@ -70,6 +74,7 @@ void TextField::setLeftView(std::shared_ptr<View> view)
 
 void TextField::setSelectedRange(TextRange range)
 {
+    setNeedsDisplay();
     range.location = std::min(range.location, m_text.size());
     range.length = std::min(range.length, m_text.size() - range.location);
     m_selectedRange = range;
@@ -108,6 +113,7 @@ bool TextField::becomeFirstResponder()
         return false;
     if (!Control::becomeFirstResponder())
         return false;
+    setNeedsDisplay();
     m_editing = true;
     if (m_clearsOnBeginEditing)
         setText({});
@@ -129,6 +135,7 @@ bool TextField::resignFirstResponder()
         return false;
     if (!Control::resignFirstResponder())
         return false;
+    setNeedsDisplay();
     m_editing = false;
     Keyboard::sharedKeyboard().hide();
     if (delegate)

@@ -84,15 +84,15 @@ public:
     void setAttributedPlaceholder(std::optional<gfx::AttributedString> placeholder);
 
     const gfx::Font& font() const { return m_font; }
-    void setFont(gfx::Font font) { m_font = std::move(font); }
+    void setFont(gfx::Font font) { changeContent(m_font, std::move(font)); }
     const gfx::Color& textColor() const { return m_textColor; }
-    void setTextColor(gfx::Color color) { m_textColor = color; }
+    void setTextColor(gfx::Color color) { changeContent(m_textColor, color); }
     gfx::TextAlignment textAlignment() const { return m_alignment; }
-    void setTextAlignment(gfx::TextAlignment alignment) { m_alignment = alignment; }
+    void setTextAlignment(gfx::TextAlignment alignment) { changeContent(m_alignment, alignment); }
     TextBorderStyle borderStyle() const { return m_borderStyle; }
-    void setBorderStyle(TextBorderStyle style) { m_borderStyle = style; }
+    void setBorderStyle(TextBorderStyle style) { changeContent(m_borderStyle, style); }
     TextFieldViewMode clearButtonMode() const { return m_clearButtonMode; }
-    void setClearButtonMode(TextFieldViewMode mode) { m_clearButtonMode = mode; }
+    void setClearButtonMode(TextFieldViewMode mode) { changeContent(m_clearButtonMode, mode); }
     bool clearsOnBeginEditing() const { return m_clearsOnBeginEditing; }
     void setClearsOnBeginEditing(bool clears) { m_clearsOnBeginEditing = clears; }
     ReturnKeyType returnKeyType() const { return m_returnKeyType; }
@@ -104,7 +104,7 @@ public:
     TextAutocorrectionType autocorrectionType() const { return m_autocorrection; }
     void setAutocorrectionType(TextAutocorrectionType type) { m_autocorrection = type; }
     bool isSecureTextEntry() const { return m_secure; }
-    void setSecureTextEntry(bool secure) { m_secure = secure; }
+    void setSecureTextEntry(bool secure) { changeContent(m_secure, secure); }
     // A view the keyboard shows in place of its keys (a picker), at the view's own height.
     const std::shared_ptr<View>& inputView() const { return m_inputView; }
     void setInputView(std::shared_ptr<View> view) { m_inputView = std::move(view); }
@@ -114,7 +114,7 @@ public:
     const std::shared_ptr<View>& leftView() const { return m_leftView; }
     void setLeftView(std::shared_ptr<View> view);
     TextFieldViewMode leftViewMode() const { return m_leftViewMode; }
-    void setLeftViewMode(TextFieldViewMode mode) { m_leftViewMode = mode; }
+    void setLeftViewMode(TextFieldViewMode mode) { changeContent(m_leftViewMode, mode); }
 
     bool isEditing() const { return m_editing; }
     // Where typing goes (the end of the text unless moved).

@@ -30,6 +30,7 @@ void TextView::setDelegate(std::weak_ptr<TextViewDelegate> delegate)
 
 void TextView::setText(std::string text)
 {
+    setNeedsDisplay();
     m_text = std::move(text);
     m_attributedText.reset();
     m_selectedRange = { m_text.size(), 0 };
@@ -56,6 +57,7 @@ gfx::AttributedString TextView::attributedText() const
 
 void TextView::setAttributedText(std::optional<gfx::AttributedString> text)
 {
+    setNeedsDisplay();
     m_attributedText = std::move(text);
     m_text = m_attributedText ? m_attributedText->string() : std::string();
     m_selectedRange = { m_text.size(), 0 };
@@ -64,30 +66,35 @@ void TextView::setAttributedText(std::optional<gfx::AttributedString> text)
 
 void TextView::setFont(gfx::Font font)
 {
+    setNeedsDisplay();
     m_font = std::move(font);
     updateContentSize();
 }
 
 void TextView::setTextAlignment(gfx::TextAlignment alignment)
 {
+    setNeedsDisplay();
     m_alignment = alignment;
     updateContentSize();
 }
 
 void TextView::setTextContainerInset(const gfx::EdgeInsets& insets)
 {
+    setNeedsDisplay();
     m_textContainerInset = insets;
     updateContentSize();
 }
 
 void TextView::setLineFragmentPadding(double padding)
 {
+    setNeedsDisplay();
     m_lineFragmentPadding = padding;
     updateContentSize();
 }
 
 void TextView::setEditable(bool editable)
 {
+    setNeedsDisplay();
     m_editable = editable;
     if (!editable && isFirstResponder())
         resignFirstResponder();
@@ -95,6 +102,7 @@ void TextView::setEditable(bool editable)
 
 void TextView::setSelectedRange(TextRange range)
 {
+    setNeedsDisplay();
     range.location = std::min(range.location, m_text.size());
     range.length = std::min(range.length, m_text.size() - range.location);
     m_selectedRange = range;

@@ -67,7 +67,7 @@ public:
     const gfx::Font& font() const { return m_font; }
     void setFont(gfx::Font font);
     const gfx::Color& textColor() const { return m_textColor; }
-    void setTextColor(gfx::Color color) { m_textColor = color; }
+    void setTextColor(gfx::Color color) { changeContent(m_textColor, color); }
     gfx::TextAlignment textAlignment() const { return m_alignment; }
     void setTextAlignment(gfx::TextAlignment alignment);
     // Between the view's edges and the text (8 points above and below unless set).
@@ -79,7 +79,7 @@ public:
 
     // Laid over every link's run (the tint colour unless set).
     gfx::TextAttributes linkTextAttributes() const;
-    void setLinkTextAttributes(std::optional<gfx::TextAttributes> attributes) { m_linkTextAttributes = std::move(attributes); }
+    void setLinkTextAttributes(std::optional<gfx::TextAttributes> attributes) { changeContent(m_linkTextAttributes, std::move(attributes)); }
     // The link under a point of the view (its bounds' space): the URL and the link's whole range.
     std::optional<std::pair<std::string, TextRange>> linkAtPoint(gfx::Point point) const;
 

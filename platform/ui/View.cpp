@@ -203,6 +203,7 @@ void View::attachToSuperview(std::shared_ptr<View> view, size_t index)
 {
     if (view.get() == this || isDescendantOfView(view.get()))
         throw std::logic_error("a view cannot be added to itself or to one of its own subviews");
+    view->setNeedsDisplay(); // where it showed before
     auto previous = view->m_superview.lock();
     if (previous.get() == this) {
         // A move within the same superview: no superview or window hooks.
@@ -232,6 +233,7 @@ void View::attachToSuperview(std::shared_ptr<View> view, size_t index)
             controller->viewDidMoveToWindow(newWindow != nullptr);
     }
     didAddSubview(*view);
+    view->setNeedsDisplay(); // a view that came into a window shows from now on
     view->setNeedsLayout();
     LayoutEngine::viewTreeDidChange();
 }
@@ -257,6 +259,7 @@ void View::removeFromSuperview()
     if (!parent)
         return;
     auto self = shared_from_this(); // the parent may hold the last reference
+    setNeedsDisplay();
     Window* oldWindow = m_window;
     willMoveToSuperview(nullptr);
     if (oldWindow)
@@ -280,6 +283,7 @@ void View::bringSubviewToFront(const View& view)
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& v) { return v.get() == &view; });
     if (it == m_subviews.end())
         return;
+    view.setNeedsDisplay();
     std::rotate(it, it + 1, m_subviews.end());
 }
 
@@ -288,13 +292,17 @@ void View::sendSubviewToBack(const View& view)
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& v) { return v.get() == &view; });
     if (it == m_subviews.end())
         return;
+    view.setNeedsDisplay();
     std::rotate(m_subviews.begin(), it, it + 1);
 }
 
 void View::exchangeSubviewAtIndex(size_t index1, size_t index2)
 {
-    if (index1 < m_subviews.size() && index2 < m_subviews.size())
+    if (index1 < m_subviews.size() && index2 < m_subviews.size() && index1 != index2) {
+        m_subviews[index1]->setNeedsDisplay();
+        m_subviews[index2]->setNeedsDisplay();
         std::swap(m_subviews[index1], m_subviews[index2]);
+    }
 }
 
 bool View::isDescendantOfView(const View* view) const

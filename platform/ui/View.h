@@ -91,16 +91,31 @@ public:
     bool isHidden() const { return m_layer->isHidden(); }
     void setHidden(bool hidden) { m_layer->setHidden(hidden); }
     bool isOpaque() const { return m_opaque; }
-    void setOpaque(bool opaque) { m_opaque = opaque; }
+    void setOpaque(bool opaque)
+    {
+        if (opaque != m_opaque)
+            setNeedsDisplay();
+        m_opaque = opaque;
+    }
     const std::optional<gfx::Color>& backgroundColor() const { return m_layer->backgroundColor(); }
     virtual void setBackgroundColor(std::optional<gfx::Color> color);
     bool clipsToBounds() const { return m_layer->masksToBounds(); }
     void setClipsToBounds(bool clips) { m_layer->setMasksToBounds(clips); }
     ContentMode contentMode() const { return m_contentMode; }
-    void setContentMode(ContentMode mode) { m_contentMode = mode; }
+    void setContentMode(ContentMode mode)
+    {
+        if (mode != m_contentMode)
+            setNeedsDisplay();
+        m_contentMode = mode;
+    }
     // The tint colour: set here, else the superview's, else the system's blue.
     gfx::Color tintColor() const;
-    void setTintColor(std::optional<gfx::Color> color) { m_tintColor = color; }
+    void setTintColor(std::optional<gfx::Color> color)
+    {
+        if (color != m_tintColor)
+            setNeedsDisplay();
+        m_tintColor = color;
+    }
 
     bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
     void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
@@ -124,6 +139,13 @@ public:
     void setAccessibilityLabel(std::string label) { m_accessibilityLabel = std::move(label); }
     bool isAccessibilityElement() const { return m_accessibilityElement; }
     void setAccessibilityElement(bool element) { m_accessibilityElement = element; }
+
+    // Marks what the view shows (with its subviews) for drawing again: its own content changed (a
+    // label's text, an image view's picture). Changes of the view's geometry, colours and subviews
+    // mark it themselves.
+    void setNeedsDisplay() const { m_layer->setNeedsDisplay(); }
+    // Whether the view's content changes by itself now (an image view playing its frames).
+    virtual bool isContentAnimating() const { return false; }
 
     // What the view shows as text or image, for the test driver and the tree dump (labels, buttons,
     // text fields and image views answer).
@@ -224,6 +246,14 @@ public:
 
     // Whether the view and all its ancestors are shown (not hidden, alpha above 0.01) and it is in a window.
     bool isVisibleInWindow() const;
+
+protected:
+    // Sets a value the view's drawing shows, marking the view when it changes.
+    template <typename T, typename U>
+    void changeContent(T& field, U&& value) const
+    {
+        m_layer->changeTo(field, std::forward<U>(value));
+    }
 
 private:
     friend class ViewController;

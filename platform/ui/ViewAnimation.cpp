@@ -284,6 +284,17 @@ bool ViewAnimation::anyAnimating()
     return std::any_of(records.begin(), records.end(), [](const auto& entry) { return !entry.second.view.expired(); });
 }
 
+std::vector<std::shared_ptr<const View>> ViewAnimation::animatingViews()
+{
+    std::vector<std::shared_ptr<const View>> views;
+    for (const auto& [key, record] : state().records) {
+        auto view = record.view.lock();
+        if (view && (views.empty() || views.back() != view))
+            views.push_back(std::move(view));
+    }
+    return views;
+}
+
 bool ViewAnimation::hasAnimations(const View& view)
 {
     for (auto p : { Property::Center, Property::Bounds, Property::Transform, Property::Alpha, Property::BackgroundColor }) {

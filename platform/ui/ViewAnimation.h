@@ -23,6 +23,8 @@
 #include "platform/ui/AnimationValue.h"
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace ui {
 
@@ -67,6 +69,8 @@ public:
     static bool hasAnimations(const View& view);
     // Whether any view that is still there is animating now.
     static bool anyAnimating();
+    // The views in a view animation now.
+    static std::vector<std::shared_ptr<const View>> animatingViews();
     // Ends the view's animations; their blocks complete with false.
     static void removeAllAnimations(const View& view);
 

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace ui {
 
@@ -106,6 +107,75 @@ bool isShown(const Layer& layer, const Shown& shown)
     return !layer.isHidden() && shown.opacity > 0;
 }
 
+// Drawings of the display's frames leave out what lies outside the clip (the damage).
+bool g_skipOutsideClip = false;
+// The rectangles the clip is made of, in the base space (none: its bounding box tells).
+std::vector<gfx::Rect> g_clipRects;
+// The blurs (of a backdrop, of a shadow) such a drawing could not make whole, the clip cutting off
+// some of what they blur: what they read and draw, in the base space (the target's points).
+std::vector<gfx::Rect> g_cutBlurs;
+
+// The box of a rectangle of the context's user space in its base space.
+gfx::Rect baseBox(const gfx::Context& context, const gfx::Rect& rect)
+{
+    const gfx::AffineTransform toDevice = context.currentTransform();
+    const gfx::Point corners[] = { toDevice.apply({ rect.minX(), rect.minY() }), toDevice.apply({ rect.maxX(), rect.minY() }),
+        toDevice.apply({ rect.minX(), rect.maxY() }), toDevice.apply({ rect.maxX(), rect.maxY() }) };
+    double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+    for (const auto& c : corners)
+        x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+bool containsRect(const gfx::Rect& outer, const gfx::Rect& inner)
+{
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
+}
+
+// Notes a blur that reads and draws within `reach` (in the context's user space) when the clip
+// cuts through that: drawn whole, it needs all of it drawn again.
+void noteBlurCutByClip(const gfx::Context& context, const gfx::Rect& reach)
+{
+    if (!g_skipOutsideClip)
+        return;
+    if (g_clipRects.empty()) {
+        const gfx::Rect shown = context.clipBoundingBox().intersection(reach);
+        if (!shown.isEmpty() && shown != reach)
+            g_cutBlurs.push_back(baseBox(context, reach));
+        return;
+    }
+    const gfx::Rect read = baseBox(context, reach);
+    const bool within = std::any_of(g_clipRects.begin(), g_clipRects.end(), [&](const gfx::Rect& clip) { return containsRect(clip, read); });
+    const bool touched = std::any_of(g_clipRects.begin(), g_clipRects.end(), [&](const gfx::Rect& clip) { return clip.intersects(read); });
+    if (touched && !within)
+        g_cutBlurs.push_back(read);
+}
+
+// A point of a layer's bounds space in its superlayer's space, as the layer shows now (as
+// enterLayerSpace places it: its anchor at its position, through its transform).
+gfx::Point placePoint(const Layer& layer, const Shown& shown, gfx::Point p)
+{
+    const gfx::Point anchor { shown.bounds.x() + shown.bounds.width() * layer.anchorPoint().x,
+        shown.bounds.y() + shown.bounds.height() * layer.anchorPoint().y };
+    const gfx::Point turned = shown.transform.apply({ p.x - anchor.x, p.y - anchor.y });
+    return { turned.x + shown.position.x, turned.y + shown.position.y };
+}
+
+// The box of a rectangle of a layer's bounds space in its superlayer's space, as it shows now.
+gfx::Rect placeRect(const Layer& layer, const Shown& shown, const gfx::Rect& rect)
+{
+    const gfx::Point corners[] = {
+        placePoint(layer, shown, { rect.minX(), rect.minY() }),
+        placePoint(layer, shown, { rect.maxX(), rect.minY() }),
+        placePoint(layer, shown, { rect.minX(), rect.maxY() }),
+        placePoint(layer, shown, { rect.maxX(), rect.maxY() }),
+    };
+    double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+    for (const auto& c : corners)
+        x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
+    return { x0, y0, x1 - x0, y1 - y0 };
+}
+
 gfx::Rect unionRect(const gfx::Rect& a, const gfx::Rect& b)
 {
     if (a.isEmpty())
@@ -158,10 +228,6 @@ gfx::Rect drawnExtent(const Layer& layer)
     return extent;
 }
 
-bool containsRect(const gfx::Rect& outer, const gfx::Rect& inner)
-{
-    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
-}
 
 // The part of its superview's space that a view paints over all over with opaque colour as it shows
 // now: its bounds when its background is opaque (square corners, whole opacity, no mask), else the
@@ -187,14 +253,7 @@ std::optional<gfx::Rect> opaqueCover(const View& view, int levels)
     }
     if (!cover || cover->isEmpty())
         return std::nullopt;
-    // As enterLayerSpace places the layer: its anchor at its position, through its transform.
-    const gfx::Point anchor { shown.bounds.x() + shown.bounds.width() * layer.anchorPoint().x,
-        shown.bounds.y() + shown.bounds.height() * layer.anchorPoint().y };
-    auto place = [&](gfx::Point p) {
-        const gfx::Point turned = shown.transform.apply({ p.x - anchor.x, p.y - anchor.y });
-        return gfx::Point { turned.x + shown.position.x, turned.y + shown.position.y };
-    };
-    const gfx::Point a = place({ cover->minX(), cover->minY() }), b = place({ cover->maxX(), cover->maxY() });
+    const gfx::Point a = placePoint(layer, shown, { cover->minX(), cover->minY() }), b = placePoint(layer, shown, { cover->maxX(), cover->maxY() });
     return gfx::Rect { std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y) };
 }
 
@@ -254,7 +313,13 @@ bool beginCompositing(const Layer& layer, const Shown& shown, gfx::Context& cont
     } else {
         context.setShadow(std::nullopt);
     }
-    context.beginTransparencyLayerWithRect(drawnExtent(layer).insetBy(-1, -1));
+    const gfx::Rect group = drawnExtent(layer).insetBy(-1, -1);
+    if (shadow) {
+        // The shadow is the group's picture blurred: all of it, where the clip cuts it.
+        const double margin = 3 * layer.shadowRadius() + 1;
+        noteBlurCutByClip(context, unionRect(group, group.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-margin, -margin)));
+    }
+    context.beginTransparencyLayerWithRect(group);
     return true;
 }
 
@@ -353,6 +418,83 @@ void drawImageView(const ImageView& imageView, gfx::Context& context)
     context.setInterpolationQuality(gfx::InterpolationQuality::Medium);
     context.drawImage(*image, target);
     context.restoreGState();
+}
+
+// How far beyond its bounds a backdrop blur reads, in points (three of the blur's deviations).
+constexpr double kBlurReach = 3 * VisualEffectView::kBlurRadius + 1;
+
+// Where a layer's own drawing can reach beyond its bounds (in its bounds space): a shape layer's
+// path, an image view's picture placed by its content mode, a label's text taller than the label
+// and its glyphs' overhang, a switch's knob shadow.
+gfx::Rect contentExtent(const Layer& layer, const gfx::Rect& bounds)
+{
+    gfx::Rect extent = bounds;
+    if (auto* shape = dynamic_cast<const ShapeLayer*>(&layer); shape && shape->path()) {
+        const double margin = shape->lineWidth() / 2 + 1;
+        extent = unionRect(extent, toPath(*shape->path()).boundingBox().insetBy(-margin, -margin));
+    }
+    const View* view = layer.delegateView();
+    if (!view)
+        return extent;
+    if (auto* label = dynamic_cast<const Label*>(view)) {
+        const double size = label->font().pointSize();
+        const gfx::Size shadow = label->shadowColor() ? label->shadowOffset() : gfx::Size {};
+        extent = extent.insetBy(-(size / 2 + 2 + std::fabs(shadow.width)), -(1.5 * size + 2 + std::fabs(shadow.height)));
+    } else if (auto* imageView = dynamic_cast<const ImageView*>(view)) {
+        if (auto image = imageView->displayedImage())
+            extent = unionRect(extent, placeImage(image->size(), bounds, imageView->contentMode()));
+    } else if (dynamic_cast<const Switch*>(view)) {
+        extent = extent.insetBy(-6, -6);
+    } else if (dynamic_cast<const VisualEffectView*>(view)) {
+        // What lies this near it changes its blur.
+        extent = extent.insetBy(-kBlurReach, -kBlurReach);
+    }
+    return extent;
+}
+
+gfx::Rect placedExtent(const Layer& layer, const Shown& shown);
+
+// Where a layer and all it holds can show, in its bounds space, as they show now.
+gfx::Rect shownExtent(const Layer& layer, const Shown& shown)
+{
+    if (layer.masksToBounds())
+        return shown.bounds;
+    gfx::Rect extent = contentExtent(layer, shown.bounds);
+    auto addChild = [&](const Layer& child) {
+        const Shown childShown = shownValues(child);
+        if (isShown(child, childShown))
+            extent = unionRect(extent, placedExtent(child, childShown));
+    };
+    for (const auto& sublayer : layer.sublayers())
+        addChild(*sublayer);
+    if (const View* view = layer.delegateView()) {
+        for (const auto& subview : view->subviews())
+            addChild(subview->layer());
+    }
+    return extent;
+}
+
+// The same with the layer's shadow, in its superlayer's space.
+gfx::Rect placedExtent(const Layer& layer, const Shown& shown)
+{
+    gfx::Rect extent = placeRect(layer, shown, shownExtent(layer, shown));
+    if (layer.shadowOpacity() > 0) {
+        const double margin = 3 * layer.shadowRadius() + 1;
+        extent = unionRect(extent, extent.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-margin, -margin));
+    }
+    return extent;
+}
+
+
+// Whether a layer about to be drawn (the context in its superlayer's space) can show within the clip.
+bool touchesClip(const Layer& layer, const Shown& shown, const gfx::Context& context)
+{
+    const gfx::Rect clip = context.clipBoundingBox();
+    if (placeRect(layer, shown, shown.bounds).intersects(clip))
+        return true;
+    if (layer.masksToBounds() && layer.shadowOpacity() <= 0)
+        return false;
+    return placedExtent(layer, shown).intersects(clip);
 }
 
 // The platform's stock colours of the controls.
@@ -596,6 +738,8 @@ void drawTableViewCellDecorations(const TableViewCell& cell, gfx::Context& conte
 void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
 {
     if (auto* effect = dynamic_cast<const VisualEffectView*>(&view)) {
+        // The blur reads its backdrop beyond the clip: there, the last frame's pixels.
+        noteBlurCutByClip(context, effect->bounds().insetBy(-kBlurReach, -kBlurReach));
         context.blurBackdropInRect(effect->bounds(), VisualEffectView::kBlurRadius);
         context.setFillColor(effect->effectTintColor());
         context.fillRect(effect->bounds());
@@ -734,7 +878,7 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
 void ViewRenderer::drawSublayer(const Layer& layer, gfx::Context& context)
 {
     Shown shown = shownValues(layer);
-    if (!isShown(layer, shown))
+    if (!isShown(layer, shown) || (g_skipOutsideClip && !touchesClip(layer, shown, context)))
         return;
     context.saveGState();
     enterLayerSpace(layer, shown, context);
@@ -746,12 +890,75 @@ void ViewRenderer::drawView(const View& view, gfx::Context& context)
 {
     const Layer& layer = view.layer();
     Shown shown = shownValues(layer);
-    if (!isShown(layer, shown))
+    if (!isShown(layer, shown) || (g_skipOutsideClip && !touchesClip(layer, shown, context)))
         return;
     context.saveGState();
     enterLayerSpace(layer, shown, context);
     drawLayerContents(&view, layer, context);
     context.restoreGState();
+}
+
+std::optional<gfx::Rect> ViewRenderer::screenExtent(const Layer& layer)
+{
+    const Shown shown = shownValues(layer);
+    if (!isShown(layer, shown))
+        return std::nullopt;
+    gfx::Rect rect = placedExtent(layer, shown);
+    const Layer* current = &layer;
+    std::shared_ptr<const View> holder; // keeps the superview reached through a view
+    for (;;) {
+        const Layer* parent = current->superlayer();
+        if (!parent) {
+            const View* view = current->delegateView();
+            if (!view)
+                return std::nullopt;
+            auto superview = view->superview();
+            if (!superview) {
+                if (dynamic_cast<const Window*>(view))
+                    return rect;
+                return std::nullopt;
+            }
+            holder = std::move(superview);
+            parent = &holder->layer();
+        }
+        const Shown parentShown = shownValues(*parent);
+        if (!isShown(*parent, parentShown))
+            return std::nullopt;
+        if (parent->masksToBounds()) {
+            rect = rect.intersection(parentShown.bounds);
+            if (rect.isEmpty())
+                return gfx::Rect {};
+        }
+        rect = placeRect(*parent, parentShown, rect);
+        current = parent;
+    }
+}
+
+bool ViewRenderer::isInWindow(const Layer& layer)
+{
+    const Layer* current = &layer;
+    while (current->superlayer())
+        current = current->superlayer();
+    const View* view = current->delegateView();
+    return view && view->window() != nullptr;
+}
+
+ViewRenderer::OnlyWithinClip::OnlyWithinClip(std::vector<gfx::Rect> clipRects)
+    : m_was(std::exchange(g_skipOutsideClip, true))
+{
+    g_cutBlurs.clear();
+    g_clipRects = std::move(clipRects);
+}
+
+std::vector<gfx::Rect> ViewRenderer::OnlyWithinClip::cutBlurs() const
+{
+    return g_cutBlurs;
+}
+
+ViewRenderer::OnlyWithinClip::~OnlyWithinClip()
+{
+    g_skipOutsideClip = m_was;
+    g_clipRects.clear();
 }
 
 std::shared_ptr<gfx::Image> ViewRenderer::imageOfView(const View& view, double scale)

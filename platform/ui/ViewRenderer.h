@@ -31,7 +31,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -53,6 +55,32 @@ public:
     // Whether the view as it shows now paints over all of `rect` (in its superview's space; a
     // window's is the screen) with opaque colour, itself or through its subviews.
     static bool coversWithOpaqueColour(const View& view, const gfx::Rect& rect);
+
+    // Where a layer shows with all it holds (shadows, and what a label, an image view or a shape
+    // layer draws beyond its bounds) as it shows now, in screen points; nothing when it shows
+    // nowhere (hidden, or in no window), an empty rectangle when a clipping layer above it cuts it off.
+    static std::optional<gfx::Rect> screenExtent(const Layer& layer);
+    // Whether the layer's view tree is in a window.
+    static bool isInWindow(const Layer& layer);
+
+    // While one lives, drawing leaves out the views and layers that show nowhere within the clip
+    // (the display's frames, clipped to what changed; snapshots draw everything).
+    class OnlyWithinClip {
+    public:
+        // The rectangles the clip is made of, in the drawing's base space (the target's points),
+        // when known.
+        explicit OnlyWithinClip(std::vector<gfx::Rect> clipRects = {});
+        ~OnlyWithinClip();
+        OnlyWithinClip(const OnlyWithinClip&) = delete;
+        OnlyWithinClip& operator=(const OnlyWithinClip&) = delete;
+        // The backdrop blurs drawn so far whose backdrop the clip cut, with what they read around
+        // them, in the drawing's base space (the target's points): to be exact they need all of
+        // that drawn again.
+        std::vector<gfx::Rect> cutBlurs() const;
+
+    private:
+        bool m_was;
+    };
 
 private:
     static void drawLayerContents(const View* view, const Layer& layer, gfx::Context& context);

@@ -18,7 +18,7 @@ public:
     std::string className() const override { return "WebPageView"; }
 
     const std::shared_ptr<WebPage>& page() const { return m_page; }
-    void setPage(std::shared_ptr<WebPage> page) { m_page = std::move(page); }
+    void setPage(std::shared_ptr<WebPage> page) { changeContent(m_page, std::move(page)); }
 
     // Draws the page within the context's clip (the view's own space is the page's).
     void drawPage(gfx::Context& context) const;

@@ -33,7 +33,7 @@ public:
     std::string className() const override { return "Window"; }
 
     double windowLevel() const { return m_windowLevel; }
-    void setWindowLevel(double level) { m_windowLevel = level; }
+    void setWindowLevel(double level) { changeContent(m_windowLevel, level); }
 
     // Shows the window and makes it the key window of the application.
     void makeKeyAndVisible();

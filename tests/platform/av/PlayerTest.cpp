@@ -13,7 +13,11 @@
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/VideoMeasurementClient.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScreenDisplay.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/foundation/URL.h"
@@ -744,6 +748,61 @@ TEST_F(PlayerTest, ALayerUnderAnOpaqueScreenDecodesNoPictureWhileItsPlayerGoesOn
     EXPECT_GT(layer->packetsDecoded(), 0u);
     EXPECT_TRUE(layer->isAnimating());
     player->removeTimeObserver(token);
+}
+
+// In the desktop window (SDL's dummy driver): a playing layer under an opaque screen makes the
+// window draw no frame at all, decodes nothing and asks for no frames, while its player's clock
+// and time events go on; uncovered, it shows the picture at the playhead at the stream's rate.
+TEST_F(PlayerTest, InTheWindowALayerUnderAnOpaqueScreenMakesNoFramesWhileItsPlayerGoesOn)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ui::Application::sharedApplication().reset();
+    ui::Screen::mainScreen().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+    ui::Screen::mainScreen().setScale(2);
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
+    auto window = ui::Window::create();
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setFrame({ 0, 0, 375, 211 });
+    layer->setPlayer(player);
+    auto home = ui::View::create({ 0, 0, 375, 667 });
+    home->layer().addSublayer(layer);
+    root->view()->addSubview(home);
+    auto page = ui::View::create({ 0, 0, 375, 667 });
+    page->setBackgroundColor(gfx::Color::whiteColor());
+    root->view()->addSubview(page);
+    window->makeKeyAndVisible();
+    auto opened = ui::ScreenDisplay::open("Test", 1.0);
+    ASSERT_TRUE(opened.ok()) << opened.error().localizedDescription();
+    auto display = std::move(opened).value();
+    int ticks = 0;
+    auto token = player->addPeriodicTimeObserverForInterval(av::Time::withSeconds(0.5, 600), [&](av::Time) { ++ticks; });
+    player->play();
+    advance(0.2);
+
+    const auto drawn = display->framesDrawn();
+    const double start = player->currentSeconds();
+    advance(3);
+    EXPECT_EQ(display->framesDrawn(), drawn);
+    EXPECT_EQ(layer->packetsDecoded(), 0u);
+    EXPECT_FALSE(layer->isAnimating());
+    EXPECT_NEAR(player->currentSeconds() - start, 3, 0.1);
+    EXPECT_GE(ticks, 6);
+
+    loop.loop().post([&] { page->setHidden(true); });
+    advance(0.03);
+    auto shown = display->presentedImage();
+    auto whole = ui::ViewRenderer::imageOfView(*window, 1);
+    for (auto [x, y] : { std::pair { 100, 60 }, { 187, 105 }, { 300, 150 } })
+        EXPECT_EQ(shown->pixelAt(x, y), whole->pixelAt(x, y)) << x << "," << y;
+    EXPECT_GT(layer->packetsDecoded(), 0u);
+    const auto uncovered = display->framesDrawn();
+    advance(2);
+    EXPECT_TRUE(layer->isAnimating());
+    EXPECT_NEAR(static_cast<double>(display->framesDrawn() - uncovered), 50, 3);
+    player->removeTimeObserver(token);
+    player->pause();
 }
 
 TEST_F(PlayerTest, StreamQueriesStayOutOfTheTrace)

@@ -5,6 +5,11 @@
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Damage.h"
+#include "platform/ui/GradientLayer.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenDisplay.h"
 #include "platform/ui/ViewAnimation.h"
@@ -15,6 +20,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -46,7 +52,13 @@ public:
             return std::nullopt;
         return frames.back() + *pace;
     }
-    void prepareFrame(fnd::TimePoint when) override { frames.push_back(when); }
+    void prepareFrame(fnd::TimePoint when) override
+    {
+        frames.push_back(when);
+        // Its picture, where it shows, is another one at each frame.
+        if (playing)
+            Damage::addRect({ 300, 600, 40, 40 });
+    }
     bool playing = true;
     std::optional<fnd::Duration> pace; // the time from one of its pictures to the next, when it tells
     std::vector<fnd::TimePoint> frames;
@@ -134,12 +146,163 @@ TEST_F(ScreenDisplayTest, DrawsOnlyAfterAChangeAndAtMostSixtyTimesASecond)
     // Only the panel's rows changed, and only they went to the window.
     EXPECT_EQ(display->lastPresentedRows(), (std::pair { 80, 280 }));
 
-    // Work that changes nothing on screen is drawn once and not presented again.
+    // Work that changes nothing on screen draws nothing; a change that leaves the pixels as they
+    // were is drawn once and not presented.
     drawn = display->framesDrawn();
     loop.loop().post([this] { panel->setBackgroundColor(kRed); });
     loop.runFor(0.1);
+    EXPECT_EQ(display->framesDrawn(), drawn);
+    loop.loop().post([this] {
+        panel->setHidden(true);
+        panel->setHidden(false);
+    });
+    loop.runFor(0.1);
     EXPECT_EQ(display->framesDrawn(), drawn + 1);
     EXPECT_EQ(display->framesPresented(), presented + 1);
+}
+
+// A layer that counts how often it is drawn.
+class CountedLayer : public Layer {
+public:
+    void drawContents(gfx::Context&) const override { ++draws; }
+    mutable int draws = 0;
+};
+
+// Work at 60 Hz that changes nothing on screen (a player's clock under a page that covers it, a
+// view out of sight changing) draws no frame at all.
+TEST_F(ScreenDisplayTest, AStillScreenDrawsNoFrameWhateverWorkGoesOnUnderIt)
+{
+    auto hidden = View::create({ 0, 300, 375, 100 });
+    hidden->setHidden(true);
+    auto label = std::make_shared<Label>(gfx::Rect { 0, 0, 375, 100 });
+    hidden->addSubview(label);
+    auto underneath = View::create({ 0, 400, 100, 100 });
+    auto counted = std::make_shared<CountedLayer>();
+    counted->setFrame({ 0, 0, 100, 100 });
+    underneath->layer().addSublayer(counted);
+    root->view()->addSubview(underneath);
+    auto cover = View::create({ 0, 380, 375, 200 });
+    cover->setBackgroundColor(gfx::Color::black());
+    root->view()->addSubview(cover);
+    root->view()->addSubview(hidden);
+    loop.runFor(0.1);
+
+    const auto drawn = display->framesDrawn();
+    int ticks = 0;
+    auto timer = fnd::Timer::scheduledTimerWithTimeInterval(1.0 / 60, true, [&](fnd::Timer&) {
+        ++ticks;
+        label->setText("tick " + std::to_string(ticks));
+    });
+    loop.runFor(3);
+    timer->invalidate();
+    EXPECT_GE(ticks, 170);
+    EXPECT_EQ(display->framesDrawn(), drawn);
+    EXPECT_EQ(counted->draws, 0);
+}
+
+// A change of one view draws that view's part of the screen again and sends only that part: what
+// lies elsewhere is not drawn, and the window shows what drawing the whole screen would.
+TEST_F(ScreenDisplayTest, AChangeInOneViewDrawsAndSendsOnlyItsPartOfTheScreen)
+{
+    auto elsewhere = View::create({ 200, 400, 100, 100 });
+    auto counted = std::make_shared<CountedLayer>();
+    counted->setFrame({ 0, 0, 100, 100 });
+    elsewhere->layer().addSublayer(counted);
+    root->view()->addSubview(elsewhere);
+    loop.runFor(0.1);
+    const int draws = counted->draws;
+    EXPECT_GE(draws, 1);
+
+    const auto presented = display->framesPresented();
+    loop.loop().post([this] { panel->setBackgroundColor(gfx::Color::rgba(0, 0, 1)); });
+    loop.runFor(0.1);
+    EXPECT_EQ(display->framesPresented(), presented + 1);
+    EXPECT_EQ(counted->draws, draws);
+    EXPECT_EQ(display->lastPresentedRows(), (std::pair { 80, 280 }));
+    EXPECT_EQ(display->presentedImage()->pixelAt(60, 100), gfx::Color::rgba(0, 0, 1));
+
+    // Two changes far apart: two parts, nothing drawn between them.
+    loop.loop().post([&] {
+        panel->setAlpha(0.5);
+        counted->setBackgroundColor(kRed);
+    });
+    loop.runFor(0.1);
+    EXPECT_EQ(counted->draws, draws + 1);
+    EXPECT_EQ(display->lastPresentedRows(), (std::pair { 80, 1000 }));
+}
+
+// Whatever changed, what the window shows after it is the whole screen drawn anew: each kind of
+// change marks the parts of the screen where its view showed and shows.
+TEST_F(ScreenDisplayTest, AfterEachKindOfChangeTheWindowShowsTheWholeScreenDrawnAnew)
+{
+    auto label = std::make_shared<Label>(gfx::Rect { 20, 200, 200, 30 });
+    label->setText("Before");
+    label->setTextColor(gfx::Color::black());
+    auto picture = [](gfx::Color colour, double side = 20) { return gfx::Image::imageWithColor(colour, { side, side }); };
+    auto imageView = std::make_shared<ImageView>(gfx::Rect { 200, 200, 40, 40 });
+    imageView->setContentMode(ContentMode::Center);
+    imageView->setImage(picture(kRed));
+    auto gradient = std::make_shared<GradientLayer>();
+    gradient->setFrame({ 0, 0, 100, 50 });
+    gradient->setColors({ kRed, gfx::Color::black() });
+    auto box = View::create({ 150, 300, 100, 50 });
+    box->layer().addSublayer(gradient);
+    auto blur = VisualEffectView::create(BlurEffectStyle::Light);
+    blur->setFrame({ 0, 560, 375, 80 });
+    auto underBlur = View::create({ 100, 580, 40, 40 });
+    underBlur->setBackgroundColor(gfx::Color::rgba(0, 1, 0));
+    for (const auto& view : std::vector<std::shared_ptr<View>> { label, imageView, box, underBlur, blur })
+        root->view()->addSubview(view);
+    loop.runFor(0.1);
+
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        { "moved", [&] { panel->setFrame({ 150, 80, 100, 100 }); } },
+        { "resized", [&] { panel->setBounds({ 0, 0, 60, 140 }); } },
+        { "turned", [&] { panel->setTransform(gfx::AffineTransform::makeRotation(0.3)); } },
+        { "faded", [&] { panel->setAlpha(0.4); } },
+        { "hidden", [&] { panel->setHidden(true); } },
+        { "shown", [&] { panel->setHidden(false); } },
+        { "recoloured", [&] { panel->setBackgroundColor(gfx::Color::rgba(0, 0, 1)); } },
+        { "rounded", [&] { panel->layer().setCornerRadius(20); } },
+        { "bordered", [&] { panel->layer().setBorderWidth(4); } },
+        { "shadowed", [&] { panel->layer().setShadowOpacity(1); } },
+        { "behind", [&] { root->view()->sendSubviewToBack(*panel); } },
+        { "in front", [&] { root->view()->bringSubviewToFront(*panel); } },
+        { "removed", [&] { panel->removeFromSuperview(); } },
+        { "added elsewhere", [&] { box->addSubview(panel); } },
+        { "label text", [&] { label->setText("After, and longer"); } },
+        { "label colour", [&] { label->setTextColor(kRed); } },
+        { "label font", [&] { label->setFont(gfx::Font::boldSystemFontOfSize(30)); } },
+        { "picture", [&] { imageView->setImage(picture(gfx::Color::black())); } },
+        { "picture beyond its view", [&] { imageView->setImage(picture(kRed, 80)); } },
+        { "gradient", [&] { gradient->setColors({ gfx::Color::whiteColor(), kRed }); } },
+        { "sublayer moved", [&] { gradient->setPosition({ 20, 10 }); } },
+        { "under a blur", [&] { underBlur->setFrame({ 300, 550, 40, 40 }); } },
+        { "screen shaded", [&] { root->view()->setBackgroundColor(gfx::Color::white(0.8)); } },
+        { "animated", [&] { ViewAnimation::animateWithDuration(0.3, [&] { label->setCenter({ 200, 600 }); }); } },
+    };
+    for (const auto& [name, change] : changes) {
+        loop.loop().post(change);
+        // Halfway through the animation, and after it.
+        loop.runFor(0.15);
+        for (int pass = 0; pass < 2; ++pass) {
+            auto shown = display->presentedImage();
+            auto whole = ViewRenderer::imageOfView(*window);
+            ASSERT_TRUE(shown && whole);
+            ASSERT_EQ(shown->pixelWidth(), whole->pixelWidth());
+            int differing = 0, minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
+            for (int y = 0; y < whole->pixelHeight(); ++y) {
+                for (int x = 0; x < whole->pixelWidth(); ++x) {
+                    if (shown->pixelAt(x, y) != whole->pixelAt(x, y)) {
+                        ++differing;
+                        minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+                    }
+                }
+            }
+            EXPECT_EQ(differing, 0) << name << (pass ? " (settled)" : "") << ": pixels (" << minX << ", " << minY << ") to (" << maxX << ", " << maxY << ")";
+            loop.runFor(0.3);
+        }
+    }
 }
 
 TEST_F(ScreenDisplayTest, AnAnimatingFrameSourceKeepsFramesComingUntilItStops)
@@ -197,10 +360,13 @@ TEST_F(ScreenDisplayTest, AVideoThatTellsWhenItsNextPictureIsDuePacesTheFrames)
     loop.runFor(0.045);
     EXPECT_EQ(display->presentedImage()->pixelAt(60, 100), gfx::Color::black());
 
-    // Pictures a second apart: the views' changes do not wait for them.
+    // Pictures a second apart: the views' changes (at each tick here) do not wait for them.
     video->pace = fnd::fromSeconds(1);
+    int ticks = 0;
+    auto changer = fnd::Timer::scheduledTimerWithTimeInterval(1.0 / 60, true, [&](fnd::Timer&) { panel->setAlpha(++ticks % 2 ? 0.5 : 1); });
     loop.runFor(1.1);
     EXPECT_NEAR(framesIn(1), 60, 1.5);
+    changer->invalidate();
     ticker->invalidate();
 }
 

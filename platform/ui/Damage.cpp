@@ -1,0 +1,201 @@
+#include "platform/ui/Damage.h"
+
+#include "platform/ui/Layer.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewRenderer.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace ui {
+
+namespace {
+
+struct State {
+    std::vector<gfx::Rect> rects;
+    // Marked since the last take: their place after their changes joins the damage then.
+    std::vector<std::weak_ptr<const Layer>> marked;
+    // The views of view animations and the views playing frames, where the last take found them.
+    std::map<const View*, std::pair<std::weak_ptr<const View>, gfx::Rect>> moving;
+    std::vector<std::weak_ptr<View>> playing;
+    std::function<void()> observer;
+    bool told = false; // the observer heard of the damage since the last take
+};
+
+State& state()
+{
+    static auto* s = new State; // main thread only
+    return *s;
+}
+
+void tell()
+{
+    auto& s = state();
+    if (s.told || !s.observer)
+        return;
+    s.told = true;
+    s.observer();
+}
+
+gfx::Rect unite(const gfx::Rect& a, const gfx::Rect& b)
+{
+    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+    return { x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0 };
+}
+
+double area(const gfx::Rect& r) { return r.width() * r.height(); }
+
+// At most this many rectangles go to the display: overlapping ones are joined, then the pairs
+// whose union adds least.
+constexpr size_t kMostRects = 8;
+
+} // namespace
+
+std::vector<gfx::Rect> Damage::joined(std::vector<gfx::Rect> rects)
+{
+    std::erase_if(rects, [](const gfx::Rect& r) { return r.isEmpty(); });
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < rects.size() && !joined; ++i) {
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                if (rects[i].intersects(rects[j]) || area(unite(rects[i], rects[j])) <= area(rects[i]) + area(rects[j])) {
+                    rects[i] = unite(rects[i], rects[j]);
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                    break;
+                }
+            }
+        }
+    }
+    while (rects.size() > kMostRects) {
+        size_t bestI = 0, bestJ = 1;
+        double bestCost = -1;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                const double cost = area(unite(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
+                if (bestCost < 0 || cost < bestCost)
+                    bestCost = cost, bestI = i, bestJ = j;
+            }
+        }
+        rects[bestI] = unite(rects[bestI], rects[bestJ]);
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bestJ));
+    }
+    return rects;
+}
+
+namespace {
+
+void addExtent(const Layer& layer)
+{
+    if (auto extent = ViewRenderer::screenExtent(layer); extent && !extent->isEmpty())
+        state().rects.push_back(*extent);
+}
+
+} // namespace
+
+void Damage::setTracking(bool tracking)
+{
+    auto& s = state();
+    for (const auto& weak : s.marked) {
+        if (auto layer = weak.lock())
+            layer->m_damageMarked = false;
+    }
+    s.rects.clear();
+    s.marked.clear();
+    s.moving.clear();
+    s.playing.clear();
+    s.told = false;
+    damage_detail::tracking = tracking;
+}
+
+void Damage::setObserver(std::function<void()> observer)
+{
+    state().observer = std::move(observer);
+}
+
+void Damage::layerWillChange(const Layer& layer)
+{
+    if (!damage_detail::tracking || layer.m_damageMarked || !ViewRenderer::isInWindow(layer))
+        return;
+    addExtent(layer);
+    // Its place after the change is read when the damage is taken (a layer nobody shares, as a
+    // test may make, has only its place before).
+    if (auto weak = layer.weak_from_this(); !weak.expired()) {
+        layer.m_damageMarked = true;
+        state().marked.push_back(std::move(weak));
+    }
+    tell();
+}
+
+void Damage::addRect(const gfx::Rect& rect)
+{
+    if (!damage_detail::tracking || rect.isEmpty())
+        return;
+    state().rects.push_back(rect);
+    tell();
+}
+
+void Damage::addPlayingView(std::weak_ptr<View> view)
+{
+    if (!damage_detail::tracking)
+        return;
+    state().playing.push_back(std::move(view));
+    tell();
+}
+
+bool Damage::hasMotion()
+{
+    const auto& s = state();
+    return !s.moving.empty() || !s.playing.empty() || ViewAnimation::anyAnimating();
+}
+
+bool Damage::isClean()
+{
+    const auto& s = state();
+    return s.rects.empty() && s.marked.empty() && !hasMotion();
+}
+
+std::vector<gfx::Rect> Damage::take()
+{
+    auto& s = state();
+    if (!damage_detail::tracking)
+        return {};
+    for (const auto& weak : s.marked) {
+        if (auto layer = weak.lock()) {
+            layer->m_damageMarked = false;
+            addExtent(*layer);
+        }
+    }
+    s.marked.clear();
+    // A view in a view animation shows elsewhere at each frame: it is drawn again where the last
+    // frame showed it and where it shows now, and once more after its animations end.
+    decltype(s.moving) moving;
+    for (auto& view : ViewAnimation::animatingViews()) {
+        const auto extent = ViewRenderer::screenExtent(view->layer()).value_or(gfx::Rect {});
+        moving[view.get()] = { view, extent };
+    }
+    for (const auto& [key, entry] : s.moving) {
+        s.rects.push_back(entry.second);
+        if (!moving.contains(key)) {
+            if (auto view = entry.first.lock())
+                addExtent(view->layer());
+        }
+    }
+    for (const auto& [key, entry] : moving)
+        s.rects.push_back(entry.second);
+    s.moving = std::move(moving);
+    // Image views playing frames: the frame of the moment, and the still picture after the last.
+    std::erase_if(s.playing, [&](const std::weak_ptr<View>& weak) {
+        auto view = weak.lock();
+        if (!view)
+            return true;
+        addExtent(view->layer());
+        return !view->isContentAnimating();
+    });
+    s.told = false;
+    return joined(std::exchange(s.rects, {}));
+}
+
+} // namespace ui

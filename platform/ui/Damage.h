@@ -1,0 +1,56 @@
+// What of the screen has to be drawn again: the parts of it that a change of a view or layer
+// touched since the display last drew. A change marks the layer (setNeedsDisplay: a setter of a
+// value that shows, a view added, removed or moved in its superview, a label's text, an image
+// view's picture, a video's next picture); the part of the screen the layer showed before its first
+// change is damaged at once, and the part it shows after its changes when the damage is taken, so
+// that a view that moves is drawn again where it was and where it is. Views in a view animation
+// and image views playing their frames are damaged where they were and where they are at each
+// frame while they move.
+//
+// Nothing is kept unless a display tracks the damage (a run without a window pays nothing). Places
+// are in screen points, as the renderer places the windows. Main thread only.
+#pragma once
+
+#include "platform/graphics/Geometry.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ui {
+
+class Layer;
+class View;
+
+namespace damage_detail {
+inline bool tracking = false;
+}
+
+class Damage {
+public:
+    // On while a display draws from the damage; turning it on or off forgets what was kept.
+    static void setTracking(bool tracking);
+    static bool isTracking() { return damage_detail::tracking; }
+    // Called once after the first damage that came since the damage was last taken (the display
+    // asks for a frame).
+    static void setObserver(std::function<void()> observer);
+
+    // A layer (with all it holds) is about to change how it shows.
+    static void layerWillChange(const Layer& layer);
+    // A part of the screen, in points.
+    static void addRect(const gfx::Rect& rect);
+    // An image view that plays its frames: damaged at each frame until it stops.
+    static void addPlayingView(std::weak_ptr<View> view);
+
+    // Whether something moves by itself at each frame (a view animation, frames played).
+    static bool hasMotion();
+    // Whether nothing is damaged and nothing moves.
+    static bool isClean();
+    // The damage since the last take, as rectangles in screen points (a view animation's and
+    // a playing view's frame included); empty when nothing changed.
+    static std::vector<gfx::Rect> take();
+    // Rectangles that overlap joined into one, and at most a few in all.
+    static std::vector<gfx::Rect> joined(std::vector<gfx::Rect> rects);
+};
+
+} // namespace ui
