@@ -39,11 +39,13 @@ void CircularProgressView::setValue(double value, fnd::Duration duration)
     m_value = clamp(value);
     m_animationStart = fnd::RunLoop::main().now();
     m_animationDuration = std::max(duration, fnd::Duration::zero());
-    // The ring as it ends is drawn once more.
-    fnd::RunLoop::main().postAfter(m_animationDuration, [weak = weak_from_this()] {
-        if (auto view = weak.lock())
-            view->setNeedsDisplay();
-    });
+    // The ring as it ends is drawn once more (in a window).
+    if (Damage::isTracking()) {
+        fnd::RunLoop::main().postAfter(m_animationDuration, [weak = weak_from_this()] {
+            if (auto view = weak.lock())
+                view->setNeedsDisplay();
+        });
+    }
     if (!m_announced) {
         m_announced = true;
         FrameSource::announce(std::shared_ptr<FrameSource>(shared_from_this(), this));
