@@ -2,13 +2,16 @@
 // ("disk", which paces itself as a speaker would and writes what would be heard to a file) for 60 s
 // of real time, while the main thread stalls for 100 ms out of every 200 ms (a slow frame after
 // each short one). Goal: no silent 10 ms block between the tone's first and last sample
-// (counter silent_blocks: 0). Runs once; about a minute.
+// (counter silent_blocks: 0). Runs once; about a minute. The episode is the sample catalogue's
+// first, its stream found as the application finds it (the video information's stream URL).
+#include "content/CRVNWatchService.h"
 #include "platform/av/AudioMixer.h"
 #include "platform/av/Player.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/AudioOutputDevice.h"
 #include "tools/local_services/LocalServices.h"
+#include "tools/local_services/VideoPlatformReplies.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,12 +20,34 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
+
+// The stream of the catalogue's first episode, from the video information the local video platform
+// gives for it; nothing when the catalogue has no episode or the reply no stream.
+std::optional<std::string> firstEpisodeStream(const qmlocal::LocalServices& services)
+{
+    using qmlocal::Service;
+    const std::string videoPlatform = services.origin(Service::VideoPlatform);
+    auto catalogue = qmlocal::SampleCatalogue::load(qmlocal::SampleCatalogue::defaultDirectory(),
+        { services.origin(Service::Images), videoPlatform, services.origin(Service::Web) });
+    if (!catalogue.ok())
+        return std::nullopt;
+    const auto index = catalogue.value().searchIndex();
+    const auto& shows = qmlocal::catalogueList(index, "shows");
+    const auto& seasons = shows.empty() ? shows : qmlocal::catalogueList(shows.front(), "seasons");
+    const auto& episodes = seasons.empty() ? seasons : qmlocal::catalogueList(seasons.front(), "episodes");
+    if (episodes.empty())
+        return std::nullopt;
+    const auto reply = qmlocal::videoInformationReply(catalogue.value(), qmlocal::catalogueText(episodes.front(), "partner_api_id"), videoPlatform);
+    return CRVNWatchService::selectVideoURLFromAsset(reply.value(nlohmann::json::json_pointer("/videos/video/assets/asset"), nlohmann::json()));
+}
 
 void BM_ToneWhileTheMainThreadStalls100msHasNoSilent10msBlock(benchmark::State& state)
 {
@@ -40,14 +65,19 @@ void BM_ToneWhileTheMainThreadStalls100msHasNoSilent10msBlock(benchmark::State& 
     const ui::AudioFormat format = device->format();
     av::AudioMixer::shared().setOutput(device);
     auto& loop = fnd::RunLoop::main();
-    auto asset = av::URLAsset::assetWithURL(services.value()->origin(qmlocal::Service::VideoPlatform) + "/streams/QM1001.m3u8?pbs=bench");
+    const auto stream = firstEpisodeStream(*services.value());
+    if (!stream) {
+        state.SkipWithError("the sample catalogue names no episode stream");
+        return;
+    }
+    auto asset = av::URLAsset::assetWithURL(*stream + "?pbs=bench");
     auto item = av::PlayerItem::playerItemWithAsset(asset);
     item->setPreferredPeakBitRate(800000);
     auto player = av::Player::playerWithPlayerItem(item);
     loop.runUntil([&] { return item->status() != av::PlayerItemStatus::Unknown; }, std::chrono::seconds(20), std::chrono::seconds(20));
     loop.runUntilIdle();
     if (item->status() != av::PlayerItemStatus::ReadyToPlay) {
-        state.SkipWithError("the stream could not be loaded");
+        state.SkipWithError(("the stream could not be loaded: " + *stream).c_str());
         return;
     }
     for (auto _ : state) {
