@@ -149,6 +149,7 @@ void Player::detachItem()
     m_reload.reset();
     m_reading = false;
     m_fetchingPlaylist = false;
+    m_fetchingRendition = false;
     m_loadingAsset = false;
     if (m_item) {
         m_item->m_player = nullptr;
@@ -156,6 +157,10 @@ void Player::detachItem()
         // What was read stays with the item's timeline only while it plays here.
         for (auto& [sequence, segment] : m_item->m_timeline)
             segment.requested = segment.contents != nullptr;
+        if (m_item->m_rendition) {
+            for (auto& [sequence, segment] : m_item->m_rendition->timeline)
+                segment.requested = segment.contents != nullptr;
+        }
     }
 }
 
@@ -234,7 +239,7 @@ std::optional<double> Player::limitOfPlay(double from) const
 {
     if (!m_item)
         return from;
-    return m_item->bufferedEnd(from);
+    return m_item->playableEnd(from);
 }
 
 void Player::reanchor()
@@ -446,7 +451,7 @@ void Player::step()
         fail(playbackError(AVErrorUnknown));
         return;
     }
-    const double ahead = item->m_timeline.empty() ? 0 : item->bufferedEnd(currentSeconds()) - currentSeconds();
+    const double ahead = item->m_timeline.empty() ? 0 : item->playableEnd(currentSeconds()) - currentSeconds();
     auto wanted = item->m_adaptation.choose(asset.variants(), item->m_variant, ahead, item->m_preferredPeakBitRate);
     if (!wanted) {
         fail(playbackError(AVErrorUnknown));
@@ -457,6 +462,20 @@ void Player::step()
             didLoadPlaylist(*wanted, *asset.mediaPlaylist());
         else
             loadPlaylist(*wanted);
+    }
+    // The variant's audio rendition, when its group has one of its own.
+    if (item->m_variant) {
+        const auto& master = asset.masterPlaylist();
+        if (master && master->lacksAudioGroupOf(*item->m_variant)) {
+            fail(playbackError(AVErrorUnknown, fnd::Error::withDescription(kHlsErrorDomain, kHlsErrorRendition,
+                "the variant's audio group \"" + item->m_variant->audioGroup.substr(0, 100) + "\" is not in the master playlist")));
+            return;
+        }
+        const auto rendition = master ? master->audioRenditionFor(*item->m_variant) : std::nullopt;
+        if (!rendition)
+            item->m_rendition.reset();
+        else if ((!item->m_rendition || item->m_rendition->uri != rendition->uri) && !m_fetchingRendition)
+            loadRendition(rendition->uri);
     }
     if (item->m_timeline.empty())
         return;
@@ -506,7 +525,7 @@ void Player::step()
     }
 
     bool atEnd = !item->m_live && t >= item->timelineEnd() - kEpsilon;
-    bool hasData = item->bufferedEnd(t) > t + kEpsilon;
+    bool hasData = item->playableEnd(t) > t + kEpsilon;
 
     // Ready once the segment at the playhead is read.
     if (item->m_status == PlayerItemStatus::Unknown && (hasData || atEnd)) {
@@ -603,14 +622,23 @@ void Player::step()
     }
 
     // Let go what lies well behind the playhead.
-    for (auto& [sequence, segment] : item->m_timeline) {
-        if (segment.start + segment.duration >= t - kKeptBehindSeconds)
-            break;
-        if (segment.contents) {
-            segment.contents.reset();
-            segment.sound.reset();
-            segment.requested = false;
+    for (auto* timeline : { &item->m_timeline, item->m_rendition ? &item->m_rendition->timeline : nullptr }) {
+        if (!timeline)
+            continue;
+        for (auto& [sequence, segment] : *timeline) {
+            if (segment.start + segment.duration >= t - kKeptBehindSeconds)
+                break;
+            if (segment.contents) {
+                segment.contents.reset();
+                segment.sound.reset();
+                segment.requested = false;
+            }
         }
+    }
+    if (item->m_rendition && item->m_rendition->live) {
+        auto& timeline = item->m_rendition->timeline;
+        while (timeline.size() > 1 && timeline.begin()->second.start + timeline.begin()->second.duration < t - kKeptBehindSeconds)
+            timeline.erase(timeline.begin());
     }
     if (item->m_live) {
         // A live timeline keeps only what can still be played.
@@ -626,16 +654,24 @@ void Player::step()
     // (once the playlist of a variant switched to is in: its segments are the ones to read).
     const bool switching = m_fetchingPlaylist && item->m_variant && wanted && item->m_variant->uri != wanted->uri;
     if (!m_reading && !switching) {
-        for (auto& [sequence, segment] : item->m_timeline) {
-            if (segment.start + segment.duration <= t + kEpsilon)
-                continue;
-            if (segment.start > t + kReadAheadSeconds + kEpsilon)
-                break;
-            if (!segment.contents && !segment.requested) {
-                readSegment(sequence);
-                break;
+        // The earliest segment not read of the variant's and of the audio rendition's.
+        auto firstUnread = [&](PlayerItem::Timeline& timeline) -> std::optional<std::pair<int64_t, double>> {
+            for (auto& [sequence, segment] : timeline) {
+                if (segment.start + segment.duration <= t + kEpsilon)
+                    continue;
+                if (segment.start > t + kReadAheadSeconds + kEpsilon)
+                    break;
+                if (!segment.contents && !segment.requested)
+                    return std::pair(sequence, segment.start);
             }
-        }
+            return std::nullopt;
+        };
+        const auto picture = firstUnread(item->m_timeline);
+        const auto sound = item->m_rendition ? firstUnread(item->m_rendition->timeline) : std::nullopt;
+        if (sound && (!picture || sound->second < picture->second - kEpsilon))
+            readSegment(sound->first, true);
+        else if (picture)
+            readSegment(picture->first, false);
     }
 
     if (item->m_live)
@@ -684,7 +720,7 @@ void Player::scheduleInstant()
     };
     if (m_item && m_advancing && m_rate > 0) {
         double t = currentSeconds();
-        double end = m_item->bufferedEnd(t);
+        double end = m_item->playableEnd(t);
         consider(end);
         for (const auto& boundary : m_boundaries) {
             for (double time : boundary.times)
@@ -769,18 +805,26 @@ void Player::didLoadPlaylist(const HlsVariant& variant, HlsPlaylist playlist)
     }
 }
 
-void Player::readSegment(int64_t sequence)
+PlayerItem::Timeline* Player::timelineOf(bool audio) const
 {
-    auto& segment = m_item->m_timeline.at(sequence);
-    segment.requested = true;
-    m_reading = true;
-    continueRead(sequence);
+    if (!audio)
+        return &m_item->m_timeline;
+    return m_item->m_rendition ? &m_item->m_rendition->timeline : nullptr;
 }
 
-void Player::continueRead(int64_t sequence)
+void Player::readSegment(int64_t sequence, bool audio)
 {
-    auto found = m_item->m_timeline.find(sequence);
-    if (found == m_item->m_timeline.end()) {
+    auto& segment = timelineOf(audio)->at(sequence);
+    segment.requested = true;
+    m_reading = true;
+    continueRead(sequence, audio);
+}
+
+void Player::continueRead(int64_t sequence, bool audio)
+{
+    auto* timeline = timelineOf(audio);
+    auto found = timeline ? timeline->find(sequence) : PlayerItem::Timeline::iterator();
+    if (!timeline || found == timeline->end()) {
         // A live window moved on while its parts arrived.
         m_reading = false;
         return update();
@@ -788,20 +832,20 @@ void Player::continueRead(int64_t sequence)
     const HlsSegment& entry = found->second.playlistEntry;
     for (const auto* key : { entry.initURI.empty() ? nullptr : &entry.initKey, &entry.key }) {
         if (key && *key && !m_item->m_keys.count((*key)->uri))
-            return fetchKey(**key, sequence);
+            return fetchKey(**key, sequence, audio);
     }
     if (entry.initURI.empty())
-        return fetchSegment(sequence, nullptr);
+        return fetchSegment(sequence, audio, nullptr);
     if (auto known = m_item->m_initSections.find(initSectionId(entry)); known != m_item->m_initSections.end())
-        return fetchSegment(sequence, known->second);
-    fetchInitSection(sequence);
+        return fetchSegment(sequence, audio, known->second);
+    fetchInitSection(sequence, audio);
 }
 
-void Player::fetchKey(const HlsKey& key, int64_t sequence)
+void Player::fetchKey(const HlsKey& key, int64_t sequence, bool audio)
 {
     std::weak_ptr<Player> weak = weak_from_this();
     uint64_t serial = m_serial;
-    fetchStreamResource(key.uri, StreamResource::Key, [weak, serial, sequence, uri = key.uri](fnd::Result<std::string> body, fnd::Duration) {
+    fetchStreamResource(key.uri, StreamResource::Key, [weak, serial, sequence, audio, uri = key.uri](fnd::Result<std::string> body, fnd::Duration) {
         auto player = weak.lock();
         if (!player || player->m_serial != serial)
             return;
@@ -814,21 +858,21 @@ void Player::fetchKey(const HlsKey& key, int64_t sequence)
         if (keys.size() >= kKeptKeys)
             keys.clear(); // a stream that rotates its key often needs only the newest ones
         keys[uri] = key.value();
-        player->continueRead(sequence);
+        player->continueRead(sequence, audio);
     });
 }
 
-void Player::fetchInitSection(int64_t sequence)
+void Player::fetchInitSection(int64_t sequence, bool audio)
 {
     // The initialisation section first, once for all the segments that name it.
-    const HlsSegment entry = m_item->m_timeline.at(sequence).playlistEntry;
+    const HlsSegment entry = timelineOf(audio)->at(sequence).playlistEntry;
     std::optional<AESKey> key;
     if (entry.initKey)
         key = m_item->m_keys.at(entry.initKey->uri);
     std::weak_ptr<Player> weak = weak_from_this();
     uint64_t serial = m_serial;
     fetchStreamRange(entry.initURI, StreamResource::Media, entry.initRange,
-        [weak, serial, sequence, entry, key](fnd::Result<std::string> body, fnd::Duration, size_t) {
+        [weak, serial, sequence, audio, entry, key](fnd::Result<std::string> body, fnd::Duration, size_t) {
             auto player = weak.lock();
             if (!player || player->m_serial != serial)
                 return;
@@ -849,21 +893,21 @@ void Player::fetchInitSection(int64_t sequence)
             if (sections.size() >= kKeptInitSections)
                 sections.clear();
             sections[initSectionId(entry)] = section;
-            player->continueRead(sequence);
+            player->continueRead(sequence, audio);
         });
 }
 
-void Player::fetchSegment(int64_t sequence, std::shared_ptr<const std::string> initSection)
+void Player::fetchSegment(int64_t sequence, bool audio, std::shared_ptr<const std::string> initSection)
 {
     std::weak_ptr<Player> weak = weak_from_this();
     uint64_t serial = m_serial;
-    const HlsSegment& entry = m_item->m_timeline.at(sequence).playlistEntry;
+    const HlsSegment& entry = timelineOf(audio)->at(sequence).playlistEntry;
     std::string uri = entry.uri;
     std::optional<std::pair<AESKey, AESInitialisationVector>> cipher;
     if (entry.key)
         cipher.emplace(m_item->m_keys.at(entry.key->uri), entry.iv());
     fetchStreamRange(uri, StreamResource::Media, entry.range,
-        [weak, serial, sequence, uri, initSection, cipher](fnd::Result<std::string> body, fnd::Duration bodyTime, size_t received) {
+        [weak, serial, sequence, audio, uri, initSection, cipher](fnd::Result<std::string> body, fnd::Duration bodyTime, size_t received) {
         auto player = weak.lock();
         if (!player || player->m_serial != serial)
             return;
@@ -905,15 +949,18 @@ void Player::fetchSegment(int64_t sequence, std::shared_ptr<const std::string> i
                 }
                 return segment;
             },
-            [weak, serial, sequence](fnd::Result<ReadSegment> read) {
+            [weak, serial, sequence, audio](fnd::Result<ReadSegment> read) {
                 auto player = weak.lock();
                 if (!player || player->m_serial != serial)
                     return;
                 player->m_reading = false;
+                if (read.ok() && audio && !read.value().contents->firstStream(MediaKind::Audio))
+                    read = fnd::Error::withDescription(kHlsErrorDomain, kHlsErrorRendition, "a segment of the audio rendition holds no sound");
                 if (!read.ok())
                     return player->fail(playbackError(AVErrorUnknown, read.error()));
-                auto found = player->m_item->m_timeline.find(sequence);
-                if (found != player->m_item->m_timeline.end()) {
+                auto* timeline = player->timelineOf(audio);
+                auto found = timeline ? timeline->find(sequence) : PlayerItem::Timeline::iterator();
+                if (timeline && found != timeline->end()) {
                     auto& segment = found->second;
                     segment.contents = read.value().contents;
                     segment.sound = read.value().sound;
@@ -921,6 +968,38 @@ void Player::fetchSegment(int64_t sequence, std::shared_ptr<const std::string> i
                 }
                 player->update();
             });
+    });
+}
+
+void Player::loadRendition(const std::string& uri)
+{
+    m_fetchingRendition = true;
+    std::weak_ptr<Player> weak = weak_from_this();
+    uint64_t serial = m_serial;
+    fetchStreamResource(uri, StreamResource::Playlist, [weak, serial, uri](fnd::Result<std::string> body, fnd::Duration) {
+        auto player = weak.lock();
+        if (!player || player->m_serial != serial || !player->m_item)
+            return;
+        player->m_fetchingRendition = false;
+        auto playlist = body.ok() ? HlsPlaylist::parse(body.value(), uri) : fnd::Result<HlsPlaylist>(body.error());
+        if (playlist.ok() && playlist.value().isMaster())
+            playlist = fnd::Error::withDescription(kHlsErrorDomain, kHlsErrorMalformed, "the audio rendition's playlist is a master playlist");
+        if (!playlist.ok()) {
+            // A live reload that failed is tried again with the next one; a rendition that cannot be
+            // had at all fails the item rather than play it silent.
+            if (player->m_item->m_rendition && player->m_item->m_rendition->uri == uri)
+                return player->update();
+            fnd::Error error = fnd::Error::withDescription(kHlsErrorDomain, kHlsErrorRendition, "the audio rendition cannot be read");
+            error.userInfo[std::string(fnd::kUnderlyingErrorKey)] = { { "domain", playlist.error().domain }, { "code", playlist.error().code },
+                { "userInfo", playlist.error().userInfo } };
+            return player->fail(playbackError(AVErrorUnknown, error));
+        }
+        auto& item = *player->m_item;
+        if (!item.m_rendition || item.m_rendition->uri != uri)
+            item.m_rendition = PlayerItem::AudioRendition { uri, {}, false };
+        item.m_rendition->live = !playlist.value().hasEndList();
+        PlayerItem::mergeInto(item.m_rendition->timeline, playlist.value(), item.m_targetDuration);
+        player->update();
     });
 }
 
@@ -947,6 +1026,8 @@ void Player::scheduleReload()
                 if (playlist.ok() && !playlist.value().isMaster())
                     player->didLoadPlaylist(variant, std::move(playlist).value());
             }
+            if (player->m_item && player->m_item->m_rendition && !player->m_fetchingRendition)
+                player->loadRendition(player->m_item->m_rendition->uri);
             // A reload that failed is tried again at the next target duration; playback goes
             // on with what is in the window, and stalls at its end.
             player->update();
@@ -964,6 +1045,7 @@ void Player::fail(fnd::Error error)
     ++m_serial;
     m_reading = false;
     m_fetchingPlaylist = false;
+    m_fetchingRendition = false;
     m_loadingAsset = false;
     if (m_reload)
         m_reload->cancel();
@@ -1039,7 +1121,7 @@ void Player::noteSound()
         line.gain = m_volume;
         line.anchor = m_anchor;
         line.anchorClock = m_anchorClock;
-        line.limit = m_item->bufferedEnd(m_anchor);
+        line.limit = m_item->playableEnd(m_anchor);
     }
     const SoundLine old = std::exchange(m_soundLine, line);
     if (!old.advancing && !line.advancing)
@@ -1063,13 +1145,13 @@ void Player::mixSound(fnd::TimePoint from, const ui::AudioFormat& format, float*
     const auto channels = static_cast<size_t>(format.channels);
     const double rate = m_rate;
     const double start = m_anchor + fnd::toSeconds(from - m_anchorClock) * rate;
-    const double limit = m_item->bufferedEnd(m_anchor);
+    const double limit = m_item->playableEnd(m_anchor);
     size_t i = 0;
     while (i < frames) {
         const double t = start + static_cast<double>(i) * rate / sampleRate;
         if (t >= limit - kEpsilon)
             break; // the playhead stops there
-        const auto* segment = m_item->segmentAt(t);
+        const auto* segment = PlayerItem::segmentIn(m_item->soundTimeline(), t);
         if (!segment)
             break;
         const double until = std::min(segment->start + segment->duration, limit);

@@ -32,6 +32,15 @@
 // with YES once the segment at the target has been read, or with NO when a newer seek, a new item
 // or a failure ends it first.
 //
+// Alternate audio. When the variant read names an audio group whose chosen rendition (the
+// group's DEFAULT, else first AUTOSELECT, else first: HlsPlaylist::audioRenditionFor) has a media
+// playlist of its own, that playlist is read too (again with each live reload, and anew when a
+// switch of variant changes the group), its segments are read in step with the variant's (the
+// earlier of the two first), the playhead moves only over what both have read, and the sound heard
+// is the rendition's. A variant whose group the master does not define, a rendition playlist that
+// cannot be read, or a rendition segment without sound fails the item (kHlsErrorRendition), rather
+// than play silent.
+//
 // Sound. When the process has an audio output (AudioMixer: the desktop window's speaker), the audio
 // of each segment read is decoded too, and the player's sound at its playhead goes to the mixer:
 // heard while the playhead moves forward (at a rate other than 1 the samples follow the playhead,
@@ -170,13 +179,17 @@ private:
 
     void loadPlaylist(const HlsVariant& variant);
     void didLoadPlaylist(const HlsVariant& variant, HlsPlaylist playlist);
-    void readSegment(int64_t sequence);
+    // A segment of the variant, or (`audio`) of its audio rendition.
+    void readSegment(int64_t sequence, bool audio);
     // The next step of a segment's read: its keys, then its initialisation section, then itself.
-    void continueRead(int64_t sequence);
-    void fetchKey(const HlsKey& key, int64_t sequence);
-    void fetchInitSection(int64_t sequence);
+    void continueRead(int64_t sequence, bool audio);
+    void fetchKey(const HlsKey& key, int64_t sequence, bool audio);
+    void fetchInitSection(int64_t sequence, bool audio);
     // Reads the segment, put after its initialisation section when it has one.
-    void fetchSegment(int64_t sequence, std::shared_ptr<const std::string> initSection);
+    void fetchSegment(int64_t sequence, bool audio, std::shared_ptr<const std::string> initSection);
+    PlayerItem::Timeline* timelineOf(bool audio) const;
+    // Fetches the audio rendition's media playlist (again, for a live one) into the item.
+    void loadRendition(const std::string& uri);
     void scheduleReload();
     void deliverMetadata(double t);
     std::optional<double> limitOfPlay(double from) const;
@@ -202,6 +215,7 @@ private:
     uint64_t m_serial = 0; // reads, playlist fetches and reloads of an older item or seek are dropped
     bool m_reading = false;
     bool m_fetchingPlaylist = false;
+    bool m_fetchingRendition = false;
     bool m_loadingAsset = false;
     std::shared_ptr<fnd::DelayedCall> m_instant;
     std::optional<fnd::TimePoint> m_instantAt;

@@ -45,35 +45,35 @@ std::optional<HlsVariant> PlayerItem::variantForPeakBitRate(const std::vector<Hl
     return AdaptiveBitRate().choose(variants, std::nullopt, 0, peak);
 }
 
-size_t PlayerItem::merge(const HlsPlaylist& playlist)
+size_t PlayerItem::mergeInto(Timeline& timeline, const HlsPlaylist& playlist, double targetDuration)
 {
     if (playlist.targetDuration())
-        m_targetDuration = std::max(1.0, *playlist.targetDuration());
+        targetDuration = std::max(1.0, *playlist.targetDuration());
     size_t added = 0;
     for (const auto& entry : playlist.segments()) {
-        auto found = m_timeline.find(entry.sequence);
-        if (found != m_timeline.end()) {
+        auto found = timeline.find(entry.sequence);
+        if (found != timeline.end()) {
             // The same segment, maybe of another variant: read from there from now on.
             if (!found->second.contents && !found->second.requested)
                 found->second.playlistEntry = entry;
             continue;
         }
         double start = entry.start;
-        if (!m_timeline.empty()) {
-            const auto& first = *m_timeline.begin();
-            const auto& last = *m_timeline.rbegin();
+        if (!timeline.empty()) {
+            const auto& first = *timeline.begin();
+            const auto& last = *timeline.rbegin();
             if (entry.sequence < first.first)
                 continue; // older than what is followed (a server that started again)
             // Segments that came and went between two reloads count a target duration each, up to
             // an hour (a window that leaps further is followed all the same).
-            const double skipped = static_cast<double>(entry.sequence - last.first - 1) * m_targetDuration;
+            const double skipped = static_cast<double>(entry.sequence - last.first - 1) * targetDuration;
             start = last.second.start + last.second.duration + std::min(skipped, kLongestSkip);
         }
         Segment segment;
         segment.playlistEntry = entry;
         segment.start = start;
         segment.duration = entry.duration;
-        m_timeline.emplace(entry.sequence, std::move(segment));
+        timeline.emplace(entry.sequence, std::move(segment));
         ++added;
     }
     return added;
@@ -87,16 +87,21 @@ double PlayerItem::timelineEnd() const
     return last.start + last.duration;
 }
 
-const PlayerItem::Segment* PlayerItem::segmentAt(double seconds) const
+const PlayerItem::Segment* PlayerItem::segmentIn(const Timeline& timeline, double seconds)
 {
     // The last segment starting at or before the time, when the time falls inside it.
-    auto it = std::upper_bound(m_timeline.begin(), m_timeline.end(), seconds + kEpsilon,
+    auto it = std::upper_bound(timeline.begin(), timeline.end(), seconds + kEpsilon,
         [](double t, const auto& entry) { return t < entry.second.start; });
-    if (it == m_timeline.begin())
+    if (it == timeline.begin())
         return nullptr;
     --it;
     const Segment& segment = it->second;
     return seconds < segment.start + segment.duration - kEpsilon ? &segment : nullptr;
+}
+
+const PlayerItem::Segment* PlayerItem::segmentAt(double seconds) const
+{
+    return segmentIn(m_timeline, seconds);
 }
 
 PlayerItem::Segment* PlayerItem::segmentAt(double seconds)
@@ -104,19 +109,43 @@ PlayerItem::Segment* PlayerItem::segmentAt(double seconds)
     return const_cast<Segment*>(std::as_const(*this).segmentAt(seconds));
 }
 
-double PlayerItem::bufferedEnd(double seconds) const
+double PlayerItem::bufferedEndIn(const Timeline& timeline, double seconds)
 {
-    const Segment* segment = segmentAt(seconds);
+    const Segment* segment = segmentIn(timeline, seconds);
     if (!segment || !segment->contents)
         return seconds;
-    auto it = m_timeline.find(segment->playlistEntry.sequence);
+    auto it = timeline.find(segment->playlistEntry.sequence);
     double end = seconds;
-    for (; it != m_timeline.end() && it->second.contents; ++it) {
+    for (; it != timeline.end() && it->second.contents; ++it) {
         if (it->second.start > end + kEpsilon && end != seconds)
             break; // a gap in the timeline
         end = it->second.start + it->second.duration;
     }
     return end;
+}
+
+double PlayerItem::bufferedEnd(double seconds) const
+{
+    return bufferedEndIn(m_timeline, seconds);
+}
+
+double PlayerItem::playableEnd(double seconds) const
+{
+    const double end = bufferedEnd(seconds);
+    if (!m_rendition)
+        return end;
+    const auto& timeline = m_rendition->timeline;
+    if (timeline.empty())
+        return seconds;
+    const auto& last = timeline.rbegin()->second;
+    const double renditionEnd = last.start + last.duration;
+    // An on-demand rendition a little shorter than the pictures does not hold them up at its end.
+    if (!m_rendition->live && seconds >= renditionEnd - kEpsilon)
+        return end;
+    const double sound = bufferedEndIn(timeline, seconds);
+    if (!m_rendition->live && sound >= renditionEnd - kEpsilon)
+        return end;
+    return std::min(end, sound);
 }
 
 } // namespace av

@@ -27,6 +27,7 @@
 #include "platform/av/Time.h"
 #include "platform/av/URLAsset.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -114,8 +115,30 @@ private:
         bool requested = false;
     };
 
+    using Timeline = std::map<int64_t, Segment>; // by media sequence
+    // The audio rendition read beside the variant when the variant's audio group has one of its
+    // own: its media playlist's segments on the item's timeline.
+    struct AudioRendition {
+        std::string uri;
+        Timeline timeline;
+        bool live = false;
+    };
+
     // Adds the segments of a media playlist that the timeline does not hold yet; answers how many.
-    size_t merge(const HlsPlaylist& playlist);
+    size_t merge(const HlsPlaylist& playlist)
+    {
+        if (playlist.targetDuration())
+            m_targetDuration = std::max(1.0, *playlist.targetDuration());
+        return mergeInto(m_timeline, playlist, m_targetDuration);
+    }
+    static size_t mergeInto(Timeline& timeline, const HlsPlaylist& playlist, double targetDuration);
+    static const Segment* segmentIn(const Timeline& timeline, double seconds);
+    static double bufferedEndIn(const Timeline& timeline, double seconds);
+    // How far playback may go from `seconds` with what is read: the end of the variant's segments
+    // read and, with an audio rendition, of the rendition's too (up to the end of an on-demand one).
+    double playableEnd(double seconds) const;
+    // The segments whose sound is heard: the rendition's, or the variant's own.
+    const Timeline& soundTimeline() const { return m_rendition ? m_rendition->timeline : m_timeline; }
     double timelineEnd() const;
     const Segment* segmentAt(double seconds) const;
     Segment* segmentAt(double seconds);
@@ -140,7 +163,8 @@ private:
     bool m_live = false;
     bool m_ended = false;
     double m_targetDuration = 6;
-    std::map<int64_t, Segment> m_timeline; // by media sequence
+    Timeline m_timeline;
+    std::optional<AudioRendition> m_rendition;
     std::map<std::string, std::shared_ptr<const std::string>> m_initSections; // fragmented MP4's (decrypted), by URI and range
     std::map<std::string, AESKey> m_keys; // segment keys, by URI: each fetched once
     AdaptiveBitRate m_adaptation;

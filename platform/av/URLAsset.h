@@ -54,6 +54,9 @@ public:
     // The variants to choose from, lowest bandwidth first: the master playlist's playable ones, or the media
     // playlist itself as one variant of bandwidth 0 when the URL names a media playlist.
     std::vector<HlsVariant> variants() const;
+    // The master playlist read while loading (its audio renditions); nothing when the URL names a
+    // media playlist or a clip.
+    const std::optional<HlsPlaylist>& masterPlaylist() const { return m_master; }
     // The media playlist read while loading, and the URL it came from.
     const std::optional<HlsPlaylist>& mediaPlaylist() const { return m_media; }
     const std::string& mediaPlaylistURL() const { return m_mediaURL; }

@@ -5,6 +5,7 @@
 // same file), and the streams that must be refused (SAMPLE-AES, a key server that does not answer,
 // a key refused or wrong, a reply short of its range). The checks read the stream time of the picture
 // at the playhead, which must follow the playhead exactly from the stream's first picture.
+#include "platform/av/AudioMixer.h"
 #include "platform/av/Player.h"
 #include "platform/av/SegmentCipher.h"
 #include "platform/av/StreamRequests.h"
@@ -59,6 +60,9 @@ const std::filesystem::path& packaged(const std::string& name)
         ranges.form = Recipe::Form::FragmentedMP4;
         all["ranges-fmp4"] = ranges;
         all["plain"] = Recipe {};
+        Recipe alternate;
+        alternate.alternateAudio = true;
+        all["alt-audio"] = alternate;
         return all;
     }();
     std::lock_guard lock(mutex);
@@ -296,6 +300,12 @@ TEST_F(PackagedStreamTest, RefusedStreamsFailWithTheirCause)
         { "key of 15 bytes", "aes-tag-iv", [](PackagedServer& s) { s.setKey(PackagedServer::Key::Short); }, av::kHlsErrorDomain, av::kHlsErrorKeyRefused },
         { "another key", "aes-tag-iv", [](PackagedServer& s) { s.setKey(PackagedServer::Key::Wrong); }, av::kHlsErrorDomain, av::kHlsErrorKeyRefused },
         { "range cut short", "ranges-ts", [](PackagedServer& s) { s.shortenRanges(); }, av::kSegmentErrorDomain, av::kSegmentErrorShortRange },
+        { "audio group missing", "alt-audio",
+            [](PackagedServer& s) { s.editPlaylist([](std::string text) { return std::regex_replace(text, std::regex("AUDIO=\"([^\"]+)\"\n"), "AUDIO=\"elsewhere\"\n"); }); },
+            av::kHlsErrorDomain, av::kHlsErrorRendition },
+        { "audio rendition missing", "alt-audio",
+            [](PackagedServer& s) { s.editPlaylist([](std::string text) { return std::regex_replace(text, std::regex("URI=\"stream_0.m3u8\""), "URI=\"gone.m3u8\""); }); },
+            av::kHlsErrorDomain, av::kHlsErrorRendition },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -322,6 +332,59 @@ TEST_F(PackagedStreamTest, RefusedStreamsFailWithTheirCause)
         server.reset(); // lets a request that is never answered go
     }
     av::setStreamKeyTimeout(av::kDefaultStreamKeyTimeout);
+}
+
+// An output that takes what it is given: the player decodes sound for it.
+class SilentOutput : public ui::AudioOutput {
+public:
+    const ui::AudioFormat& format() const override { return m_format; }
+    void enqueue(const float*, size_t) override { }
+    double queuedSeconds() const override { return 0; }
+    void setPaused(bool) override { }
+    void flush() override { }
+
+private:
+    ui::AudioFormat m_format;
+};
+
+// The sound of a variant that carries pictures alone comes from its audio group's rendition, read
+// beside it and heard in step: the tone of the stream, not silence.
+TEST_F(PackagedStreamTest, AnAlternateAudioRenditionIsHeardWithThePictures)
+{
+    av::AudioMixer::shared().setOutput(std::make_shared<SilentOutput>());
+    auto player = load("alt-audio");
+    auto item = player->currentItem();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
+    const double origin = player->pictureAtCurrentTime()->streamTime;
+    player->play();
+    for (double at : { 0.5, 1.5, 2.5, 3.25 }) {
+        advance(at - player->currentSeconds());
+        ASSERT_TRUE(player->isPlayheadMoving()) << at;
+        auto picture = player->pictureAtCurrentTime();
+        ASSERT_TRUE(picture);
+        EXPECT_NEAR(picture->streamTime - origin, at, 1e-3);
+        // The next 0.2 s of sound: the 440 Hz tone (88 periods, 176 sign changes) at its level.
+        const ui::AudioFormat format;
+        std::vector<float> mix(9600 * 2, 0.0f);
+        player->mixSound(fnd::RunLoop::main().now(), format, mix.data(), 9600);
+        float peak = 0;
+        int changes = 0;
+        for (size_t i = 2; i < mix.size(); i += 2) {
+            peak = std::max(peak, std::abs(mix[i]));
+            changes += (mix[i] > 0) != (mix[i - 2] > 0);
+        }
+        EXPECT_GT(peak, 0.1) << at;
+        EXPECT_NEAR(changes, 176, 4) << at;
+    }
+    advance(1);
+    EXPECT_EQ(player->rate(), 0);
+    EXPECT_NEAR(player->currentSeconds(), item->duration().seconds(), 1e-6);
+    std::set<std::string> rendition;
+    for (const auto& request : mediaRequests("alt-audio"))
+        if (request.path.starts_with("/alt-audio/stream_0_"))
+            rendition.insert(request.path);
+    EXPECT_EQ(rendition.size(), 4u);
+    av::AudioMixer::shared().setOutput(nullptr);
 }
 
 } // namespace
