@@ -19,12 +19,12 @@ void CRVNLoadingSplashView::setupViews()
 {
     const bool tablet = isIPadDevice();
     m_splashBackgroundImageView = ui::ImageView::create();
-    m_splashBackgroundImageView->setImage(gfx::Image::imageNamed(tablet ? "splash-bg-tablet" : "splash-bg-phone"));
+    m_splashBackgroundImageView->setImage(gfx::Image::imageNamed(backgroundName()));
     m_splashBackgroundImageView->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(m_splashBackgroundImageView);
 
     m_splashLogoImageView = ui::ImageView::create();
-    m_splashLogoImageView->setImage(gfx::Image::imageNamed(tablet ? "splash-lg-tablet" : "splash-lg-phone"));
+    m_splashLogoImageView->setImage(gfx::Image::imageNamed(logoName()));
     m_splashLogoImageView->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(m_splashLogoImageView);
 
@@ -59,6 +59,32 @@ void CRVNLoadingSplashView::setupViews()
         0, {}, views));
     addConstraint(ui::LayoutConstraint::constraintWithItem(m_providerWatermarkView, ui::LayoutAttribute::CenterX,
         ui::LayoutRelation::Equal, self, ui::LayoutAttribute::CenterX, 1.0, 0));
+}
+
+const char* CRVNLoadingSplashView::backgroundName() const
+{
+    return isIPadDevice() ? "splash-bg-tablet" : "splash-bg-phone";
+}
+
+const char* CRVNLoadingSplashView::logoName() const
+{
+    return isIPadDevice() ? "splash-lg-tablet" : "splash-lg-phone";
+}
+
+void CRVNLoadingSplashView::releasePictures()
+{
+    m_splashBackgroundImageView->setImage(nullptr);
+    m_splashLogoImageView->setImage(nullptr);
+    gfx::Image::purgeNamedImage(backgroundName());
+    gfx::Image::purgeNamedImage(logoName());
+}
+
+void CRVNLoadingSplashView::restorePictures()
+{
+    if (!m_splashBackgroundImageView->image())
+        m_splashBackgroundImageView->setImage(gfx::Image::imageNamed(backgroundName()));
+    if (!m_splashLogoImageView->image())
+        m_splashLogoImageView->setImage(gfx::Image::imageNamed(logoName()));
 }
 
 void CRVNLoadingSplashView::setupUserAuthenticated()

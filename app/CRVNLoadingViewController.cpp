@@ -61,6 +61,20 @@ void CRVNLoadingViewController::viewDidLoad()
     startMonitoring();
 }
 
+void CRVNLoadingViewController::viewWillAppear(bool animated)
+{
+    CRVNAnimatableViewController::viewWillAppear(animated);
+    if (m_loadingSplashView)
+        m_loadingSplashView->restorePictures();
+}
+
+void CRVNLoadingViewController::viewDidDisappear(bool animated)
+{
+    CRVNAnimatableViewController::viewDidDisappear(animated);
+    if (m_loadingSplashView)
+        m_loadingSplashView->releasePictures();
+}
+
 void CRVNLoadingViewController::viewDidAppear(bool animated)
 {
     CRVNAnimatableViewController::viewDidAppear(animated);

@@ -45,7 +45,10 @@ public:
     std::string className() const override { return "CRVNLoadingViewController"; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    // Under the home screen the splash's pictures are let go; they come back before it shows again.
+    void viewDidDisappear(bool animated) override;
 
     // The deep-link presentation kept while the launch screen is visible; a later one replaces it.
     const CRVNHomeViewController::PresentationBlock& homePresentationOnCompleteBlock() const { return m_homePresentationOnCompleteBlock; }

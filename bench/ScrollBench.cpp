@@ -2,8 +2,17 @@
 // iteration is one frame of the main thread (the run loop's 1/60 s turn with the animation's step,
 // the layout, and the window drawn into its frame buffer). The pictures are feature pictures of
 // 1920 x 1080 pixels as the local images service draws them (at full size, as a service that
-// ignores the asked size would send them). Goal: under 8 ms a frame, for the phone home screen
+// ignores the asked size would send them). The argument is the window's pixels per point times
+// 100: 200 is the device's own scale, 179 and 156 what a phone's and a tablet's window are fitted
+// to on a 1920 x 1200 desktop. Goal: under 8 ms a frame, for the phone home screen
 // (BM_ScrollPhoneHomeARowAStep) and the tablet show page (BM_ScrollTabletShowPageARowAStep).
+//
+// The floor, measured in the same frames: the pictures the frame shows (each image view shown,
+// not under an opaque view drawn after it, with its part inside its clipping superviews), drawn
+// once each by cairo itself into a buffer of the same size, from copies made beforehand at the
+// size they land at (floor_ms: compositing alone), and scaled from their pixels as they are drawn
+// (scaled_floor_ms). The counters give the main thread's CPU time a frame (frame_ms) and its ratio
+// to each (x_floor, x_scaled_floor); goal: within 2x of the floor.
 #include "content/QMDataMediator.h"
 #include "content/QMFeed.h"
 #include "content/QMShow.h"
@@ -28,9 +37,16 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
+#include <cairo.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -46,7 +62,11 @@ std::shared_ptr<gfx::Image> featurePicture(int n)
 // The window drawn into the screen's frame buffer, which lives on from frame to frame.
 class Frame {
 public:
-    explicit Frame(const std::shared_ptr<ui::Window>& window) : m_window(window), m_buffer(window->bounds().size, /*opaque=*/true, 2) { }
+    Frame(const std::shared_ptr<ui::Window>& window, double scale)
+        : m_window(window)
+        , m_buffer(window->bounds().size, /*opaque=*/true, scale)
+    {
+    }
     void draw()
     {
         m_window->layoutIfNeeded();
@@ -58,6 +78,200 @@ public:
 private:
     std::shared_ptr<ui::Window> m_window;
     gfx::ImageContext m_buffer;
+};
+
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A picture as the window shows it, in the window's points.
+struct ShownPicture {
+    std::shared_ptr<gfx::Image> image;
+    gfx::Rect rect; // where the whole picture goes
+    gfx::Rect visible; // the part of the window it shows in
+    double alpha;
+};
+
+gfx::Rect placedPicture(const ui::ImageView& view, gfx::Size size)
+{
+    const gfx::Rect bounds = view.bounds();
+    if (size.width <= 0 || size.height <= 0 || (view.contentMode() != ui::ContentMode::ScaleAspectFill && view.contentMode() != ui::ContentMode::ScaleAspectFit))
+        return bounds;
+    const double sx = bounds.width() / size.width, sy = bounds.height() / size.height;
+    const double s = view.contentMode() == ui::ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+    return { bounds.midX() - size.width * s / 2, bounds.midY() - size.height * s / 2, size.width * s, size.height * s };
+}
+
+// The pictures under `view` that the window shows, back to front.
+void collectShownPictures(const ui::View& view, gfx::Rect clip, double alpha, std::vector<ShownPicture>& shown)
+{
+    if (view.isHidden() || view.alpha() <= 0)
+        return;
+    alpha *= std::min(1.0, view.alpha());
+    if (view.clipsToBounds())
+        clip = clip.intersection(view.frameInWindow());
+    if (clip.isEmpty())
+        return;
+    if (const auto* imageView = dynamic_cast<const ui::ImageView*>(&view); imageView && imageView->displayedImage()) {
+        const auto image = imageView->displayedImage();
+        const gfx::Rect rect = imageView->convertRectToView(placedPicture(*imageView, image->size()), nullptr);
+        const gfx::Rect visible = rect.intersection(clip);
+        if (!visible.isEmpty())
+            shown.push_back({ image, rect, visible, alpha });
+    }
+    const auto& subviews = view.subviews();
+    for (size_t i = 0; i < subviews.size(); ++i) {
+        const bool covered = std::any_of(subviews.begin() + static_cast<long>(i) + 1, subviews.end(),
+            [&](const auto& later) { return ui::ViewRenderer::coversWithOpaqueColour(*later, subviews[i]->frame()); });
+        if (!covered)
+            collectShownPictures(*subviews[i], clip, alpha, shown);
+    }
+}
+
+// The floors: the shown pictures drawn by cairo alone into a frame buffer of the window's pixels,
+// once scaled from their pixels as they are drawn, once from copies made beforehand at the size they
+// land at (whole pixels), which leaves only the compositing.
+class Floor {
+public:
+    Floor(const std::shared_ptr<ui::Window>& window, double scale)
+        : m_window(window)
+        , m_scale(scale)
+        , m_surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(window->bounds().width() * scale)),
+              static_cast<int>(std::ceil(window->bounds().height() * scale))))
+    {
+    }
+    ~Floor()
+    {
+        for (auto& [key, copy] : m_copies)
+            cairo_surface_destroy(copy);
+        cairo_surface_destroy(m_surface);
+    }
+    // The main thread's CPU seconds the drawing took, scaled as drawn and from copies.
+    std::pair<double, double> draw()
+    {
+        std::vector<ShownPicture> shown;
+        collectShownPictures(*m_window, m_window->bounds(), 1, shown);
+        m_pictures += shown.size();
+        double start = threadSeconds();
+        cairo_t* cr = begin();
+        for (const auto& picture : shown) {
+            cairo_save(cr);
+            cairo_rectangle(cr, picture.visible.x(), picture.visible.y(), picture.visible.width(), picture.visible.height());
+            cairo_clip(cr);
+            cairo_translate(cr, picture.rect.x(), picture.rect.y());
+            cairo_scale(cr, picture.rect.width() / picture.image->pixelWidth(), picture.rect.height() / picture.image->pixelHeight());
+            cairo_set_source_surface(cr, picture.image->cairoSurface(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_paint_with_alpha(cr, picture.alpha);
+            cairo_restore(cr);
+        }
+        const double scaled = end(cr, start);
+
+        std::vector<cairo_surface_t*> copies;
+        for (const auto& picture : shown)
+            copies.push_back(copyAtDrawnSize(picture));
+        start = threadSeconds();
+        cr = begin();
+        cairo_identity_matrix(cr);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const auto& picture = shown[i];
+            cairo_save(cr);
+            cairo_rectangle(cr, std::round(picture.visible.x() * m_scale), std::round(picture.visible.y() * m_scale),
+                std::round(picture.visible.maxX() * m_scale) - std::round(picture.visible.x() * m_scale),
+                std::round(picture.visible.maxY() * m_scale) - std::round(picture.visible.y() * m_scale));
+            cairo_clip(cr);
+            cairo_set_source_surface(cr, copies[i], std::round(picture.rect.x() * m_scale), std::round(picture.rect.y() * m_scale));
+            cairo_paint_with_alpha(cr, picture.alpha);
+            cairo_restore(cr);
+        }
+        return { scaled, end(cr, start) };
+    }
+    size_t pictures() const { return m_pictures; }
+
+private:
+    cairo_t* begin()
+    {
+        cairo_t* cr = cairo_create(m_surface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_scale(cr, m_scale, m_scale);
+        return cr;
+    }
+    double end(cairo_t* cr, double start)
+    {
+        cairo_destroy(cr);
+        cairo_surface_flush(m_surface);
+        benchmark::ClobberMemory();
+        return threadSeconds() - start;
+    }
+    cairo_surface_t* copyAtDrawnSize(const ShownPicture& picture)
+    {
+        const int width = std::max(1, static_cast<int>(std::lround(picture.rect.width() * m_scale)));
+        const int height = std::max(1, static_cast<int>(std::lround(picture.rect.height() * m_scale)));
+        const auto key = std::make_tuple(picture.image.get(), width, height);
+        if (auto found = m_copies.find(key); found != m_copies.end())
+            return found->second;
+        cairo_surface_t* copy = cairo_image_surface_create(cairo_image_surface_get_format(picture.image->cairoSurface()), width, height);
+        cairo_t* cr = cairo_create(copy);
+        cairo_scale(cr, static_cast<double>(width) / picture.image->pixelWidth(), static_cast<double>(height) / picture.image->pixelHeight());
+        cairo_set_source_surface(cr, picture.image->cairoSurface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        m_copies.emplace(key, copy);
+        m_keep.push_back(picture.image); // the key's picture stays while its copy does
+        return copy;
+    }
+
+    std::shared_ptr<ui::Window> m_window;
+    double m_scale;
+    cairo_surface_t* m_surface;
+    size_t m_pictures = 0;
+    std::map<std::tuple<const gfx::Image*, int, int>, cairo_surface_t*> m_copies;
+    std::vector<std::shared_ptr<gfx::Image>> m_keep;
+};
+
+// Times a frame and, outside the benchmark's own timing, the floor for the same picture.
+class FrameAndFloor {
+public:
+    FrameAndFloor(const std::shared_ptr<ui::Window>& window, double scale) : m_frame(window, scale), m_floor(window, scale) { }
+    void draw(benchmark::State& state, double loopStart)
+    {
+        m_frame.draw();
+        m_frameSeconds += threadSeconds() - loopStart;
+        state.PauseTiming();
+        const auto [scaled, copied] = m_floor.draw();
+        m_scaledFloorSeconds += scaled;
+        m_floorSeconds += copied;
+        ++m_frames;
+        state.ResumeTiming();
+    }
+    void report(benchmark::State& state) const
+    {
+        if (m_frames == 0)
+            return;
+        state.counters["frame_ms"] = m_frameSeconds * 1000 / static_cast<double>(m_frames);
+        state.counters["floor_ms"] = m_floorSeconds * 1000 / static_cast<double>(m_frames);
+        state.counters["x_floor"] = m_floorSeconds > 0 ? m_frameSeconds / m_floorSeconds : 0;
+        state.counters["scaled_floor_ms"] = m_scaledFloorSeconds * 1000 / static_cast<double>(m_frames);
+        state.counters["x_scaled_floor"] = m_scaledFloorSeconds > 0 ? m_frameSeconds / m_scaledFloorSeconds : 0;
+        state.counters["floor_pictures"] = static_cast<double>(m_floor.pictures()) / static_cast<double>(m_frames);
+    }
+    void drawUntimed() { m_frame.draw(); }
+
+private:
+    Frame m_frame;
+    Floor m_floor;
+    double m_frameSeconds = 0;
+    double m_floorSeconds = 0;
+    double m_scaledFloorSeconds = 0;
+    size_t m_frames = 0;
 };
 
 std::vector<ui::ImageView*> imageViewsIn(ui::View& root)
@@ -125,13 +339,14 @@ void BM_ScrollPhoneHomeARowAStep(benchmark::State& state)
     };
     pictureHeroPages();
     loop.runFor(1);
-    Frame frame(window);
-    frame.draw();
+    FrameAndFloor frame(window, static_cast<double>(state.range(0)) / 100);
+    frame.drawUntimed();
 
     // A swipe a row each half second, three rows up and three back down (short of the last row,
     // past which the menu opens); a frame every 1/60 s.
     int step = 0, frameInStep = 0;
     for (auto _ : state) {
+        const double start = threadSeconds();
         if (frameInStep++ == 30) {
             frameInStep = 0;
             const int direction = step++ % 6 < 3 ? 1 : -1;
@@ -142,8 +357,9 @@ void BM_ScrollPhoneHomeARowAStep(benchmark::State& state)
         }
         loop.runFor(kFrame);
         pictureHeroPages();
-        frame.draw();
+        frame.draw(state, start);
     }
+    frame.report(state);
     state.counters["pictures"] = n;
     state.counters["first_row"] = controller->currentFirstFeedViewIndex();
     controller.reset();
@@ -151,7 +367,7 @@ void BM_ScrollPhoneHomeARowAStep(benchmark::State& state)
     QMDataMediator::sharedMediator().setFeaturedModel(nullptr);
     sdk::ProviderAuthenticationClient::setStandInAnswers({});
 }
-BENCHMARK(BM_ScrollPhoneHomeARowAStep)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ScrollPhoneHomeARowAStep)->Arg(200)->Arg(179)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // A picture server: every path is a 1920 x 1080 feature picture.
 class PictureServer {
@@ -223,13 +439,14 @@ void BM_ScrollTabletShowPageARowAStep(benchmark::State& state)
     loop.runFor(1);
     fnd::RunLoop::main().runUntilIdle(std::chrono::seconds(5));
     loop.runFor(1); // the pictures' fades
-    Frame frame(window);
-    frame.draw();
+    FrameAndFloor frame(window, static_cast<double>(state.range(0)) / 100);
+    frame.drawUntimed();
 
     // A row's height further each 20 frames (the scroll animated), back to the top after the end.
     constexpr double kRow = 220;
     int frameInStep = 0;
     for (auto _ : state) {
+        double start = threadSeconds();
         if (frameInStep++ == 20) {
             frameInStep = 0;
             const double end = std::max(0.0, table.contentSize().height - table.bounds().height());
@@ -239,18 +456,21 @@ void BM_ScrollTabletShowPageARowAStep(benchmark::State& state)
         loop.runFor(kFrame);
         if (loop.loop().pendingWorkCount() > 0) {
             // A picture on its way: waited for outside the measure.
+            const double pausedAt = threadSeconds();
             state.PauseTiming();
             fnd::RunLoop::main().runUntilIdle(std::chrono::seconds(5));
             state.ResumeTiming();
+            start += threadSeconds() - pausedAt;
         }
-        frame.draw();
+        frame.draw(state, start);
     }
+    frame.report(state);
     state.counters["pictures_shown"] = shownPictures();
     page.reset();
     loop.runFor(1);
     ui::AnimationEngine::shared().reset();
     fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
 }
-BENCHMARK(BM_ScrollTabletShowPageARowAStep)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ScrollTabletShowPageARowAStep)->Arg(200)->Arg(156)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace

@@ -170,7 +170,7 @@ void PlayerLayer::drawContents(gfx::Context& context) const
         context.clipToRect(b);
         // Placed by the stream's own size: a picture decoded smaller keeps the same place.
         const gfx::Rect videoRect = videoRectForSize(m_sourceSize.isEmpty() ? image->size() : m_sourceSize);
-        context.drawImage(*image, videoRect);
+        context.drawImage(*image, videoRect, gfx::ScaledCopy::NotKept); // a frame shows for a moment only
         m_captions->advanceTo(m_frame.time);
         m_captionsDrawn = m_player->closedCaptionDisplayEnabled();
         if (m_captionsDrawn)

@@ -605,39 +605,128 @@ Rect Context::clipBoundingBox() const
     return { x0, y0, x1 - x0, y1 - y0 };
 }
 
-void Context::drawImage(const Image& image, const Rect& rect)
+std::optional<Rect> Context::rectOnPixels(const Rect& rect) const
+{
+    cairo_matrix_t matrix;
+    cairo_get_matrix(m_cr, &matrix);
+    if (matrix.xy != 0 || matrix.yx != 0)
+        return std::nullopt;
+    double x0 = rect.minX(), y0 = rect.minY(), x1 = rect.maxX(), y1 = rect.maxY();
+    cairo_user_to_device(m_cr, &x0, &y0);
+    cairo_user_to_device(m_cr, &x1, &y1);
+    const double left = std::round(std::min(x0, x1)), right = std::round(std::max(x0, x1));
+    const double top = std::round(std::min(y0, y1)), bottom = std::round(std::max(y0, y1));
+    return Rect { left, top, right - left, bottom - top };
+}
+
+void Context::clipToRectOnPixels(const Rect& rect)
+{
+    auto box = rectOnPixels(rect);
+    if (!box) {
+        clipToRect(rect);
+        return;
+    }
+    cairo_save(m_cr);
+    cairo_identity_matrix(m_cr);
+    cairo_new_path(m_cr);
+    cairo_rectangle(m_cr, box->x(), box->y(), box->width(), box->height());
+    cairo_restore(m_cr); // the path stays in device space as it was made
+    cairo_clip(m_cr);
+}
+
+void Context::fillRectOnPixels(const Rect& rect)
+{
+    auto box = rectOnPixels(rect);
+    if (!box) {
+        fillRect(rect);
+        return;
+    }
+    perform([&] {
+        cairo_save(m_cr);
+        cairo_identity_matrix(m_cr);
+        setSourceColor(state().fill);
+        cairo_new_path(m_cr);
+        cairo_rectangle(m_cr, box->x(), box->y(), box->width(), box->height());
+        cairo_fill(m_cr);
+        cairo_restore(m_cr);
+    });
+}
+
+// The image lands on whole pixels: its corner at the nearest pixel, its size rounded to whole pixels
+// (a picture moving by fractions of a pixel keeps its size, so its copy serves every frame), drawn
+// from a copy at that size or from its own pixels when that is its size: then a plain copy of rows
+// (cairo's compositing without a coverage mask). The rectangle's far edges rounded on their own, as
+// the clip and fills on pixels have them, may lie a pixel beyond the copy: that strip repeats the
+// copy's last column or row, so the picture meets its neighbours without a gap.
+bool Context::drawImageOnPixels(const Image& image, const Rect& rect, ScaledCopy copy)
+{
+    double widthX = rect.width(), widthY = 0, heightX = 0, heightY = rect.height();
+    cairo_user_to_device_distance(m_cr, &widthX, &widthY);
+    cairo_user_to_device_distance(m_cr, &heightX, &heightY);
+    if (widthY != 0 || heightX != 0 || !(widthX > 0) || !(heightY > 0)) // turned, sheared or flipped
+        return false;
+    const int width = std::max(1, static_cast<int>(std::lround(widthX)));
+    const int height = std::max(1, static_cast<int>(std::lround(heightY)));
+    double x = rect.x(), y = rect.y();
+    cairo_user_to_device(m_cr, &x, &y);
+    const double left = std::round(x), top = std::round(y);
+    const double right = std::max(left + 1, std::round(x + widthX)), bottom = std::max(top + 1, std::round(y + heightY));
+    // A picture shown for a moment is scaled where it is drawn, as it is drawn, unless much smaller
+    // than its pixels: cairo's box filter over all of them on every draw costs more than a copy.
+    constexpr double kShrinkDrawnDirectly = 0.75; // cairo's box filter starts below this
+    if (copy == ScaledCopy::NotKept && widthX >= image.pixelWidth() * kShrinkDrawnDirectly && heightY >= image.pixelHeight() * kShrinkDrawnDirectly)
+        return false;
+    cairo_surface_t* pixels = image.surfaceAtSize(width, height);
+    const State& s = state();
+    const bool alphaOnly = s.alpha < 1 && !(s.shadow && s.shadow->color.alpha > 0) && s.blend == BlendMode::Normal;
+    auto draw = [&] {
+        cairo_save(m_cr);
+        cairo_identity_matrix(m_cr);
+        cairo_new_path(m_cr);
+        const double coveredRight = std::min(right, left + width), coveredBottom = std::min(bottom, top + height);
+        cairo_rectangle(m_cr, left, top, coveredRight - left, coveredBottom - top);
+        if (right > coveredRight)
+            cairo_rectangle(m_cr, coveredRight, top, right - coveredRight, bottom - top);
+        if (bottom > coveredBottom)
+            cairo_rectangle(m_cr, left, coveredBottom, coveredRight - left, bottom - coveredBottom);
+        if (pixels) {
+            cairo_set_source_surface(m_cr, pixels, left, top);
+        } else {
+            // Scaled as it is drawn, onto the same pixels a copy would cover.
+            cairo_translate(m_cr, left, top);
+            cairo_scale(m_cr, static_cast<double>(width) / image.pixelWidth(), static_cast<double>(height) / image.pixelHeight());
+            cairo_set_source_surface(m_cr, image.cairoSurface(), 0, 0);
+            cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_GOOD);
+            cairo_identity_matrix(m_cr);
+        }
+        cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
+        if (alphaOnly) {
+            // Alone, the image with the alpha is what a group of it composited with the alpha is.
+            cairo_clip(m_cr);
+            cairo_paint_with_alpha(m_cr, s.alpha);
+        } else {
+            cairo_fill(m_cr);
+        }
+        cairo_restore(m_cr);
+    };
+    if (alphaOnly) {
+        if (s.alpha > 0)
+            draw();
+    } else {
+        perform(draw);
+    }
+    if (pixels)
+        cairo_surface_destroy(pixels);
+    return true;
+}
+
+void Context::drawImage(const Image& image, const Rect& rect, ScaledCopy copy)
 {
     if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || rect.width() == 0 || rect.height() == 0)
         return;
-    cairo_filter_t filter = cairoFilter(state().quality);
-    // A picture shown much smaller than its pixels is drawn from a copy shrunk once to the size it
-    // lands at on the target (kept with the image), instead of through the box filter over all its
-    // pixels on every draw. The copy goes onto whole pixels of the target: a plain copy of its rows.
-    if (filter == CAIRO_FILTER_GOOD) {
-        double widthX = rect.width(), widthY = 0, heightX = 0, heightY = rect.height();
-        cairo_user_to_device_distance(m_cr, &widthX, &widthY);
-        cairo_user_to_device_distance(m_cr, &heightX, &heightY);
-        constexpr double kShrinkDrawnDirectly = 0.75; // cairo's box filter starts below this
-        const bool upright = widthY == 0 && heightX == 0 && widthX > 0 && heightY > 0; // not turned, sheared or flipped
-        if (upright && (widthX < image.pixelWidth() * kShrinkDrawnDirectly || heightY < image.pixelHeight() * kShrinkDrawnDirectly)) {
-            const int width = std::max(1, static_cast<int>(std::lround(widthX)));
-            const int height = std::max(1, static_cast<int>(std::lround(heightY)));
-            cairo_surface_t* shrunk = image.scaledSurface(width, height);
-            double x = rect.x(), y = rect.y();
-            cairo_user_to_device(m_cr, &x, &y);
-            const double left = std::round(x), top = std::round(y);
-            perform([&] {
-                cairo_save(m_cr);
-                cairo_identity_matrix(m_cr);
-                cairo_set_source_surface(m_cr, shrunk, left, top);
-                cairo_rectangle(m_cr, left, top, width, height);
-                cairo_fill(m_cr);
-                cairo_restore(m_cr);
-            });
-            cairo_surface_destroy(shrunk);
-            return;
-        }
-    }
+    const cairo_filter_t filter = cairoFilter(state().quality);
+    if (filter == CAIRO_FILTER_GOOD && drawImageOnPixels(image, rect, copy))
+        return;
     perform([&] {
         cairo_save(m_cr);
         cairo_translate(m_cr, rect.x(), rect.y());

@@ -55,6 +55,15 @@ enum class BlendMode {
     SourceAtop, // paints only where something is drawn already, keeping its coverage
 };
 
+// Whether drawing an image at another size keeps the copy it scales the image to (with the image,
+// for the frames after), or scales the pixels as it draws them where they are drawn, for a picture
+// shown for a moment (a video's frame, a frame of an animation); a picture drawn at under three
+// quarters of its size is drawn from a kept copy either way.
+enum class ScaledCopy {
+    Kept,
+    NotKept,
+};
+
 struct Shadow {
     Size offset; // in base-space points
     double blur = 0; // in base-space points
@@ -108,12 +117,22 @@ public:
 
     // Narrows the clip (it never widens but through restoreGState).
     void clipToRect(const Rect& rect);
+    // The same with the rectangle's edges moved to the nearest pixel edges of the target when the
+    // transform keeps it upright (moved and scaled, not turned): what is drawn inside then covers
+    // whole pixels at its edges, without partial coverage to blend.
+    void clipToRectOnPixels(const Rect& rect);
+    // Fills a rectangle moved to pixel edges the same way.
+    void fillRectOnPixels(const Rect& rect);
     void clipToPath(const Path& path, FillRule rule = FillRule::Winding);
     // The clip's bounds in user space.
     Rect clipBoundingBox() const;
 
-    // Draws an image scaled into a rectangle, upright.
-    void drawImage(const Image& image, const Rect& rect);
+    // Draws an image scaled into a rectangle, upright. At the default interpolation quality an
+    // upright rectangle lands on whole pixels of the target: its corner moved to the nearest pixel
+    // and its size rounded to whole pixels, the image drawn from a copy at that size kept with the
+    // image (see Image::surfaceAtSize); an image at its own size is copied as it is, without
+    // filtering. A picture shown for a moment (NotKept) is drawn so only when much smaller.
+    void drawImage(const Image& image, const Rect& rect, ScaledCopy copy = ScaledCopy::Kept);
     // Fills the clip with a linear gradient from `start` to `end`; beyond them the end colours
     // continue when `extend` is true, nothing is drawn otherwise.
     void drawLinearGradient(const Gradient& gradient, Point start, Point end, bool extend = true);
@@ -170,6 +189,10 @@ private:
     void composite(cairo_pattern_t* group, double alpha, const std::optional<Shadow>& shadow, BlendMode blend);
     void drawShadow(cairo_pattern_t* group, const Shadow& shadow, double alpha);
     void setSourceColor(Color color);
+    // The rectangle (user space) on the target's pixels when the transform keeps it upright: its
+    // edges each moved to the nearest pixel edge, in device space.
+    std::optional<Rect> rectOnPixels(const Rect& rect) const;
+    bool drawImageOnPixels(const Image& image, const Rect& rect, ScaledCopy copy);
 
     cairo_t* m_cr = nullptr;
     double m_baseScale = 1;

@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <list>
 #include <map>
 #include <mutex>
 #include <new>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 namespace gfx {
@@ -312,62 +314,206 @@ Image::Image(cairo_surface_t* surface, double scale, std::optional<std::string> 
 {
 }
 
+// The scaled copies of all images: one store, so that what they take together stays within a
+// budget, the least recently used going first. An image's own list (most recent first) names its
+// copies by handle.
+class ScaledCopies {
+public:
+    static ScaledCopies& shared()
+    {
+        static auto* store = new ScaledCopies;
+        return *store;
+    }
+
+    std::mutex mutex;
+    std::size_t budget = Image::kDefaultScaledCopiesBudget;
+    std::size_t bytes = 0;
+
+    // A kept copy of that size (referenced), made the most recently used; nothing when none is kept.
+    cairo_surface_t* find(const Image& image, int width, int height)
+    {
+        for (auto id = image.m_scaled.begin(); id != image.m_scaled.end(); ++id) {
+            auto copy = m_index.at(*id);
+            if (copy->width == width && copy->height == height) {
+                std::rotate(image.m_scaled.begin(), id, id + 1);
+                m_copies.splice(m_copies.begin(), m_copies, copy);
+                return cairo_surface_reference(copy->surface);
+            }
+        }
+        return nullptr;
+    }
+
+    // The smallest kept copy, smaller than the image, that still holds every pixel of a size
+    // (referenced), or nothing.
+    cairo_surface_t* smallestHolding(const Image& image, int width, int height, int& copyWidth, int& copyHeight)
+    {
+        cairo_surface_t* best = nullptr;
+        long long area = static_cast<long long>(image.m_pixelWidth) * image.m_pixelHeight;
+        for (std::uint64_t id : image.m_scaled) {
+            const Copy& copy = *m_index.at(id);
+            if (copy.width >= width && copy.height >= height && copy.width <= image.m_pixelWidth && copy.height <= image.m_pixelHeight
+                && static_cast<long long>(copy.width) * copy.height < area) {
+                best = copy.surface, copyWidth = copy.width, copyHeight = copy.height;
+                area = static_cast<long long>(copy.width) * copy.height;
+            }
+        }
+        return best ? cairo_surface_reference(best) : nullptr;
+    }
+
+    // Keeps a new copy (taking over the reference), dropping the image's oldest beyond its few and
+    // the least recently used of all beyond the budget.
+    void keep(const Image& image, int width, int height, cairo_surface_t* surface)
+    {
+        const std::size_t size = static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * static_cast<std::size_t>(height);
+        const std::uint64_t id = m_nextId++;
+        m_copies.push_front(Copy { id, &image, width, height, surface, size });
+        m_index.emplace(id, m_copies.begin());
+        image.m_scaled.insert(image.m_scaled.begin(), id);
+        bytes += size;
+        if (image.m_scaled.size() > Image::kMaximumScaledCopies)
+            drop(image.m_scaled.back());
+        trim();
+    }
+
+    void trim()
+    {
+        while (bytes > budget && !m_copies.empty())
+            drop(m_copies.back().id);
+    }
+
+    std::pair<int, int> sizeOf(std::uint64_t id) const
+    {
+        const Copy& copy = *m_index.at(id);
+        return { copy.width, copy.height };
+    }
+
+    void dropAll(const Image& image)
+    {
+        while (!image.m_scaled.empty())
+            drop(image.m_scaled.back());
+    }
+
+private:
+    struct Copy {
+        std::uint64_t id;
+        const Image* owner;
+        int width;
+        int height;
+        cairo_surface_t* surface;
+        std::size_t bytes;
+    };
+
+    void drop(std::uint64_t id)
+    {
+        auto copy = m_index.at(id);
+        auto& owned = copy->owner->m_scaled;
+        owned.erase(std::find(owned.begin(), owned.end(), id));
+        bytes -= copy->bytes;
+        cairo_surface_destroy(copy->surface);
+        m_index.erase(id);
+        m_copies.erase(copy);
+    }
+
+    std::list<Copy> m_copies; // the most recently used first
+    std::unordered_map<std::uint64_t, std::list<Copy>::iterator> m_index;
+    std::uint64_t m_nextId = 1;
+};
+
 Image::~Image()
 {
-    for (const auto& copy : m_scaled)
-        cairo_surface_destroy(copy.surface);
+    if (!m_scaled.empty()) {
+        auto& store = ScaledCopies::shared();
+        std::lock_guard lock(store.mutex);
+        store.dropAll(*this);
+    }
     cairo_surface_destroy(m_surface);
+}
+
+cairo_surface_t* Image::surfaceAtSize(int width, int height) const
+{
+    if (width <= 0 || height <= 0 || (width == m_pixelWidth && height == m_pixelHeight))
+        return cairo_surface_reference(m_surface);
+    auto& store = ScaledCopies::shared();
+    // A shrunk size starts from the smallest copy that still holds every pixel of it: a short step
+    // costs less than shrinking the whole picture again (a view growing or shrinking in an animation).
+    cairo_surface_t* source = nullptr;
+    int sourceWidth = 0, sourceHeight = 0;
+    {
+        std::lock_guard lock(store.mutex);
+        if (cairo_surface_t* kept = store.find(*this, width, height))
+            return kept;
+        if (static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height) > store.budget)
+            return nullptr;
+        source = store.smallestHolding(*this, width, height, sourceWidth, sourceHeight);
+    }
+    if (!source)
+        source = cairo_surface_reference(m_surface), sourceWidth = m_pixelWidth, sourceHeight = m_pixelHeight;
+    cairo_surface_t* scaled = cairo_image_surface_create(cairo_image_surface_get_format(m_surface), width, height);
+    if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(scaled);
+        cairo_surface_destroy(source);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(scaled);
+    cairo_scale(cr, static_cast<double>(width) / sourceWidth, static_cast<double>(height) / sourceHeight);
+    cairo_set_source_surface(cr, source, 0, 0);
+    // GOOD shrinks through a box filter over every source pixel (pixman's separable convolution) and
+    // is bilinear near the image's own size and when enlarging: what drawing the image there does.
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(source);
+    cairo_surface_flush(scaled);
+    std::lock_guard lock(store.mutex);
+    if (cairo_surface_t* kept = store.find(*this, width, height)) { // another thread made it meanwhile
+        cairo_surface_destroy(scaled);
+        return kept;
+    }
+    store.keep(*this, width, height, cairo_surface_reference(scaled));
+    return scaled;
 }
 
 cairo_surface_t* Image::scaledSurface(int width, int height) const
 {
     if (width <= 0 || height <= 0 || (width >= m_pixelWidth && height >= m_pixelHeight))
         return cairo_surface_reference(m_surface);
-    std::lock_guard lock(m_scaledMutex);
-    for (auto copy = m_scaled.begin(); copy != m_scaled.end(); ++copy) {
-        if (copy->width == width && copy->height == height) {
-            std::rotate(m_scaled.begin(), copy, copy + 1);
-            return cairo_surface_reference(m_scaled.front().surface);
-        }
-    }
-    // The smallest copy that still holds every pixel of the new size: a short step costs less
-    // than shrinking the whole picture again (a view growing or shrinking in an animation).
-    cairo_surface_t* source = m_surface;
-    int sourceWidth = m_pixelWidth, sourceHeight = m_pixelHeight;
-    for (const auto& copy : m_scaled) {
-        if (copy.width >= width && copy.height >= height && static_cast<long long>(copy.width) * copy.height < static_cast<long long>(sourceWidth) * sourceHeight)
-            source = copy.surface, sourceWidth = copy.width, sourceHeight = copy.height;
-    }
-    cairo_surface_t* scaled = cairo_image_surface_create(cairo_image_surface_get_format(m_surface), width, height);
-    if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(scaled);
-        return cairo_surface_reference(m_surface);
-    }
-    cairo_t* cr = cairo_create(scaled);
-    cairo_scale(cr, static_cast<double>(width) / sourceWidth, static_cast<double>(height) / sourceHeight);
-    cairo_set_source_surface(cr, source, 0, 0);
-    // GOOD shrinks through a box filter over every source pixel (pixman's separable convolution).
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(scaled);
-    if (m_scaled.size() >= kMaximumScaledCopies) {
-        cairo_surface_destroy(m_scaled.back().surface);
-        m_scaled.pop_back();
-    }
-    m_scaled.insert(m_scaled.begin(), ScaledCopy { width, height, scaled });
-    return cairo_surface_reference(scaled);
+    return surfaceAtSize(width, height);
 }
 
 std::vector<std::pair<int, int>> Image::scaledSizes() const
 {
-    std::lock_guard lock(m_scaledMutex);
+    auto& store = ScaledCopies::shared();
+    std::lock_guard lock(store.mutex);
     std::vector<std::pair<int, int>> sizes;
-    for (const auto& copy : m_scaled)
-        sizes.emplace_back(copy.width, copy.height);
+    for (std::uint64_t id : m_scaled)
+        sizes.emplace_back(store.sizeOf(id));
     return sizes;
+}
+
+std::size_t Image::scaledCopiesBudget()
+{
+    auto& store = ScaledCopies::shared();
+    std::lock_guard lock(store.mutex);
+    return store.budget;
+}
+
+std::size_t Image::setScaledCopiesBudget(std::size_t bytes)
+{
+    auto& store = ScaledCopies::shared();
+    std::lock_guard lock(store.mutex);
+    const std::size_t before = store.budget;
+    store.budget = bytes;
+    store.trim();
+    return before;
+}
+
+std::size_t Image::scaledCopiesBytes()
+{
+    auto& store = ScaledCopies::shared();
+    std::lock_guard lock(store.mutex);
+    return store.bytes;
 }
 
 double Image::mainScreenScale()
@@ -380,6 +526,16 @@ void Image::purgeNamedImages()
 {
     std::lock_guard lock(namedImagesMutex());
     namedImages().clear();
+}
+
+void Image::purgeNamedImage(std::string_view name)
+{
+    std::lock_guard lock(namedImagesMutex());
+    std::erase_if(namedImages(), [&](const auto& entry) {
+        const std::string_view key = entry.first;
+        const auto slash = key.find('/');
+        return slash != std::string_view::npos && key.substr(slash + 1) == name;
+    });
 }
 
 std::shared_ptr<Image> Image::imageWithSurface(cairo_surface_t* surface, double scale, std::optional<std::string> name)

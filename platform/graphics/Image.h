@@ -16,9 +16,9 @@
 #include "platform/graphics/Geometry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +27,8 @@
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace gfx {
+
+class ScaledCopies;
 
 inline constexpr std::string_view kImageErrorDomain = "QMImageErrorDomain";
 enum ImageErrorCode : long {
@@ -68,6 +70,9 @@ public:
     // Forgets the named images kept so far, as the platform does when memory runs low: the next
     // imageNamed() decodes its file again. Images in use stay valid.
     static void purgeNamedImages();
+    // Forgets one named image (at every scale) the same way: a picture used once, such as a launch
+    // screen's, need not stay for the life of the process.
+    static void purgeNamedImage(std::string_view name);
 
     ~Image();
     Image(const Image&) = delete;
@@ -94,24 +99,31 @@ public:
     // The pixels, for drawing code: never draw into it.
     cairo_surface_t* cairoSurface() const { return m_surface; }
 
-    // The pixels shrunk to a size in pixels with a box filter, for drawing code that shows the image
-    // smaller than it is: made on the first call for that size and kept with the image for the next
-    // ones (the few sizes last asked for), so that a large picture drawn frame after frame at one
-    // size is shrunk once. A size not kept is made from the smallest kept copy at least as large,
-    // else from the pixels. A size not smaller than the image answers the pixels themselves. The
-    // answer holds a reference of its own (cairo_surface_destroy it); never draw into it. Any thread.
+    // The pixels at a size in pixels, for drawing code that shows the image at another size than its
+    // own: made on the first call for that size through cairo's good filter (a box filter over every
+    // pixel when shrinking, bilinear near the image's own size and when enlarging) and kept for the
+    // next ones, so that a picture drawn frame after frame at one size is scaled once. Each image
+    // keeps the few sizes last asked for, and all images together at most scaledCopiesBudget() bytes
+    // of copies (the least recently used go first). A shrunk size not kept is made from the smallest
+    // kept copy at least as large, else from the pixels. The image's own size answers the pixels
+    // themselves; a copy larger than the whole budget is not made (nothing is answered). The answer
+    // holds a reference of its own (cairo_surface_destroy it); never draw into it. Any thread.
+    cairo_surface_t* surfaceAtSize(int pixelWidth, int pixelHeight) const;
+    // The same for a size smaller than the image in either direction; a size not smaller than the
+    // image in both answers the pixels themselves.
     cairo_surface_t* scaledSurface(int pixelWidth, int pixelHeight) const;
-    // The sizes of the shrunk copies kept now, the most recently used first.
+    // The sizes of the copies kept now, the most recently used first.
     std::vector<std::pair<int, int>> scaledSizes() const;
     static constexpr std::size_t kMaximumScaledCopies = 3;
+    // The bytes all images' scaled copies may take together, and what they take now. Setting a
+    // smaller budget drops the least recently used copies at once; answers the budget before.
+    static std::size_t scaledCopiesBudget();
+    static std::size_t setScaledCopiesBudget(std::size_t bytes);
+    static std::size_t scaledCopiesBytes();
+    static constexpr std::size_t kDefaultScaledCopiesBudget = std::size_t { 48 } << 20;
 
 private:
-    struct ScaledCopy {
-        int width = 0;
-        int height = 0;
-        cairo_surface_t* surface = nullptr;
-    };
-
+    friend class ScaledCopies;
     Image(cairo_surface_t* surface, double scale, std::optional<std::string> name);
 
     cairo_surface_t* m_surface = nullptr;
@@ -119,8 +131,9 @@ private:
     int m_pixelWidth = 0;
     int m_pixelHeight = 0;
     std::optional<std::string> m_name;
-    mutable std::mutex m_scaledMutex;
-    mutable std::vector<ScaledCopy> m_scaled; // the most recently used first
+    // Handles of this image's scaled copies (kept by one store for all images), the most recently
+    // used first; guarded by the store's lock.
+    mutable std::vector<std::uint64_t> m_scaled;
 };
 
 using ImagePtr = std::shared_ptr<Image>;

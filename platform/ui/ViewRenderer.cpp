@@ -414,9 +414,10 @@ void drawImageView(const ImageView& imageView, gfx::Context& context)
     gfx::Rect target = placeImage(image->size(), imageView.bounds(), imageView.contentMode());
     context.saveGState();
     // Bilinear near the image's own size, a box filter when shrinking it: as sharp as the best
-    // filter for artwork drawn at its scale, at a tenth of its cost a pixel.
+    // filter for artwork drawn at its scale, at a tenth of its cost a pixel. A still picture is
+    // scaled once for the size it is drawn at; each frame of an animation shows for a moment only.
     context.setInterpolationQuality(gfx::InterpolationQuality::Medium);
-    context.drawImage(*image, target);
+    context.drawImage(*image, target, imageView.isAnimating() ? gfx::ScaledCopy::NotKept : gfx::ScaledCopy::Kept);
     context.restoreGState();
 }
 
@@ -791,12 +792,22 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
     // A background wholly under an opaque subview is not filled (screens stacked in their
     // containers would fill the window several times over): whatever is drawn over it before that
     // subview lands within the bounds only where the subview then covers it.
+    // Square bounds go onto whole pixels of the target (at a window scale such as 1.79 their edges
+    // fall inside pixels, and everything drawn within them would be blended through a coverage mask).
+    const bool square = layer.cornerRadius() <= 0;
     if (auto color = shown.background; color && color->alpha > 0 && !(view && subviewCovers(*view, shown.bounds))) {
         context.setFillColor(*color);
-        context.fillPath(boundsPath(layer, shown.bounds));
+        if (square)
+            context.fillRectOnPixels(shown.bounds);
+        else
+            context.fillPath(boundsPath(layer, shown.bounds));
     }
-    if (layer.masksToBounds())
-        context.clipToPath(boundsPath(layer, shown.bounds));
+    if (layer.masksToBounds()) {
+        if (square)
+            context.clipToRectOnPixels(shown.bounds);
+        else
+            context.clipToPath(boundsPath(layer, shown.bounds));
+    }
 
     layer.drawContents(context);
     if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer)) {

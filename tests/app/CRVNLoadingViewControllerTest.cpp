@@ -222,6 +222,36 @@ TEST_F(LoadingViewControllerTest, AfterTheHandOverOnlyTheFirstLossOfConnectionIs
     EXPECT_FALSE(screen->noConnectionAlertView());
 }
 
+// Under the home screen the launch screen holds no picture: the splash's background and logo go
+// from its views and from the named images kept, and come back when it shows again.
+TEST_F(LoadingViewControllerTest, UnderTheHomeScreenTheSplashsPicturesAreLetGo)
+{
+    const auto splash = screen->loadingSplashView();
+    ASSERT_TRUE(splash->splashBackgroundImageView()->image());
+    EXPECT_EQ(splash->splashBackgroundImageView()->image()->name(), "splash-bg-phone");
+    std::weak_ptr<gfx::Image> background = splash->splashBackgroundImageView()->image();
+    std::weak_ptr<gfx::Image> logo = splash->splashLogoImageView()->image();
+    ASSERT_FALSE(logo.expired());
+
+    screen->onFeedDataAvailable(feedWithImages({}));
+    loop.runFor(3.1);
+    ASSERT_TRUE(screen->homeViewController());
+    // Once the home screen's presentation has ended.
+    loop.runUntil([&] { return screen->presentedViewController() == screen->homeViewController() && !screen->view()->window(); },
+        std::chrono::seconds(5));
+    EXPECT_FALSE(splash->splashBackgroundImageView()->image());
+    EXPECT_FALSE(splash->splashLogoImageView()->image());
+    EXPECT_TRUE(background.expired()); // held by nothing, the named images included
+    EXPECT_TRUE(logo.expired());
+
+    screen->dismissViewControllerAnimated(false);
+    loop.runFor(1);
+    ASSERT_TRUE(splash->splashBackgroundImageView()->image());
+    EXPECT_EQ(splash->splashBackgroundImageView()->image()->name(), "splash-bg-phone");
+    ASSERT_TRUE(splash->splashLogoImageView()->image());
+    EXPECT_EQ(splash->splashLogoImageView()->image()->name(), "splash-lg-phone");
+}
+
 // The start-up load itself, against the local server: the content store, the geolocation check and
 // the provider list point at it. The store reads its host once per process, so these tests run in a
 // process of their own (as ctest runs every test).

@@ -6,7 +6,11 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -313,5 +317,235 @@ TEST(ContextTest, TakingTheImageHandsOverThePixelsAndEndsTheContext)
         canvas.context().fillRect({ 0, 0, 10, 10 });
         expectColor(taken->colorAtPoint({ 2, 5 }), kRed);
         EXPECT_EQ(canvas.image()->pixelWidth(), 0);
+    }
+}
+
+namespace {
+
+// A picture whose every pixel differs from its neighbours: a colour ramp across, another down, and
+// one-pixel stripes, so that a picture drawn a fraction of a pixel off, or filtered otherwise, shows.
+std::shared_ptr<gfx::Image> ramps(int width, int height)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = 0xFF000000u | static_cast<uint32_t>(x * 255 / width) << 16 | static_cast<uint32_t>(y * 255 / height) << 8
+                | ((x + y) % 2 ? 0xC0u : 0x20u);
+            std::memcpy(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, &pixel, 4);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return gfx::Image::imageWithSurface(surface, 1);
+}
+
+// A target of whole pixels with a context at a window's scale, the pixels compared whole.
+struct Target {
+    explicit Target(double scale, int width = 320, int height = 240)
+        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height))
+        , cr(cairo_create(surface))
+    {
+        cairo_scale(cr, scale, scale);
+        context = std::make_unique<gfx::Context>(cr, scale);
+    }
+    ~Target()
+    {
+        context.reset();
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    std::vector<uint32_t> pixels() const
+    {
+        cairo_surface_flush(surface);
+        const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+        std::vector<uint32_t> all(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&all[static_cast<size_t>(y) * width], cairo_image_surface_get_data(surface) + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface),
+                static_cast<size_t>(width) * 4);
+        return all;
+    }
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    std::unique_ptr<gfx::Context> context;
+};
+
+// Two pictures of the same size whose pixels differ at most by the rounding of a filter's weights
+// (two levels of a channel): a picture a tenth of a pixel off differs by far more.
+void expectSamePicture(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    int largest = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (int shift : { 0, 8, 16, 24 })
+            largest = std::max(largest, std::abs(static_cast<int>((a[i] >> shift) & 0xFF) - static_cast<int>((b[i] >> shift) & 0xFF)));
+    }
+    EXPECT_LE(largest, 2);
+}
+
+// The picture scaled straight onto a box of whole pixels by cairo, with the alpha.
+std::vector<uint32_t> drawnByCairo(const gfx::Image& picture, int left, int top, int width, int height, double alpha)
+{
+    Target target(1);
+    cairo_translate(target.cr, left, top);
+    cairo_scale(target.cr, static_cast<double>(width) / picture.pixelWidth(), static_cast<double>(height) / picture.pixelHeight());
+    cairo_set_source_surface(target.cr, picture.cairoSurface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(target.cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(target.cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(target.cr, 0, 0, picture.pixelWidth(), picture.pixelHeight());
+    cairo_clip(target.cr);
+    cairo_paint_with_alpha(target.cr, alpha);
+    return target.pixels();
+}
+
+} // namespace
+
+// At a window's scale (1.79 pixels a point) a picture lands on whole pixels, scaled once for the
+// size it is drawn at: every pixel is what cairo makes of the picture scaled onto that box (none
+// half covered at its edges), the copy is kept with the picture and serves the next frame as it
+// is, and a picture drawn at its own size is copied without a copy of its own. A picture shown for
+// a moment (NotKept) near its size or enlarged keeps nothing and is drawn where it is.
+TEST(ContextTest, PicturesLandOnWholePixelsScaledOnceForTheSizeTheyAreDrawnAt)
+{
+    constexpr double kScale = 1.79;
+    struct Case {
+        const char* name;
+        double factor; // drawn size over the picture's own
+        double alpha;
+    };
+    const Case cases[] = {
+        { "shrunk to a half", 0.5, 1 },
+        { "shrunk a little", 0.85, 1 },
+        { "at its own size", 1.0, 1 },
+        { "enlarged", 1.3, 1 },
+        { "enlarged, half transparent", 1.3, 0.5 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double x = 3.3, y = 2.7; // 5.907 and 4.833 pixels
+        const int width = static_cast<int>(std::lround(160 * c.factor)), height = static_cast<int>(std::lround(100 * c.factor));
+        const gfx::Rect rect { x, y, 160 * c.factor / kScale, 100 * c.factor / kScale };
+        const auto expected = drawnByCairo(*ramps(160, 100), 6, 5, width, height, c.alpha);
+        const bool ownSize = c.factor == 1.0;
+
+        auto picture = ramps(160, 100);
+        std::vector<uint32_t> firstFrame;
+        for (int frame = 0; frame < 2; ++frame) {
+            Target target(kScale);
+            target.context->setAlpha(c.alpha);
+            target.context->drawImage(*picture, rect);
+            expectSamePicture(target.pixels(), expected);
+            const std::vector<std::pair<int, int>> keptSizes = ownSize ? std::vector<std::pair<int, int>> {} : std::vector { std::pair { width, height } };
+            EXPECT_EQ(picture->scaledSizes(), keptSizes);
+            if (ownSize)
+                continue;
+            // The kept copy is the one the next frame draws: not made again.
+            cairo_surface_t* kept = picture->surfaceAtSize(width, height);
+            if (frame == 0) {
+                Target next(kScale);
+                next.context->setAlpha(c.alpha);
+                next.context->drawImage(*picture, rect);
+                cairo_surface_t* after = picture->surfaceAtSize(width, height);
+                EXPECT_EQ(after, kept);
+                cairo_surface_destroy(after);
+            }
+            cairo_surface_destroy(kept);
+        }
+
+        if (c.factor < 0.75)
+            continue;
+        // Shown for a moment, a picture near its size or enlarged is scaled where it is drawn.
+        auto once = ramps(160, 100);
+        Target target(kScale);
+        target.context->setAlpha(c.alpha);
+        target.context->drawImage(*once, rect, gfx::ScaledCopy::NotKept);
+        Target direct(kScale);
+        cairo_translate(direct.cr, rect.x(), rect.y());
+        cairo_scale(direct.cr, rect.width() / 160, rect.height() / 100);
+        cairo_set_source_surface(direct.cr, once->cairoSurface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(direct.cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(cairo_get_source(direct.cr), CAIRO_EXTEND_PAD);
+        cairo_rectangle(direct.cr, 0, 0, 160, 100);
+        cairo_clip(direct.cr);
+        cairo_paint_with_alpha(direct.cr, c.alpha);
+        expectSamePicture(target.pixels(), direct.pixels());
+        EXPECT_TRUE(once->scaledSizes().empty());
+    }
+}
+
+// All pictures' copies together stay within the budget: the least recently drawn picture loses
+// its copy first, and a picture whose copy would not fit at all is drawn scaled as it goes.
+TEST(ContextTest, ScaledCopiesStayWithinTheirBudget)
+{
+    constexpr size_t kCopy = 80 * 4 * 50; // a picture of 160 x 100 drawn at half its size
+    struct Budget {
+        size_t before = gfx::Image::setScaledCopiesBudget(kCopy * 5 / 2);
+        ~Budget() { gfx::Image::setScaledCopiesBudget(before); }
+    } budget;
+    std::vector<std::shared_ptr<gfx::Image>> pictures;
+    for (int i = 0; i < 4; ++i)
+        pictures.push_back(ramps(160, 100));
+    auto draw = [](const gfx::Image& picture, double factor) {
+        Target target(1);
+        target.context->drawImage(picture, { 0, 0, 160 * factor, 100 * factor });
+        return target.pixels();
+    };
+    for (const auto& picture : pictures)
+        draw(*picture, 0.5);
+    EXPECT_LE(gfx::Image::scaledCopiesBytes(), kCopy * 5 / 2);
+    const std::vector<size_t> kept { pictures[0]->scaledSizes().size(), pictures[1]->scaledSizes().size(), pictures[2]->scaledSizes().size(),
+        pictures[3]->scaledSizes().size() };
+    EXPECT_EQ(kept, (std::vector<size_t> { 0, 0, 1, 1 }));
+    draw(*pictures[0], 0.5); // drawn again: the least recently drawn of the others makes room
+    EXPECT_EQ(pictures[0]->scaledSizes().size(), 1u);
+    EXPECT_TRUE(pictures[2]->scaledSizes().empty());
+    EXPECT_EQ(pictures[3]->scaledSizes().size(), 1u);
+
+    const auto large = draw(*pictures[1], 1.3); // 208 x 130 pixels: more than the whole budget
+    EXPECT_TRUE(pictures[1]->scaledSizes().empty());
+    expectSamePicture(large, drawnByCairo(*pictures[1], 0, 0, 208, 130, 1));
+    EXPECT_LE(gfx::Image::scaledCopiesBytes(), kCopy * 5 / 2);
+
+    pictures.clear(); // copies go with their pictures
+    EXPECT_EQ(gfx::Image::scaledCopiesBytes(), 0u);
+}
+
+// Square clips and fills on pixels cover whole pixels: at 1.79 pixels a point a rectangle's edges
+// move to the nearest pixel edges, so that nothing is half covered; a turned one is drawn as it is.
+TEST(ContextTest, ClipsAndFillsOnPixelsCoverWholePixels)
+{
+    const gfx::Rect rect { 3.3, 2.7, 10.2, 5.1 }; // x 5.907 to 24.165, y 4.833 to 13.962 pixels
+    const gfx::Rect box { 6, 5, 18, 9 };
+    auto check = [&](const Target& target, bool turned) {
+        const auto pixels = target.pixels();
+        int partial = 0;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                const uint32_t alpha = pixels[static_cast<size_t>(y) * 320 + x] >> 24;
+                partial += alpha != 0 && alpha != 255;
+                if (!turned)
+                    EXPECT_EQ(alpha, box.contains({ x + 0.5, y + 0.5 }) ? 255u : 0u) << x << "," << y;
+            }
+        }
+        if (turned)
+            EXPECT_GT(partial, 0);
+    };
+    for (bool turned : { false, true }) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        Target filled(1.79);
+        if (turned)
+            filled.context->rotateCTM(0.1);
+        filled.context->setFillColor(kRed);
+        filled.context->fillRectOnPixels(rect);
+        check(filled, turned);
+
+        Target clipped(1.79);
+        if (turned)
+            clipped.context->rotateCTM(0.1);
+        clipped.context->clipToRectOnPixels(rect);
+        clipped.context->setFillColor(kRed);
+        clipped.context->fillRect({ 0, 0, 100, 100 });
+        check(clipped, turned);
     }
 }
