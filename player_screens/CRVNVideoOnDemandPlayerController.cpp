@@ -971,8 +971,10 @@ void CRVNVideoOnDemandPlayerController::didClickVideoContainerButton()
 
 void CRVNVideoOnDemandPlayerController::resumeVideo()
 {
-    if (const auto& session = videoController(); session && session->videoView())
-        session->videoView()->play();
+    // Through the session, so that the controls leave their paused state with the stream: their
+    // play/pause button, the viewer's pause flag and the auto-hide timer.
+    if (const auto& session = videoController())
+        session->resumeVideo();
 }
 
 void CRVNVideoOnDemandPlayerController::didBackButtonClicked()

@@ -19,6 +19,7 @@
 #include "platform/ui/Window.h"
 #include "playback/CRVNVideoPlayerAssetItem.h"
 #include "playback/CRVNVideoPlayerControls.h"
+#include "playback/CRVNVideoPlayerControlsVideoOnDemand.h"
 #include "playback/CRVNVideoPlayerMessageOverlay.h"
 #include "playback/CRVNVideoPlayerView.h"
 #include "platform/av/StreamServer.h"
@@ -609,12 +610,17 @@ TEST_F(OnDemandSlateTest, ResumeOverTheSmallVideoPlaysThePausedStreamAgainAndGro
     auto& composite = *controller->videoController()->videoView();
     const auto& engine = composite.videoPlayer();
     ASSERT_TRUE(engine);
+    auto controls = std::dynamic_pointer_cast<CRVNVideoPlayerControlsVideoOnDemand>(composite.playerControls());
+    ASSERT_TRUE(controls);
     engine->loadAsset(streams.url("/streams/QZVT1001.m3u8?pbs=a"), 2);
     engine->play();
     ASSERT_TRUE(loop.runUntil([&] { return engine->status() == CRVNVideoPlayerViewStatusPlaying; }));
     loop.runFor(2);
-    composite.pause();
+    // The viewer pauses with the controls' play/pause button.
+    controls->pausePlayButtonTapHandler();
     ASSERT_EQ(engine->status(), CRVNVideoPlayerViewStatusPaused);
+    ASSERT_TRUE(composite.didUserPause());
+    ASSERT_EQ(controls->pausePlayButton()->imageForState(ui::ControlStateNormal), controls->playImage());
     const double pausedAt = engine->currentTime();
     EXPECT_GT(pausedAt, 1.0);
 
@@ -630,9 +636,22 @@ TEST_F(OnDemandSlateTest, ResumeOverTheSmallVideoPlaysThePausedStreamAgainAndGro
     EXPECT_EQ(engine->status(), CRVNVideoPlayerViewStatusPlaying);
     EXPECT_TRUE(controller->playerViewMaximizedWidthConstraint()->isActive());
     EXPECT_FALSE(controller->playerViewMinimizedWidthConstraint()->isActive());
+    // The controls play with the stream: the button offers pause, the viewer's pause is over (a
+    // share no longer finds the video paused by the viewer) and the auto-hide timer runs again.
+    EXPECT_EQ(controls->pausePlayButton()->imageForState(ui::ControlStateNormal), controls->pauseImage());
+    EXPECT_FALSE(controls->videoIsPaused());
+    EXPECT_FALSE(composite.didUserPause());
+    ASSERT_TRUE(controls->timer());
+    EXPECT_TRUE(controls->timer()->isValid());
     loop.runFor(2);
     EXPECT_GT(engine->currentTime(), pausedAt + 1.5);
     EXPECT_EQ(controller->minimizedVideoContainer()->alpha(), 0);
+
+    // The first tap on play/pause after the resume pauses; the next plays again.
+    controls->pausePlayButtonTapHandler();
+    EXPECT_EQ(engine->status(), CRVNVideoPlayerViewStatusPaused);
+    controls->pausePlayButtonTapHandler();
+    EXPECT_EQ(engine->status(), CRVNVideoPlayerViewStatusPlaying);
 
     // Playing, the same tap leaves through the host.
     controller->didClickExploreButton();
