@@ -198,8 +198,11 @@ public:
     // The on-demand stream URL: the session key appended as the asset URL's query, or joined to the
     // query the URL already holds with "&".
     static std::string streamURLWithSessionKey(const std::string& assetURL, const std::string& sessionKey);
-    // Shows the message in the player's error overlay.
+    // Shows the message in the player's error overlay and reports the failure (reportErrorMessage).
     virtual void presentErrorMessage(const std::string& message, const fnd::Error& error);
+    // Reports a failure without showing it: the player error on the tracking bus and the video
+    // error to web analytics.
+    void reportErrorMessage(const std::string& message, const fnd::Error& error);
 
     // What the start handed over (nothing before the hand-over).
     bool resourceIsAuthorized() const { return m_resourceIsAuthorized; }

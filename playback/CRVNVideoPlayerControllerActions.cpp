@@ -206,6 +206,11 @@ void CRVNVideoPlayerController::presentErrorMessage(const std::string& message, 
 {
     m_errorIsBeingDisplayed = true;
     m_videoView->showErrorWithDescription(message);
+    reportErrorMessage(message, error);
+}
+
+void CRVNVideoPlayerController::reportErrorMessage(const std::string& message, const fnd::Error& error)
+{
     CRVNTrackableEventDispatcher::sharedDispatcher().dispatchPlayerErrorEventWithTrackData(
         std::make_shared<const CRVNErrorTrackData>(message, m_videoTrackData, m_geoTrackData, error));
     QMOmnitureTracker::trackVideoErrorForContent(m_video, m_startType, static_cast<float>(contentDuration()),

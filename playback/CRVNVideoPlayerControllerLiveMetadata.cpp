@@ -126,9 +126,12 @@ void CRVNVideoPlayerController::liveAssetDidStart(const std::string& assetId, co
     }
 }
 
+// The look-up only names what is on air: the stream plays on without it. The failure is reported,
+// but the error overlay stays away, since nothing would take it off the playing stream again (and a
+// shown error would also keep a return from the background from restarting the stream).
 void CRVNVideoPlayerController::liveAssetInfoDidFail(const std::optional<fnd::Error>& error)
 {
-    presentErrorMessage(
+    reportErrorMessage(
         CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeCannotGet, kAssetInfoErrorParam).value_or(""),
         error.value_or(fnd::Error()));
 }

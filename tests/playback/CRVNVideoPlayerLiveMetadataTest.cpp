@@ -9,12 +9,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/VideoMeasurementClient.h"
+#include "platform/sdk/WebAnalyticsClient.h"
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "playback/CRVNVideoPlayerMessageOverlay.h"
 #include "tests/support/TestHttpServer.h"
+#include "tracking/CRVNErrorTrackData.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "util/CRVNErrorHandling.h"
 
@@ -73,6 +75,11 @@ protected:
                 events.push_back(found == names.end() ? "other" : found->second);
                 EXPECT_FALSE(CRVNTrackableEventDispatcher::trackDataFromUserInfo(note.userInfo)); // never with a record
             });
+        errorObservation = fnd::NotificationCenter::defaultCenter().addObserverForName(kERROR_TRACKABLE_EVENT_NOTIFICATION, nullptr,
+            [this](const fnd::Notification& note) {
+                const auto record = std::dynamic_pointer_cast<const CRVNErrorTrackData>(CRVNTrackableEventDispatcher::trackDataFromUserInfo(note.userInfo));
+                errors.push_back(record && record->errorDescription() ? *record->errorDescription() : "no record");
+            });
     }
     ~CRVNVideoPlayerLiveMetadataTest() override { ui::AnimationEngine::shared().reset(); }
 
@@ -84,16 +91,16 @@ protected:
         return controller;
     }
     // Hands the asset frame to the controller; when it names a new asset, waits for the look-up's
-    // outcome (a live event or the error overlay).
+    // outcome (a live event or an error report).
     void frame(CRVNVideoPlayerController& controller, const std::string& text)
     {
         const bool asks = CRVNVideoPlayerController::extractAssetIdFromString(text) != controller.currentUplynkAssetId();
         const size_t before = events.size();
+        const size_t errorsBefore = errors.size();
         const size_t requests = server.requestCount();
-        controller.setErrorIsBeingDisplayed(false);
         controller.hlsStreamMetadataItem(assetFrame(text));
         if (asks)
-            ASSERT_TRUE(loop.runUntil([&] { return events.size() > before || controller.errorIsBeingDisplayed(); })) << text;
+            ASSERT_TRUE(loop.runUntil([&] { return events.size() > before || errors.size() > errorsBefore; })) << text;
         else
             loop.runFor(1.0);
         EXPECT_EQ(server.requestCount(), requests + (asks ? 1 : 0)) << text;
@@ -121,8 +128,11 @@ protected:
     qmtest::TestHttpServer server;
     std::shared_ptr<ui::Window> window;
     std::vector<std::string> events;
+    // The descriptions of the error records posted on the tracking bus.
+    std::vector<std::string> errors;
     std::shared_ptr<LiveMetadataScreen> screen = std::make_shared<LiveMetadataScreen>(events);
     fnd::NotificationToken observation;
+    fnd::NotificationToken errorObservation;
 };
 
 } // namespace
@@ -167,25 +177,42 @@ TEST_F(CRVNVideoPlayerLiveMetadataTest, AssetChangesBecomeLiveShowAndAdEvents)
             ASSERT_NO_FATAL_FAILURE(frame(*controller, text));
         EXPECT_EQ(events, c.events);
         EXPECT_FALSE(controller->errorIsBeingDisplayed());
+        EXPECT_TRUE(errors.empty());
     }
     // Each new asset was asked about once, with the stream's session.
     EXPECT_EQ(askedIds(), (std::vector<std::string> { "P1", "P1", "AD1", "P1", "P1", "AD1", "P2", "AD2", "P2", "AD1", "AD2", "AD1", "P1" }));
 }
 
-TEST_F(CRVNVideoPlayerLiveMetadataTest, AFailedLookUpShowsTheConnectionTextAndTheNextChangeAsksAgain)
+// The look-up only names what is on air; the stream it describes plays on. A failure is reported
+// as a player error, but nothing covers the playing stream, and a return from the background may
+// still restart it.
+TEST_F(CRVNVideoPlayerLiveMetadataTest, AFailedLookUpIsReportedWithoutCoveringTheStreamAndTheNextChangeAsksAgain)
 {
     auto controller = make();
     const auto text = CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypeCannotGet);
     ASSERT_TRUE(text);
+    const auto webAnalyticsErrors = [] {
+        int count = 0;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::WebAnalyticsClient::kService))
+            count += call.call == "trackState" && call.arguments["name"] == "crv:error";
+        return count;
+    };
+    const auto expectUncovered = [&] {
+        EXPECT_TRUE(controller->videoView()->messageOverlay()->isHidden());
+        EXPECT_FALSE(controller->errorIsBeingDisplayed());
+    };
 
     ASSERT_NO_FATAL_FAILURE(frame(*controller, "BROKEN_1"));
-    EXPECT_TRUE(controller->errorIsBeingDisplayed());
-    EXPECT_EQ(controller->videoView()->messageOverlay()->desc()->text(), *text);
+    EXPECT_EQ(errors, (std::vector<std::string> { *text }));
+    EXPECT_EQ(webAnalyticsErrors(), 1);
+    expectUncovered();
     EXPECT_TRUE(events.empty());
 
     ASSERT_NO_FATAL_FAILURE(frame(*controller, "P1_2"));
     ASSERT_NO_FATAL_FAILURE(frame(*controller, "BROKEN_3"));
-    EXPECT_TRUE(controller->errorIsBeingDisplayed());
+    EXPECT_EQ(errors, (std::vector<std::string> { *text, *text }));
+    EXPECT_EQ(webAnalyticsErrors(), 2);
+    expectUncovered();
     ASSERT_NO_FATAL_FAILURE(frame(*controller, "P1_4"));
     EXPECT_EQ(events, (std::vector<std::string> { "show start", "newShowDidStart", "show resume" }));
 
@@ -194,6 +221,7 @@ TEST_F(CRVNVideoPlayerLiveMetadataTest, AFailedLookUpShowsTheConnectionTextAndTh
     events.clear();
     ASSERT_NO_FATAL_FAILURE(frame(*controller, "P1_5"));
     EXPECT_EQ(events, (std::vector<std::string> { "newShowDidStart", "show start" }));
+    EXPECT_EQ(errors.size(), 2u);
 }
 
 TEST_F(CRVNVideoPlayerLiveMetadataTest, OnlyTheMeasurementServicesOwnFramesWithBytesGoToItsTracker)
