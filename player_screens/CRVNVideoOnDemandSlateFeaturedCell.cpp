@@ -19,6 +19,9 @@
 #include "util/ImageView+CRVNDownloadManager.h"
 #include "util/CRVNTextCase.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 const gfx::Color kProgressTint = gfx::Color::rgb255(0, 171, 142);
@@ -134,7 +137,8 @@ void CRVNVideoOnDemandSlateFeaturedCell::setupContent()
         constraints.insert(constraints.end(), made.begin(), made.end());
     }
     constraints.push_back(pin(m_playImageView, Attribute::CenterX, m_thumbnailImageView, Attribute::CenterX, 0));
-    constraints.push_back(pin(m_playImageView, Attribute::CenterY, m_thumbnailImageView, Attribute::CenterY, 0));
+    m_playCenterYConstraint = pin(m_playImageView, Attribute::CenterY, m_thumbnailImageView, Attribute::CenterY, 0);
+    constraints.push_back(m_playCenterYConstraint);
     const double textLeft = tablet ? 20 : 12;
     for (const auto& label : { m_collectionLabel, m_titleLabel, m_parentalRatingLabel })
         constraints.push_back(pin(label, Attribute::Left, content, Attribute::Left, textLeft));
@@ -148,8 +152,34 @@ void CRVNVideoOnDemandSlateFeaturedCell::setupContent()
         constraints.push_back(LayoutConstraint::constraintWithItem(m_circularProgressBar, attribute, ui::LayoutRelation::Equal,
             nullptr, Attribute::NotAnAttribute, 1, kRingSide));
     constraints.push_back(pin(m_circularProgressBar, Attribute::CenterX, content, Attribute::CenterX, 0));
-    constraints.push_back(pin(m_circularProgressBar, Attribute::CenterY, content, Attribute::CenterY, 0));
+    m_ringCenterYConstraint = pin(m_circularProgressBar, Attribute::CenterY, content, Attribute::CenterY, 0);
+    constraints.push_back(m_ringCenterYConstraint);
     content->addConstraints(constraints);
+}
+
+void CRVNVideoOnDemandSlateFeaturedCell::layoutSubviews()
+{
+    ui::CollectionViewCell::layoutSubviews();
+    const auto& content = contentView();
+    content->layoutIfNeeded();
+    // Where the shown texts begin (the stack hangs from the item's bottom, whatever the ring's place;
+    // the lock badge sits on the rating's line).
+    const double height = content->bounds().height();
+    std::optional<double> textsTop;
+    for (const auto& label : { m_collectionLabel, m_titleLabel, m_parentalRatingLabel })
+        if (!label->text().empty())
+            textsTop = std::min(textsTop.value_or(height), label->frame().origin.y);
+    double offset = 0;
+    if (textsTop) {
+        const double room = *textsTop - kRingTextGap;
+        if ((height + kRingSide) / 2 > room && room >= kRingSide)
+            offset = room / 2 - height / 2;
+    }
+    if (offset == m_ringCenterYConstraint->constant())
+        return;
+    m_ringCenterYConstraint->setConstant(offset);
+    m_playCenterYConstraint->setConstant(offset);
+    content->layoutIfNeeded();
 }
 
 void CRVNVideoOnDemandSlateFeaturedCell::updateContentWithContent(const std::shared_ptr<QMContent>& content,
@@ -207,6 +237,8 @@ void CRVNVideoOnDemandSlateFeaturedCell::updateContentWithContent(const std::sha
         loadAssetForContent(*content);
         updateVideoProgress(*content);
     }
+    // New texts may reach up to the ring.
+    setNeedsLayout();
 }
 
 void CRVNVideoOnDemandSlateFeaturedCell::loadAssetForContent(const QMContent& content)

@@ -14,6 +14,7 @@
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/ProgressView.h"
 #include "signin/CRVNLockView.h"
 
@@ -27,6 +28,8 @@ class CRVNVideoOnDemandSlateFeaturedCell : public ui::CollectionViewCell {
 public:
     static constexpr const char* kReuseIdentifier = "FeaturedCell";
     static constexpr double kRingSide = 55;
+    // The least room between the ring and the texts below it.
+    static constexpr double kRingTextGap = 4;
 
     static std::shared_ptr<CRVNVideoOnDemandSlateFeaturedCell> create(const gfx::Rect& frame = {});
 
@@ -49,6 +52,10 @@ public:
     void hideCountdown();
 
     void prepareForReuse() override;
+    // The ring and the play icon are centred on the item; on an item too short to keep them clear of
+    // the texts there, they rise to the middle of the picture above the texts, when it has room for
+    // the ring.
+    void layoutSubviews() override;
 
     const std::shared_ptr<ui::ImageView>& thumbnailImageView() const { return m_thumbnailImageView; }
     const std::shared_ptr<ui::ImageView>& playImageView() const { return m_playImageView; }
@@ -78,6 +85,9 @@ private:
     std::shared_ptr<CRVNLockView> m_lockView;
     std::shared_ptr<ui::ProgressView> m_progressView;
     std::shared_ptr<ui::CircularProgressView> m_circularProgressBar;
+    // The vertical centring of the ring and of the play icon on the item.
+    std::shared_ptr<ui::LayoutConstraint> m_ringCenterYConstraint;
+    std::shared_ptr<ui::LayoutConstraint> m_playCenterYConstraint;
     std::shared_ptr<fnd::Timer> m_countdownTimer;
     int m_countdownMax = 0;
     int m_time = 0;

@@ -1,6 +1,8 @@
 #include "player_screens/QMVideoOnDemandEndslateCell.h"
 
 #include "content/QMMovie.h"
+#include "content/QMVideo.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/VideoMeasurementClient.h"
@@ -185,6 +187,71 @@ TEST_F(EndslateRowTest, AReleasedRowStopsItsCountdown)
     row.reset();
     loop.runFor(10.0);
     EXPECT_TRUE(events.empty());
+}
+
+// The first item of a counting row as the slate lays it out (a row 176 high across the screen, less
+// the slate's 15 pt margin): the ring and the play icon over it leave the item's name and its season
+// and episode readable, on both devices and for long names; on an item tall enough they stay centred.
+TEST(EndslateRowLayoutTest, TheCountdownRingAndThePlayIconLeaveTheFirstItemsTextsClear)
+{
+    fnd::testing::ManualRunLoop loop;
+    const struct {
+        const char* device;
+        fnd::UserInterfaceIdiom idiom;
+        double width, height;
+        const char* name;
+        bool centred;
+    } cases[] = {
+        { "phone", fnd::UserInterfaceIdiom::Phone, 652, 176, "Marsh and Mill", false },
+        { "phone", fnd::UserInterfaceIdiom::Phone, 652, 176, "The Inn at Gull Point", false },
+        { "tablet", fnd::UserInterfaceIdiom::Pad, 1009, 176, "Marsh and Mill", false },
+        { "tablet", fnd::UserInterfaceIdiom::Pad, 1009, 176, "Brine at the Harbour", false },
+        { "tablet", fnd::UserInterfaceIdiom::Pad, 1009, 300, "Brine at the Harbour", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " " + std::to_string(static_cast<int>(c.height)) + " " + c.name);
+        fnd::Device::currentDevice().setUserInterfaceIdiom(c.idiom);
+        auto video = std::make_shared<QMVideo>();
+        video->setName(c.name);
+        video->setPartner_api_id("QZVT3001");
+        video->setAccessLevel("0");
+        video->setTvRating("TV-G");
+        video->setSeason_num(1);
+        video->setNum(1);
+        video->setType_for_feed("Episode");
+        auto row = QMVideoOnDemandEndslateCell::create({ 0, 0, c.width, c.height });
+        row->setDataArray({ video });
+        row->updateTitleText("MORE OF THE SALT ROAD");
+        row->reloadData();
+        row->layoutIfNeeded();
+        row->collectionView()->layoutIfNeeded();
+        row->startCountdownTimer(5);
+        auto item = std::dynamic_pointer_cast<CRVNVideoOnDemandSlateFeaturedCell>(
+            row->collectionView()->cellForItemAtIndexPath(ui::IndexPath::indexPathForItem(0, 0)));
+        ASSERT_TRUE(item);
+        item->layoutIfNeeded();
+        ASSERT_FALSE(item->circularProgressBar()->isHidden());
+
+        const auto ring = item->circularProgressBar()->frame();
+        const auto icon = item->playImageView()->frame();
+        const auto bounds = item->contentView()->bounds();
+        EXPECT_GT(icon.size.height, 0);
+        // Centres within the rounding of frames to whole pixels.
+        EXPECT_NEAR(ring.midX(), bounds.midX(), 1);
+        EXPECT_NEAR(icon.midX(), ring.midX(), 1);
+        EXPECT_NEAR(icon.midY(), ring.midY(), 1);
+        EXPECT_GE(ring.minY(), 0);
+        for (const auto& label : { item->collectionLabel(), item->titleLabel() }) {
+            SCOPED_TRACE(label->text());
+            EXPECT_FALSE(label->text().empty());
+            EXPECT_FALSE(ring.intersects(label->frame()));
+            EXPECT_FALSE(icon.intersects(label->frame()));
+        }
+        if (c.centred)
+            EXPECT_NEAR(ring.midY(), bounds.midY(), 1);
+        row->cancelCountdownTimer();
+    }
+    fnd::Device::currentDevice().reset();
 }
 
 } // namespace
