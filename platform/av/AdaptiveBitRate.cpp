@@ -4,7 +4,7 @@
 
 namespace av {
 
-void AdaptiveBitRate::addSample(size_t bytes, double seconds)
+void AdaptiveBitRate::addSample(size_t bytes, double seconds, double mediaSeconds)
 {
     // Seconds a bit: averaging these, a slow read weighs as much as the time it took, and one very
     // fast read (a server next door) cannot hide a slow one.
@@ -17,7 +17,27 @@ void AdaptiveBitRate::addSample(size_t bytes, double seconds)
         m_slow += (perBit - m_slow) * kSlowWeight;
     }
     ++m_samples;
-    ++m_samplesSinceSwitch;
+    m_sinceSwitch.push_back({ *estimate(), std::max(mediaSeconds, 0.0) });
+    // Only the newest stretch of kUpHoldSeconds is looked at.
+    double newer = 0;
+    for (auto it = m_sinceSwitch.rbegin(); it != m_sinceSwitch.rend(); ++it) {
+        if (newer >= kUpHoldSeconds) {
+            m_sinceSwitch.erase(m_sinceSwitch.begin(), it.base());
+            break;
+        }
+        newer += it->mediaSeconds;
+    }
+}
+
+bool AdaptiveBitRate::heldAbove(double bandwidth) const
+{
+    double held = 0;
+    for (auto it = m_sinceSwitch.rbegin(); it != m_sinceSwitch.rend() && held < kUpHoldSeconds; ++it) {
+        if (bandwidth > it->estimate * kUpFraction)
+            return false;
+        held += it->mediaSeconds;
+    }
+    return held >= kUpHoldSeconds;
 }
 
 std::optional<double> AdaptiveBitRate::estimate() const
@@ -64,8 +84,7 @@ std::optional<HlsVariant> AdaptiveBitRate::choose(const std::vector<HlsVariant>&
     if (bufferedSeconds < kLowBufferSeconds && static_cast<double>((*at)->bandwidth) > *rate * kDownFraction * kDownFraction && at != allowed.begin())
         return **std::prev(at);
     const auto next = std::next(at);
-    if (next != allowed.end() && bufferedSeconds >= kUpBufferSeconds && m_samplesSinceSwitch >= kSamplesBeforeUp
-        && static_cast<double>((*next)->bandwidth) <= *rate * kUpFraction)
+    if (next != allowed.end() && bufferedSeconds >= kUpBufferSeconds && heldAbove(static_cast<double>((*next)->bandwidth)))
         return **next;
     return **at;
 }

@@ -14,14 +14,17 @@
 //   one read is above it; and one variant down while the buffer ahead is under kLowBufferSeconds
 //   and the one read takes more than kDownFraction squared of the estimate: with little buffer, a
 //   read a little slower than expected stalls;
-// - up one variant at a time, and only when the buffer ahead holds kUpBufferSeconds, at least
-//   kSamplesBeforeUp samples were taken since the last switch, and kUpFraction of the estimate
-//   (a wider margin than the way down: the hysteresis) carries the next variant.
+// - up one variant at a time, and only when the buffer ahead holds kUpBufferSeconds and the
+//   estimate has carried the next variant with kUpFraction of it (a wider margin than the way down:
+//   the hysteresis) after every sample of the last kUpHoldSeconds of media read since the last
+//   switch. So a variant that only its own network path makes slow (the others being fast) is
+//   tried again once the estimate has held that long, not after the first fast segments.
 #pragma once
 
 #include "platform/av/HlsPlaylist.h"
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -34,10 +37,10 @@ public:
     static constexpr double kUpFraction = 0.65;
     static constexpr double kLowBufferSeconds = 8;
     static constexpr double kUpBufferSeconds = 10;
-    static constexpr int kSamplesBeforeUp = 2;
+    static constexpr double kUpHoldSeconds = 20;
 
-    // A segment's body of `bytes` took `seconds` (real time) to arrive.
-    void addSample(size_t bytes, double seconds);
+    // A segment of `mediaSeconds` whose body of `bytes` took `seconds` (real time) to arrive.
+    void addSample(size_t bytes, double seconds, double mediaSeconds);
     // Bits per second; nothing before the first sample.
     std::optional<double> estimate() const;
     // The variant to read from now on (variants lowest bandwidth first), given the one read now, if
@@ -45,14 +48,23 @@ public:
     // without a new sample or switch gives the same answer.
     std::optional<HlsVariant> choose(const std::vector<HlsVariant>& variants, const std::optional<HlsVariant>& current, double bufferedSeconds,
         double peak) const;
-    // The variant read changed: rises wait for new samples again.
-    void noteSwitch() { m_samplesSinceSwitch = 0; }
+    // The variant read changed: rises wait for a new stretch of samples.
+    void noteSwitch() { m_sinceSwitch.clear(); }
 
 private:
+    // Whether the estimate after each sample of the last kUpHoldSeconds of media read since the
+    // switch carried the bandwidth with the up margin.
+    bool heldAbove(double bandwidth) const;
+
+    struct Held {
+        double estimate = 0; // bits per second, after the sample
+        double mediaSeconds = 0;
+    };
+
     double m_fast = 0; // seconds a bit
     double m_slow = 0;
     int m_samples = 0;
-    int m_samplesSinceSwitch = 0;
+    std::deque<Held> m_sinceSwitch; // newest last; no older than kUpHoldSeconds of media needs
 };
 
 } // namespace av

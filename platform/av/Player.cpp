@@ -918,7 +918,9 @@ void Player::fetchSegment(int64_t sequence, bool audio, std::shared_ptr<const st
         // What the network carried: a sample for the choice of variant.
         if (!isFileURL(uri)) {
             auto& item = *player->m_item;
-            item.m_adaptation.addSample(received, fnd::toSeconds(bodyTime));
+            auto read = item.m_timeline.find(sequence);
+            item.m_adaptation.addSample(received, fnd::toSeconds(bodyTime),
+                read != item.m_timeline.end() ? read->second.duration : item.m_targetDuration);
             if (!item.m_accessLog.empty())
                 item.m_accessLog.back().observedBitrate = item.m_adaptation.estimate().value_or(0);
         }

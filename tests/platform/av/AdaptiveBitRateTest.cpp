@@ -1,6 +1,7 @@
 // The choice of variant from throughput and buffer: blind first choice by the peak, down at once
 // when the network no longer carries the variant (or the buffer runs short), up one step at a time
-// with a wider margin, enough buffer and samples since the last switch.
+// with a wider margin, enough buffer and an estimate that held for a stretch of media since the last
+// switch; and the pattern of reads when only the top variant's network path is slow.
 #include "platform/av/AdaptiveBitRate.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ TEST(AdaptiveBitRateTest, ChoosesByThroughputBufferAndPeakWithHysteresis)
 {
     struct Case {
         const char* name;
-        std::vector<double> samples; // bits per second, one second each
+        std::vector<double> samples; // bits per second, each a 6 s segment that took one second
         const char* current; // "" for none
         double buffered;
         double peak;
@@ -43,20 +44,21 @@ TEST(AdaptiveBitRateTest, ChoosesByThroughputBufferAndPeakWithHysteresis)
         { "a slow network: straight down to what it carries", { 1.5e6 }, "high", 12, 0, "low" },
         { "a network a little short: one down only with a short buffer", { 3.5e6 }, "mid", 3, 0, "low" },
         { "the same with a full buffer stays", { 3.5e6 }, "mid", 12, 0, "mid" },
-        { "up needs two samples since the switch", { 20e6 }, "mid", 12, 0, "mid" },
-        { "up with two samples and a full buffer", { 20e6, 20e6 }, "mid", 12, 0, "high" },
-        { "up waits for buffer", { 20e6, 20e6 }, "mid", 6, 0, "mid" },
-        { "up one step at a time", { 50e6, 50e6 }, "low", 12, 0, "mid" },
-        { "up not past the peak", { 50e6, 50e6 }, "mid", 12, 4700000, "mid" },
-        { "hysteresis: carried on the way down is not enough for up", { 7e6, 7e6 }, "mid", 12, 0, "mid" },
+        { "up needs the estimate held for a stretch of media", { 20e6, 20e6, 20e6 }, "mid", 12, 0, "mid" },
+        { "up once it held, with a full buffer", { 20e6, 20e6, 20e6, 20e6 }, "mid", 12, 0, "high" },
+        { "up waits for buffer", { 20e6, 20e6, 20e6, 20e6 }, "mid", 6, 0, "mid" },
+        { "up one step at a time", { 50e6, 50e6, 50e6, 50e6 }, "low", 12, 0, "mid" },
+        { "up not past the peak", { 50e6, 50e6, 50e6, 50e6 }, "mid", 12, 4700000, "mid" },
+        { "hysteresis: carried on the way down is not enough for up", { 7e6, 7e6, 7e6, 7e6 }, "mid", 12, 0, "mid" },
         { "a rise shows slowly", { 1e6, 10e6 }, "low", 12, 0, "low" },
+        { "a dip within the stretch starts it again", { 50e6, 50e6, 50e6, 3e6, 50e6, 50e6, 50e6 }, "mid", 12, 0, "mid" },
         { "a variant above a new peak: what the network carries within it", { 50e6 }, "high", 12, 1000000, "low" },
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         AdaptiveBitRate adaptation;
         for (double rate : test.samples)
-            adaptation.addSample(static_cast<size_t>(rate / 8), 1);
+            adaptation.addSample(static_cast<size_t>(rate / 8), 1, 6);
         auto chosen = adaptation.choose(kLadder, rung(test.current), test.buffered, test.peak);
         ASSERT_TRUE(chosen);
         EXPECT_EQ(chosen->uri, test.expected);
@@ -68,19 +70,50 @@ TEST(AdaptiveBitRateTest, TheEstimateIsTheLowerOfAFastAndASlowAverageAndASwitchW
 {
     AdaptiveBitRate adaptation;
     EXPECT_FALSE(adaptation.estimate());
-    adaptation.addSample(1'000'000, 1); // 8 Mbit/s
+    adaptation.addSample(1'000'000, 1, 6); // 8 Mbit/s
     EXPECT_DOUBLE_EQ(*adaptation.estimate(), 8e6);
-    adaptation.addSample(125'000, 1); // 1 Mbit/s: the fast average of the time a bit takes moves half way
+    adaptation.addSample(125'000, 1, 6); // 1 Mbit/s: the fast average of the time a bit takes moves half way
     EXPECT_NEAR(*adaptation.estimate(), 1 / ((1 / 8e6 + 1 / 1e6) / 2), 1);
-    adaptation.addSample(0, 0); // no time: counted as a millisecond, not a division by zero
+    adaptation.addSample(0, 0, 6); // no time: counted as a millisecond, not a division by zero
     EXPECT_TRUE(std::isfinite(*adaptation.estimate()));
 
     AdaptiveBitRate settled;
-    for (int i = 0; i < 3; ++i)
-        settled.addSample(2'500'000, 1); // 20 Mbit/s
+    for (int i = 0; i < 4; ++i)
+        settled.addSample(2'500'000, 1, 6); // 20 Mbit/s
     EXPECT_EQ(settled.choose(kLadder, rung("mid"), 12, 0)->uri, "high");
     settled.noteSwitch();
     EXPECT_EQ(settled.choose(kLadder, rung("low"), 12, 0)->uri, "low");
+}
+
+// Only the top variant's network path is slow (3 Mbit/s for its 6 Mbit/s; the others' 50 Mbit/s),
+// read as a player reads: each segment from the variant chosen before it, with the read-ahead full.
+// The top variant is left at its first slow segment and tried again only once the estimate has held
+// for a stretch of segments: one segment in five at most comes from it, never two within four.
+TEST(AdaptiveBitRateTest, OnlyTheTopVariantSlowIsTriedAgainOnlyAfterAStretchOfFastSegments)
+{
+    AdaptiveBitRate adaptation;
+    std::optional<HlsVariant> current;
+    std::vector<int> slowSegments;
+    constexpr int kSegments = 60;
+    constexpr double kSegmentSeconds = 6;
+    for (int segment = 0; segment < kSegments; ++segment) {
+        auto chosen = adaptation.choose(kLadder, current, 12, 0);
+        ASSERT_TRUE(chosen);
+        if (!current || chosen->uri != current->uri)
+            adaptation.noteSwitch();
+        current = chosen;
+        const bool slow = chosen->uri == "high";
+        const double throughput = slow ? 3e6 : 50e6;
+        const double bits = static_cast<double>(chosen->bandwidth) * kSegmentSeconds;
+        adaptation.addSample(static_cast<size_t>(bits / 8), bits / throughput, kSegmentSeconds);
+        if (slow)
+            slowSegments.push_back(segment);
+    }
+    SCOPED_TRACE(testing::PrintToString(slowSegments));
+    ASSERT_GE(slowSegments.size(), 2u); // it does try again: the network may have changed
+    EXPECT_LE(slowSegments.size(), static_cast<size_t>(kSegments / 5));
+    for (size_t i = 1; i < slowSegments.size(); ++i)
+        EXPECT_GE(slowSegments[i] - slowSegments[i - 1], 5);
 }
 
 } // namespace
