@@ -534,6 +534,13 @@ void Player::step()
         trace("ready");
     }
 
+    // The access log names the variant played: a new event once the playhead is in a segment read
+    // from another one (the segments read ahead of it may be of a variant switched to since).
+    if (const auto* playing = item->segmentAt(t); playing && item->playsAnotherVariant(*playing)) {
+        item->m_accessLog.push_back({ static_cast<double>(playing->variant->bandwidth), playing->variant->uri, item->m_adaptation.estimate().value_or(0) });
+        queue([item] { fnd::NotificationCenter::defaultCenter().postNotificationName(AVPlayerItemNewAccessLogEntryNotification, item.get()); });
+    }
+
     // A seek ends once its target is read.
     if (m_seek && (hasData || atEnd))
         endSeek(true);
@@ -735,6 +742,8 @@ void Player::scheduleInstant()
             if (segment.start <= end) {
                 for (const auto& metadata : segment.metadata)
                     consider(metadata.time.seconds());
+                if (m_item->playsAnotherVariant(segment))
+                    consider(segment.start); // the access log's next event
             }
         }
     }
@@ -798,10 +807,8 @@ void Player::didLoadPlaylist(const HlsVariant& variant, HlsPlaylist playlist)
         const bool switched = item->m_variant.has_value();
         item->m_variant = variant;
         item->m_adaptation.noteSwitch();
-        item->m_accessLog.push_back({ static_cast<double>(variant.bandwidth), variant.uri, item->m_adaptation.estimate().value_or(0) });
         if (switched)
             trace("variant");
-        queue([item] { fnd::NotificationCenter::defaultCenter().postNotificationName(AVPlayerItemNewAccessLogEntryNotification, item.get()); });
     }
 }
 
@@ -816,6 +823,8 @@ void Player::readSegment(int64_t sequence, bool audio)
 {
     auto& segment = timelineOf(audio)->at(sequence);
     segment.requested = true;
+    if (!audio)
+        segment.variant = m_item->m_variant;
     m_reading = true;
     continueRead(sequence, audio);
 }

@@ -109,6 +109,11 @@ PlayerItem::Segment* PlayerItem::segmentAt(double seconds)
     return const_cast<Segment*>(std::as_const(*this).segmentAt(seconds));
 }
 
+bool PlayerItem::playsAnotherVariant(const Segment& segment) const
+{
+    return segment.contents && segment.variant && (m_accessLog.empty() || m_accessLog.back().uri != segment.variant->uri);
+}
+
 double PlayerItem::bufferedEndIn(const Timeline& timeline, double seconds)
 {
     const Segment* segment = segmentIn(timeline, seconds);

@@ -5,10 +5,12 @@
 //
 // The variant played adapts to the network (AdaptiveBitRate.h) among those whose BANDWIDTH is not
 // above preferredPeakBitRate (0: no limit; when none fits, the lowest): the highest of them first,
-// then the one that the measured throughput and the buffer call for. Each time one is chosen, an
-// access-log event (indicated bit rate: the variant's BANDWIDTH; observed bit rate: the throughput
-// measured since, updated with each segment read) is added and
-// "AVPlayerItemNewAccessLogEntryNotification" posted, object the item. "AVPlayerItemDidPlayToEndTimeNotification" is posted once when an on-demand item has
+// then the one that the measured throughput and the buffer call for. The access log follows the
+// variant played, not the one read ahead: each time the playhead enters a segment read from another
+// variant than the last event's (the first time: the first segment played), an access-log event
+// (indicated bit rate: that variant's BANDWIDTH; observed bit rate: the throughput measured since,
+// updated with each segment read) is added and "AVPlayerItemNewAccessLogEntryNotification" posted,
+// object the item. "AVPlayerItemDidPlayToEndTimeNotification" is posted once when an on-demand item has
 // played to its end.
 //
 // Errors: a segment or playlist that cannot be read fails the item with the domain
@@ -89,7 +91,7 @@ public:
     // The metadata of the tag last reached by the playhead.
     const std::vector<MetadataItem>& timedMetadata() const { return m_timedMetadata; }
     const std::vector<AccessLogEvent>& accessLog() const { return m_accessLog; }
-    // The variant being played; nothing before one is chosen.
+    // The variant being read (the access log tells the one played); nothing before one is chosen.
     const std::optional<HlsVariant>& currentVariant() const { return m_variant; }
 
     // "status", "playbackBufferEmpty", "playbackLikelyToKeepUp", "timedMetadata".
@@ -112,6 +114,7 @@ private:
         std::shared_ptr<const SegmentReader> contents;
         std::shared_ptr<const DecodedAudio> sound; // when there is an audio output
         std::vector<MetadataItem> metadata; // on the item's timeline, from the contents
+        std::optional<HlsVariant> variant; // the one it was read from
         bool requested = false;
     };
 
@@ -141,6 +144,8 @@ private:
     const Timeline& soundTimeline() const { return m_rendition ? m_rendition->timeline : m_timeline; }
     double timelineEnd() const;
     const Segment* segmentAt(double seconds) const;
+    // Whether the segment was read from another variant than the access log's last event names.
+    bool playsAnotherVariant(const Segment& segment) const;
     Segment* segmentAt(double seconds);
     // The end of the read segments that follow each other from the one at `seconds`; `seconds`
     // itself when that one is not read.

@@ -225,6 +225,42 @@ TEST_F(CRVNVideoPlayerProgressTest, EveryThirtiethPlayingHeartbeatReportsProgres
     EXPECT_EQ(bus.size(), beats);
 }
 
+// The heartbeat's bit rate names the variant on the screen. After a switch the segments read ahead
+// still come from the variant before: the bit rate changes when the playhead enters the first segment
+// read from the new one (6 s segments, 12 s read ahead: at 2 s the segments up to 18 s are read).
+TEST_F(CRVNVideoPlayerProgressTest, TheHeartbeatsBitRateIsTheVariantPlayedNotTheOneReadAhead)
+{
+    auto controller = make();
+    ASSERT_NO_FATAL_FAILURE(load(*controller, kEpisode, "?pbs=switch", 2));
+    const auto engine = controller->videoView()->videoPlayer();
+    const auto item = engine->playerItem();
+    EXPECT_EQ(controller->lastBitRate(), 2'500'000.0F);
+    // Paused heartbeats first, so that the 30th comes while the first variant is still on the screen.
+    controller->setUpNielsenTimer();
+    playUntil([&] { return controller->wallClockTimeInSeconds() == 20; });
+    controller->videoView()->play();
+    playUntil([&] { return engine->currentTime() >= 2; });
+    item->setPreferredPeakBitRate(1'500'000);
+    playUntil([&] { return item->currentVariant() && item->currentVariant()->bandwidth == 800'000; });
+    EXPECT_EQ(controller->lastBitRate(), 2'500'000.0F);
+
+    playUntil([&] { return controller->wallClockTimeInSeconds() == 30; });
+    auto sent = telemetry("playback_progress");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_LT(sent[0]["video_position"].get<double>(), 18);
+    EXPECT_EQ(sent[0]["bitrate"], 2500);
+
+    playUntil([&] { return engine->currentTime() >= 17.9; });
+    EXPECT_EQ(controller->lastBitRate(), 2'500'000.0F);
+    playUntil([&] { return engine->currentTime() >= 18.1; });
+    EXPECT_EQ(controller->lastBitRate(), 800'000.0F);
+    playUntil([&] { return controller->wallClockTimeInSeconds() == 60; });
+    sent = telemetry("playback_progress");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1]["bitrate"], 800);
+    controller->cleanVideoPlayerController();
+}
+
 TEST_F(CRVNVideoPlayerProgressTest, ALoadedLiveStreamStartsTheHeartbeatAndReportsOnlyLiveProgress)
 {
     auto controller = make(CRVNVideoPlayerTypeLive, kLiveChannel);

@@ -1268,7 +1268,7 @@ TEST(LocalRunTest, AnEpisodeOpenedByLinkAfterTheApplicationWasKilledGoesOnFromIt
 
 // The same episode over a network that slows down for a stretch (the local services' throttle):
 // the player steps down to the lowest variant at the first slow segment, without a stall, and back
-// up once the network is fast again; the progress heartbeats report the bit rate of each.
+// up once the network is fast again; the progress heartbeats report the bit rate of the one played.
 TEST(LocalRunTest, AThrottledStretchStepsTheVariantDownAndBackUpAndTheHeartbeatFollows)
 {
     LocalRun run;
@@ -1276,7 +1276,7 @@ TEST(LocalRunTest, AThrottledStretchStepsTheVariantDownAndBackUpAndTheHeartbeatF
     options.streamThrottle = qmlocal::StreamThrottle { 1'200'000, 1, 6 };
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("throttled",
         "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
-        "wait 110\n"
+        "wait 170\n"
         "quit\n",
         run, options));
     std::vector<int64_t> variants;
@@ -1296,9 +1296,10 @@ TEST(LocalRunTest, AThrottledStretchStepsTheVariantDownAndBackUpAndTheHeartbeatF
         if (video.value("event_type", "") == "playback_progress")
             bitrates.push_back(video.value("bitrate", int64_t(0)));
     }
-    ASSERT_GE(bitrates.size(), 2u);
-    EXPECT_EQ(bitrates[0], 800);
-    EXPECT_EQ(bitrates.back(), 2500);
+    // The variant on the screen at each heartbeat: the first one's segments read before the step
+    // down still play, then the lower one's, then the first one's again.
+    bitrates.erase(std::unique(bitrates.begin(), bitrates.end()), bitrates.end());
+    EXPECT_EQ(bitrates, (std::vector<int64_t> { 2500, 800, 2500 }));
 }
 
 namespace {

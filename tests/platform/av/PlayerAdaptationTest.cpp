@@ -1,6 +1,7 @@
 // The player's choice of variant against the local services with a slow stretch of network (their
 // throttle): it steps down at the first slow segment, reads the slow stretch from the lower variant,
-// and steps back up once the network is fast again; each switch is an access-log entry and a trace.
+// and steps back up once the network is fast again; each switch is a trace, and an access-log entry
+// once the playhead reaches the first segment read from the variant switched to.
 #include "platform/av/Player.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -29,19 +31,28 @@ TEST(PlayerAdaptationTest, AThrottledStretchStepsTheVariantDownAndBackUp)
     std::vector<std::pair<double, double>> switches; // playhead, indicated bit rate
     auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(av::AVPlayerItemNewAccessLogEntryNotification, item.get(),
         [&](const fnd::Notification&) { switches.emplace_back(player->currentSeconds(), item->accessLog().back().indicatedBitrate); });
+    std::vector<std::pair<double, double>> chosen; // playhead, bandwidth of the variant read from then on
     player->play();
     bool stalled = false;
     // A throttled segment takes over ten seconds of real time to arrive, more on a busy machine.
     for (int second = 0; second < 120 && !(switches.size() >= 3); ++second) {
         avtest::advanceClock(loop, 1, std::chrono::seconds(120));
         stalled = stalled || item->isPlaybackBufferEmpty();
+        const auto variant = item->currentVariant();
+        if (variant && (chosen.empty() || chosen.back().second != static_cast<double>(variant->bandwidth)))
+            chosen.emplace_back(player->currentSeconds(), static_cast<double>(variant->bandwidth));
     }
     ASSERT_EQ(switches.size(), 3u);
     EXPECT_EQ(switches[0].second, 2'500'000);
     EXPECT_EQ(switches[1].second, 800'000);
     EXPECT_EQ(switches[2].second, 2'500'000);
-    // Down as soon as the first slow segment (1, from 6 s) was read, well before it plays out.
-    EXPECT_LT(switches[1].first, 6);
+    // Down as soon as the first slow segment (1, from 6 s) was read, well before it plays out; the
+    // segments read ahead before that are of the first variant, so the access log names the lower
+    // one only from the first segment read from it (2, at 12 s) on.
+    const auto down = std::find_if(chosen.begin(), chosen.end(), [](const auto& variant) { return variant.second == 800'000; });
+    ASSERT_NE(down, chosen.end());
+    EXPECT_LT(down->first, 6);
+    EXPECT_NEAR(switches[1].first, 12, 1e-3);
     EXPECT_FALSE(stalled);
     EXPECT_EQ(item->status(), av::PlayerItemStatus::ReadyToPlay);
     // What was measured while the first variant was read: too little for it.
