@@ -1,7 +1,7 @@
 # Shared by the side-by-side scripts (sourced, not run): a scratch folder `work` removed at the end
 # with the processes in `pids`, a virtual X server when DISPLAY is unset (on :${QM_BENCH_DISPLAY:-82}),
 # and `start_local_services [ARGS...]`, which starts the local services on `build`'s program with
-# their ports file in `work`.
+# their ports file in `work`; `cpu_seconds PID`, `frame_line FRAME_LOG` and `wait_for_trace TRACE PATTERN`.
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-side-by-side.XXXXXX")
 pids=()
 cleanup() {
@@ -29,4 +29,22 @@ start_local_services() {
         sleep 0.05
     done
     [ -s "$work/ports" ] || { echo "the local services did not start" >&2; exit 1; }
+}
+
+# CPU seconds (user + system) a process has spent so far.
+cpu_seconds() {
+    awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / hz }' "/proc/$1/stat"
+}
+# The last line of the application's frame log: "SECONDS PRESENTED DRAWN".
+frame_line() {
+    if [ -s "$1" ]; then tail -n 1 "$1"; else echo "0 0 0"; fi
+}
+# Waits until the trace has a line matching the pattern (up to 120 s).
+wait_for_trace() {
+    for _ in $(seq 1 1200); do
+        grep -q "$2" "$1" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    echo "no line matching $2 in $1" >&2
+    return 1
 }

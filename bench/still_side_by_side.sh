@@ -35,22 +35,6 @@ fi
 source "$root/bench/side_by_side_common.sh"
 start_local_services
 
-cpu_seconds() {
-    awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / hz }' "/proc/$1/stat"
-}
-# The last line of the application's frame log: "SECONDS PRESENTED DRAWN".
-frame_line() {
-    if [ -s "$1" ]; then tail -n 1 "$1"; else echo "0 0 0"; fi
-}
-wait_for_trace() {
-    for _ in $(seq 1 1200); do
-        grep -q "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    echo "no line matching $2 in $1" >&2
-    return 1
-}
-
 # Runs the script in the window until the trace shows `ready`, waits `settle` seconds, measures
 # for `seconds` (with mpv looping the clip beside it when `with_mpv` is 1) and prints the figures.
 measure() {

@@ -31,24 +31,6 @@ fi
 source "$root/bench/side_by_side_common.sh"
 start_local_services --tv-provider-signed-in Harbourline
 
-# CPU seconds (user + system) a process has spent so far.
-cpu_seconds() {
-    awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); print ($12 + $13) / hz }' "/proc/$1/stat"
-}
-# The last line of the application's frame log: "SECONDS PRESENTED DRAWN".
-frame_line() {
-    if [ -s "$1" ]; then tail -n 1 "$1"; else echo "0 0 0"; fi
-}
-# Waits until the trace has a line matching the pattern (up to 120 s).
-wait_for_trace() {
-    for _ in $(seq 1 1200); do
-        grep -q "$2" "$1" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    echo "no line matching $2 in $1" >&2
-    return 1
-}
-
 # One stream: the application runs the script (which opens the stream and plays), the measurement
 # starts `lead` seconds after its first `play`, mpv starts on the same stream then.
 measure() {
