@@ -55,9 +55,11 @@ TEST(PlayerAdaptationTest, AThrottledStretchStepsTheVariantDownAndBackUp)
     EXPECT_NEAR(switches[1].first, 12, 1e-3);
     EXPECT_FALSE(stalled);
     EXPECT_EQ(item->status(), av::PlayerItemStatus::ReadyToPlay);
-    // What was measured while the first variant was read: too little for it.
+    // The first entry lasts until the playhead reaches the lower variant's first segment, so what it
+    // measured mixes the slow reads with the fast ones read ahead meanwhile (as many as the machine's
+    // speed allows): only that something was measured holds; the step down above is what shows that
+    // the slow segment was seen in time.
     EXPECT_GT(item->accessLog()[0].observedBitrate, 0);
-    EXPECT_LT(item->accessLog()[0].observedBitrate, 2'500'000 / av::AdaptiveBitRate::kDownFraction);
 }
 
 } // namespace
