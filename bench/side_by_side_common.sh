@@ -1,7 +1,19 @@
 # Shared by the side-by-side scripts (sourced, not run): a scratch folder `work` removed at the end
 # with the processes in `pids`, a virtual X server when DISPLAY is unset (on :${QM_BENCH_DISPLAY:-82}),
 # and `start_local_services [ARGS...]`, which starts the local services on `build`'s program with
-# their ports file in `work`; `cpu_seconds PID`, `frame_line FRAME_LOG` and `wait_for_trace TRACE PATTERN`.
+# their ports file in `work`; it stops at once when `build` lacks quillmere or quillmere-local-services;
+# `install_mpv_if_missing`, `cpu_seconds PID`, `frame_line FRAME_LOG` and `wait_for_trace TRACE PATTERN`.
+for program in quillmere quillmere-local-services; do
+    if [ ! -x "$build/$program" ]; then
+        echo "$build/$program is missing: build it first (ninja -C $build $program)" >&2
+        exit 1
+    fi
+done
+install_mpv_if_missing() {
+    if ! command -v mpv >/dev/null; then
+        apt-get update -qq >&2 && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mpv >&2
+    fi
+}
 work=$(mktemp -d "${TMPDIR:-/tmp}/qm-side-by-side.XXXXXX")
 pids=()
 cleanup() {

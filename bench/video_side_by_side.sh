@@ -17,18 +17,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QM_BUILD_DIR:-$root/build-test}
 seconds=${1:-30}
-for program in quillmere quillmere-local-services; do
-    if [ ! -x "$build/$program" ]; then
-        echo "$build/$program is missing: build it first (ninja -C $build $program)" >&2
-        exit 1
-    fi
-done
-if ! command -v mpv >/dev/null; then
-    apt-get update -qq >&2 && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mpv >&2
-fi
-
 # shellcheck source=bench/side_by_side_common.sh
 source "$root/bench/side_by_side_common.sh"
+install_mpv_if_missing
 start_local_services --tv-provider-signed-in Harbourline
 
 # One stream: the application runs the script (which opens the stream and plays), the measurement
