@@ -976,10 +976,44 @@ void Player::fetchSegment(int64_t sequence, bool audio, std::shared_ptr<const st
                     segment.contents = read.value().contents;
                     segment.sound = read.value().sound;
                     segment.metadata = metadataOf(*segment.contents, segment.start, segment.duration);
+                    if (audio)
+                        player->placeRendition(segment);
                 }
                 player->update();
             });
     });
+}
+
+void Player::placeRendition(const PlayerItem::Segment& read)
+{
+    auto& rendition = *m_item->m_rendition;
+    if (rendition.placed || !rendition.live)
+        return;
+    // The pictures' segment read nearest to it on the stream's clock tells where its time stamps
+    // fall on the item's timeline.
+    const double soundStart = read.contents->startTime();
+    const PlayerItem::Segment* nearest = nullptr;
+    double distance = 0;
+    for (const auto& [sequence, segment] : m_item->m_timeline) {
+        if (!segment.contents)
+            continue;
+        const double d = std::max({ 0.0, segment.contents->startTime() - soundStart, soundStart - segment.contents->endTime() });
+        if (!nearest || d < distance) {
+            nearest = &segment;
+            distance = d;
+        }
+    }
+    if (!nearest)
+        return;
+    rendition.placed = true;
+    const double shift = nearest->start + (soundStart - nearest->contents->startTime()) - read.start;
+    if (std::abs(shift) < kEpsilon)
+        return;
+    for (auto& [sequence, segment] : rendition.timeline) {
+        segment.start += shift;
+        for (auto& metadata : segment.metadata)
+            metadata.time = Time::withSeconds(metadata.time.seconds() + shift, Time::kPreferredTimescale);
+    }
 }
 
 void Player::loadRendition(const std::string& uri)
@@ -1148,6 +1182,51 @@ void Player::noteSound()
     mixer.sourceChanged();
 }
 
+// The sound heard from item time t on: the decoded sound and the frame of it at t, and the item
+// time up to which it goes on from there (no sound: silence up to then).
+Player::HeardSound Player::soundHeardAt(double t, const ui::AudioFormat& format) const
+{
+    auto usable = [&](const PlayerItem::Segment& segment) {
+        return segment.contents && segment.sound && segment.sound->sampleRate == format.sampleRate && segment.sound->channels == format.channels;
+    };
+    const auto& timeline = m_item->soundTimeline();
+    const auto* segment = PlayerItem::segmentIn(timeline, t);
+    if (!segment)
+        return {};
+    HeardSound heard { nullptr, 0, segment->start + segment->duration };
+    const auto* picture = m_item->segmentAt(t);
+    if (!m_item->m_rendition || !picture || !picture->contents) {
+        // The variant's own sound is on its pictures' line through time.
+        if (usable(*segment))
+            heard.sound = segment->sound.get();
+        if (heard.sound)
+            heard.frame = (segment->contents->startTime() + (t - segment->start) - heard.sound->startTime) * format.sampleRate;
+        return heard;
+    }
+    // A rendition's sound is heard at the stream time of the pictures at the playhead: the two share
+    // one clock, wherever their segments start (a rendition's first sound is seldom at its
+    // variant's first picture, and their segments need not be cut at the same times).
+    const double streamTime = picture->contents->startTime() + (t - picture->start);
+    heard.until = picture->start + picture->duration;
+    auto it = timeline.find(segment->playlistEntry.sequence);
+    if (it != timeline.begin())
+        --it;
+    for (int looked = 0; it != timeline.end() && looked < 3; ++it, ++looked) {
+        if (!usable(it->second))
+            continue;
+        const DecodedAudio& sound = *it->second.sound;
+        if (sound.startTime > streamTime + kEpsilon) {
+            heard.until = std::min(heard.until, t + (sound.startTime - streamTime)); // silent up to it
+        } else if (sound.endTime() > streamTime + kEpsilon) {
+            heard.sound = &sound;
+            heard.frame = (streamTime - sound.startTime) * format.sampleRate;
+            heard.until = std::min(heard.until, t + (sound.endTime() - streamTime));
+            break;
+        }
+    }
+    return heard;
+}
+
 void Player::mixSound(fnd::TimePoint from, const ui::AudioFormat& format, float* mix, size_t frames) const
 {
     if (!isSounding() || format.sampleRate <= 0 || format.channels <= 0)
@@ -1162,15 +1241,14 @@ void Player::mixSound(fnd::TimePoint from, const ui::AudioFormat& format, float*
         const double t = start + static_cast<double>(i) * rate / sampleRate;
         if (t >= limit - kEpsilon)
             break; // the playhead stops there
-        const auto* segment = PlayerItem::segmentIn(m_item->soundTimeline(), t);
-        if (!segment)
+        const HeardSound heard = soundHeardAt(t, format);
+        if (heard.until <= t)
             break;
-        const double until = std::min(segment->start + segment->duration, limit);
+        const double until = std::min(heard.until, limit);
         const size_t run = std::clamp<size_t>(static_cast<size_t>(std::ceil((until - t) * sampleRate / rate)), 1, frames - i);
-        if (segment->contents && segment->sound && segment->sound->sampleRate == format.sampleRate
-            && segment->sound->channels == format.channels) {
-            const DecodedAudio& sound = *segment->sound;
-            const double first = (segment->contents->startTime() + (t - segment->start) - sound.startTime) * sampleRate;
+        if (heard.sound) {
+            const DecodedAudio& sound = *heard.sound;
+            const double first = heard.frame;
             const auto available = static_cast<int64_t>(sound.frameCount());
             if (rate == 1) {
                 const int64_t index = std::llround(first);

@@ -37,7 +37,10 @@
 // playlist of its own, that playlist is read too (again with each live reload, and anew when a
 // switch of variant changes the group), its segments are read in step with the variant's (the
 // earlier of the two first), the playhead moves only over what both have read, and the sound heard
-// is the rendition's. A variant whose group the master does not define, a rendition playlist that
+// is the rendition's, at the stream time of the picture at the playhead (the two share one clock:
+// sound that starts after the pictures is silence until it starts). A live rendition's playlist
+// need not start where the variant's does: its segments are moved to where the time stamps of the
+// first one read fall among the pictures'. A variant whose group the master does not define, a rendition playlist that
 // cannot be read, or a rendition segment without sound fails the item (kHlsErrorRendition), rather
 // than play silent.
 //
@@ -190,12 +193,20 @@ private:
     PlayerItem::Timeline* timelineOf(bool audio) const;
     // Fetches the audio rendition's media playlist (again, for a live one) into the item.
     void loadRendition(const std::string& uri);
+    // Moves a live rendition's segments to where the first one read falls among the pictures.
+    void placeRendition(const PlayerItem::Segment& read);
     void scheduleReload();
     void deliverMetadata(double t);
     std::optional<double> limitOfPlay(double from) const;
     void detachItem();
     // Tells the mixer when what is heard from now on differs from what it was told before.
     void noteSound();
+    struct HeardSound {
+        const DecodedAudio* sound = nullptr; // nothing: silence
+        double frame = 0; // of `sound`, at the time asked for
+        double until = 0; // item seconds
+    };
+    HeardSound soundHeardAt(double t, const ui::AudioFormat& format) const;
 
     std::shared_ptr<PlayerItem> m_item;
     float m_rate = 0;

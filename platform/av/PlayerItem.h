@@ -125,6 +125,10 @@ private:
         std::string uri;
         Timeline timeline;
         bool live = false;
+        // A live rendition's segments are first placed by its own playlist, which need not start
+        // where the variant's does; the first one read moves them all to where its time stamps
+        // fall among the pictures'.
+        bool placed = false;
     };
 
     // Adds the segments of a media playlist that the timeline does not hold yet; answers how many.

@@ -10,6 +10,9 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -61,6 +64,73 @@ struct OutputFreer {
     void operator()(AVFormatContext* format) const { avformat_free_context(format); }
 };
 
+
+// The bytes under AES-128-CBC with PKCS#7 padding.
+fnd::Result<std::string> encryptAES128(std::string_view plain, const std::array<uint8_t, 16>& key, const std::array<uint8_t, 16>& iv)
+{
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    std::string cipher(plain.size() + 16, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(cipher.data());
+    int written = 0;
+    int last = 0;
+    if (!context || EVP_EncryptInit_ex(context.get(), EVP_aes_128_cbc(), nullptr, key.data(), iv.data()) != 1
+        || EVP_EncryptUpdate(context.get(), out, &written, reinterpret_cast<const unsigned char*>(plain.data()), static_cast<int>(plain.size())) != 1
+        || EVP_EncryptFinal_ex(context.get(), out + written, &last) != 1)
+        return packagerError("the encryption of a segment");
+    cipher.resize(static_cast<size_t>(written + last));
+    return cipher;
+}
+
+std::array<uint8_t, 16> ivOfHex(const std::string& hex)
+{
+    std::array<uint8_t, 16> iv {};
+    for (size_t i = 0; i < iv.size() && 2 * i + 1 < hex.size(); ++i)
+        iv[i] = static_cast<uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    return iv;
+}
+
+// Encrypts a media playlist's initialisation section and fragments, which the muxer wrote in the
+// clear, in place, and names the key (with its IV) before the playlist's EXT-X-MAP.
+fnd::Result<bool> encryptFragmentedMP4(const HlsPackagerRecipe& recipe, const std::filesystem::path& directory, const std::string& playlistName)
+{
+    const std::string ivHex = recipe.iv.value_or("a0a1a2a3a4a5a6a7a8a9aaabacadaeaf");
+    const auto key = hlsPackagerKey(0);
+    const auto keyFile = directory / "key0.bin";
+    if (!writeFile(keyFile, std::string_view(reinterpret_cast<const char*>(key.data()), key.size())))
+        return packagerError("the key cannot be written");
+    std::ifstream in(directory / playlistName);
+    std::string line;
+    std::string rewritten;
+    auto encryptFile = [&](const std::string& name) -> fnd::Result<bool> {
+        std::ifstream file(directory / name, std::ios::binary);
+        const std::string plain((std::istreambuf_iterator<char>(file)), {});
+        if (!file.good() && !file.eof())
+            return packagerError("a fragment cannot be read");
+        auto cipher = encryptAES128(plain, key, ivOfHex(ivHex));
+        if (!cipher.ok())
+            return cipher.error();
+        if (!writeFile(directory / name, cipher.value()))
+            return packagerError("a fragment cannot be written");
+        return true;
+    };
+    while (std::getline(in, line)) {
+        std::string file;
+        if (line.starts_with("#EXT-X-MAP:URI=\"")) {
+            rewritten += "#EXT-X-KEY:METHOD=AES-128,URI=\"" + recipe.keyURI + "0\",IV=0x" + ivHex + "\n";
+            file = line.substr(16, line.find('"', 16) - 16);
+        } else if (!line.empty() && line[0] != '#') {
+            file = line;
+        }
+        if (!file.empty()) {
+            if (auto encrypted = encryptFile(file); !encrypted.ok())
+                return encrypted.error();
+        }
+        rewritten += line + "\n";
+    }
+    if (!writeFile(directory / playlistName, rewritten))
+        return packagerError("the playlist cannot be written");
+    return true;
+}
 } // namespace
 
 std::array<uint8_t, 16> hlsPackagerKey(int n)
@@ -75,27 +145,40 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
 {
     std::error_code fileError;
     std::filesystem::create_directories(directory, fileError);
-    SegmentRecipe source;
-    source.width = recipe.width;
-    source.height = recipe.height;
-    source.videoBitRate = 200000;
-    source.duration = recipe.seconds;
-    source.label = "packaged";
-    auto made = makeSegment(source);
-    if (!made.ok())
-        return made.error();
-    const auto sourcePath = directory / "source.ts";
-    if (!writeFile(sourcePath, made.value()))
-        return packagerError("the source file cannot be written");
-
-    AVFormatContext* opened = nullptr;
-    if (int status = avformat_open_input(&opened, sourcePath.c_str(), av_find_input_format("mpegts"), nullptr); status < 0)
-        return packagerError("the source cannot be opened", status);
-    std::unique_ptr<AVFormatContext, InputCloser> input(opened);
-    if (int status = avformat_find_stream_info(input.get(), nullptr); status < 0)
-        return packagerError("the source's streams", status);
-
     const bool fmp4 = recipe.form == HlsPackagerRecipe::Form::FragmentedMP4;
+    const bool encryptsItself = fmp4 && !recipe.keyURI.empty();
+    if (encryptsItself && (recipe.singleFile || recipe.keyEvery > 0))
+        return packagerError("encrypted fragmented MP4 is packaged as one file a segment under one key");
+    const int variants = recipe.alternateAudio ? std::max(1, recipe.variants) : 1;
+    auto videoBitRateOf = [](int variant) { return int64_t { 200000 } * (1 + 2 * variant); };
+
+    // The sources: the first with the sound, the others (more variants) with pictures alone.
+    std::vector<std::unique_ptr<AVFormatContext, InputCloser>> inputs;
+    std::vector<std::filesystem::path> sourcePaths;
+    for (int v = 0; v < variants; ++v) {
+        SegmentRecipe source;
+        source.width = recipe.width + 64 * v;
+        source.height = recipe.height + 36 * v;
+        source.videoBitRate = videoBitRateOf(v);
+        source.duration = recipe.seconds;
+        source.label = "packaged";
+        source.audio = v == 0;
+        source.timedSound = recipe.timedSound;
+        auto made = makeSegment(source);
+        if (!made.ok())
+            return made.error();
+        const auto sourcePath = directory / ("source" + std::to_string(v) + ".ts");
+        if (!writeFile(sourcePath, made.value()))
+            return packagerError("the source file cannot be written");
+        sourcePaths.push_back(sourcePath);
+        AVFormatContext* opened = nullptr;
+        if (int status = avformat_open_input(&opened, sourcePath.c_str(), av_find_input_format("mpegts"), nullptr); status < 0)
+            return packagerError("the source cannot be opened", status);
+        inputs.emplace_back(opened);
+        if (int status = avformat_find_stream_info(opened, nullptr); status < 0)
+            return packagerError("the source's streams", status);
+    }
+
     const std::string extension = fmp4 ? ".m4s" : ".ts";
     std::string playlist = (directory / (recipe.alternateAudio ? "stream_%v.m3u8" : "index.m3u8")).string();
     AVFormatContext* allocated = nullptr;
@@ -104,19 +187,26 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
     std::unique_ptr<AVFormatContext, OutputFreer> output(allocated);
     output->flags |= AVFMT_FLAG_BITEXACT;
 
-    // Sound first: with alternate audio it is the rendition (stream_0), the pictures the variant.
-    std::vector<int> outputOf(input->nb_streams, -1);
+    // Sound first: with alternate audio it is the rendition (stream_0), the pictures the variants.
+    std::vector<std::vector<int>> outputOf;
+    for (const auto& input : inputs)
+        outputOf.emplace_back(input->nb_streams, -1);
     for (AVMediaType type : { AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_VIDEO }) {
-        for (unsigned i = 0; i < input->nb_streams; ++i) {
-            const AVStream* from = input->streams[i];
-            if (from->codecpar->codec_type != type)
-                continue;
-            AVStream* to = avformat_new_stream(output.get(), nullptr);
-            if (!to || avcodec_parameters_copy(to->codecpar, from->codecpar) < 0)
-                return packagerError("a stream cannot be copied");
-            to->codecpar->codec_tag = 0;
-            to->time_base = from->time_base;
-            outputOf[i] = to->index;
+        for (size_t n = 0; n < inputs.size(); ++n) {
+            for (unsigned i = 0; i < inputs[n]->nb_streams; ++i) {
+                const AVStream* from = inputs[n]->streams[i];
+                if (from->codecpar->codec_type != type)
+                    continue;
+                AVStream* to = avformat_new_stream(output.get(), nullptr);
+                if (!to || avcodec_parameters_copy(to->codecpar, from->codecpar) < 0)
+                    return packagerError("a stream cannot be copied");
+                to->codecpar->codec_tag = 0;
+                // The master playlist's BANDWIDTH follows the streams' bit rates.
+                if (type == AVMEDIA_TYPE_VIDEO && to->codecpar->bit_rate <= 0)
+                    to->codecpar->bit_rate = videoBitRateOf(static_cast<int>(n));
+                to->time_base = from->time_base;
+                outputOf[n][i] = to->index;
+            }
         }
     }
 
@@ -126,7 +216,7 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
     av_dict_set(&options, "hls_playlist_type", "vod", 0);
     av_dict_set(&options, "hls_segment_type", fmp4 ? "fmp4" : "mpegts", 0);
     std::string flags = recipe.singleFile ? "single_file" : "";
-    if (!recipe.keyURI.empty()) {
+    if (!recipe.keyURI.empty() && !encryptsItself) {
         if (!writeKeyInfo(recipe, directory, 0))
             return packagerError("the key information cannot be written");
         av_dict_set(&options, "hls_key_info_file", (directory / "keyinfo").c_str(), 0);
@@ -140,7 +230,10 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
     if (fmp4)
         av_dict_set(&options, "hls_fmp4_init_filename", (recipe.alternateAudio ? "init_%v.mp4" : "init.mp4"), 0);
     if (recipe.alternateAudio) {
-        av_dict_set(&options, "var_stream_map", "a:0,agroup:sound,default:yes v:0,agroup:sound", 0);
+        std::string map = "a:0,agroup:sound,default:yes";
+        for (int v = 0; v < variants; ++v)
+            map += " v:" + std::to_string(v) + ",agroup:sound";
+        av_dict_set(&options, "var_stream_map", map.c_str(), 0);
         av_dict_set(&options, "master_pl_name", "index.m3u8", 0);
     }
     const int written = avformat_write_header(output.get(), &options);
@@ -148,22 +241,64 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
     if (written < 0)
         return packagerError("the playlist's header", written);
 
-    AVPacket* packet = av_packet_alloc();
-    if (!packet)
-        return packagerError("no memory");
+    // Every source's packets (the sources' clocks are one).
+    struct Queued {
+        double decodeTime;
+        size_t source;
+        AVPacket* packet;
+    };
+    std::vector<Queued> queued;
+    auto freeQueued = [&] {
+        for (auto& q : queued)
+            av_packet_free(&q.packet);
+    };
+    for (size_t n = 0; n < inputs.size(); ++n) {
+        for (;;) {
+            AVPacket* packet = av_packet_alloc();
+            if (!packet) {
+                freeQueued();
+                return packagerError("no memory");
+            }
+            if (av_read_frame(inputs[n].get(), packet) < 0) {
+                av_packet_free(&packet);
+                break;
+            }
+            const AVStream* from = inputs[n]->streams[packet->stream_index];
+            const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            queued.push_back({ stamp == AV_NOPTS_VALUE ? 0 : stamp * av_q2d(from->time_base), n, packet });
+        }
+    }
+    // The first source's packets in the order of its file; the others' each before the first of
+    // those that decodes after it.
+    {
+        auto others = std::stable_partition(queued.begin(), queued.end(), [](const Queued& q) { return q.source == 0; });
+        std::stable_sort(others, queued.end(), [](const Queued& a, const Queued& b) { return a.decodeTime < b.decodeTime; });
+        std::vector<Queued> merged;
+        merged.reserve(queued.size());
+        auto other = others;
+        for (auto first = queued.begin(); first != others; ++first) {
+            for (; other != queued.end() && other->decodeTime < first->decodeTime; ++other)
+                merged.push_back(*other);
+            merged.push_back(*first);
+        }
+        merged.insert(merged.end(), other, queued.end());
+        queued = std::move(merged);
+    }
+
     int keyFrames = 0;
     int status = 0;
-    while (av_read_frame(input.get(), packet) >= 0) {
-        const int to = packet->stream_index < static_cast<int>(outputOf.size()) ? outputOf[packet->stream_index] : -1;
-        if (to < 0) {
-            av_packet_unref(packet);
+    for (auto& [decodeTime, n, packet] : queued) {
+        const int to = packet->stream_index < static_cast<int>(outputOf[n].size()) ? outputOf[n][packet->stream_index] : -1;
+        if (to < 0)
             continue;
-        }
-        const AVStream* from = input->streams[packet->stream_index];
-        // A key frame of the pictures starts a segment: the key it is encrypted with is read then.
-        if (from->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (packet->flags & AV_PKT_FLAG_KEY)) {
+        const AVStream* from = inputs[n]->streams[packet->stream_index];
+        if (from->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && packet->pts != AV_NOPTS_VALUE
+            && (packet->pts - std::max<int64_t>(0, from->start_time)) * av_q2d(from->time_base) < recipe.soundFrom - 1e-6)
+            continue;
+        // A key frame of the first pictures starts a segment: the key it is encrypted with is read then.
+        if (n == 0 && from->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && (packet->flags & AV_PKT_FLAG_KEY)) {
             if (recipe.keyEvery > 0 && keyFrames > 0 && keyFrames % recipe.keyEvery == 0 && !writeKeyInfo(recipe, directory, keyFrames / recipe.keyEvery)) {
-                av_packet_free(&packet);
+                freeQueued();
                 return packagerError("the key information cannot be written");
             }
             ++keyFrames;
@@ -172,16 +307,30 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
         packet->stream_index = to;
         packet->pos = -1;
         status = av_write_frame(output.get(), packet);
-        av_packet_unref(packet);
         if (status < 0)
             break;
     }
-    av_packet_free(&packet);
+    freeQueued();
     if (status < 0)
         return packagerError("a packet", status);
     if (int ended = av_write_trailer(output.get()); ended < 0)
         return packagerError("the playlist's end", ended);
-    std::filesystem::remove(sourcePath, fileError);
+    inputs.clear();
+    for (const auto& path : sourcePaths)
+        std::filesystem::remove(path, fileError);
+    if (encryptsItself) {
+        std::vector<std::string> mediaPlaylists;
+        if (recipe.alternateAudio) {
+            for (int v = 0; v <= variants; ++v)
+                mediaPlaylists.push_back("stream_" + std::to_string(v) + ".m3u8");
+        } else {
+            mediaPlaylists.push_back("index.m3u8");
+        }
+        for (const auto& name : mediaPlaylists) {
+            if (auto encrypted = encryptFragmentedMP4(recipe, directory, name); !encrypted.ok())
+                return encrypted.error();
+        }
+    }
     return true;
 }
 

@@ -8,9 +8,17 @@
 //   hls_key_info_file             AES-128 of whole segments, the key named by a URI of the recipe's;
 //                                 with hls_flags periodic_rekey a new key every `keyEvery` segments
 //   var_stream_map with agroup    the sound as an alternate audio rendition (EXT-X-MEDIA TYPE=AUDIO)
-//                                 of a master playlist whose one variant carries the pictures alone
-// The stream's playlist is "index.m3u8" (a master playlist for alternate audio). Keys are written
-// as "key<n>.bin" (16 bytes each), and the URIs the playlist names are keyURI + "<n>" (n from 0).
+//                                 of a master playlist whose variants (`variants` of them, each
+//                                 larger and of a higher bit rate than the one before) carry the
+//                                 pictures alone and share the rendition's AUDIO group
+// The muxer does not encrypt fragmented MP4; a recipe that asks for both is packaged in the clear by
+// the muxer, and then each media playlist's initialisation section and fragments are encrypted
+// here as the muxer encrypts transport stream segments (AES-128-CBC of the whole file, PKCS#7
+// padding), with the recipe's IV (an fMP4 stream must name the IV of its encrypted EXT-X-MAP, so
+// one is always written) and one key, named by an EXT-X-KEY before the EXT-X-MAP.
+// The stream's playlist is "index.m3u8" (a master playlist for alternate audio: the rendition's
+// media playlist is "stream_0.m3u8", the variants' "stream_1.m3u8" on). Keys are written as
+// "key<n>.bin" (16 bytes each), and the URIs the playlist names are keyURI + "<n>" (n from 0).
 #pragma once
 
 #include "platform/foundation/Error.h"
@@ -31,9 +39,15 @@ struct HlsPackagerRecipe {
     int height = 108;
     bool singleFile = false;
     bool alternateAudio = false;
+    int variants = 1; // with alternateAudio: the variants of pictures
+    // The sound tells the stream time (SegmentRecipe::timedSound) in place of the steady tone.
+    bool timedSound = false;
+    // The sound's packets of the first this many seconds are left out: sound that starts after
+    // the pictures.
+    double soundFrom = 0;
     // Encryption: the keys' URI prefix (absolute, or relative to the playlist); none when empty.
     std::string keyURI;
-    int keyEvery = 0; // segments a key lasts; 0: one key for the whole stream
+    int keyEvery = 0; // segments a key lasts; 0: one key for the whole stream (always for fMP4)
     // An IV for every segment (32 hex digits); none: the muxer's own (each segment's sequence number).
     std::optional<std::string> iv;
 };

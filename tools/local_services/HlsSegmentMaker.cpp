@@ -124,6 +124,17 @@ const std::array<int16_t, kTonePeriodSamples>& toneTable()
     return table;
 }
 
+// The timed sound's sample n (HlsSegmentMaker.h): silence at the start of each second, then its tone.
+int16_t timedSoundSample(int64_t n)
+{
+    const int64_t second = n / kSegmentSampleRate;
+    const int64_t within = n % kSegmentSampleRate;
+    if (within < std::llround(kTimedSoundGapSeconds * kSegmentSampleRate))
+        return 0;
+    const double phase = static_cast<double>((timedSoundFrequency(second) * within) % kSegmentSampleRate) / kSegmentSampleRate;
+    return static_cast<int16_t>(std::lround(0.25 * 32767 * std::sin(2 * M_PI * phase)));
+}
+
 std::string timeCode(int64_t frameIndex)
 {
     const int64_t seconds = frameIndex / kSegmentFramesPerSecond;
@@ -473,7 +484,7 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
                 return makerError("a sound frame", writable);
             auto* samples = reinterpret_cast<int16_t*>(sound->data[0]);
             for (int k = 0; k < sound->nb_samples; ++k)
-                samples[k] = tone[(nextSample + k) % kTonePeriodSamples];
+                samples[k] = recipe.timedSound ? timedSoundSample(nextSample + k) : tone[(nextSample + k) % kTonePeriodSamples];
             // The encoder dates its packets earlier by its start-up delay; the segment's sound starts
             // with the segment.
             sound->pts = nextSample + audio->initial_padding;

@@ -66,7 +66,19 @@ struct SegmentRecipe {
     // stream; a segment with neither (and a tag) holds no stream that a player can decode.
     bool video = true;
     bool audio = true;
+    // The sound tells the stream time in place of the 440 Hz tone: each whole second s starts with
+    // kTimedSoundGapSeconds of silence, then a tone of timedSoundFrequency(s) to its end, so that
+    // a listener (a test) can tell where a second starts and which one it is.
+    bool timedSound = false;
 };
+
+inline constexpr double kTimedSoundGapSeconds = 0.06;
+// The pitch of the timed sound in second s (whole cycles a second, so every second starts at the
+// same phase): 300 Hz to 1000 Hz in steps of 100 Hz, again every eight seconds.
+inline constexpr int timedSoundFrequency(int64_t second)
+{
+    return 300 + 100 * static_cast<int>(((second % 8) + 8) % 8);
+}
 
 // The segment's bytes; the error says which library step failed. A recipe without picture, sound
 // and tag is an error: the segment would hold nothing.

@@ -17,18 +17,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace {
 
 using av::Player;
 using av::PlayerItem;
 using av::PlayerItemStatus;
+using av::Time;
 using av::URLAsset;
 
 using Recipe = qmlocal::HlsPackagerRecipe;
@@ -63,6 +66,31 @@ const std::filesystem::path& packaged(const std::string& name)
         Recipe alternate;
         alternate.alternateAudio = true;
         all["alt-audio"] = alternate;
+        // Fragmented MP4 under AES-128 (the initialisation section too), beside the same in the clear.
+        Recipe fmp4;
+        fmp4.form = Recipe::Form::FragmentedMP4;
+        all["plain-fmp4"] = fmp4;
+        fmp4.keyURI = "keys/k";
+        all["aes-fmp4"] = fmp4;
+        // Sound that tells its stream time, as a rendition: of one variant, of three (a switch
+        // changes the pictures, not the sound), and in encrypted fragmented MP4.
+        Recipe timed;
+        timed.alternateAudio = true;
+        timed.timedSound = true;
+        timed.seconds = 8;
+        all["alt-timed"] = timed;
+        timed.soundFrom = 0.5;
+        all["alt-timed-late-sound"] = timed;
+        timed.soundFrom = 0;
+        timed.form = Recipe::Form::FragmentedMP4;
+        timed.keyURI = "keys/k";
+        all["alt-timed-aes-fmp4"] = timed;
+        timed = Recipe {};
+        timed.alternateAudio = true;
+        timed.timedSound = true;
+        timed.seconds = 20;
+        timed.variants = 3;
+        all["alt-timed-variants"] = timed;
         return all;
     }();
     std::lock_guard lock(mutex);
@@ -95,6 +123,15 @@ public:
     // The playlist is served edited.
     void editPlaylist(std::function<std::string(std::string)> edit) { m_edit = std::move(edit); }
     std::vector<qmtest::TestHttpRequest> requests() const { return m_server.requests(); }
+    // The media playlists (stream_<n>.m3u8) served as a live window of `length` segments from
+    // `first` on, the rendition's (stream_0) from first + renditionShift: the packaged stream as a
+    // live packager shows it while it makes it.
+    void setLiveWindow(int first, int length, int renditionShift = 0)
+    {
+        m_liveLength = length;
+        m_renditionShift = renditionShift;
+        m_liveFirst = first;
+    }
     // The stream's playlist as this server serves it.
     std::string playlistText(const std::string& stream) const
     {
@@ -137,6 +174,8 @@ private:
         if (!std::filesystem::is_regular_file(file))
             return qmtest::TestHttpReply::text("not found", "text/plain", 404);
         std::string body = readWhole(file);
+        if (file.extension() == ".m3u8" && m_liveFirst >= 0 && m[2].str().starts_with("stream_"))
+            body = liveWindow(body, m_liveFirst + (m[2].str() == "stream_0.m3u8" ? m_renditionShift.load() : 0), m_liveLength);
         if (file.extension() == ".m3u8")
             return qmtest::TestHttpReply::text(m_edit ? m_edit(body) : body, "application/vnd.apple.mpegurl");
         qmtest::TestHttpReply reply = qmtest::TestHttpReply::text(body, "application/octet-stream");
@@ -156,7 +195,34 @@ private:
         return reply;
     }
 
+    // The on-demand playlist's segments [first, first + length) as a live playlist.
+    static std::string liveWindow(const std::string& onDemand, int first, int length)
+    {
+        std::string header;
+        std::vector<std::string> segments(1);
+        std::istringstream lines(onDemand);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("#EXT-X-PLAYLIST-TYPE") || line.starts_with("#EXT-X-MEDIA-SEQUENCE") || line.starts_with("#EXT-X-ENDLIST"))
+                continue;
+            if (segments.size() == 1 && segments.back().empty() && !line.starts_with("#EXTINF") && line.starts_with("#")) {
+                header += line + "\n";
+                continue;
+            }
+            segments.back() += line + "\n";
+            if (!line.empty() && line[0] != '#')
+                segments.emplace_back();
+        }
+        segments.pop_back();
+        std::string text = header + "#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first) + "\n";
+        for (int n = first; n < first + length && n < static_cast<int>(segments.size()); ++n)
+            text += segments[static_cast<size_t>(n)];
+        return text;
+    }
+
     qmtest::TestHttpServer m_server;
+    std::atomic<int> m_liveFirst = -1;
+    std::atomic<int> m_liveLength = 0;
+    std::atomic<int> m_renditionShift = 0;
     std::atomic<bool> m_ignoresRanges = false;
     std::atomic<bool> m_shortens = false;
     std::atomic<Key> m_key = Key::Served;
@@ -207,6 +273,7 @@ TEST_F(PackagedStreamTest, EncryptedAndByteRangeStreamsPlayTheirOwnPicturesToThe
         { "aes-tag-iv" },
         { "aes-rotating" },
         { "aes-rotating", false, true },
+        { "aes-fmp4" },
         { "ranges-ts" },
         { "ranges-ts", true },
         { "ranges-fmp4" },
@@ -252,18 +319,26 @@ TEST_F(PackagedStreamTest, EncryptedAndByteRangeStreamsPlayTheirOwnPicturesToThe
         }
         // The IV a segment is decrypted with (the tag's, or its sequence number) must be the one it was
         // encrypted with: a wrong one spoils only the first block, which the demuxer would get over,
-        // so each segment decrypted as the player does is compared with the same stream packaged
-        // in the clear.
+        // so each segment (and initialisation section) decrypted as the player does is compared with
+        // the same stream packaged in the clear.
         if (c.stream.starts_with("aes")) {
+            const std::string clear = c.stream == "aes-fmp4" ? "plain-fmp4" : "plain";
             auto playlist = av::HlsPlaylist::parse(server->playlistText(c.stream), server->url("/" + c.stream + "/index.m3u8"));
             ASSERT_TRUE(playlist.ok());
+            auto expectDecrypted = [&](const av::HlsKey& named, const std::string& uri, const av::AESInitialisationVector& iv) {
+                const auto key = qmlocal::hlsPackagerKey(std::stoi(named.uri.substr(named.uri.rfind('k') + 1)));
+                const std::string file = uri.substr(uri.rfind('/') + 1);
+                auto plain = av::decryptAES128(readWhole(packaged(c.stream) / file), key, iv);
+                ASSERT_TRUE(plain.ok()) << file;
+                EXPECT_TRUE(plain.value() == readWhole(packaged(clear) / file)) << file;
+            };
             for (const auto& segment : playlist.value().segments()) {
                 ASSERT_TRUE(segment.key);
-                const auto key = qmlocal::hlsPackagerKey(std::stoi(segment.key->uri.substr(segment.key->uri.rfind('k') + 1)));
-                const std::string file = segment.uri.substr(segment.uri.rfind('/') + 1);
-                auto plain = av::decryptAES128(readWhole(packaged(c.stream) / file), key, segment.iv());
-                ASSERT_TRUE(plain.ok()) << file;
-                EXPECT_TRUE(plain.value() == readWhole(packaged("plain") / file)) << file;
+                expectDecrypted(*segment.key, segment.uri, segment.iv());
+                if (c.stream == "aes-fmp4") {
+                    ASSERT_TRUE(segment.initKey) << "the initialisation section is encrypted too";
+                    expectDecrypted(*segment.initKey, segment.initURI, segment.initIV());
+                }
             }
         }
         // Each key once; a rotating one every two segments.
@@ -384,6 +459,199 @@ TEST_F(PackagedStreamTest, AnAlternateAudioRenditionIsHeardWithThePictures)
         if (request.path.starts_with("/alt-audio/stream_0_"))
             rendition.insert(request.path);
     EXPECT_EQ(rendition.size(), 4u);
+    av::AudioMixer::shared().setOutput(nullptr);
+}
+
+// Where the sound heard from the playhead on marks its next whole second (the timed sound's
+// silence at the start of each second): how long after the playhead, and which second that is (by
+// the pitch after the silence, modulo 8).
+struct HeardMark {
+    double after = 0;
+    int64_t secondModulo8 = -1;
+};
+
+std::optional<HeardMark> nextMarkHeard(const Player& player)
+{
+    const ui::AudioFormat format;
+    const auto rate = static_cast<size_t>(format.sampleRate);
+    const size_t frames = rate * 14 / 10;
+    std::vector<float> mix(frames * 2, 0.0f);
+    player.mixSound(fnd::RunLoop::main().now(), format, mix.data(), frames);
+    auto at = [&](size_t i) { return mix[2 * i]; };
+    // The first quiet run of at least 30 ms after a sounding sample (one the window starts in may
+    // be cut short).
+    const size_t shortest = rate * 3 / 100;
+    std::optional<size_t> quietFrom;
+    std::optional<std::pair<size_t, size_t>> gap;
+    for (size_t i = 0; i < frames && !gap; ++i) {
+        if (std::abs(at(i)) >= 0.02f) {
+            if (quietFrom && i - *quietFrom >= shortest)
+                gap = std::pair(*quietFrom, i);
+            quietFrom = i + 1;
+        }
+    }
+    if (!gap)
+        return std::nullopt;
+    // Its pitch: the sign changes of the next 0.25 s.
+    const size_t listen = rate / 4;
+    if (gap->second + listen > frames)
+        return std::nullopt;
+    int changes = 0;
+    for (size_t i = gap->second + 1; i < gap->second + listen; ++i)
+        changes += (at(i) > 0) != (at(i - 1) > 0);
+    const double pitch = changes / 2.0 / 0.25;
+    HeardMark mark;
+    // The middle of the silence, less half of it: smearing by the encoder moves both of its ends.
+    mark.after = (static_cast<double>(gap->first + gap->second) / 2) / static_cast<double>(rate) - qmlocal::kTimedSoundGapSeconds / 2;
+    for (int64_t s = 0; s < 8; ++s) {
+        if (std::abs(pitch - qmlocal::timedSoundFrequency(s)) < 25)
+            mark.secondModulo8 = s;
+    }
+    return mark;
+}
+
+// The picture at the playhead and the sound heard from it are of the same stream time (within half
+// a frame): the next whole second heard, which its pitch names, comes when the picture's stream time
+// says it does.
+// Stream times count from `origin`, the stream time of the first picture (the muxer moves both
+// streams' times on alike); the sound's first sample is the first picture's. The decoder's delay
+// (481 samples of MP2) makes the sound heard 10 ms late.
+void expectHeardInStep(const Player& player, double origin, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    ASSERT_TRUE(player.isPlayheadMoving());
+    const auto picture = player.pictureAtCurrentTime();
+    ASSERT_TRUE(picture);
+    const double pictureTime = picture->streamTime - origin;
+    const auto mark = nextMarkHeard(player);
+    ASSERT_TRUE(mark) << "silence, or no whole second heard in the next 1.4 s";
+    const auto second = std::llround(pictureTime + mark->after);
+    EXPECT_EQ(mark->secondModulo8, second % 8) << "a whole second of the sound heard near stream time " << pictureTime + mark->after;
+    EXPECT_NEAR(static_cast<double>(second) - mark->after, pictureTime - 0.01, 0.01) << "the sound's stream time at the playhead";
+}
+
+// Sound heard in step with the pictures while the playhead jumps: from the start, after seeks
+// forward and back (while playing and while paused), in a rendition of transport stream segments,
+// in one whose sound starts half a second after the pictures, and in one of encrypted fragmented
+// MP4.
+TEST_F(PackagedStreamTest, AlternateAudioStaysInStepThroughSeeks)
+{
+    av::AudioMixer::shared().setOutput(std::make_shared<SilentOutput>());
+    for (const std::string stream : { "alt-timed", "alt-timed-late-sound", "alt-timed-aes-fmp4" }) {
+        SCOPED_TRACE(stream);
+        auto player = load(stream);
+        auto item = player->currentItem();
+        ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
+        const double origin = player->pictureAtCurrentTime()->streamTime;
+        player->play();
+        advance(0.5);
+        expectHeardInStep(*player, origin, "at 0.5 s");
+        const struct {
+            double target;
+            bool paused;
+        } seeks[] = { { 5.3, false }, { 1.7, false }, { 6.45, true }, { 0.2, true }, { 3.97, false } };
+        for (const auto& seek : seeks) {
+            const std::string where = "after the seek to " + std::to_string(seek.target) + (seek.paused ? " (paused)" : "");
+            if (seek.paused)
+                player->pause();
+            std::optional<bool> finished;
+            player->seekToTime(Time::withSeconds(seek.target, Time::kPreferredTimescale), [&](bool done) { finished = done; });
+            ASSERT_TRUE(loop.runUntil([&] { return finished.has_value(); })) << where;
+            EXPECT_TRUE(*finished) << where;
+            player->play();
+            ASSERT_TRUE(loop.runUntilIdle());
+            advance(0.1);
+            EXPECT_NEAR(player->currentSeconds(), seek.target + 0.1, 1e-6) << where;
+            EXPECT_NEAR(player->pictureAtCurrentTime()->streamTime - origin, seek.target + 0.1, 1e-3) << where;
+            expectHeardInStep(*player, origin, where);
+        }
+        player->replaceCurrentItemWithPlayerItem(nullptr);
+    }
+    av::AudioMixer::shared().setOutput(nullptr);
+}
+
+// A master of three picture-only variants that share one audio group: the peak bit rate cap moves
+// playback to the lowest, and the sound goes on through the switch without a break, in step, and
+// from where it was (the same rendition, not read again from its start).
+TEST_F(PackagedStreamTest, AlternateAudioGoesOnThroughAVariantSwitch)
+{
+    av::AudioMixer::shared().setOutput(std::make_shared<SilentOutput>());
+    auto player = load("alt-timed-variants");
+    auto item = player->currentItem();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
+    const auto variants = item->asset()->variants();
+    ASSERT_EQ(variants.size(), 3u);
+    const double origin = player->pictureAtCurrentTime()->streamTime;
+    auto widthShown = [&] { return player->pictureAtCurrentTime()->segment->firstStream(av::MediaKind::Video)->width; };
+    const int firstWidth = widthShown();
+    ASSERT_GT(firstWidth, 192) << "the first variant read is already the lowest: there is nothing to switch down to";
+    player->play();
+    advance(2.5);
+    expectHeardInStep(*player, origin, "before the switch");
+    item->setPreferredPeakBitRate(variants.front().bandwidth);
+
+    std::vector<int> widths;
+    for (double at = 3.5; at < 19; at += 1) {
+        advance(at - player->currentSeconds());
+        ASSERT_NEAR(player->currentSeconds(), at, 1e-6) << "playback stalled";
+        expectHeardInStep(*player, origin, "at " + std::to_string(at) + " s");
+        widths.push_back(widthShown());
+    }
+    // The pictures went from the first variant to the lowest once, the sound never stopped.
+    ASSERT_EQ(widths.back(), 192);
+    const auto switched = std::find(widths.begin(), widths.end(), 192);
+    EXPECT_TRUE(std::all_of(widths.begin(), switched, [&](int w) { return w == firstWidth; }));
+    EXPECT_TRUE(std::all_of(switched, widths.end(), [](int w) { return w == 192; }));
+    EXPECT_NE(switched, widths.begin()) << "the segments read ahead before the cap play first";
+    std::map<std::string, int> renditionReads;
+    for (const auto& request : mediaRequests("alt-timed-variants")) {
+        if (request.path.starts_with("/alt-timed-variants/stream_0"))
+            ++renditionReads[request.path];
+    }
+    EXPECT_EQ(renditionReads.size(), 20u);
+    for (const auto& [path, count] : renditionReads)
+        EXPECT_EQ(count, 1) << path;
+    player->replaceCurrentItemWithPlayerItem(nullptr);
+    av::AudioMixer::shared().setOutput(nullptr);
+}
+
+// A live stream with an audio rendition (the packaged stream shown through a window of five
+// segments that moves on by one every second): the sound is heard in step with the pictures while
+// both playlists are reloaded, also when the rendition's window is a segment ahead of or behind
+// the variant's (the two playlists are not fetched at the same instant).
+TEST_F(PackagedStreamTest, AlternateAudioStaysInStepWhileALiveStreamReloads)
+{
+    av::AudioMixer::shared().setOutput(std::make_shared<SilentOutput>());
+    // The stream time of the stream's first picture, from the stream played on demand.
+    double origin = 0;
+    {
+        auto player = load("alt-timed-variants");
+        ASSERT_TRUE(player->pictureAtCurrentTime());
+        origin = player->pictureAtCurrentTime()->streamTime;
+        player->replaceCurrentItemWithPlayerItem(nullptr);
+    }
+    for (int shift : { 0, 1, -1 }) {
+        SCOPED_TRACE("the rendition's window " + std::to_string(shift) + " segments from the variant's");
+        server = std::make_unique<PackagedServer>();
+        int first = 1;
+        server->setLiveWindow(first, 5, shift);
+        auto player = load("alt-timed-variants");
+        auto item = player->currentItem();
+        ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
+        ASSERT_TRUE(item->asset()->isLive());
+        player->play();
+        for (int second = 0; second < 8; ++second) {
+            advance(0.5);
+            expectHeardInStep(*player, origin, "after " + std::to_string(second) + ".5 s");
+            advance(0.5);
+            server->setLiveWindow(++first, 5, shift);
+        }
+        size_t renditionLoads = 0;
+        for (const auto& request : server->requests())
+            renditionLoads += request.path == "/alt-timed-variants/stream_0.m3u8";
+        EXPECT_GE(renditionLoads, 8u);
+        player->replaceCurrentItemWithPlayerItem(nullptr);
+    }
     av::AudioMixer::shared().setOutput(nullptr);
 }
 
