@@ -7,11 +7,17 @@
 #include "platform/ui/Application.h"
 
 #include <iostream>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
+    // glibc gives each thread that allocates an arena of its own, up to eight per core, and each
+    // keeps what its thread freed: the workers that decode pictures at launch and the transfer
+    // threads would each hold their own. Two arenas (the main thread's and one for all others) keep
+    // the launch's peak lower and reuse freed pixels instead of touching fresh pages.
+    mallopt(M_ARENA_MAX, 2);
     auto parsed = quillmere::parseRunnerOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.ok()) {
         std::cerr << "quillmere: " << parsed.error().localizedDescription() << "\n" << quillmere::runnerUsage();

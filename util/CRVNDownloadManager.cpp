@@ -263,9 +263,10 @@ void CRVNDownloadManager::downloadURL(const std::optional<fnd::URL>& url)
             // clip.
             if (isWholeMediaFile(body))
                 return staging;
-            if (auto image = gfx::Image::imageWithContentsOfFile(body); !image.ok()) {
+            // Decoded a row at a time: the check keeps none of the picture's pixels.
+            if (auto error = gfx::Image::decodingErrorOfFile(body)) {
                 fnd::logMessage(fnd::format("Image download of %@ is neither an image nor a video clip (%@); nothing stored", remote,
-                    image.error().localizedDescription()));
+                    error->localizedDescription()));
                 return std::nullopt;
             }
             return staging;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <list>
@@ -64,6 +65,77 @@ fnd::Result<cairo_surface_t*> decodePNG(std::string_view data)
     return surface;
 }
 
+// libpng's error handler for a state with a `message`: keeps the message and leaves through the
+// setjmp of the call in progress. Warnings (slightly damaged data that still decodes) are dropped.
+template <typename State>
+[[noreturn]] void pngError(png_structp png, png_const_charp message)
+{
+    auto* state = static_cast<State*>(png_get_error_ptr(png));
+    std::snprintf(state->message, sizeof state->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) { }
+
+// The check that PNG data decodes, without its pixels: libpng runs over all of it as cairo's decoder
+// runs it (the header, every row of every pass, the chunks up to the end), each row read over the
+// last in a buffer of one row. Only plain C data lives between setjmp and longjmp.
+struct PNGCheckState {
+    const unsigned char* data;
+    size_t size;
+    size_t offset;
+    unsigned char* row;
+    char message[200];
+};
+
+void pngCheckRead(png_structp png, png_bytep out, png_size_t length)
+{
+    auto* state = static_cast<PNGCheckState*>(png_get_io_ptr(png));
+    if (state->size - state->offset < length)
+        png_error(png, "the data ends early");
+    std::memcpy(out, state->data + state->offset, length);
+    state->offset += length;
+}
+
+bool checkPNG(PNGCheckState& state)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, pngError<PNGCheckState>, pngWarning);
+    if (!png) {
+        std::snprintf(state.message, sizeof state.message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        std::free(state.row);
+        state.row = nullptr;
+        png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+        if (!info)
+            std::snprintf(state.message, sizeof state.message, "out of memory");
+        return false;
+    }
+    png_set_read_fn(png, &state, pngCheckRead);
+    png_read_info(png, info);
+    // cairo's image surfaces end at 32,767 pixels a side: a larger picture does not decode there.
+    constexpr png_uint_32 kLargestSide = 32767;
+    if (png_get_image_width(png, info) > kLargestSide || png_get_image_height(png, info) > kLargestSide)
+        png_error(png, "the image is too large");
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    state.row = static_cast<unsigned char*>(std::malloc(png_get_rowbytes(png, info)));
+    if (!state.row)
+        png_error(png, "out of memory");
+    const png_uint_32 height = png_get_image_height(png, info);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y)
+            png_read_row(png, state.row, nullptr);
+    }
+    png_read_end(png, info);
+    std::free(state.row);
+    state.row = nullptr;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
 // --- JPEG, through libjpeg ---
 
 struct JPEGErrorManager {
@@ -81,10 +153,11 @@ void jpegErrorExit(j_common_ptr info)
 
 void jpegOutputMessage(j_common_ptr) { } // warnings about slightly damaged data are not worth a log line
 
-// Decodes into `pixels` (BGRA rows, as cairo's ARGB32 lays them out on little-endian machines).
+// Decodes into `pixels` (BGRA rows, as cairo's ARGB32 lays them out on little-endian machines), or
+// with `keep` false each row over the last in a buffer of one row (a check that the data decodes).
 // Plain C data only between setjmp and longjmp.
 bool decodeJPEGInto(const unsigned char* data, unsigned long size, std::vector<unsigned char>& pixels, int& width,
-    int& height, char* message)
+    int& height, char* message, bool keep = true)
 {
     jpeg_decompress_struct info;
     JPEGErrorManager errors;
@@ -110,9 +183,9 @@ bool decodeJPEGInto(const unsigned char* data, unsigned long size, std::vector<u
     width = static_cast<int>(info.output_width);
     height = static_cast<int>(info.output_height);
     size_t stride = static_cast<size_t>(width) * 4;
-    pixels.resize(stride * static_cast<size_t>(height));
+    pixels.resize(stride * static_cast<size_t>(keep ? height : 1));
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = pixels.data() + stride * info.output_scanline;
+        JSAMPROW row = pixels.data() + (keep ? stride * info.output_scanline : 0);
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -183,15 +256,6 @@ void pngWrite(png_structp png, png_bytep data, png_size_t length)
 
 void pngFlush(png_structp) { }
 
-[[noreturn]] void pngError(png_structp png, png_const_charp message)
-{
-    auto* state = static_cast<PNGWriteState*>(png_get_error_ptr(png));
-    std::snprintf(state->message, sizeof state->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void pngWarning(png_structp, png_const_charp) { }
-
 // Cairo's premultiplied, native-endian ARGB words as the bytes of a PNG row (RGBA, or RGB without
 // alpha), unpremultiplied with rounding as cairo's own encoder does.
 void packRow(const unsigned char* source, int width, bool alpha, unsigned char* out)
@@ -226,7 +290,7 @@ void packRow(const unsigned char* source, int width, bool alpha, unsigned char* 
 bool encodePNG(const unsigned char* pixels, int width, int height, int stride, bool alpha, PNGCompression compression,
     unsigned char* row, PNGWriteState& state)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError, pngWarning);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &state, pngError<PNGWriteState>, pngWarning);
     if (!png) {
         std::snprintf(state.message, sizeof state.message, "out of memory");
         return false;
@@ -304,6 +368,33 @@ std::vector<std::string> candidateFileNames(std::string_view name, int preferred
 }
 
 } // namespace
+
+std::optional<fnd::Error> Image::decodingErrorOfData(std::string_view data)
+{
+    if (hasPrefix(data, "\x89PNG\r\n\x1a\n")) {
+        PNGCheckState state { reinterpret_cast<const unsigned char*>(data.data()), data.size(), 0, nullptr, {} };
+        if (!checkPNG(state))
+            return imageError(kImageErrorUndecodable, std::string("The PNG data could not be decoded: ") + state.message);
+        return std::nullopt;
+    }
+    if (hasPrefix(data, "\xFF\xD8\xFF")) {
+        std::vector<unsigned char> row;
+        int width = 0, height = 0;
+        char message[JMSG_LENGTH_MAX] = {};
+        if (!decodeJPEGInto(reinterpret_cast<const unsigned char*>(data.data()), data.size(), row, width, height, message, /*keep=*/false))
+            return imageError(kImageErrorUndecodable, std::string("The JPEG data could not be decoded: ") + message);
+        return std::nullopt;
+    }
+    return imageError(kImageErrorUnknownFormat, "The data is neither a PNG nor a JPEG image");
+}
+
+std::optional<fnd::Error> Image::decodingErrorOfFile(const std::filesystem::path& path)
+{
+    auto bytes = readFile(path);
+    if (!bytes.ok())
+        return bytes.error();
+    return decodingErrorOfData(bytes.value());
+}
 
 Image::Image(cairo_surface_t* surface, double scale, std::optional<std::string> name)
     : m_surface(surface)

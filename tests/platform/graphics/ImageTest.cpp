@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <jpeglib.h>
+#include <png.h>
 #include <sstream>
 #include <vector>
 
@@ -55,6 +56,50 @@ std::string makeJPEG(int width, int height)
     std::string result(reinterpret_cast<char*>(buffer), size);
     free(buffer);
     return result;
+}
+
+// A PNG written by libpng in any of its forms: colour type, bit depth, interlacing, and for palette
+// images a palette of four colours with a transparent first entry. The samples make a pattern.
+std::string makePNG(int width, int height, int colorType, int bitDepth, bool interlaced = false)
+{
+    std::string bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth, colorType,
+        interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    if (colorType == PNG_COLOR_TYPE_PALETTE) {
+        png_color palette[4] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 255, 255, 255 } };
+        png_set_PLTE(png, info, palette, 4);
+        png_byte alpha[1] = { 0 };
+        png_set_tRNS(png, info, alpha, 1, nullptr);
+    }
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    std::vector<unsigned char> row(png_get_rowbytes(png, info));
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < height; ++y) {
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = static_cast<unsigned char>((i * 37 + static_cast<size_t>(y) * 11) % (colorType == PNG_COLOR_TYPE_PALETTE && bitDepth == 8 ? 4 : 256));
+            png_write_row(png, row.data());
+        }
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+// The PNG with one byte of the chunk of that type changed (its CRC no longer matches).
+std::string damageChunk(std::string png, const std::string& type)
+{
+    const auto at = png.find(type);
+    png[at + 6] = static_cast<char>(png[at + 6] ^ 0x55);
+    return png;
 }
 
 } // namespace
@@ -155,6 +200,67 @@ TEST(ImageTest, BadDataIsAnErrorNeverACrash)
     auto missing = gfx::Image::imageWithContentsOfFile(qmtest::dataDirectory() / "missing.png");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().code, gfx::kImageErrorFileUnreadable);
+}
+
+// The check of a download answers what decoding answers, for every form a PNG takes and every way one
+// is cut off or damaged, and for JPEG through the same decoder (libjpeg reads a JPEG cut off in its
+// scan data to the end with grey, so that one decodes and passes).
+TEST(ImageTest, CheckingThatDataDecodesAgreesWithDecodingIt)
+{
+    const std::string rgba = makePNG(33, 17, PNG_COLOR_TYPE_RGB_ALPHA, 8);
+    const std::string jpeg = makeJPEG(64, 32);
+    struct Case {
+        const char* label;
+        std::string data;
+    };
+    const Case cases[] = {
+        { "RGBA", rgba },
+        { "RGB", makePNG(33, 17, PNG_COLOR_TYPE_RGB, 8) },
+        { "16-bit RGB", makePNG(9, 5, PNG_COLOR_TYPE_RGB, 16) },
+        { "16-bit RGBA", makePNG(9, 5, PNG_COLOR_TYPE_RGB_ALPHA, 16) },
+        { "palette with a transparent entry", makePNG(20, 7, PNG_COLOR_TYPE_PALETTE, 8) },
+        { "2-bit palette", makePNG(20, 7, PNG_COLOR_TYPE_PALETTE, 2) },
+        { "1-bit grey", makePNG(21, 6, PNG_COLOR_TYPE_GRAY, 1) },
+        { "grey and alpha", makePNG(21, 6, PNG_COLOR_TYPE_GRAY_ALPHA, 8) },
+        { "interlaced", makePNG(31, 19, PNG_COLOR_TYPE_RGB_ALPHA, 8, true) },
+        { "the widest a surface holds", makePNG(32767, 1, PNG_COLOR_TYPE_GRAY, 8) },
+        { "wider than a surface holds", makePNG(32768, 1, PNG_COLOR_TYPE_GRAY, 8) },
+        { "signature only", rgba.substr(0, 8) },
+        { "cut in the header", rgba.substr(0, 20) },
+        { "cut in the pixels", rgba.substr(0, rgba.size() / 2) },
+        { "cut before the end chunk", rgba.substr(0, rgba.size() - 12) },
+        { "the end chunk's CRC cut", rgba.substr(0, rgba.size() - 2) },
+        { "damaged pixels", damageChunk(rgba, "IDAT") },
+        { "damaged header", damageChunk(rgba, "IHDR") },
+        { "trailing bytes after the end", rgba + "trailing" },
+        { "JPEG", jpeg },
+        { "JPEG cut in its scan data", jpeg.substr(0, jpeg.size() * 2 / 3) },
+        { "JPEG cut in its header", jpeg.substr(0, 40) },
+        { "text", "<html>not an image</html>" },
+        { "empty", "" },
+    };
+    int decodable = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto decoded = gfx::Image::imageWithData(c.data);
+        const auto error = gfx::Image::decodingErrorOfData(c.data);
+        ASSERT_EQ(!error, decoded.ok()) << (error ? error->localizedDescription() : decoded.error().localizedDescription());
+        if (error) {
+            EXPECT_EQ(error->domain, gfx::kImageErrorDomain);
+            EXPECT_EQ(error->code, decoded.error().code);
+        } else {
+            ++decodable;
+        }
+    }
+    EXPECT_EQ(decodable, 12); // the table holds both kinds
+
+    const auto file = qmtest::dataDirectory() / "cut.png";
+    std::ofstream(file, std::ios::binary) << rgba.substr(0, rgba.size() / 2);
+    ASSERT_TRUE(gfx::Image::decodingErrorOfFile(file));
+    EXPECT_EQ(gfx::Image::decodingErrorOfFile(file)->code, gfx::kImageErrorUndecodable);
+    std::ofstream(file, std::ios::binary) << rgba;
+    EXPECT_FALSE(gfx::Image::decodingErrorOfFile(file));
+    EXPECT_EQ(gfx::Image::decodingErrorOfFile(qmtest::dataDirectory() / "missing.png")->code, gfx::kImageErrorFileUnreadable);
 }
 
 TEST(ImageTest, NamedImagesComeFromTheResourcesAndPreferTheScreensScale)
