@@ -48,7 +48,7 @@ std::optional<double> AdaptiveBitRate::estimate() const
 }
 
 std::optional<HlsVariant> AdaptiveBitRate::choose(const std::vector<HlsVariant>& variants, const std::optional<HlsVariant>& current,
-    double bufferedSeconds, double peak) const
+    double bufferedSeconds, double peak, std::optional<double> prior) const
 {
     std::vector<const HlsVariant*> allowed;
     for (const auto& variant : variants) {
@@ -59,24 +59,29 @@ std::optional<HlsVariant> AdaptiveBitRate::choose(const std::vector<HlsVariant>&
         allowed.push_back(&*std::min_element(variants.begin(), variants.end(), [](const auto& a, const auto& b) { return a.bandwidth < b.bandwidth; }));
     if (allowed.empty())
         return std::nullopt;
+    const HlsVariant& firstListed = *allowed.front();
     std::stable_sort(allowed.begin(), allowed.end(), [](const HlsVariant* a, const HlsVariant* b) { return a->bandwidth < b->bandwidth; });
 
-    auto at = allowed.end();
-    if (current)
-        at = std::find_if(allowed.begin(), allowed.end(), [&](const HlsVariant* variant) { return variant->uri == current->uri; });
-    const auto rate = estimate();
-    if (!rate)
-        return at != allowed.end() ? **at : *allowed.back();
-    // The highest variant that a fraction of the estimate carries; the lowest when none is.
-    auto carried = [&](double fraction) {
+    // The highest variant that a fraction of the throughput carries; the lowest when none is.
+    auto carried = [&](double throughput, double fraction) {
         auto best = allowed.begin();
         for (auto it = allowed.begin(); it != allowed.end(); ++it) {
-            if (static_cast<double>((*it)->bandwidth) <= *rate * fraction)
+            if (static_cast<double>((*it)->bandwidth) <= throughput * fraction)
                 best = it;
         }
         return best;
     };
-    const auto sustainable = carried(kDownFraction);
+    auto at = allowed.end();
+    if (current)
+        at = std::find_if(allowed.begin(), allowed.end(), [&](const HlsVariant* variant) { return variant->uri == current->uri; });
+    const auto rate = estimate();
+    if (!rate) {
+        if (at != allowed.end())
+            return **at;
+        // The first variant read, or one read before a new peak left it out.
+        return prior ? **carried(*prior, kDownFraction) : firstListed;
+    }
+    const auto sustainable = carried(*rate, kDownFraction);
     if (at == allowed.end())
         return **sustainable; // the one read is no longer allowed (a new peak): what the network carries
     if (sustainable < at)

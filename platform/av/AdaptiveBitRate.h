@@ -8,8 +8,11 @@
 //
 // Choice, among the variants whose bandwidth is within the peak (0: no peak; when none is, the
 // lowest):
-// - before any sample, the highest (the peak alone chooses, as a first variant must be picked
-//   blind);
+// - before any sample of its own, the first variant read is the highest that kDownFraction of an
+//   earlier estimate carries (`prior`: what the reads of the items before measured), and without
+//   one the first of the variants as the master playlist lists them (the stream's own choice of a
+//   start: a top variant picked blind may take many seconds to show its first picture on a slow
+//   network);
 // - down at once to the highest variant that kDownFraction of the estimate carries, whenever the
 //   one read is above it; and one variant down while the buffer ahead is under kLowBufferSeconds
 //   and the one read takes more than kDownFraction squared of the estimate: with little buffer, a
@@ -43,11 +46,12 @@ public:
     void addSample(size_t bytes, double seconds, double mediaSeconds);
     // Bits per second; nothing before the first sample.
     std::optional<double> estimate() const;
-    // The variant to read from now on (variants lowest bandwidth first), given the one read now, if
-    // any, the seconds of media read ahead of the playhead and the peak bit rate. Calling it again
-    // without a new sample or switch gives the same answer.
+    // The variant to read from now on (variants in the master playlist's order), given the one read
+    // now, if any, the seconds of media read ahead of the playhead, the peak bit rate and the
+    // estimate measured before this item's first sample, if any. Calling it again without a new
+    // sample or switch gives the same answer.
     std::optional<HlsVariant> choose(const std::vector<HlsVariant>& variants, const std::optional<HlsVariant>& current, double bufferedSeconds,
-        double peak) const;
+        double peak, std::optional<double> prior = std::nullopt) const;
     // The variant read changed: rises wait for a new stretch of samples.
     void noteSwitch() { m_sinceSwitch.clear(); }
 

@@ -34,6 +34,12 @@ std::vector<Player*>& livePlayers()
     return *players;
 }
 
+std::optional<double>& lastEstimate()
+{
+    static std::optional<double> estimate; // main thread only
+    return estimate;
+}
+
 fnd::WorkQueue& demuxQueue()
 {
     static auto* queue = new fnd::WorkQueue("av.demux"); // lives for the process
@@ -452,7 +458,7 @@ void Player::step()
         return;
     }
     const double ahead = item->m_timeline.empty() ? 0 : item->playableEnd(currentSeconds()) - currentSeconds();
-    auto wanted = item->m_adaptation.choose(asset.variants(), item->m_variant, ahead, item->m_preferredPeakBitRate);
+    auto wanted = item->m_adaptation.choose(asset.variants(), item->m_variant, ahead, item->m_preferredPeakBitRate, lastEstimate());
     if (!wanted) {
         fail(playbackError(AVErrorUnknown));
         return;
@@ -930,6 +936,7 @@ void Player::fetchSegment(int64_t sequence, bool audio, std::shared_ptr<const st
             auto read = item.m_timeline.find(sequence);
             item.m_adaptation.addSample(received, fnd::toSeconds(bodyTime),
                 read != item.m_timeline.end() ? read->second.duration : item.m_targetDuration);
+            lastEstimate() = item.m_adaptation.estimate();
             if (!item.m_accessLog.empty())
                 item.m_accessLog.back().observedBitrate = item.m_adaptation.estimate().value_or(0);
         }
@@ -1115,6 +1122,10 @@ void Player::resetMediaServices()
             player->fail(playbackError(AVErrorMediaServicesWereReset));
     }
 }
+
+std::optional<double> Player::lastThroughputEstimate() { return lastEstimate(); }
+
+void Player::forgetThroughputEstimate() { lastEstimate().reset(); }
 
 std::optional<PlayheadPicture> Player::pictureAtCurrentTime() const
 {

@@ -17,12 +17,12 @@
 // fetched and checked against the reader's bounds once: one beyond them fails the item; a segment
 // with a byte range as that range of its file; an AES-128 segment, and section, decrypted with its
 // key, which is fetched once per key URI and never logged), then demuxed on a work queue that the
-// loop counts as pending work (so a run on a
-// manual clock waits for it). Each read is a throughput sample for the choice of variant
-// (PlayerItem.h); after a switch, reading goes on once the new variant's playlist is in. Rather
-// than polling, the player schedules one timer on the loop for the next instant that matters (the
-// next read, the end of what was read, the next boundary or timed-metadata time, the end of the
-// item), so an idle loop on a manual clock jumps straight to it.
+// loop counts as pending work (so a run on a manual clock waits for it). Each read is a throughput
+// sample for the choice of variant (PlayerItem.h), and the latest estimate is kept for the first
+// variant of the items after; after a switch, reading goes on once the new variant's playlist is
+// in. Rather than polling, the player schedules one timer on the loop for the next instant that
+// matters (the next read, the end of what was read, the next boundary or timed-metadata time, the
+// end of the item), so an idle loop on a manual clock jumps straight to it.
 //
 // Observers run on the main loop: key paths "rate", "currentItem" and "currentItem.timedMetadata";
 // periodic time observers (every interval of playing time, and once at each play, pause and
@@ -142,6 +142,11 @@ public:
 
     // The media services went away: every player's current item fails with -11819.
     static void resetMediaServices();
+    // The throughput estimate (bits per second) after the latest segment any player of the process
+    // read from the network: an item's first variant is chosen by it. Nothing before the first read.
+    static std::optional<double> lastThroughputEstimate();
+    // Forgets it, as a new process starts.
+    static void forgetThroughputEstimate();
 
     // AudioSource.
     bool isSounding() const override;

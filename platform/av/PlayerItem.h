@@ -4,8 +4,10 @@
 // segments (Player.h).
 //
 // The variant played adapts to the network (AdaptiveBitRate.h) among those whose BANDWIDTH is not
-// above preferredPeakBitRate (0: no limit; when none fits, the lowest): the highest of them first,
-// then the one that the measured throughput and the buffer call for. The access log follows the
+// above preferredPeakBitRate (0: no limit; when none fits, the lowest). The first one read is the
+// highest that the throughput the process last measured carries (Player::lastThroughputEstimate(),
+// from the items read before) and, before anything was measured, the first of them that the master
+// playlist lists; then the one that the measured throughput and the buffer call for. The access log follows the
 // variant played, not the one read ahead: each time the playhead enters a segment read from another
 // variant than the last event's (the first time: the first segment played), an access-log event
 // (indicated bit rate: that variant's BANDWIDTH; observed bit rate: the throughput measured since,
@@ -100,7 +102,8 @@ public:
         return m_observers.add(keyPath, options, std::move(callback));
     }
 
-    // The variant the peak bit rate picks among the variants (lowest bandwidth first).
+    // The variant read first when nothing was measured: the first of the variants (in the master
+    // playlist's order) within the peak bit rate.
     static std::optional<HlsVariant> variantForPeakBitRate(const std::vector<HlsVariant>& variants, double peak);
 
 private:

@@ -229,7 +229,6 @@ std::vector<HlsVariant> URLAsset::variants() const
     if (m_master) {
         std::vector<HlsVariant> variants;
         std::copy_if(m_master->variants().begin(), m_master->variants().end(), std::back_inserter(variants), isDecodable);
-        std::stable_sort(variants.begin(), variants.end(), [](const HlsVariant& a, const HlsVariant& b) { return a.bandwidth < b.bandwidth; });
         return variants;
     }
     if (m_media) {

@@ -51,7 +51,7 @@ public:
     Time duration() const;
     bool isLive() const { return m_media && !m_media->hasEndList(); }
 
-    // The variants to choose from, lowest bandwidth first: the master playlist's playable ones, or the media
+    // The variants to choose from, in the master playlist's order: its playable ones, or the media
     // playlist itself as one variant of bandwidth 0 when the URL names a media playlist.
     std::vector<HlsVariant> variants() const;
     // The master playlist read while loading (its audio renditions); nothing when the URL names a

@@ -230,6 +230,9 @@ TEST_F(CRVNVideoPlayerProgressTest, EveryThirtiethPlayingHeartbeatReportsProgres
 // read from the new one (6 s segments, 12 s read ahead: at 2 s the segments up to 18 s are read).
 TEST_F(CRVNVideoPlayerProgressTest, TheHeartbeatsBitRateIsTheVariantPlayedNotTheOneReadAhead)
 {
+    // An ad read first measured the network: the episode starts on the highest variant within the
+    // peak of quality 2.
+    avtest::measureThroughput(loop, server.url("/ads/tidewater-bank-10.m3u8"));
     auto controller = make();
     ASSERT_NO_FATAL_FAILURE(load(*controller, kEpisode, "?pbs=switch", 2));
     const auto engine = controller->videoView()->videoPlayer();

@@ -224,6 +224,9 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, PictureAtFiveSecondsOnAPhoneAndATabletMat
         gfx::Rect bounds;
     } cases[] = { { "phone", { 0, 0, 375, 667 } }, { "tablet", { 0, 0, 1024, 768 } } };
     for (const auto& c : cases) {
+        // Read after an ad, as in the application: the 640 x 360 variant, the highest within the peak.
+        av::Player::forgetThroughputEstimate();
+        avtest::measureThroughput(loop, url("/ads/tidewater-bank-10.m3u8"));
         auto window = ui::Window::create(c.bounds);
         auto view = CRVNVideoPlayerView::create();
         view->setFrame(c.bounds);

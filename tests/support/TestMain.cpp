@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "platform/av/NowPlayingInfoCenter.h"
+#include "platform/av/Player.h"
 #include "platform/foundation/DataDirectory.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/ManualRunLoop.h"
@@ -52,7 +53,8 @@ public:
 // Every test starts from the state a fresh process has, whatever the tests before it in this
 // process left: no reply of theirs still to come, no alert up, no window shown, no keyboard, no
 // published activity; the device, the animations, the now-playing information, the recorded
-// outside-SDK calls and the stand-ins' answers, and the shared sign-in service as at launch.
+// outside-SDK calls and the stand-ins' answers, and the shared sign-in service as at launch; no
+// throughput measured by the players (which would choose an item's first variant).
 class FreshSharedState : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override
@@ -73,6 +75,7 @@ public:
         fnd::Device::currentDevice().reset();
         ui::AnimationEngine::shared().reset();
         av::NowPlayingInfoCenter::defaultCenter().setNowPlayingInfo(nullptr);
+        av::Player::forgetThroughputEstimate();
         resetSharedAuthForTesting();
         sdk::ProviderAuthenticationClient::setStandInAnswers({});
         sdk::DynamicLinksClient::setStandInAnswers({});

@@ -607,17 +607,28 @@ TEST(LocalRunTest, AViewerSignedInAtTheTVProviderIsFoundSignedInAtLaunch)
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
-// A free episode plays on the video platform's stream at the variant the network allows, and the
-// live stream plays for a viewer signed in at the TV-provider service; the trace never shows a
+// A free episode plays on the video platform's stream at the variant the network allows: it starts
+// on the first variant the master lists (the lowest; nothing was measured before it loaded), and on
+// Wi-Fi steps up to the highest within the quality's peak once the network has shown it carries it;
+// the live stream plays for a viewer signed in at the TV-provider service; the trace never shows a
 // playback session key or a provider token.
 TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
 {
     const struct {
         std::string name, network, device;
-        int64_t variant;
+        int64_t highest;
     } cases[] = {
         { "play-wifi", "wifi", "phone", 2500000 },
         { "play-cellular", "cellular", "tablet", 800000 },
+    };
+    // The highest variant read after the request.
+    auto highest = [](const LocalRun& run, std::string_view request) {
+        int64_t top = 0;
+        for (size_t i = static_cast<size_t>(std::max(0L, find(run.trace, "http", request))); i < run.trace.size(); ++i) {
+            if (run.trace[i].event == "player")
+                top = std::max(top, run.trace[i].fields.value("variant", int64_t(0)));
+        }
+        return top;
     };
     // The stream's play, after its request (the home screen's hero clips play before it, and an
     // on-demand video's ad clips, of one variant without a bandwidth, between the two).
@@ -642,12 +653,13 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
             "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
             "wait-for http 30 /entitlement/2020/authorize\n"
             "wait-for player 30 play\n"
-            "wait 30\n" // the pre-roll break, then the content
+            "wait 60\n" // the pre-roll break, then half a minute of the content
             "snapshot playing\n",
             run, {}, { "--device", c.device }));
         const auto play = playing(run, "/entitlement/2020/authorize");
         ASSERT_TRUE(play.is_object());
-        EXPECT_EQ(play["variant"], c.variant);
+        EXPECT_EQ(play["variant"], 800000);
+        EXPECT_EQ(highest(run, "/entitlement/2020/authorize"), c.highest);
         EXPECT_GE(find(run.trace, "snapshot", "playing"), 0);
         EXPECT_EQ(traceText(c.name).find("qmsession-"), std::string::npos);
     }
@@ -1200,7 +1212,8 @@ TEST(LocalRunTest, AShortVideoPlaysItsPostRollToItsEnd)
 
 // An episode watched for a while: the data folder keeps where the viewer got to for the next
 // playback (saved every 10 s of content after the pre-roll break), and the telemetry service has
-// the 30-second progress heartbeat with the stream's bit rate in kb/s (the Wi-Fi variant's).
+// the 30-second progress heartbeat with the stream's bit rate in kb/s: the first variant's (the
+// lowest, listed first), then, once the player stepped up, the Wi-Fi variant's.
 TEST(LocalRunTest, AnEpisodeWatchedForAWhileKeepsItsResumePointAndReportsItsProgress)
 {
     LocalRun run;
@@ -1227,8 +1240,9 @@ TEST(LocalRunTest, AnEpisodeWatchedForAWhileKeepsItsResumePointAndReportsItsProg
         if (video.value("event_type", "") == "playback_progress")
             progress.push_back(video);
     }
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.front()["bitrate"], 2500);
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress.front()["bitrate"], 800);
+    EXPECT_EQ(progress.back()["bitrate"], 2500);
     EXPECT_EQ(progress.front()["video_id"], "QZVT1001");
 }
 
@@ -1266,17 +1280,19 @@ TEST(LocalRunTest, AnEpisodeOpenedByLinkAfterTheApplicationWasKilledGoesOnFromIt
     EXPECT_GT(storedResumeTime(), kept + 45.0);
 }
 
-// The same episode over a network that slows down for a stretch (the local services' throttle):
-// the player steps down to the lowest variant at the first slow segment, without a stall, and back
-// up once the network is fast again; the progress heartbeats report the bit rate of the one played.
+// The same episode over a network that slows down for a stretch (the local services' throttle,
+// from the seventh segment): the player starts on the lowest variant (listed first), steps up to
+// the Wi-Fi one while the network is fast, down to the lowest at the first slow segment, without a
+// stall, and back up once the network is fast again; the progress heartbeats report the bit rate of
+// the one played.
 TEST(LocalRunTest, AThrottledStretchStepsTheVariantDownAndBackUpAndTheHeartbeatFollows)
 {
     LocalRun run;
     qmlocal::LocalServicesOptions options;
-    options.streamThrottle = qmlocal::StreamThrottle { 1'200'000, 1, 6 };
+    options.streamThrottle = qmlocal::StreamThrottle { 1'200'000, 6, 11 };
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices("throttled",
         "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
-        "wait 170\n"
+        "wait 230\n"
         "quit\n",
         run, options));
     std::vector<int64_t> variants;
@@ -1288,7 +1304,7 @@ TEST(LocalRunTest, AThrottledStretchStepsTheVariantDownAndBackUpAndTheHeartbeatF
             variants.push_back(line.fields.value("variant", int64_t(0)));
         stalled = stalled || line.fields.value("what", "") == "stall";
     }
-    EXPECT_EQ(variants, (std::vector<int64_t> { 800000, 2500000 }));
+    EXPECT_EQ(variants, (std::vector<int64_t> { 2500000, 800000, 2500000 }));
     EXPECT_FALSE(stalled);
     std::vector<int64_t> bitrates;
     for (const auto& event : run.services->telemetryEvents()) {
@@ -1296,10 +1312,11 @@ TEST(LocalRunTest, AThrottledStretchStepsTheVariantDownAndBackUpAndTheHeartbeatF
         if (video.value("event_type", "") == "playback_progress")
             bitrates.push_back(video.value("bitrate", int64_t(0)));
     }
-    // The variant on the screen at each heartbeat: the first one's segments read before the step
-    // down still play, then the lower one's, then the first one's again.
+    // The variant on the screen at each heartbeat: the first one's, the one stepped up to (whose
+    // segments read before the step down still play), then the lower one's, then the higher one's
+    // again.
     bitrates.erase(std::unique(bitrates.begin(), bitrates.end()), bitrates.end());
-    EXPECT_EQ(bitrates, (std::vector<int64_t> { 2500, 800, 2500 }));
+    EXPECT_EQ(bitrates, (std::vector<int64_t> { 800, 2500, 800, 2500 }));
 }
 
 namespace {
@@ -1783,8 +1800,9 @@ TEST(LocalRunTest, AnEpisodeLeftUnfinishedIsResumedFromTheMenuAndRemovedWithASwi
 
 // The live stream, signed in, on phone and tablet: each segment's measurement frame goes to the
 // measurement client, and the asset ids of the stream are looked up as they change. The player joins
-// the stream (three segments from its live end) during an advertisement break; the programme after
-// it, the next programme, a break in that one and its return follow. The telemetry service hears the
+// the stream (three segments from the live end of the window its first variant's playlist showed)
+// just before an advertisement break; the break, the programme after it, the next programme and a
+// break in that one follow. The telemetry service hears the
 // live stream's start once.
 TEST(LocalRunTest, TheLiveStreamsFramesReachTheMeasurementClientAndItsAssetsAreLookedUpAsTheyChange)
 {
@@ -1811,7 +1829,7 @@ TEST(LocalRunTest, TheLiveStreamsFramesReachTheMeasurementClientAndItsAssetsAreL
             frames += line.event == "player" && line.fields.value("what", "") == "metadata";
             sent += line.event == "sdk" && line.fields.value("service", "") == "videoMeasurement" && line.fields.value("call", "") == "sendID3";
         }
-        const std::vector<std::string> changes { "ad-break-1", "ad-break-2", "QZVT3001", "QZVT3002", "ad-break-1", "ad-break-2", "QZVT3002" };
+        const std::vector<std::string> changes { "QZVT3001", "ad-break-1", "ad-break-2", "QZVT3001", "QZVT3002", "ad-break-1", "ad-break-2" };
         ASSERT_GE(asked.size(), changes.size());
         EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + changes.size()), changes);
         EXPECT_GE(frames, 15u); // one tag a segment

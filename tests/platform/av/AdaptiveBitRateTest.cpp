@@ -1,4 +1,5 @@
-// The choice of variant from throughput and buffer: blind first choice by the peak, down at once
+// The choice of variant from throughput and buffer: the first one by the master's order or an
+// earlier estimate within the peak, down at once
 // when the network no longer carries the variant (or the buffer runs short), up one step at a time
 // with a wider margin, enough buffer and an estimate that held for a stretch of media since the last
 // switch; and the pattern of reads when only the top variant's network path is slow.
@@ -37,9 +38,6 @@ TEST(AdaptiveBitRateTest, ChoosesByThroughputBufferAndPeakWithHysteresis)
         const char* expected;
     };
     const std::vector<Case> cases {
-        { "blind: the highest within the peak", {}, "", 0, 4700000, "mid" },
-        { "blind, no peak", {}, "", 0, 0, "high" },
-        { "blind, a peak under every variant: the lowest", {}, "", 0, 100000, "low" },
         { "a fast network keeps the variant", { 50e6 }, "high", 0, 0, "high" },
         { "a slow network: straight down to what it carries", { 1.5e6 }, "high", 12, 0, "low" },
         { "a network a little short: one down only with a short buffer", { 3.5e6 }, "mid", 3, 0, "low" },
@@ -64,6 +62,43 @@ TEST(AdaptiveBitRateTest, ChoosesByThroughputBufferAndPeakWithHysteresis)
         EXPECT_EQ(chosen->uri, test.expected);
     }
     EXPECT_FALSE(AdaptiveBitRate().choose({}, std::nullopt, 0, 0));
+}
+
+// The first variant: before any sample of the item, the first listed within the peak, or, with an
+// estimate measured before, the highest that kDownFraction of it carries within the peak. The
+// master here lists the middle one first.
+TEST(AdaptiveBitRateTest, TheFirstVariantIsTheFirstListedOrWhatAnEarlierEstimateCarries)
+{
+    const std::vector<HlsVariant> master { kLadder[1], kLadder[2], kLadder[0] };
+    struct Case {
+        const char* name;
+        const char* current; // "" for none
+        std::optional<double> prior;
+        double peak;
+        const char* expected;
+    };
+    const std::vector<Case> cases {
+        { "the first listed, not the top", "", std::nullopt, 0, "mid" },
+        { "the first listed that the peak allows", "", std::nullopt, 1500000, "low" },
+        { "a peak under every variant: the lowest", "", std::nullopt, 100000, "low" },
+        { "a fast estimate: the top", "", 50e6, 0, "high" },
+        { "a fast estimate: the highest within the peak", "", 50e6, 4700000, "mid" },
+        { "the estimate carries the middle one with the margin", "", 2500000 / AdaptiveBitRate::kDownFraction, 0, "mid" },
+        { "just short of the margin: one lower", "", 2500000 / AdaptiveBitRate::kDownFraction - 1000, 0, "low" },
+        { "an estimate under every variant: the lowest, not the first listed", "", 100000, 0, "low" },
+        { "a new peak leaves the variant read out before any sample: chosen as a first one", "high", 2e6, 4700000, "low" },
+        { "without a sample the variant read stays, whatever the estimate", "mid", 50e6, 0, "mid" },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto chosen = AdaptiveBitRate().choose(master, rung(test.current), 0, test.peak, test.prior);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->uri, test.expected);
+    }
+    // An item's own samples outweigh the earlier estimate.
+    AdaptiveBitRate measured;
+    measured.addSample(static_cast<size_t>(1.5e6 / 8), 1, 6);
+    EXPECT_EQ(measured.choose(master, std::nullopt, 0, 0, 50e6)->uri, "low");
 }
 
 TEST(AdaptiveBitRateTest, TheEstimateIsTheLowerOfAFastAndASlowAverageAndASwitchWaitsForSamples)

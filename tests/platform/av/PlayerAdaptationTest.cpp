@@ -1,7 +1,8 @@
 // The player's choice of variant against the local services with a slow stretch of network (their
-// throttle): it steps down at the first slow segment, reads the slow stretch from the lower variant,
-// and steps back up once the network is fast again; each switch is a trace, and an access-log entry
-// once the playhead reaches the first segment read from the variant switched to.
+// throttle), starting from what an earlier read measured: it steps down at the first slow segment,
+// reads the slow stretch from the lower variant, and steps back up once the network is fast again;
+// each switch is a trace, and an access-log entry once the playhead reaches the first segment read
+// from the variant switched to.
 #include "platform/av/Player.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -24,6 +25,9 @@ TEST(PlayerAdaptationTest, AThrottledStretchStepsTheVariantDownAndBackUp)
     auto started = qmlocal::LocalServices::start(std::move(options));
     ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
     const std::string url = started.value()->origin(qmlocal::Service::VideoPlatform) + "/streams/QZVT1002.m3u8?pbs=throttled";
+    // An ad clip read first (at full speed) measured the network, as the pre-roll does in the
+    // application: the video starts on the highest variant within the peak.
+    avtest::measureThroughput(loop, started.value()->origin(qmlocal::Service::Ads) + "/ads/tidewater-bank-10.m3u8");
 
     auto item = av::PlayerItem::playerItemWithAsset(av::URLAsset::assetWithURL(url));
     item->setPreferredPeakBitRate(4'700'000);

@@ -132,7 +132,7 @@ TEST_F(PlayerTest, TimeFollowsTheLoopClockWhilePlaying)
 
 TEST_F(PlayerTest, AHeldSegmentStopsTimeAtItsStartUntilItIsRead)
 {
-    const std::string held = "/streams/QZVT1001/2500000/2.ts";
+    const std::string held = "/streams/QZVT1001/800000/2.ts"; // of the first variant listed
     streams.hold(held);
     auto player = load("/streams/QZVT1001.m3u8?pbs=a", 4700000, false);
     auto item = player->currentItem();
@@ -155,24 +155,57 @@ TEST_F(PlayerTest, AHeldSegmentStopsTimeAtItsStartUntilItIsRead)
     EXPECT_EQ(changes, (std::vector<std::string> { "empty", "filled" }));
 }
 
-TEST_F(PlayerTest, PeakBitRateChoosesTheVariant)
+// The first variant read, counted in the requests each item makes: the first one the master lists
+// that the peak allows (the lowest when it allows none), and no other variant's segment; once an
+// earlier item measured the (fast) network, the highest within the peak. The master here lists the
+// middle variant first, whose media playlist the asset already read, so no other one is fetched.
+TEST_F(PlayerTest, TheFirstVariantIsTheFirstListedOrWhatTheLastEstimateAffordsWithinThePeak)
 {
-    const std::pair<double, int64_t> cases[] { { 1500000, 800000 }, { 4700000, 2500000 }, { 0, 6000000 }, { 100, 800000 } };
-    for (auto [peak, bandwidth] : cases) {
+    std::string master = "#EXTM3U\n";
+    for (int64_t bandwidth : { 2500000, 800000, 6000000 })
+        master += "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(bandwidth) + "\n/streams/QZVT2001/" + std::to_string(bandwidth) + ".m3u8\n";
+    streams.setPlaylist("/own/ordered.m3u8", master);
+    const struct {
+        bool measured;
+        double peak;
+        int64_t bandwidth;
+    } cases[] {
+        { false, 0, 2500000 },
+        { false, 1500000, 800000 },
+        { false, 100, 800000 },
+        { true, 0, 6000000 },
+        { true, 4700000, 2500000 },
+        { true, 1500000, 800000 },
+        { true, 100, 800000 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "measured " << c.measured << ", peak " << c.peak);
+        Player::forgetThroughputEstimate();
+        if (c.measured)
+            avtest::measureThroughput(loop, streams.url("/ads/tidewater-bank-10.m3u8"));
+        const size_t before = streams.paths().size();
         std::vector<double> logged;
         auto token = fnd::NotificationCenter::defaultCenter().addObserverForName(av::AVPlayerItemNewAccessLogEntryNotification, [&](const fnd::Notification& n) {
-            auto* item = static_cast<const PlayerItem*>(n.object);
-            logged.push_back(item->accessLog().back().indicatedBitrate);
+            logged.push_back(static_cast<const PlayerItem*>(n.object)->accessLog().back().indicatedBitrate);
         });
-        auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(streams.url("/streams/QZVT2001.m3u8?pbs=p" + std::to_string(bandwidth))));
-        item->setPreferredPeakBitRate(peak);
-        auto player = Player::playerWithPlayerItem(item);
-        ASSERT_TRUE(loop.runUntil([&] { return !logged.empty() && item->status() != PlayerItemStatus::Unknown; }));
-        ASSERT_TRUE(item->currentVariant()) << peak;
-        EXPECT_EQ(item->currentVariant()->bandwidth, bandwidth) << peak;
-        EXPECT_EQ(logged, std::vector<double> { double(bandwidth) }) << peak;
-        auto paths = streams.paths();
-        EXPECT_NE(std::find(paths.begin(), paths.end(), "/streams/QZVT2001/" + std::to_string(bandwidth) + "/0.ts"), paths.end()) << peak;
+        auto player = load("/own/ordered.m3u8", c.peak);
+        auto item = player->currentItem();
+        ASSERT_TRUE(item->currentVariant());
+        EXPECT_EQ(item->currentVariant()->bandwidth, c.bandwidth);
+        ASSERT_TRUE(loop.runUntil([&] { return !logged.empty(); }));
+        EXPECT_EQ(logged, std::vector<double> { double(c.bandwidth) });
+        std::map<std::string, int> requests;
+        const auto paths = streams.paths();
+        for (size_t i = before; i < paths.size(); ++i)
+            ++requests[paths[i]];
+        const std::string chosen = "/streams/QZVT2001/" + std::to_string(c.bandwidth);
+        EXPECT_EQ(requests["/streams/QZVT2001/2500000.m3u8"], 1); // the asset's, the first listed
+        EXPECT_EQ(requests[chosen + ".m3u8"], 1);
+        EXPECT_EQ(requests[chosen + "/0.ts"], 1);
+        for (const auto& [path, count] : requests) {
+            if (path.ends_with(".ts"))
+                EXPECT_TRUE(path.starts_with(chosen + "/")) << path;
+        }
     }
     EXPECT_EQ(PlayerItem::variantForPeakBitRate({}, 0), std::nullopt);
 }
@@ -216,6 +249,7 @@ TEST_F(PlayerTest, PeriodicObserversTickWhilePlayingAndBoundariesOnce)
 TEST_F(PlayerTest, LiveReloadsAndHandsOverTheTagOfEachSegment)
 {
     auto run = [&](const std::string& session) {
+        Player::forgetThroughputEstimate(); // both start on the first variant, as a new process does
         auto player = load("/streams/QMLIVE01.m3u8?pbs=" + session);
         auto item = player->currentItem();
         EXPECT_EQ(item->duration(), Time::indefiniteTime());
@@ -236,10 +270,11 @@ TEST_F(PlayerTest, LiveReloadsAndHandsOverTheTagOfEachSegment)
     auto first = run("live-a");
     auto second = run("live-b");
     EXPECT_EQ(first, second);
-    // The tag of the segment played first (the third-last of the window), then those of the six
-    // segments that start within 40 s of play.
+    // The tag of the segment played first (the third-last of the window the asset read: the first
+    // variant's playlist is not fetched again), then those of the six segments that start within
+    // 40 s of play.
     ASSERT_EQ(first.size(), 7u);
-    EXPECT_EQ(first.front(), "TXXX:ad-break-1_4 PRIV:" + std::string(sdk::VideoMeasurementClient::kID3Owner) + " ");
+    EXPECT_EQ(first.front(), "TXXX:QZVT3001_3 PRIV:" + std::string(sdk::VideoMeasurementClient::kID3Owner) + " ");
     const std::string owner(sdk::VideoMeasurementClient::kID3Owner);
     for (const auto& tag : first)
         EXPECT_TRUE(std::regex_match(tag, std::regex("TXXX:[A-Za-z0-9-]+_\\d+ PRIV:" + owner + " "))) << tag;
@@ -299,7 +334,7 @@ TEST_F(PlayerTest, AnOnDemandItemEndsOnce)
 TEST_F(PlayerTest, FailuresFailTheItemWithTheirCode)
 {
     // A segment that cannot be read once playing.
-    streams.fail("/streams/QZVT1002/2500000/3.ts");
+    streams.fail("/streams/QZVT1002/800000/3.ts"); // of the first variant listed
     auto player = load("/streams/QZVT1002.m3u8?pbs=f");
     auto item = player->currentItem();
     std::vector<PlayerItemStatus> statuses;
@@ -824,7 +859,7 @@ TEST_F(PlayerTest, StreamQueriesStayOutOfTheTrace)
         sawMaster = sawMaster || line.find("QZVT1001.m3u8?REDACTED") != std::string::npos;
     }
     EXPECT_TRUE(sawMaster);
-    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("player {\"time\":0.0,\"variant\":2500000,\"what\":\"ready\"}", 0) == 0; }), lines.end());
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("player {\"time\":0.0,\"variant\":800000,\"what\":\"ready\"}", 0) == 0; }), lines.end());
 }
 
 TEST(AudioSessionTest, SimulatedRouteChangesAndInterruptionsCarryTheirKeys)

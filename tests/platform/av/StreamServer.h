@@ -2,6 +2,7 @@
 // that can be held back or failed: what the AV engine's tests play.
 #pragma once
 
+#include "platform/av/Player.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/RunLoop.h"
 #include "support/TestHttpServer.h"
@@ -165,6 +166,16 @@ inline void advanceClock(fnd::testing::ManualRunLoop& loop, double seconds, fnd:
     bool reached = false;
     auto marker = loop.loop().postAfter(fnd::fromSeconds(seconds), [&] { reached = true; });
     EXPECT_TRUE(loop.loop().runUntil([&] { return reached; }, std::chrono::hours(1), readBudget));
+}
+
+// Reads the first segment of the stream at the URL (an ad clip, say) with a player of its own, as the
+// application reads its clips and ads before a video: the process then has a throughput estimate,
+// and an item's first variant is the highest that the local network (fast) carries within its peak.
+inline void measureThroughput(fnd::testing::ManualRunLoop& loop, const std::string& url)
+{
+    auto player = av::Player::playerWithPlayerItem(av::PlayerItem::playerItemWithAsset(av::URLAsset::assetWithURL(url)));
+    EXPECT_TRUE(loop.runUntil([] { return av::Player::lastThroughputEstimate().has_value(); }));
+    EXPECT_TRUE(loop.runUntilIdle());
 }
 
 } // namespace avtest
