@@ -19,6 +19,9 @@ namespace {
 constexpr double kLowPeakBitRate = 1500000;
 constexpr double kMediumPeakBitRate = 4700000;
 constexpr double kTimeObserverInterval = 0.016666666666666666;
+// A playhead this close to the item's duration stands at its end (the segments' durations add up
+// to it only within rounding).
+constexpr double kAtEndTolerance = 0.001;
 constexpr std::string_view kItemCannotBePlayed = "Item cannot be played";
 constexpr std::string_view kTracksNotPlayable = "The assets tracks were loaded, but could not be made playable.";
 
@@ -128,6 +131,7 @@ void CRVNVideoPlayerView::scrubWithProgress(double progress)
         m_finalPositionForCastSeek = target;
         return;
     }
+    m_rewindOnPlay = false;
     m_player->seekToTime(av::Time::withSeconds(target, av::Time::kPreferredTimescale));
 }
 
@@ -165,6 +169,7 @@ void CRVNVideoPlayerView::seekToTime(double seconds, SeekCompletion completion)
     const av::Time time = av::Time::withSeconds(seconds, seekTimescale(m_player));
     if (!time.valid)
         return;
+    m_rewindOnPlay = false;
     std::weak_ptr<ui::View> weakView = weak_from_this();
     m_player->seekToTime(time, av::Time::zero(), av::Time::zero(), [weakView, completion = std::move(completion)](bool finished) {
         if (completion)
@@ -228,6 +233,7 @@ void CRVNVideoPlayerView::prepareToPlayAsset(const std::shared_ptr<av::URLAsset>
         return;
     }
     cleanPlayerObserversIfNeeded();
+    m_rewindOnPlay = false;
     m_playerItem = av::PlayerItem::playerItemWithAsset(asset);
     m_playerItem->setPreferredPeakBitRate(preferredPeakBitRateForPreferenceQuality(quality));
     m_itemObservations.push_back(
@@ -380,7 +386,8 @@ void CRVNVideoPlayerView::play()
         return;
     }
     if (m_player)
-        m_player->seekToTime(av::Time::withSeconds(m_player->currentTime().seconds(), av::Time::kPreferredTimescale));
+        m_player->seekToTime(av::Time::withSeconds(currentTime(), av::Time::kPreferredTimescale));
+    m_rewindOnPlay = false;
     m_status = CRVNVideoPlayerViewStatusPlaying;
     if (m_player)
         m_player->play();
@@ -399,12 +406,28 @@ void CRVNVideoPlayerView::stop()
     if (m_status == CRVNVideoPlayerViewStatusIdle)
         return;
     if (m_player) {
-        m_player->seekToTime(av::Time::zero());
+        // At the end of the item, going back now would read the stream's first segments again for
+        // a picture that is seldom played (the next item usually follows): the playhead stays, with
+        // its last picture, and the next play goes back to the start.
+        if (playheadAtItemEnd()) {
+            m_rewindOnPlay = true;
+        } else {
+            m_rewindOnPlay = false;
+            m_player->seekToTime(av::Time::zero());
+        }
         m_player->pause();
     }
     m_shouldPlay = false;
     m_status = CRVNVideoPlayerViewStatusStopped;
 }
+
+bool CRVNVideoPlayerView::playheadAtItemEnd() const
+{
+    const av::Time duration = playerItemDuration();
+    return isUsableDuration(duration) && m_player->currentSeconds() >= duration.seconds() - kAtEndTolerance;
+}
+
+bool CRVNVideoPlayerView::rewindPending() const { return m_rewindOnPlay && playheadAtItemEnd(); }
 
 void CRVNVideoPlayerView::setMuted(bool muted)
 {
@@ -421,7 +444,12 @@ void CRVNVideoPlayerView::enableClosedCaption(bool enabled)
 
 bool CRVNVideoPlayerView::isPlaying() const { return m_restoreAfterScrubbingRate != 0 || (m_player && m_player->rate() != 0); }
 
-double CRVNVideoPlayerView::currentTime() const { return m_player ? m_player->currentTime().seconds() : 0; }
+double CRVNVideoPlayerView::currentTime() const
+{
+    if (!m_player || rewindPending())
+        return 0;
+    return m_player->currentTime().seconds();
+}
 
 double CRVNVideoPlayerView::duration() const
 {

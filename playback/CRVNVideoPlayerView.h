@@ -105,7 +105,9 @@ public:
     static std::optional<fnd::Error> errorOfNotification(const fnd::Notification& notification);
 
     // While loading, play waits for the item to be ready; pause cancels a waiting play; stop goes
-    // back to the start and does nothing on a view that never loaded.
+    // back to the start and does nothing on a view that never loaded. A stop at the end of the item
+    // reads nothing: the playhead (and its picture) stays at the end until the next play, which
+    // starts from the beginning, and currentTime() already answers 0.
     void play();
     void pause();
     void stop();
@@ -159,6 +161,10 @@ private:
     void reportError(const std::optional<fnd::Error>& error);
     void cleanPlayerItemObserversIfNeeded();
     void cleanPlayerObserversIfNeeded();
+    // Whether the player's playhead stands at the end of its item (ready, with a known duration).
+    bool playheadAtItemEnd() const;
+    // Whether a stop at the end left going back to the start to the next play (no seek since).
+    bool rewindPending() const;
     std::shared_ptr<CRVNVideoPlayerViewDelegate> delegate() const { return m_delegate.lock(); }
 
     std::weak_ptr<CRVNVideoPlayerViewDelegate> m_delegate;
@@ -169,6 +175,7 @@ private:
     bool m_loop = false;
     bool m_muted = false;
     bool m_shouldPlay = false;
+    bool m_rewindOnPlay = false; // see rewindPending()
     float m_restoreAfterScrubbingRate = 0;
     double m_finalPositionForCastSeek = 0;
     av::TimeObserverToken m_timeObserver;

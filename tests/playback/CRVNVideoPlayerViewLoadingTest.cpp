@@ -54,6 +54,7 @@ protected:
     }
 
     qmlocal::HlsStreams& streams() { return m_server.streams(); }
+    std::vector<std::string> requests() const { return m_server.paths(); }
 
     fnd::testing::ManualRunLoop loop;
     int loadedCount = 0;
@@ -340,6 +341,60 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, EndOfItemIsReportedUnlessLooping)
             EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusPlaying);
         }
     }
+}
+
+// A stop at the end of the item (the controller's, before the next item loads) reads nothing from
+// the stream's server: the last picture stays, the view already answers 0 as its time, and the
+// next play starts from the beginning (reading the first segment again then). A stop elsewhere goes
+// back to the start at once.
+TEST_F(CRVNVideoPlayerViewLoadingTest, AStopAtTheEndReadsNothingUntilTheNextPlayStartsFromTheBeginning)
+{
+    auto window = ui::Window::create({ 0, 0, 320, 180 });
+    auto view = CRVNVideoPlayerView::create();
+    view->setFrame({ 0, 0, 320, 180 });
+    window->addSubview(view);
+    view->loadAsset(url("/streams/QZVT3011.m3u8?pbs=end")); // 90 s: its first segments are let go by the end
+    view->play();
+    settle(*view);
+    advance(91);
+    ASSERT_TRUE(view->hasEnded());
+    window->layoutIfNeeded();
+    const auto atEnd = ui::ViewRenderer::imageOfView(*window, 1);
+    EXPECT_NE(atEnd->pixelAt(160, 90), gfx::Color::black());
+    auto samePicture = [&](const gfx::Image& image) {
+        for (int y = 0; y < 180; y += 3) {
+            for (int x = 0; x < 320; x += 3) {
+                if (image.pixelAt(x, y) != atEnd->pixelAt(x, y))
+                    return false;
+            }
+        }
+        return true;
+    };
+
+    const size_t before = requests().size();
+    view->stop();
+    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusStopped);
+    EXPECT_EQ(view->currentTime(), 0);
+    EXPECT_FALSE(view->hasEnded());
+    advance(30);
+    EXPECT_EQ(requests().size(), before) << requests().back();
+    window->layoutIfNeeded();
+    EXPECT_TRUE(samePicture(*ui::ViewRenderer::imageOfView(*window, 1)));
+
+    view->play();
+    advance(1);
+    EXPECT_EQ(view->player()->rate(), 1);
+    EXPECT_NEAR(view->currentTime(), 1, 1e-6);
+    const auto after = requests();
+    // Of the variant read by then (the network is fast: the top one).
+    const std::string first = "/streams/QZVT3011/" + std::to_string(view->playerItem()->currentVariant()->bandwidth) + "/0.ts";
+    EXPECT_NE(std::find(after.begin() + static_cast<std::ptrdiff_t>(before), after.end(), first), after.end()) << testing::PrintToString(after);
+
+    // Stopped in the middle: back to the start now.
+    view->stop();
+    EXPECT_EQ(view->player()->currentSeconds(), 0);
+    EXPECT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(view->currentTime(), 0);
 }
 
 TEST_F(CRVNVideoPlayerViewLoadingTest, DownloadOfAnotherURLLoadsNothing)
