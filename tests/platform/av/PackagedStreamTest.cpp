@@ -576,6 +576,9 @@ TEST_F(PackagedStreamTest, AlternateAudioStaysInStepThroughSeeks)
 TEST_F(PackagedStreamTest, AlternateAudioGoesOnThroughAVariantSwitch)
 {
     av::AudioMixer::shared().setOutput(std::make_shared<SilentOutput>());
+    // Another stream read first measured the network: the first variant read is then the highest,
+    // not the lowest that the master lists first.
+    avtest::measureThroughput(loop, server->url("/plain/index.m3u8"));
     auto player = load("alt-timed-variants");
     auto item = player->currentItem();
     ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
