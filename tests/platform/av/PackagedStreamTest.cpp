@@ -643,11 +643,14 @@ TEST_F(PackagedStreamTest, AlternateAudioStaysInStepWhileALiveStreamReloads)
         ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
         ASSERT_TRUE(item->asset()->isLive());
         player->play();
+        // The window moves a quarter of a second after each reload (the player reloads every
+        // target duration from the load on), so that no reload meets a move.
         for (int second = 0; second < 8; ++second) {
-            advance(0.5);
+            advance(0.25);
+            server->setLiveWindow(++first, 5, shift);
+            advance(0.25);
             expectHeardInStep(*player, origin, "after " + std::to_string(second) + ".5 s");
             advance(0.5);
-            server->setLiveWindow(++first, 5, shift);
         }
         size_t renditionLoads = 0;
         for (const auto& request : server->requests())
