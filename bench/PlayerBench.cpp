@@ -22,9 +22,17 @@ qmlocal::LocalServices& services()
     return *started.value();
 }
 
-// A player of an episode's middle variant, ready, with what it reads ahead read.
+// A player of an episode's middle variant, ready, with what it reads ahead read. An item's first
+// variant is the master's first (the lowest) until the process has measured the network: an ad clip
+// is read first, as the application reads its ads, so that it is the highest within the peak.
 std::shared_ptr<av::Player> readyPlayer(fnd::testing::ManualRunLoop& loop)
 {
+    if (!av::Player::lastThroughputEstimate()) {
+        auto clip = av::Player::playerWithPlayerItem(
+            av::PlayerItem::playerItemWithAsset(av::URLAsset::assetWithURL(services().origin(qmlocal::Service::Ads) + "/ads/tidewater-bank-10.m3u8")));
+        loop.runUntil([] { return av::Player::lastThroughputEstimate().has_value(); });
+        loop.runUntilIdle();
+    }
     auto asset = av::URLAsset::assetWithURL(services().origin(qmlocal::Service::VideoPlatform) + "/streams/QZVT1001.m3u8?pbs=bench");
     auto item = av::PlayerItem::playerItemWithAsset(asset);
     item->setPreferredPeakBitRate(4700000);
