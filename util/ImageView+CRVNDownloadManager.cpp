@@ -11,6 +11,10 @@
 #include "platform/ui/ViewAnimation.h"
 #include "util/CRVNDownloadManager.h"
 
+#include <functional>
+#include <map>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -89,11 +93,25 @@ fnd::Result<std::string> readCachedFile(const std::filesystem::path& file)
     return std::move(*bytes);
 }
 
-// Nothing when the bytes are not an image.
+// Nothing when the bytes are not an image. A picture that views show already (a feature in the
+// hero and in its row at once) is not decoded again: the views share it, as they share any image.
+// The table knows the pictures by their bytes and holds none of them. Main thread.
 std::shared_ptr<gfx::Image> imageFromBytes(const std::string& bytes)
 {
-    auto image = gfx::Image::imageWithData(bytes, ui::Screen::mainScreen().scale());
-    return image.ok() ? image.value() : nullptr;
+    using Key = std::tuple<size_t, size_t, double>; // bytes, their hash, the scale
+    static auto* shown = new std::map<Key, std::weak_ptr<gfx::Image>>;
+    const double scale = ui::Screen::mainScreen().scale();
+    const Key key { bytes.size(), std::hash<std::string_view> {}(bytes), scale };
+    if (auto found = shown->find(key); found != shown->end()) {
+        if (auto image = found->second.lock())
+            return image;
+    }
+    auto image = gfx::Image::imageWithData(bytes, scale);
+    if (!image.ok())
+        return nullptr;
+    std::erase_if(*shown, [](const auto& entry) { return entry.second.expired(); });
+    (*shown)[key] = image.value();
+    return image.value();
 }
 
 void logUnreadableFile(const fnd::Error& error)

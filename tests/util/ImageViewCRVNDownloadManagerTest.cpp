@@ -215,3 +215,37 @@ TEST_F(CachedImageViewTest, AViewThatGoesAwayIsNoLongerServed)
 }
 
 } // namespace
+
+// Views showing one picture at once share one decoded image, whichever way each got it (read at
+// once, read on a worker, downloaded); another picture is an image of its own, and a picture no
+// view shows any more is not kept: the next view decodes it again.
+TEST_F(CachedImageViewTest, ViewsShowingOnePictureShareOneDecodedImage)
+{
+    cacheAhead("/red.png");
+    crvn_image_view::useCachedImage(view, url("/red.png"));
+    ASSERT_TRUE(shows(*view, kRed));
+    auto alsoRed = ui::ImageView::create();
+    crvn_image_view::useCachedImage(alsoRed, url("/red.png"), recordCallback);
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(alsoRed->image(), view->image());
+    auto downloaded = ui::ImageView::create();
+    server.reply("GET", "/red-again.png", TestHttpReply::text(qmtest::pngBody(kRed), "image/png"));
+    crvn_image_view::useCachedImage(downloaded, url("/red-again.png"));
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(downloaded->image(), view->image());
+
+    auto blue = ui::ImageView::create();
+    crvn_image_view::useCachedImage(blue, url("/blue.png"));
+    ASSERT_TRUE(loop.runUntilIdle());
+    ASSERT_TRUE(shows(*blue, kBlue));
+    EXPECT_NE(blue->image(), view->image());
+
+    std::weak_ptr<gfx::Image> red = view->image();
+    for (const auto& holder : { view, alsoRed, downloaded })
+        holder->setImage(nullptr);
+    callbacks.clear();
+    EXPECT_TRUE(red.expired()) << "kept after no view shows it";
+    auto later = ui::ImageView::create();
+    crvn_image_view::useCachedImage(later, url("/red.png"));
+    EXPECT_TRUE(shows(*later, kRed));
+}
