@@ -570,51 +570,69 @@ TEST_F(PackagedStreamTest, AlternateAudioStaysInStepThroughSeeks)
     av::AudioMixer::shared().setOutput(nullptr);
 }
 
-// A master of three picture-only variants that share one audio group: the peak bit rate cap moves
+// A master of three picture-only variants with alternate audio: the peak bit rate cap moves
 // playback to the lowest, and the sound goes on through the switch without a break, in step, and
-// from where it was (the same rendition, not read again from its start).
+// from where it was: of the same rendition, not read again from its start, when the variants share
+// their audio group; of the lowest's own group's rendition when it has one (another playlist of the
+// same sound).
 TEST_F(PackagedStreamTest, AlternateAudioGoesOnThroughAVariantSwitch)
 {
     av::AudioMixer::shared().setOutput(std::make_shared<SilentOutput>());
-    // Another stream read first measured the network: the first variant read is then the highest,
-    // not the lowest that the master lists first.
-    avtest::measureThroughput(loop, server->url("/plain/index.m3u8"));
-    auto player = load("alt-timed-variants");
-    auto item = player->currentItem();
-    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
-    const auto variants = item->asset()->variants();
-    ASSERT_EQ(variants.size(), 3u);
-    const double origin = player->pictureAtCurrentTime()->streamTime;
-    auto widthShown = [&] { return player->pictureAtCurrentTime()->segment->firstStream(av::MediaKind::Video)->width; };
-    const int firstWidth = widthShown();
-    ASSERT_GT(firstWidth, 192) << "the first variant read is already the lowest: there is nothing to switch down to";
-    player->play();
-    advance(2.5);
-    expectHeardInStep(*player, origin, "before the switch");
-    item->setPreferredPeakBitRate(variants.front().bandwidth);
+    for (const bool groupOfItsOwn : { false, true }) {
+        SCOPED_TRACE(groupOfItsOwn ? "the lowest variant in a group of its own" : "one group");
+        server = std::make_unique<PackagedServer>();
+        if (groupOfItsOwn) {
+            server->editPlaylist([](std::string text) {
+                return std::regex_replace(text, std::regex("(#EXT-X-STREAM-INF:[^\n]*RESOLUTION=192x108,AUDIO=)\"group_sound\""),
+                    "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"low\",NAME=\"low\",DEFAULT=YES,URI=\"stream_0.m3u8?group=low\"\n$1\"low\"");
+            });
+        }
+        // Another stream read first measured the network: the first variant read is then the highest,
+        // not the lowest that the master lists first.
+        avtest::measureThroughput(loop, server->url("/plain/index.m3u8"));
+        auto player = load("alt-timed-variants");
+        auto item = player->currentItem();
+        ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
+        const auto variants = item->asset()->variants();
+        ASSERT_EQ(variants.size(), 3u);
+        const double origin = player->pictureAtCurrentTime()->streamTime;
+        auto widthShown = [&] { return player->pictureAtCurrentTime()->segment->firstStream(av::MediaKind::Video)->width; };
+        const int firstWidth = widthShown();
+        ASSERT_GT(firstWidth, 192) << "the first variant read is already the lowest: there is nothing to switch down to";
+        player->play();
+        advance(2.5);
+        expectHeardInStep(*player, origin, "before the switch");
+        item->setPreferredPeakBitRate(variants.front().bandwidth);
 
-    std::vector<int> widths;
-    for (double at = 3.5; at < 19; at += 1) {
-        advance(at - player->currentSeconds());
-        ASSERT_NEAR(player->currentSeconds(), at, 1e-6) << "playback stalled";
-        expectHeardInStep(*player, origin, "at " + std::to_string(at) + " s");
-        widths.push_back(widthShown());
+        std::vector<int> widths;
+        for (double at = 3.5; at < 19; at += 1) {
+            advance(at - player->currentSeconds());
+            ASSERT_NEAR(player->currentSeconds(), at, 1e-6) << "playback stalled";
+            expectHeardInStep(*player, origin, "at " + std::to_string(at) + " s");
+            widths.push_back(widthShown());
+        }
+        // The pictures went from the first variant to the lowest once, the sound never stopped.
+        ASSERT_EQ(widths.back(), 192);
+        const auto switched = std::find(widths.begin(), widths.end(), 192);
+        EXPECT_TRUE(std::all_of(widths.begin(), switched, [&](int w) { return w == firstWidth; }));
+        EXPECT_TRUE(std::all_of(switched, widths.end(), [](int w) { return w == 192; }));
+        EXPECT_NE(switched, widths.begin()) << "the segments read ahead before the cap play first";
+        size_t lowRenditionLoads = 0;
+        std::map<std::string, int> renditionReads;
+        for (const auto& request : server->requests()) {
+            if (request.path == "/alt-timed-variants/stream_0.m3u8" && request.params.count("group"))
+                ++lowRenditionLoads;
+            else if (request.path.starts_with("/alt-timed-variants/stream_0_"))
+                ++renditionReads[request.path];
+        }
+        EXPECT_EQ(lowRenditionLoads, groupOfItsOwn ? 1u : 0u);
+        EXPECT_EQ(renditionReads.size(), 20u);
+        if (!groupOfItsOwn) {
+            for (const auto& [path, count] : renditionReads)
+                EXPECT_EQ(count, 1) << path;
+        }
+        player->replaceCurrentItemWithPlayerItem(nullptr);
     }
-    // The pictures went from the first variant to the lowest once, the sound never stopped.
-    ASSERT_EQ(widths.back(), 192);
-    const auto switched = std::find(widths.begin(), widths.end(), 192);
-    EXPECT_TRUE(std::all_of(widths.begin(), switched, [&](int w) { return w == firstWidth; }));
-    EXPECT_TRUE(std::all_of(switched, widths.end(), [](int w) { return w == 192; }));
-    EXPECT_NE(switched, widths.begin()) << "the segments read ahead before the cap play first";
-    std::map<std::string, int> renditionReads;
-    for (const auto& request : mediaRequests("alt-timed-variants")) {
-        if (request.path.starts_with("/alt-timed-variants/stream_0"))
-            ++renditionReads[request.path];
-    }
-    EXPECT_EQ(renditionReads.size(), 20u);
-    for (const auto& [path, count] : renditionReads)
-        EXPECT_EQ(count, 1) << path;
-    player->replaceCurrentItemWithPlayerItem(nullptr);
     av::AudioMixer::shared().setOutput(nullptr);
 }
 
