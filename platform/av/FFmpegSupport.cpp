@@ -1,5 +1,7 @@
 #include "platform/av/FFmpegSupport.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
@@ -23,7 +25,7 @@ std::string ffmpegErrorText(int code)
     return text;
 }
 
-fnd::Result<AVCodecContext*> openStreamDecoder(const StreamInfo& stream, std::string_view errorDomain, long errorCode)
+fnd::Result<AVCodecContext*> openStreamDecoder(const StreamInfo& stream, std::string_view errorDomain, long errorCode, int threads)
 {
     auto failure = [&](const std::string& description) { return fnd::Error::withDescription(errorDomain, errorCode, description); };
     if (!stream.parameters)
@@ -37,6 +39,8 @@ fnd::Result<AVCodecContext*> openStreamDecoder(const StreamInfo& stream, std::st
         return failure("the decoder of " + stream.codecName + " cannot take the stream's parameters");
     }
     context->pkt_timebase = AVRational { 1, kPacketClockRate };
+    context->thread_count = std::max(1, threads);
+    context->thread_type = FF_THREAD_FRAME;
     if (int opened = avcodec_open2(context, codec, nullptr); opened < 0) {
         avcodec_free_context(&context);
         return failure("the decoder of " + stream.codecName + " does not open: " + ffmpegErrorText(opened));

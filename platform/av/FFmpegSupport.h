@@ -28,6 +28,8 @@ inline double packetSeconds(int64_t ticks) { return static_cast<double>(ticks) /
 
 // An opened decoder for the stream's codec and parameters, on the packets' 90 kHz clock (free it
 // with avcodec_free_context); the error, of the domain and code given, says why there is none.
-fnd::Result<AVCodecContext*> openStreamDecoder(const StreamInfo& stream, std::string_view errorDomain, long errorCode);
+// With `threads` above 1 the decoder works on that many pictures at once (frame threads; its
+// pictures then come that many packets later).
+fnd::Result<AVCodecContext*> openStreamDecoder(const StreamInfo& stream, std::string_view errorDomain, long errorCode, int threads = 1);
 
 } // namespace av

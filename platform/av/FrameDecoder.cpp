@@ -37,12 +37,12 @@ FrameDecoder::~FrameDecoder()
     avcodec_free_context(&m_codec);
 }
 
-fnd::Result<std::unique_ptr<FrameDecoder>> FrameDecoder::create(const StreamInfo& stream)
+fnd::Result<std::unique_ptr<FrameDecoder>> FrameDecoder::create(const StreamInfo& stream, int threads)
 {
     quietFFmpegLogs();
     if (stream.kind != MediaKind::Video || !stream.parameters)
         return decoderError(kFrameDecoderErrorNoDecoder, "the stream " + std::to_string(stream.index) + " is not a video stream");
-    auto context = openStreamDecoder(stream, kFrameDecoderErrorDomain, kFrameDecoderErrorNoDecoder);
+    auto context = openStreamDecoder(stream, kFrameDecoderErrorDomain, kFrameDecoderErrorNoDecoder, threads);
     if (!context.ok())
         return context.error();
     std::unique_ptr<FrameDecoder> decoder(new FrameDecoder(context.value(), stream.index));

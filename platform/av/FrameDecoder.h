@@ -38,8 +38,10 @@ struct VideoFrame {
 
 class FrameDecoder {
 public:
-    // A decoder for the video stream.
-    static fnd::Result<std::unique_ptr<FrameDecoder>> create(const StreamInfo& stream);
+    // A decoder for the video stream; with `threads` above 1, decoding that many pictures at once
+    // on threads of its own (each picture then comes that many packets later; flush() answers the
+    // last ones).
+    static fnd::Result<std::unique_ptr<FrameDecoder>> create(const StreamInfo& stream, int threads = 1);
     ~FrameDecoder();
     FrameDecoder(const FrameDecoder&) = delete;
     FrameDecoder& operator=(const FrameDecoder&) = delete;

@@ -11,8 +11,7 @@ namespace av {
 
 namespace {
 
-// Half a tick of the transport stream's 90 kHz clock: a time read from a frame finds that frame.
-constexpr double kHalfTick = 0.5 / 90000;
+constexpr double kHalfTick = FrameQueue::kHalfTick;
 
 } // namespace
 
@@ -23,10 +22,17 @@ std::shared_ptr<PlayerLayer> PlayerLayer::playerLayerWithPlayer(std::shared_ptr<
     return layer;
 }
 
+PlayerLayer::~PlayerLayer() = default;
+
 void PlayerLayer::setPlayer(std::shared_ptr<Player> player)
 {
     if (player != m_player) {
+        releaseQueue();
         m_captions->reset();
+        m_itemObservation.reset();
+        // The item going or another coming: the frames decoded from it will not show.
+        if (player)
+            m_itemObservation = player->observe("currentItem", ObservingOptionNew, [this] { releaseQueue(); });
         setNeedsDisplay();
     }
     m_player = std::move(player);
@@ -46,85 +52,87 @@ void PlayerLayer::setVideoGravity(std::string_view gravity)
         changeTo(m_videoGravity, std::string(gravity));
 }
 
-bool PlayerLayer::restartAt(const SegmentReader& segment, double streamTime) const
+uint64_t PlayerLayer::packetsDecoded() const
 {
-    const int stream = segment.firstStream(MediaKind::Video)->index;
-    const auto& packets = segment.packets();
+    return m_packetsRetired + (m_queue ? m_queue->packetsDecoded() : 0);
+}
+
+void PlayerLayer::releaseQueue() const
+{
+    if (m_queue) {
+        m_packetsRetired += m_queue->packetsDecoded();
+        m_queue.reset();
+    }
+    m_queueSize.reset();
+    m_frame = {};
+    m_hasFrame = false;
+    m_stale = nullptr;
+}
+
+bool PlayerLayer::restartAt(const PlayheadPicture& picture, const StreamInfo& video, std::optional<std::pair<int, int>> size) const
+{
+    const auto& packets = picture.segment->packets();
     std::optional<size_t> start;
     for (size_t i = 0; i < packets.size(); ++i) {
-        if (packets[i].streamIndex == stream && packets[i].isKey && packets[i].time <= streamTime + kHalfTick)
+        if (packets[i].streamIndex == video.index && packets[i].isKey && packets[i].time <= picture.streamTime + kHalfTick)
             start = i;
     }
-    m_decoder->reset();
-    m_ahead.clear();
-    m_hasFrame = false;
-    m_drained = false;
-    m_nextPacket = start.value_or(packets.size());
-    return start.has_value();
+    auto stale = m_hasFrame ? m_frame.image : m_stale;
+    releaseQueue();
+    m_stale = std::move(stale);
+    if (!start)
+        return false;
+    auto decoder = FrameDecoder::create(video, kDecodeThreads);
+    if (!decoder.ok())
+        return false;
+    // The first pictures already at the size asked for. The captions come as the worker decodes.
+    decoder.value()->setOutputSize(size);
+    decoder.value()->setCaptionSink([captions = m_captions](double time, const uint8_t* data, size_t size) { captions->receive(time, data, size); });
+    m_queue = std::make_unique<FrameQueue>(picture.segment, video.index, std::move(decoder).value(), *start);
+    m_queueSize = size;
+    m_restartedAt = picture.streamTime;
+    return true;
 }
 
 gfx::ImagePtr PlayerLayer::currentFrame() const
 {
     auto picture = m_player ? m_player->pictureAtCurrentTime() : std::nullopt;
-    if (!picture)
+    const StreamInfo* video = picture ? picture->segment->firstStream(MediaKind::Video) : nullptr;
+    if (!video) {
+        // Nothing to show (no item ready, or sound only): nothing to decode ahead either.
+        releaseQueue();
         return nullptr;
-    const SegmentReader& segment = *picture->segment;
-    const StreamInfo* video = segment.firstStream(MediaKind::Video);
-    if (!video)
-        return nullptr; // sound only
+    }
+    auto& loop = fnd::RunLoop::main();
+    m_lastDrawn = loop.now();
+    const bool manualClock = loop.manualClock() != nullptr;
     const double t = picture->streamTime;
     m_sourceSize = { static_cast<double>(video->width), static_cast<double>(video->height) };
-    const bool sameSegment = m_decoder && m_decodedSegment == picture->segment;
-    // The frame kept still shows at this time.
-    if (sameSegment && m_hasFrame && t + kHalfTick >= m_frame.time) {
-        const bool beforeNext = m_ahead.empty() ? (m_drained || (m_frame.duration > 0 && t < m_frame.time + m_frame.duration))
-                                                : t + kHalfTick < m_ahead.front().time;
-        if (beforeNext)
-            return m_frame.image;
+    const auto size = decodedSize();
+    // Onwards from the frame shown, or from a key frame after a jump. On a manual clock pictures
+    // of another size are not made from where the worker got to (that depends on its speed), but
+    // again from the key frame.
+    const double shownAt = m_hasFrame ? m_frame.time : m_restartedAt;
+    const bool inOrder = m_queue && m_queue->segment() == picture->segment && t + kHalfTick >= shownAt && t - shownAt <= kInOrderReachSeconds
+        && (!manualClock || size == m_queueSize);
+    if (!inOrder && !restartAt(*picture, *video, size))
+        return nullptr;
+    if (size != m_queueSize) {
+        m_queue->setOutputSize(size);
+        m_queueSize = size;
     }
-    // Onwards from the frame shown, or from a key frame after a jump.
-    const bool inOrder = sameSegment && m_hasFrame && t > m_frame.time && t - m_frame.time <= kInOrderReachSeconds;
-    if (!inOrder) {
-        if (!sameSegment) {
-            auto decoder = FrameDecoder::create(*video);
-            if (!decoder.ok())
-                return nullptr;
-            m_decoder = std::move(decoder).value();
-            m_decoder->setCaptionSink([captions = m_captions](double time, const uint8_t* data, size_t size) { captions->receive(time, data, size); });
-            m_decodedSegment = picture->segment;
-        }
-        if (!restartAt(segment, t))
-            return nullptr;
-    }
-    m_decoder->setOutputSize(decodedSize());
-    // Decode until a frame later than the playhead is made (or the segment ends): the last one
-    // at or before it shows.
-    const auto& packets = segment.packets();
-    for (;;) {
-        while (!m_ahead.empty() && m_ahead.front().time <= t + kHalfTick) {
-            m_frame = std::move(m_ahead.front());
-            m_ahead.pop_front();
+    const auto wait = manualClock ? FrameQueue::kWaitAsLongAsItTakes : m_hasFrame ? std::chrono::milliseconds::zero() : kRestartWait;
+    // The last frame at or before the playhead shows.
+    for (auto& frame : m_queue->take(t, wait).frames) {
+        if (frame.image) {
+            m_frame = std::move(frame);
             m_hasFrame = true;
-        }
-        if (!m_ahead.empty() || m_drained)
-            break;
-        while (m_nextPacket < packets.size() && packets[m_nextPacket].streamIndex != video->index)
-            ++m_nextPacket;
-        fnd::Result<std::vector<VideoFrame>> made = std::vector<VideoFrame> {};
-        if (m_nextPacket < packets.size()) {
-            made = m_decoder->decode(packets[m_nextPacket++]);
-            ++m_packetsDecoded;
-        } else {
-            made = m_decoder->flush();
-            m_drained = true;
-        }
-        // A packet the decoder refuses is a damaged picture: the ones after it still come.
-        if (made.ok()) {
-            for (auto& frame : made.value())
-                m_ahead.push_back(std::move(frame));
+            m_stale = nullptr;
         }
     }
-    return m_hasFrame ? m_frame.image : nullptr;
+    if (m_hasFrame)
+        return m_frame.image;
+    return manualClock ? nullptr : m_stale;
 }
 
 gfx::Rect PlayerLayer::videoRectForSize(gfx::Size frameSize) const
@@ -215,18 +223,20 @@ bool PlayerLayer::showsAnotherPicture() const
     auto picture = m_player ? m_player->pictureAtCurrentTime() : std::nullopt;
     if (!picture || !picture->segment->firstStream(MediaKind::Video))
         return m_shownImage != nullptr || m_captionsDrawn; // black now
-    if (!m_hasFrame || m_frame.image != m_shownImage || picture->segment != m_decodedSegment)
+    if (!m_hasFrame || m_frame.image != m_shownImage || !m_queue || picture->segment != m_queue->segment())
         return true;
     if (m_player->closedCaptionDisplayEnabled() != m_captionsDrawn)
         return true;
     const double t = picture->streamTime;
     if (t + kHalfTick < m_frame.time)
         return true; // back before the frame shown
-    if (!m_ahead.empty())
-        return t + kHalfTick >= m_ahead.front().time;
-    if (m_drained)
-        return false;
-    return !(m_frame.duration > 0 && t < m_frame.time + m_frame.duration);
+    // By the frame's own duration (the worker may not have made the next one yet), else by the next
+    // frame made.
+    if (m_frame.duration > 0)
+        return t >= m_frame.time + m_frame.duration;
+    if (auto next = m_queue->nextFrameTime())
+        return t + kHalfTick >= *next;
+    return false;
 }
 
 std::optional<fnd::TimePoint> PlayerLayer::nextChange() const
@@ -234,22 +244,23 @@ std::optional<fnd::TimePoint> PlayerLayer::nextChange() const
     if (!m_hasFrame || !m_player || m_player->rate() <= 0)
         return std::nullopt;
     auto picture = m_player->pictureAtCurrentTime();
-    if (!picture || picture->segment != m_decodedSegment)
+    if (!picture || !m_queue || picture->segment != m_queue->segment())
         return std::nullopt;
-    double next = 0;
-    if (!m_ahead.empty())
-        next = m_ahead.front().time;
-    else if (m_frame.duration > 0)
-        next = m_frame.time + m_frame.duration;
-    else
+    // By the frame's own duration (as the worker may not have made the next one yet), else by the
+    // next frame made.
+    const auto next = m_frame.duration > 0 ? std::optional(m_frame.time + m_frame.duration) : m_queue->nextFrameTime();
+    if (!next)
         return std::nullopt;
     // A little past the frame's time, so that the playhead has reached it when the frame is drawn.
-    const double ahead = (next - picture->streamTime + kHalfTick) / m_player->rate();
+    const double ahead = (*next - picture->streamTime + kHalfTick) / m_player->rate();
     return fnd::RunLoop::main().now() + fnd::fromSeconds(std::max(0.0, ahead));
 }
 
-void PlayerLayer::prepareFrame(fnd::TimePoint)
+void PlayerLayer::prepareFrame(fnd::TimePoint when)
 {
+    // A layer left undrawn (covered, or in a window no longer shown) lets its worker go.
+    if (m_queue && when - m_lastDrawn >= kIdleRelease)
+        releaseQueue();
     // The picture is decoded when the frame draws the layer, on the same turn of the loop: a layer
     // nobody sees decodes nothing. A layer the last frame showed marks itself when the picture at
     // the playhead is another one; when the frame does not draw it, it is covered.

@@ -4,29 +4,38 @@
 //
 // Decoding. Nothing is decoded until the layer is drawn (a snapshot, or a frame of a desktop
 // display that shows it): a layer under an opaque screen decodes nothing while its player's clock,
-// events and sound go on. A playing video is
-// decoded in order: the decoder goes on from the frame shown to the next ones, one packet at a time,
-// keeping the frames it made ahead of the playhead until their time comes. A jump (a seek, a new
-// segment, the playhead more than a second past the frame shown) starts again at the key frame at
-// or before the playhead. The frame shown is kept while the playhead stays on it.
+// events and sound go on. A playing video is decoded in order on a worker thread (FrameQueue, with
+// the decoder's own frame threads), a few frames ahead of the playhead, and converted there;
+// drawing takes the frame that is due. A jump (a seek, a new segment, the playhead more than a
+// second past the frame shown) starts decoding again at the key frame at or before the playhead.
+// The frame shown is kept while the playhead stays on it. The worker goes, with the pictures it
+// made, when the player's item goes or changes, when the layer gets another player, and when the
+// layer has not been drawn for a second.
+//
+// On a manual clock (tests, the runner's --virtual-time) drawing waits for the frame at the
+// playhead, and a change of the size pictures are decoded at starts decoding again, so that what
+// is drawn never depends on how fast the worker is. On a real clock drawing waits for it only after
+// a jump, and briefly (kRestartWait): a worker that falls behind shows as a frame kept a little
+// longer.
 //
 // Closed captions. The caption bytes of the pictures decoded go to the layer's caption track, which
 // decodes them as the pictures are shown; while the player's closed-caption display is enabled, the
 // captions are drawn over the picture.
 //
 // As a frame source the layer animates while it is in a shown window, not hidden, drawn by the last
-// frame that was to draw it, and its player's playhead moves. Before a frame it marks itself for
-// drawing (Damage.h) when the picture at the playhead is not the one it shows: a frame draws it
-// only then, and only where it is. Main thread only.
+// frame that was to draw it, and its player's playhead moves; its picture changes when the playhead
+// reaches the frame after the one shown. Before a frame it marks itself for drawing (Damage.h) when
+// the picture at the playhead is not the one it shows: a frame draws it only then, and only where
+// it is. Main thread only.
 #pragma once
 
 #include "platform/av/ClosedCaptionTrack.h"
-#include "platform/av/FrameDecoder.h"
+#include "platform/av/FrameQueue.h"
 #include "platform/av/Player.h"
 #include "platform/ui/FrameSource.h"
 #include "platform/ui/Layer.h"
 
-#include <deque>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +52,14 @@ class PlayerLayer : public ui::Layer, public ui::FrameSource {
 public:
     // How far past the frame shown the playhead may move and still be followed frame by frame.
     static constexpr double kInOrderReachSeconds = 1;
+    // How long drawing on a real clock waits for the frame at the playhead after a jump.
+    static constexpr std::chrono::milliseconds kRestartWait { 50 };
+    // How long a layer goes undrawn before its worker is let go.
+    static constexpr std::chrono::seconds kIdleRelease { 1 };
+    // The decoder's frame threads: large pictures come at their rate with one core each for a few.
+    static constexpr int kDecodeThreads = 4;
+
+    ~PlayerLayer() override;
 
     static std::shared_ptr<PlayerLayer> playerLayerWithPlayer(std::shared_ptr<Player> player);
     PlayerLayer() = default;
@@ -74,21 +91,27 @@ public:
     const ClosedCaptionTrack& closedCaptions() const { return *m_captions; }
 
     // Packets handed to the decoder so far (how much decoding the frames shown took).
-    uint64_t packetsDecoded() const { return m_packetsDecoded; }
+    uint64_t packetsDecoded() const;
+    // Whether a worker decodes for the layer now, and the pictures it holds made and not shown.
+    bool isDecoding() const { return m_queue != nullptr; }
+    size_t picturesHeld() const { return m_queue ? m_queue->picturesHeld() : 0; }
 
 private:
     // In a window that is shown, with this layer and every view above it not hidden.
     bool isOnScreen() const;
-    // Whether drawing the layer now would show another picture than it shows (or the captions
-    // turned on or off).
-    bool showsAnotherPicture() const;
     // Pictures shown smaller than this part of their size (in either direction) are decoded at the
     // size they are drawn at.
     static constexpr double kShrinkDecodedBelow = 0.75;
     // The size in pixels to decode the pictures at: nothing for the stream's own size.
     std::optional<std::pair<int, int>> decodedSize() const;
-    // Starts decoding at the key frame at or before the stream time; false when there is none.
-    bool restartAt(const SegmentReader& segment, double streamTime) const;
+    // Starts decoding at the key frame at or before the playhead, the pictures at `size`; false
+    // when there is none.
+    bool restartAt(const PlayheadPicture& picture, const StreamInfo& video, std::optional<std::pair<int, int>> size) const;
+    // Lets the worker go with the frames it made, and forgets the frame shown.
+    void releaseQueue() const;
+    // Whether drawing the layer now would show another picture than it shows (or the captions
+    // turned on or off).
+    bool showsAnotherPicture() const;
 
     std::shared_ptr<Player> m_player;
     std::string m_videoGravity = std::string(AVLayerVideoGravityResizeAspect);
@@ -97,15 +120,17 @@ private:
     mutable gfx::ImagePtr m_shownImage; // the picture last drawn
     mutable bool m_captionsDrawn = false;
 
-    // The decoder, where it stands in its segment, and the frames it made; kept between renderings.
-    mutable std::shared_ptr<const SegmentReader> m_decodedSegment;
-    mutable std::unique_ptr<FrameDecoder> m_decoder;
-    mutable size_t m_nextPacket = 0; // the next packet of the segment to hand the decoder
-    mutable bool m_drained = false; // every packet of the segment was handed over
-    mutable std::deque<VideoFrame> m_ahead; // made, and later than the frame shown
+    av::Observation m_itemObservation; // the player's item changing lets the worker go
+
+    // The frames decoded ahead, and the one shown; kept between renderings.
+    mutable std::unique_ptr<FrameQueue> m_queue;
+    mutable std::optional<std::pair<int, int>> m_queueSize; // the size the queue decodes at now
+    mutable double m_restartedAt = 0; // the playhead the queue started for
     mutable VideoFrame m_frame;
-    mutable bool m_hasFrame = false;
-    mutable uint64_t m_packetsDecoded = 0;
+    mutable bool m_hasFrame = false; // m_frame came from the queue
+    mutable gfx::ImagePtr m_stale; // shown after a jump on a real clock until the queue has a frame
+    mutable fnd::TimePoint m_lastDrawn {};
+    mutable uint64_t m_packetsRetired = 0; // decoded by the queues let go
     mutable gfx::Size m_sourceSize; // the stream's pictures' own size, in pixels
     mutable std::optional<std::pair<double, double>> m_drawnScale; // pixels a point, as last drawn upright
     std::shared_ptr<ClosedCaptionTrack> m_captions = std::make_shared<ClosedCaptionTrack>();

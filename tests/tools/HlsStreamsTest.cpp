@@ -173,6 +173,61 @@ TEST(HlsStreamsTest, VideoAndLiveSegmentsCaptionTheirNumberAndStartTime)
     EXPECT_EQ(ad.style(), av::Cea608Decoder::Style::None);
 }
 
+// With a stream picture asked for, every video has one H.264 variant of that size and rate, its
+// key frames a second apart; a decoder with frame threads hands back every picture, in order.
+TEST(HlsStreamsTest, AStreamPictureGivesOneH264VariantOfItsSizeAndRate)
+{
+    HlsStreams streams(catalogue(), qmlocal::kDefaultSegmentCacheBytes, qmlocal::StreamPicture { 320, 180, 60 });
+    auto master = streams.masterPlaylist("QZVT1001", "");
+    ASSERT_TRUE(master);
+    EXPECT_NE(master->find("#EXT-X-STREAM-INF:BANDWIDTH=5000000,RESOLUTION=320x180,FRAME-RATE=60.000\nQZVT1001/5000000.m3u8"), std::string::npos)
+        << *master;
+    EXPECT_EQ(master->find("#EXT-X-STREAM-INF"), master->rfind("#EXT-X-STREAM-INF")) << *master;
+    EXPECT_TRUE(streams.mediaPlaylist("QZVT1001", qmlocal::kLargePictureBandwidth, ""));
+    EXPECT_FALSE(streams.mediaPlaylist("QZVT1001", kMiddle, ""));
+
+    auto made = streams.segment("QZVT1001", qmlocal::kLargePictureBandwidth, 1);
+    ASSERT_TRUE(made.ok()) << made.error().localizedDescription();
+    ASSERT_TRUE(made.value());
+    auto read = av::SegmentReader::read(*made.value());
+    ASSERT_TRUE(read.ok()) << read.error().localizedDescription();
+    const av::StreamInfo* video = read.value().firstStream(av::MediaKind::Video);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->codecName, "h264");
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(video->height, 180);
+    std::vector<double> keyTimes;
+    for (const av::Packet& packet : read.value().packets()) {
+        if (packet.streamIndex == video->index && packet.isKey)
+            keyTimes.push_back(packet.time);
+    }
+    EXPECT_EQ(keyTimes, (std::vector<double> { 6, 7, 8, 9, 10, 11 }));
+
+    auto decoder = av::FrameDecoder::create(*video, 4);
+    ASSERT_TRUE(decoder.ok()) << decoder.error().localizedDescription();
+    std::vector<double> times;
+    auto keep = [&](fnd::Result<std::vector<av::VideoFrame>> frames) {
+        ASSERT_TRUE(frames.ok()) << frames.error().localizedDescription();
+        for (const auto& frame : frames.value()) {
+            ASSERT_TRUE(frame.image);
+            times.push_back(frame.time);
+        }
+    };
+    for (const av::Packet& packet : read.value().packets()) {
+        if (packet.streamIndex == video->index)
+            ASSERT_NO_FATAL_FAILURE(keep(decoder.value()->decode(packet)));
+    }
+    ASSERT_NO_FATAL_FAILURE(keep(decoder.value()->flush()));
+    ASSERT_EQ(times.size(), 360u);
+    for (size_t i = 0; i < times.size(); ++i)
+        ASSERT_NEAR(times[i], 6 + i / 60.0, 1e-4) << i;
+    // The colour bars, as in the other streams.
+    auto frame = decoder.value()->frameAtTime(read.value(), 6.5);
+    ASSERT_TRUE(frame.ok()) << frame.error().localizedDescription();
+    EXPECT_GT(frame.value().image->pixelAt(68, 10).green, 0.65);
+    EXPECT_LT(frame.value().image->pixelAt(68, 10).blue, 0.2);
+}
+
 TEST(HlsStreamsTest, LiveWindowMovesOnePerRequestOfASession)
 {
     HlsStreams streams(catalogue());

@@ -14,6 +14,7 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -30,7 +31,6 @@ namespace qmlocal {
 
 namespace {
 
-constexpr AVRational kVideoTimeBase { 1, kSegmentFramesPerSecond };
 constexpr AVRational kAudioTimeBase { 1, kSegmentSampleRate };
 constexpr AVRational kTransportTimeBase { 1, 90000 };
 constexpr int kToneFrequency = 440;
@@ -135,12 +135,12 @@ int16_t timedSoundSample(int64_t n)
     return static_cast<int16_t>(std::lround(0.25 * 32767 * std::sin(2 * M_PI * phase)));
 }
 
-std::string timeCode(int64_t frameIndex)
+std::string timeCode(int64_t frameIndex, int framesPerSecond)
 {
-    const int64_t seconds = frameIndex / kSegmentFramesPerSecond;
+    const int64_t seconds = frameIndex / framesPerSecond;
     char text[32];
     std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-        static_cast<long long>(seconds % 60), static_cast<long long>(frameIndex % kSegmentFramesPerSecond));
+        static_cast<long long>(seconds % 60), static_cast<long long>(frameIndex % framesPerSecond));
     return text;
 }
 
@@ -191,10 +191,11 @@ fnd::Result<Encoders> openEncoders(const SegmentRecipe& recipe)
     // An MP4 keeps the codecs' set-up in its index rather than in the stream.
     const bool globalHeader = recipe.container != SegmentContainer::TransportStream;
     Encoders encoders;
-    const AVCodec* videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
+    const bool h264 = recipe.videoCodec == SegmentVideoCodec::H264;
+    const AVCodec* videoCodec = avcodec_find_encoder(h264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG2VIDEO);
     const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_MP2);
     if (!videoCodec || !audioCodec)
-        return makerError("the MPEG-2 video and MP2 encoders", AVERROR_ENCODER_NOT_FOUND);
+        return makerError(h264 ? "the H.264 video and MP2 encoders" : "the MPEG-2 video and MP2 encoders", AVERROR_ENCODER_NOT_FOUND);
     if (!recipe.video)
         return openAudioEncoder(recipe, std::move(encoders), audioCodec);
 
@@ -203,18 +204,25 @@ fnd::Result<Encoders> openEncoders(const SegmentRecipe& recipe)
     video->width = recipe.width;
     video->height = recipe.height;
     video->pix_fmt = AV_PIX_FMT_YUV420P;
-    video->time_base = kVideoTimeBase;
-    video->framerate = { kSegmentFramesPerSecond, 1 };
-    video->gop_size = kSegmentFramesPerSecond;
+    video->time_base = { 1, recipe.framesPerSecond };
+    video->framerate = { recipe.framesPerSecond, 1 };
+    video->gop_size = recipe.framesPerSecond;
     video->max_b_frames = 0;
     video->bit_rate = recipe.videoBitRate;
     video->rc_max_rate = recipe.videoBitRate;
     video->rc_buffer_size = static_cast<int>(recipe.videoBitRate);
-    video->thread_count = 1;
+    // One thread for MPEG-2; H.264 on a fixed four (its bytes depend on the count, not the machine).
+    video->thread_count = h264 ? 4 : 1;
     // No B-frames: every group of pictures is closed, so a segment decodes from its first frame.
     video->flags |= AV_CODEC_FLAG_BITEXACT;
     if (globalHeader)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (h264) {
+        // Fast enough to make large pictures about as they are asked for; key frames every second alone.
+        av_opt_set(video->priv_data, "preset", "veryfast", 0);
+        av_opt_set(video->priv_data, "x264-params", "scenecut=0", 0);
+        video->keyint_min = recipe.framesPerSecond;
+    }
     if (int opened = avcodec_open2(video, videoCodec, nullptr); opened < 0)
         return makerError("the video encoder", opened);
     return openAudioEncoder(recipe, std::move(encoders), audioCodec);
@@ -308,8 +316,12 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
     if (!recipe.video && !recipe.audio && !recipe.id3Tag)
         return fnd::Error::withDescription(kLocalServicesErrorDomain, 10, "a stream segment needs a picture, sound or a tag");
 
-    const int64_t firstFrame = std::llround(recipe.startTime * kSegmentFramesPerSecond);
-    const int64_t frameCount = std::max<int64_t>(1, std::llround(recipe.duration * kSegmentFramesPerSecond));
+    if (recipe.framesPerSecond < 1 || recipe.framesPerSecond > 120)
+        return fnd::Error::withDescription(kLocalServicesErrorDomain, 10, "a stream segment's frame rate must be from 1 to 120 a second");
+    const int fps = recipe.framesPerSecond;
+    const AVRational videoTimeBase { 1, fps };
+    const int64_t firstFrame = std::llround(recipe.startTime * fps);
+    const int64_t frameCount = std::max<int64_t>(1, std::llround(recipe.duration * fps));
 
     auto opened = openEncoders(recipe);
     if (!opened.ok())
@@ -365,7 +377,7 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
         if (av_new_packet(packet.get(), static_cast<int>(recipe.id3Tag->size())) < 0)
             return makerError("the ID3 packet", AVERROR(ENOMEM));
         std::copy(recipe.id3Tag->begin(), recipe.id3Tag->end(), reinterpret_cast<char*>(packet->data));
-        packet->pts = packet->dts = av_rescale_q(firstFrame, kVideoTimeBase, kTransportTimeBase);
+        packet->pts = packet->dts = av_rescale_q(firstFrame, videoTimeBase, kTransportTimeBase);
         packet->stream_index = metadataStream->index;
         packet->flags |= AV_PKT_FLAG_KEY;
         if (int written = av_interleaved_write_frame(format, packet.get()); written < 0)
@@ -421,8 +433,8 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
     }
 
     const auto& tone = toneTable();
-    const int64_t firstSample = av_rescale_q(firstFrame, kVideoTimeBase, kAudioTimeBase);
-    const int64_t endSample = av_rescale_q(firstFrame + frameCount, kVideoTimeBase, kAudioTimeBase);
+    const int64_t firstSample = av_rescale_q(firstFrame, videoTimeBase, kAudioTimeBase);
+    const int64_t endSample = av_rescale_q(firstFrame + frameCount, videoTimeBase, kAudioTimeBase);
     int64_t nextSample = firstSample;
     const double barWidth = std::max(2.0, std::round(recipe.width / 40.0));
     const auto captionPairs = recipe.caption ? captionBytePairs(*recipe.caption) : std::vector<std::pair<uint8_t, uint8_t>> {};
@@ -438,10 +450,10 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
                 context.drawImage(*still, whole);
                 // The bar crosses the picture every four seconds, under the time code (grey, so the
                 // time code stays readable over it).
-                const double phase = double(frameIndex % (4 * kSegmentFramesPerSecond)) / (4 * kSegmentFramesPerSecond);
+                const double phase = double(frameIndex % (4 * fps)) / (4 * fps);
                 context.setFillColor(gfx::Color::white(0.45));
                 context.fillRect({ std::round(phase * (recipe.width - barWidth)), recipe.height * 0.64, barWidth, recipe.height * 0.14 });
-                context.drawString(timeCode(frameIndex), { recipe.width * 0.05, recipe.height * 0.66 }, timeFont, gfx::Color::whiteColor());
+                context.drawString(timeCode(frameIndex, fps), { recipe.width * 0.05, recipe.height * 0.66 }, timeFont, gfx::Color::whiteColor());
             }
             context.restoreGState();
             cairo_surface_flush(surface);
@@ -459,7 +471,7 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
             // The caption's pairs, from the first picture on; a pop-on caption again from each key
             // frame, so that playback started there shows it within a second.
             av_frame_remove_side_data(picture.get(), AV_FRAME_DATA_A53_CC);
-            const int64_t fromCaptionStart = recipe.caption && !recipe.caption->rollUp ? frameIndex % kSegmentFramesPerSecond : i;
+            const int64_t fromCaptionStart = recipe.caption && !recipe.caption->rollUp ? frameIndex % fps : i;
             const size_t firstPair = static_cast<size_t>(fromCaptionStart) * kCaptionPairsPerPicture;
             if (firstPair < captionPairs.size()) {
                 const size_t count = std::min(kCaptionPairsPerPicture, captionPairs.size() - firstPair);
@@ -478,7 +490,7 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
         }
 
         // Sound up to the end of this picture.
-        const int64_t soundUntil = av_rescale_q(frameIndex + 1, kVideoTimeBase, kAudioTimeBase);
+        const int64_t soundUntil = av_rescale_q(frameIndex + 1, videoTimeBase, kAudioTimeBase);
         while (audio && nextSample < soundUntil && nextSample < endSample) {
             if (int writable = av_frame_make_writable(sound.get()); writable < 0)
                 return makerError("a sound frame", writable);

@@ -1,5 +1,5 @@
 // Makes one MPEG transport stream segment of the local services' HLS streams: MPEG-2 video at 25
-// frames a second with a key frame every second, MP2 sound (a 440 Hz tone, 48 kHz mono), and, when
+// frames a second with a key frame every second (or H.264, at another rate, as the recipe says), MP2 sound (a 440 Hz tone, 48 kHz mono), and, when
 // asked, an ID3 tag in a timed-metadata stream (stream type 0x15) at the segment's start and a
 // closed caption (CEA-608, data channel 1, in the video's A/53 user data).
 //
@@ -41,10 +41,15 @@ struct SegmentCaption {
     bool rollUp = false;
 };
 
+// The video's codec: MPEG-2, or H.264 (libx264, one thread, so the same recipe gives the same bytes).
+enum class SegmentVideoCodec { MPEG2, H264 };
+
 struct SegmentRecipe {
     SegmentContainer container = SegmentContainer::TransportStream;
+    SegmentVideoCodec videoCodec = SegmentVideoCodec::MPEG2;
     int width = 640;
     int height = 360;
+    int framesPerSecond = kSegmentFramesPerSecond; // a key frame every second
     int64_t videoBitRate = 2000000;
     double startTime = 0; // seconds; rounded to a whole frame
     double duration = 6; // seconds; rounded to whole frames, at least one

@@ -19,17 +19,6 @@ bool isSessionId(std::string_view session)
         && session.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.") == std::string_view::npos;
 }
 
-std::optional<StreamVariant> variantWithBandwidth(int64_t bandwidth)
-{
-    for (const auto& variant : kHlsVariants) {
-        if (variant.bandwidth == bandwidth)
-            return variant;
-    }
-    if (bandwidth == kAudioOnlyVariant.bandwidth)
-        return kAudioOnlyVariant;
-    return std::nullopt;
-}
-
 bool isAudioOnly(const StreamVariant& variant) { return variant.width == 0; }
 
 int64_t segmentCount(double duration)
@@ -81,7 +70,10 @@ SegmentCaption segmentCaption(int64_t index, bool live)
 
 } // namespace
 
-HlsStreams::HlsStreams(const SampleCatalogue& catalogue, size_t cacheBytes) : m_catalogue(catalogue), m_cacheBytes(cacheBytes) {}
+HlsStreams::HlsStreams(const SampleCatalogue& catalogue, size_t cacheBytes, std::optional<StreamPicture> picture)
+    : m_catalogue(catalogue), m_cacheBytes(cacheBytes), m_picture(picture)
+{
+}
 
 std::optional<HlsStreams::Clip> HlsStreams::clip(std::string_view id) const
 {
@@ -101,6 +93,24 @@ std::optional<HlsStreams::Clip> HlsStreams::clip(std::string_view id) const
     return Clip { duration, std::string(id), std::nullopt, false };
 }
 
+std::vector<StreamVariant> HlsStreams::variants() const
+{
+    if (m_picture)
+        return { StreamVariant { kLargePictureBandwidth, m_picture->width, m_picture->height } };
+    return { kHlsVariants.begin(), kHlsVariants.end() };
+}
+
+std::optional<StreamVariant> HlsStreams::variantWithBandwidth(int64_t bandwidth) const
+{
+    for (const auto& variant : variants()) {
+        if (variant.bandwidth == bandwidth)
+            return variant;
+    }
+    if (bandwidth == kAudioOnlyVariant.bandwidth)
+        return kAudioOnlyVariant;
+    return std::nullopt;
+}
+
 std::optional<std::string> HlsStreams::masterPlaylist(std::string_view id, std::string_view session) const
 {
     auto found = clip(id);
@@ -113,9 +123,10 @@ std::optional<std::string> HlsStreams::masterPlaylist(std::string_view id, std::
         return text + "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(kAudioOnlyVariant.bandwidth) + ",CODECS=\"mhm1.0x0D\"\n" + std::string(id) + "/"
             + std::to_string(kAudioOnlyVariant.bandwidth) + ".m3u8" + query + "\n";
     }
-    for (const auto& variant : kHlsVariants) {
+    const int framesPerSecond = m_picture ? m_picture->framesPerSecond : kSegmentFramesPerSecond;
+    for (const auto& variant : variants()) {
         text += "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(variant.bandwidth) + ",RESOLUTION=" + std::to_string(variant.width) + "x"
-            + std::to_string(variant.height) + ",FRAME-RATE=" + std::to_string(kSegmentFramesPerSecond) + ".000\n";
+            + std::to_string(variant.height) + ",FRAME-RATE=" + std::to_string(framesPerSecond) + ".000\n";
         text += std::string(id) + "/" + std::to_string(variant.bandwidth) + ".m3u8" + query + "\n";
     }
     return text;
@@ -196,6 +207,10 @@ std::optional<SegmentRecipe> HlsStreams::segmentRecipe(std::string_view id, int6
         recipe.width = variant->width;
         recipe.height = variant->height;
         recipe.videoBitRate = videoBitRate(variant->bandwidth);
+        if (m_picture) {
+            recipe.videoCodec = SegmentVideoCodec::H264;
+            recipe.framesPerSecond = m_picture->framesPerSecond;
+        }
     }
     recipe.startTime = index * kHlsSegmentSeconds;
     if (found->unplayable) {

@@ -51,6 +51,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qmlocal {
 
@@ -75,12 +76,21 @@ inline constexpr size_t kDefaultSegmentCacheBytes = 64 * 1024 * 1024;
 // How many live sessions are followed; the one used longest ago is forgotten first.
 inline constexpr size_t kMaximumLiveSessions = 4096;
 
+// Every video stream's pictures at one size and rate in H.264, in place of the three variants (a
+// benchmark's large pictures): the master playlists name the one variant, kLargePictureBandwidth.
+struct StreamPicture {
+    int width = 1920;
+    int height = 1080;
+    int framesPerSecond = 30;
+};
+inline constexpr int64_t kLargePictureBandwidth = 5000000;
+
 // A segment that was made, or nothing when the stream or segment is unknown.
 using SegmentBytes = std::shared_ptr<const std::string>;
 
 class HlsStreams {
 public:
-    explicit HlsStreams(const SampleCatalogue& catalogue, size_t cacheBytes = kDefaultSegmentCacheBytes);
+    explicit HlsStreams(const SampleCatalogue& catalogue, size_t cacheBytes = kDefaultSegmentCacheBytes, std::optional<StreamPicture> picture = std::nullopt);
 
     std::optional<std::string> masterPlaylist(std::string_view id, std::string_view session) const;
     // Moves a live session's window on (once per call).
@@ -114,6 +124,9 @@ private:
         bool unplayable = false;
     };
     std::optional<Clip> clip(std::string_view id) const;
+    // The variants the master playlists name, and the one of a bandwidth (the sound alone too).
+    std::vector<StreamVariant> variants() const;
+    std::optional<StreamVariant> variantWithBandwidth(int64_t bandwidth) const;
     std::optional<SegmentRecipe> adSegmentRecipe(std::string_view creative, int64_t index) const;
     fnd::Result<SegmentBytes> cachedSegment(const std::string& key, const std::optional<SegmentRecipe>& recipe);
     // One part of the fragmented-MP4 segment of the recipe.
@@ -121,6 +134,7 @@ private:
 
     const SampleCatalogue& m_catalogue;
     const size_t m_cacheBytes;
+    const std::optional<StreamPicture> m_picture;
 
     mutable std::mutex m_mutex; // guards everything below
     std::map<std::string, int64_t, std::less<>> m_liveSessions; // session -> next media sequence

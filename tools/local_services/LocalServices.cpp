@@ -596,7 +596,7 @@ fnd::Result<std::unique_ptr<LocalServices>> LocalServices::start(LocalServicesOp
     if (!catalogue.ok())
         return catalogue.error();
     state->catalogue = std::move(catalogue).value();
-    state->streams = std::make_unique<HlsStreams>(*state->catalogue, state->options.segmentCacheBytes);
+    state->streams = std::make_unique<HlsStreams>(*state->catalogue, state->options.segmentCacheBytes, state->options.streamPicture);
 
     auto tvProvider = TVProviderService::create(*state->catalogue, state->options.tvProviderSignedIn);
     if (!tvProvider.ok())

@@ -95,6 +95,8 @@ struct LocalServicesOptions {
     std::optional<std::string> day;
     std::optional<int> timeOfDay;
     std::optional<StreamThrottle> streamThrottle;
+    // Every video stream at this size and rate in H.264, one variant (HlsStreams).
+    std::optional<StreamPicture> streamPicture;
 };
 
 class LocalServices {

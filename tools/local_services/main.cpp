@@ -36,6 +36,9 @@ constexpr const char* kUsage
       "                          every device counts as signed in with the TV provider ID\n"
       "  --throttle BITS:FROM-TO send segments FROM to TO of every stream at BITS bits a second\n"
       "                          (a slow network: the player steps its variant down, then up)\n"
+      "  --stream-picture WIDTHxHEIGHT@FPS\n"
+      "                          every video stream in one variant of that size and frame rate,\n"
+      "                          in H.264 (large pictures for a benchmark)\n"
       "  --help                  this text\n";
 
 struct Options {
@@ -81,7 +84,7 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
         }
         const bool takesValue = option == "--catalogue" || option == "--ports-file" || option == "--settings-dir" || option == "--telemetry-log"
             || option == "--port" || option == "--tv-provider-signed-in" || option == "--time-of-day" || option == "--date"
-            || option == "--throttle";
+            || option == "--throttle" || option == "--stream-picture";
         if (!takesValue)
             return "unknown argument " + option;
         if (i + 1 >= arguments.size())
@@ -120,6 +123,14 @@ std::optional<std::string> parseOptions(const std::vector<std::string>& argument
             throttle.fromSegment = from;
             throttle.untilSegment = to;
             options.services.streamThrottle = throttle;
+        } else if (option == "--stream-picture") {
+            qmlocal::StreamPicture picture;
+            int used = 0;
+            if (std::sscanf(value.c_str(), "%dx%d@%d%n", &picture.width, &picture.height, &picture.framesPerSecond, &used) != 3
+                || used != static_cast<int>(value.size()) || picture.width < 16 || picture.height < 16 || picture.width > 4096
+                || picture.height > 4096 || picture.width % 2 || picture.height % 2 || picture.framesPerSecond < 1 || picture.framesPerSecond > 120)
+                return "--stream-picture takes WIDTHxHEIGHT@FPS (even sizes from 16 to 4096, 1 to 120 frames a second), not " + value;
+            options.services.streamPicture = picture;
         } else if (option == "--port") {
             const size_t equals = value.find('=');
             auto service = qmlocal::serviceNamed(value.substr(0, equals));

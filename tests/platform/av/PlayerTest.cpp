@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -735,11 +736,17 @@ TEST_F(PlayerTest, APlayingLayerOnScreenAnimatesAndDecodesItsFramesInOrder)
             auto shown = layer->currentFrame();
             ASSERT_TRUE(shown);
             EXPECT_TRUE(samePicture(*shown, *due.value().image));
+            // The picture next changes when the playhead reaches the next frame of 25 a second.
+            auto next = layer->nextChange();
+            ASSERT_TRUE(next);
+            EXPECT_GE(*next, loop.loop().now());
+            EXPECT_LE(fnd::toSeconds(*next - loop.loop().now()), 0.04 + 1e-6);
         }
     }
     EXPECT_LE(layer->packetsDecoded() - decodedBefore, 2 * 25 + 25 + 2u);
     player->pause();
     EXPECT_FALSE(layer->isAnimating());
+    EXPECT_FALSE(layer->nextChange());
 }
 
 // A playing layer under an opaque full-screen view is not drawn, so it decodes no picture and
@@ -782,6 +789,18 @@ TEST_F(PlayerTest, ALayerUnderAnOpaqueScreenDecodesNoPictureWhileItsPlayerGoesOn
     frames(30);
     EXPECT_GT(layer->packetsDecoded(), 0u);
     EXPECT_TRUE(layer->isAnimating());
+    EXPECT_TRUE(layer->isDecoding());
+
+    // Covered again: after a second undrawn its decoding worker goes, and it decodes nothing more.
+    screen->setHidden(false);
+    frames(30);
+    EXPECT_TRUE(layer->isDecoding());
+    frames(31);
+    EXPECT_FALSE(layer->isDecoding());
+    const auto decoded = layer->packetsDecoded();
+    frames(60);
+    EXPECT_EQ(layer->packetsDecoded(), decoded);
+    EXPECT_NEAR(player->currentSeconds() - start, 4.5, 0.1);
     player->removeTimeObserver(token);
 }
 
@@ -838,6 +857,123 @@ TEST_F(PlayerTest, InTheWindowALayerUnderAnOpaqueScreenMakesNoFramesWhileItsPlay
     EXPECT_NEAR(static_cast<double>(display->framesDrawn() - uncovered), 50, 3);
     player->removeTimeObserver(token);
     player->pause();
+// On the manual clock the picture drawn is the one a decode from the key frame shows at the
+// playhead, however far ahead the decoding worker got: through play at the display's rate, after
+// jumps forward (within the reach followed frame by frame and past it) and back, and at once after
+// the layer is drawn at a size that has its pictures decoded smaller (the worker had made pictures
+// ahead at the size before).
+TEST_F(PlayerTest, TheFrameDrawnIsTheOneDueAtThePlayheadWhateverTheWorkerMadeAhead)
+{
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setPlayer(player);
+    auto view = ui::View::create({ 0, 0, 320, 180 });
+    layer->setFrame(view->bounds());
+    view->layer().addSublayer(layer);
+    auto expectedNow = [&] {
+        av::PlayerLayer fresh;
+        fresh.setPlayer(player);
+        return fresh.currentFrame();
+    };
+    auto samePicture = [](const gfx::Image& a, const gfx::Image& b) {
+        if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight())
+            return false;
+        for (int y = 0; y < a.pixelHeight(); y += 5) {
+            for (int x = 0; x < a.pixelWidth(); x += 5) {
+                if (a.pixelAt(x, y) != b.pixelAt(x, y))
+                    return false;
+            }
+        }
+        return true;
+    };
+    auto checkShown = [&] {
+        SCOPED_TRACE(player->currentSeconds());
+        auto expected = expectedNow();
+        auto shown = layer->currentFrame();
+        ASSERT_TRUE(expected && shown);
+        EXPECT_TRUE(samePicture(*shown, *expected));
+    };
+    player->play();
+    ASSERT_TRUE(loop.runUntilIdle());
+    ASSERT_NO_FATAL_FAILURE(checkShown());
+    EXPECT_TRUE(layer->isDecoding());
+    for (int frame = 0; frame < 40; ++frame) {
+        advance(1.0 / 60);
+        ASSERT_NO_FATAL_FAILURE(checkShown());
+    }
+    struct Jump {
+        double to;
+        const char* what;
+    };
+    for (const Jump& jump : { Jump { 0.6, "within the reach" }, Jump { 3.0, "past it" }, Jump { -2.5, "back" } }) {
+        SCOPED_TRACE(jump.what);
+        player->seekToTime(av::Time::withSeconds(player->currentSeconds() + jump.to, 90000));
+        ASSERT_TRUE(loop.runUntilIdle());
+        ASSERT_NO_FATAL_FAILURE(checkShown());
+        for (int frame = 0; frame < 10; ++frame) {
+            advance(1.0 / 60);
+            ASSERT_NO_FATAL_FAILURE(checkShown());
+        }
+    }
+
+    // Drawn at a quarter of the stream's width: the picture drawn is at that size from the first
+    // frame on, the one due at the playhead.
+    auto own = layer->currentFrame();
+    ASSERT_TRUE(own);
+    const int width = own->pixelWidth(), height = own->pixelHeight();
+    auto small = ui::View::create({ 0, 0, width / 4.0, height / 4.0 });
+    layer->setFrame(small->bounds());
+    small->layer().addSublayer(layer);
+    for (int frame = 0; frame < 10; ++frame) {
+        advance(1.0 / 60);
+        ui::ViewRenderer::imageOfView(*small, 1);
+        auto shown = layer->currentFrame();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->pixelWidth(), width / 4);
+        EXPECT_EQ(shown->pixelHeight(), height / 4);
+    }
+}
+
+// The decoding worker goes with the pictures it made ahead when the player's item goes or another
+// takes its place, and when the layer gets another player; the next drawing decodes the new item.
+TEST_F(PlayerTest, TheDecodingWorkerGoesWithItsPicturesWhenTheItemGoesOrIsReplaced)
+{
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setFrame({ 0, 0, 160, 90 });
+    player->play();
+    ASSERT_TRUE(loop.runUntilIdle());
+    // Shown, with the worker decoding ahead of it.
+    auto decodeAhead = [&]() -> std::weak_ptr<gfx::Image> {
+        auto shown = layer->currentFrame();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(layer->isDecoding());
+        return shown;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool showsAgain;
+    };
+    const std::vector<Case> cases {
+        { "the item replaced", [&] { player->replaceCurrentItemWithPlayerItem(av::PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(streams.url("/streams/QZVT1002.m3u8?pbs=b")))); }, true },
+        { "another player", [&] { layer->setPlayer(load("/streams/QZVT1003.m3u8?pbs=c", 1500000)); }, true },
+        { "the item gone", [&] { layer->player()->replaceCurrentItemWithPlayerItem(nullptr); }, false },
+    };
+    layer->setPlayer(player);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto shown = decodeAhead();
+        c.change();
+        ASSERT_TRUE(loop.runUntilIdle());
+        EXPECT_FALSE(layer->isDecoding());
+        EXPECT_EQ(layer->picturesHeld(), 0u);
+        EXPECT_TRUE(shown.expired()) << "the picture shown before is still held";
+        layer->player()->play();
+        ASSERT_TRUE(loop.runUntilIdle());
+        EXPECT_EQ(layer->currentFrame() != nullptr, c.showsAgain);
+        EXPECT_EQ(layer->isDecoding(), c.showsAgain);
+    }
 }
 
 TEST_F(PlayerTest, StreamQueriesStayOutOfTheTrace)
