@@ -73,8 +73,9 @@ measure() {
     local url
     url=$(grep -o "\"url\":\"[^\"]*$stream_pattern[^\"]*\"" "$trace" | tail -n 1 | sed -e 's/^"url":"//' -e 's/"$//' -e 's/?REDACTED$//')
     # The picture in the window: the landscape player fills the window's width with a 16:9 picture.
-    local window_width
-    window_width=$(xdotool search --onlyvisible --pid "$app" getwindowgeometry 2>/dev/null | sed -n 's/^ *Geometry: \([0-9]*\)x.*/\1/p' | head -n 1)
+    local window_id window_width
+    window_id=$(timeout 10 xdotool search --sync --onlyvisible --pid "$app" 2>/dev/null | head -n 1)
+    window_width=$(xdotool getwindowgeometry --shell "$window_id" 2>/dev/null | sed -n 's/^WIDTH=//p')
     local sizes=("stream" "window")
     local size
     for size in "${sizes[@]}"; do
