@@ -223,7 +223,9 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
                                             "wait-for alert-dismissed 60 OK\n"
                                             "wait 1\n"
                                             "snapshot after\n"
-                                            "wait 5\n";
+                                            // The window stays while the test takes its screenshots
+                                            // (seconds each on a busy machine), then the run ends.
+                                            "wait 30\n";
     const auto fifo = folder / "trace.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
