@@ -857,6 +857,8 @@ TEST_F(PlayerTest, InTheWindowALayerUnderAnOpaqueScreenMakesNoFramesWhileItsPlay
     EXPECT_NEAR(static_cast<double>(display->framesDrawn() - uncovered), 50, 3);
     player->removeTimeObserver(token);
     player->pause();
+}
+
 // On the manual clock the picture drawn is the one a decode from the key frame shows at the
 // playhead, however far ahead the decoding worker got: through play at the display's rate, after
 // jumps forward (within the reach followed frame by frame and past it) and back, and at once after
