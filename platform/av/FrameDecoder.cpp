@@ -109,12 +109,18 @@ fnd::Result<VideoFrame> FrameDecoder::convert(AVFrame* frame)
     sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, destination, destinationStride);
     cairo_surface_mark_dirty(surface);
 
+    VideoFrame out = describe(frame);
+    out.image = gfx::Image::imageWithSurface(surface, 1);
+    return out;
+}
+
+VideoFrame FrameDecoder::describe(const AVFrame* frame)
+{
     VideoFrame out;
     const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
     out.time = pts == AV_NOPTS_VALUE ? 0 : packetSeconds(pts);
     out.duration = frame->pkt_duration > 0 ? packetSeconds(frame->pkt_duration) : 0;
     out.isKey = frame->key_frame;
-    out.image = gfx::Image::imageWithSurface(surface, 1);
     return out;
 }
 
@@ -123,6 +129,10 @@ fnd::Result<std::vector<VideoFrame>> FrameDecoder::convertAll(const Packet* pack
     std::vector<VideoFrame> frames;
     std::optional<fnd::Error> failure;
     auto sent = run(packet, [&](AVFrame* frame) {
+        if (VideoFrame described = describe(frame); described.duration > 0 && described.time + described.duration <= m_skipEndingBy) {
+            frames.push_back(std::move(described));
+            return;
+        }
         auto converted = convert(frame);
         if (converted.ok())
             frames.push_back(std::move(converted).value());

@@ -49,6 +49,9 @@ public:
     // The size of the images made from now on, in pixels; nothing (the default) keeps each
     // picture's own size.
     void setOutputSize(std::optional<std::pair<int, int>> size) { m_outputSize = size; }
+    // Pictures that end at or before this time (seconds, by their duration) are not converted:
+    // their frames come without an image (decoding that catches up with a playhead ahead of it).
+    void setSkipPicturesEndingBy(double seconds) { m_skipEndingBy = seconds; }
 
     // Receives the closed-caption bytes (A/53 cc_data) of each picture decoded that carries some,
     // with the picture's time in seconds; called on the thread that decodes.
@@ -74,6 +77,8 @@ private:
     // sink.
     fnd::Result<bool> run(const Packet* packet, const std::function<void(AVFrame*)>& sink);
     fnd::Result<VideoFrame> convert(AVFrame* frame);
+    // The frame's times and kind, without its picture.
+    static VideoFrame describe(const AVFrame* frame);
     // run() with every frame converted.
     fnd::Result<std::vector<VideoFrame>> convertAll(const Packet* packet);
 
@@ -82,6 +87,7 @@ private:
     SwsContext* m_scaler = nullptr;
     AVFrame* m_frame = nullptr;
     std::optional<std::pair<int, int>> m_outputSize;
+    double m_skipEndingBy = -1e300;
     CaptionSink m_captionSink;
 };
 

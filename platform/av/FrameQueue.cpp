@@ -4,8 +4,10 @@
 
 namespace av {
 
-FrameQueue::FrameQueue(std::shared_ptr<const SegmentReader> segment, int streamIndex, std::unique_ptr<FrameDecoder> decoder, size_t start)
-    : m_segment(std::move(segment)), m_streamIndex(streamIndex), m_decoder(std::move(decoder)), m_nextPacket(start)
+FrameQueue::FrameQueue(std::shared_ptr<const SegmentReader> segment, int streamIndex, std::unique_ptr<FrameDecoder> decoder, size_t start,
+    bool skipPassedPictures)
+    : m_segment(std::move(segment)), m_streamIndex(streamIndex), m_skipPassedPictures(skipPassedPictures), m_decoder(std::move(decoder)),
+      m_nextPacket(start)
 {
     m_worker = std::thread([this] { work(); });
 }
@@ -73,11 +75,13 @@ void FrameQueue::work()
     const auto& packets = m_segment->packets();
     for (;;) {
         std::optional<std::optional<std::pair<int, int>>> resize;
+        double playhead = 0;
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [&] { return m_stopping || hasRoom(); });
             if (m_stopping)
                 return;
+            playhead = m_playhead;
             if (m_outputSizeChanged) {
                 resize = m_outputSize;
                 m_outputSizeChanged = false;
@@ -85,6 +89,8 @@ void FrameQueue::work()
         }
         if (resize)
             m_decoder->setOutputSize(*resize);
+        if (m_skipPassedPictures)
+            m_decoder->setSkipPicturesEndingBy(playhead);
         while (m_nextPacket < packets.size() && packets[m_nextPacket].streamIndex != m_streamIndex)
             ++m_nextPacket;
         const bool last = m_nextPacket == packets.size();
@@ -95,8 +101,10 @@ void FrameQueue::work()
             if (!last)
                 ++m_packetsDecoded;
             if (made.ok()) {
-                for (auto& frame : made.value())
+                for (auto& frame : made.value()) {
+                    m_picturesMade += frame.image != nullptr;
                     m_frames.push_back(std::move(frame));
+                }
             }
             dropPassedPictures();
             m_ended = last;
@@ -139,6 +147,12 @@ std::optional<double> FrameQueue::nextFrameTime() const
     if (m_frames.empty())
         return std::nullopt;
     return m_frames.front().time;
+}
+
+uint64_t FrameQueue::picturesMade() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_picturesMade;
 }
 
 uint64_t FrameQueue::packetsDecoded() const

@@ -35,7 +35,12 @@ public:
     static constexpr size_t kPictureBudgetBytes = 12 << 20;
 
     // Decodes `segment`'s packets of the decoder's stream (`streamIndex`) from packet `start` on.
-    FrameQueue(std::shared_ptr<const SegmentReader> segment, int streamIndex, std::unique_ptr<FrameDecoder> decoder, size_t start);
+    // With `skipPassedPictures`, pictures that end before the playhead (as last told) are not even
+    // converted: a worker that fell behind catches up at the decoder's speed. (Which ones it skips
+    // then depends on how far behind it was: not for a taker that must see the same frames every
+    // time.)
+    FrameQueue(std::shared_ptr<const SegmentReader> segment, int streamIndex, std::unique_ptr<FrameDecoder> decoder, size_t start,
+        bool skipPassedPictures = false);
     ~FrameQueue();
     FrameQueue(const FrameQueue&) = delete;
     FrameQueue& operator=(const FrameQueue&) = delete;
@@ -66,6 +71,8 @@ public:
     // Packets handed to the decoder so far, and the pictures made and not taken (how many, and
     // their bytes).
     uint64_t packetsDecoded() const;
+    // Pictures converted so far.
+    uint64_t picturesMade() const;
     size_t picturesHeld() const;
     size_t pictureBytesHeld() const;
 
@@ -82,6 +89,7 @@ private:
 
     const std::shared_ptr<const SegmentReader> m_segment;
     const int m_streamIndex;
+    const bool m_skipPassedPictures;
     std::unique_ptr<FrameDecoder> m_decoder; // the worker's
     size_t m_nextPacket; // the worker's
 
@@ -94,6 +102,7 @@ private:
     bool m_ended = false; // the worker handed over the last frame
     bool m_stopping = false;
     uint64_t m_packetsDecoded = 0;
+    uint64_t m_picturesMade = 0;
     std::thread m_worker;
 };
 

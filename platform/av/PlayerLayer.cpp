@@ -88,7 +88,9 @@ bool PlayerLayer::restartAt(const PlayheadPicture& picture, const StreamInfo& vi
     // The first pictures already at the size asked for. The captions come as the worker decodes.
     decoder.value()->setOutputSize(size);
     decoder.value()->setCaptionSink([captions = m_captions](double time, const uint8_t* data, size_t size) { captions->receive(time, data, size); });
-    m_queue = std::make_unique<FrameQueue>(picture.segment, video.index, std::move(decoder).value(), *start);
+    // On a real clock a worker behind the playhead skips the pictures already passed.
+    const bool realClock = fnd::RunLoop::main().manualClock() == nullptr;
+    m_queue = std::make_unique<FrameQueue>(picture.segment, video.index, std::move(decoder).value(), *start, realClock);
     m_queueSize = size;
     m_restartedAt = picture.streamTime;
     return true;

@@ -48,11 +48,11 @@ protected:
             videoPackets += packet.streamIndex == video->index;
     }
 
-    std::unique_ptr<av::FrameQueue> queueFromStart() const
+    std::unique_ptr<av::FrameQueue> queueFromStart(bool skipPassedPictures = false) const
     {
         auto decoder = av::FrameDecoder::create(*video);
         EXPECT_TRUE(decoder.ok());
-        return std::make_unique<av::FrameQueue>(segment, video->index, std::move(decoder).value(), 0);
+        return std::make_unique<av::FrameQueue>(segment, video->index, std::move(decoder).value(), 0, skipPassedPictures);
     }
 
     // The picture a decode from the key frame at or before the time shows.
@@ -129,6 +129,18 @@ TEST_F(FrameQueueTest, AfterAJumpItCatchesUpWithThePlayheadAndConvertsToTheSizeA
     ASSERT_TRUE(last.image);
     EXPECT_EQ(last.image->pixelWidth(), 40);
     EXPECT_EQ(last.image->pixelHeight(), 22);
+
+    // Every picture was made (the ones passed then dropped) ...
+    EXPECT_GE(queue->picturesMade(), taken.frames.size());
+    // ... unless pictures already passed are skipped: then those the worker made before it knew of
+    // the jump, and the one due.
+    auto skipping = queueFromStart(true);
+    auto caughtUp = skipping->take(12.5, av::FrameQueue::kWaitAsLongAsItTakes);
+    ASSERT_EQ(caughtUp.frames.size(), 63u);
+    ASSERT_TRUE(caughtUp.frames.back().image);
+    EXPECT_NEAR(caughtUp.frames.back().time, 12.48, 1e-6);
+    // (The worker goes on meanwhile, up to a full queue after the one due.)
+    EXPECT_LE(skipping->picturesMade(), 2 * av::FrameQueue::kCapacity + 1);
 
     // A queue let go while its worker waits for room ends.
     auto full = queueFromStart();
