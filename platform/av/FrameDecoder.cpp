@@ -94,11 +94,17 @@ fnd::Result<VideoFrame> FrameDecoder::convert(AVFrame* frame)
     const int height = m_outputSize ? m_outputSize->second : frame->height;
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
         return decoderError(kFrameDecoderErrorConversionFailed, "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " cannot be made");
-    m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height, AV_PIX_FMT_RGB32,
-        SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // A picture scaled to an odd size sends libswscale down its full-chroma path, several times
+    // slower, and makes it set its context up again for every picture (it changes the flags it was
+    // asked for, so the cached context never matches): scaled pictures are made at the even size
+    // at or above the one asked for, and the picture is their top left part of that size.
+    const int scaledWidth = m_outputSize ? (width + 1) & ~1 : width;
+    const int scaledHeight = m_outputSize ? (height + 1) & ~1 : height;
+    m_scaler = sws_getCachedContext(m_scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), scaledWidth, scaledHeight,
+        AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!m_scaler)
         return decoderError(kFrameDecoderErrorConversionFailed, "the picture's pixel format cannot be converted");
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, scaledWidth, scaledHeight);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return decoderError(kFrameDecoderErrorConversionFailed, "no memory for a picture");
@@ -108,6 +114,19 @@ fnd::Result<VideoFrame> FrameDecoder::convert(AVFrame* frame)
     int destinationStride[4] = { cairo_image_surface_get_stride(surface), 0, 0, 0 };
     sws_scale(m_scaler, frame->data, frame->linesize, 0, frame->height, destination, destinationStride);
     cairo_surface_mark_dirty(surface);
+    if (scaledWidth != width || scaledHeight != height) {
+        // The part shown shares the pixels and keeps the whole picture alive.
+        static cairo_user_data_key_t wholePicture;
+        cairo_surface_t* part = cairo_image_surface_create_for_data(destination[0], CAIRO_FORMAT_RGB24, width, height, destinationStride[0]);
+        if (cairo_surface_status(part) != CAIRO_STATUS_SUCCESS
+            || cairo_surface_set_user_data(part, &wholePicture, surface, [](void* whole) { cairo_surface_destroy(static_cast<cairo_surface_t*>(whole)); })
+                != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(part);
+            cairo_surface_destroy(surface);
+            return decoderError(kFrameDecoderErrorConversionFailed, "no memory for a picture");
+        }
+        surface = part;
+    }
 
     VideoFrame out = describe(frame);
     out.image = gfx::Image::imageWithSurface(surface, 1);

@@ -148,6 +148,30 @@ TEST_F(FrameQueueTest, AfterAJumpItCatchesUpWithThePlayheadAndConvertsToTheSizeA
     full.reset();
 }
 
+// A picture made at an odd size is that size, the top left of the picture made at the even size
+// above it (libswscale is not asked for odd sizes: it would take its slow full-chroma path).
+TEST_F(FrameQueueTest, PicturesOfAnOddSizeAreThePartOfTheEvenSizeAbove)
+{
+    auto made = [&](int width, int height) {
+        auto decoder = av::FrameDecoder::create(*video);
+        EXPECT_TRUE(decoder.ok());
+        decoder.value()->setOutputSize(std::pair { width, height });
+        auto frame = decoder.value()->frameAtTime(*segment, 11);
+        EXPECT_TRUE(frame.ok());
+        return frame.ok() ? frame.value().image : nullptr;
+    };
+    const auto odd = made(41, 23);
+    const auto even = made(42, 24);
+    ASSERT_TRUE(odd && even);
+    EXPECT_EQ(odd->pixelWidth(), 41);
+    EXPECT_EQ(odd->pixelHeight(), 23);
+    ASSERT_EQ(even->pixelWidth(), 42);
+    for (int y = 0; y < 23; ++y) {
+        for (int x = 0; x < 41; ++x)
+            ASSERT_EQ(odd->pixelAt(x, y), even->pixelAt(x, y)) << x << ", " << y;
+    }
+}
+
 // Large pictures are decoded fewer ahead (two of 1920 x 1080 rather than four), and still every
 // frame comes, the one due with its picture.
 TEST_F(FrameQueueTest, LargePicturesAreHeldFewerAheadWithinTheBudget)
