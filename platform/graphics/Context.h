@@ -58,7 +58,8 @@ enum class BlendMode {
 // Whether drawing an image at another size keeps the copy it scales the image to (with the image,
 // for the frames after), or scales the pixels as it draws them where they are drawn, for a picture
 // shown for a moment (a video's frame, a frame of an animation); a picture drawn at under three
-// quarters of its size is drawn from a kept copy either way.
+// quarters of its size is drawn from a kept copy either way, and an enlarged one never keeps one
+// (it would be larger than the picture, and bilinear scaling costs little more than a copy).
 enum class ScaledCopy {
     Kept,
     NotKept,

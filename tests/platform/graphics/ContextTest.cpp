@@ -403,9 +403,11 @@ std::vector<uint32_t> drawnByCairo(const gfx::Image& picture, int left, int top,
 
 // At a window's scale (1.79 pixels a point) a picture lands on whole pixels, scaled once for the
 // size it is drawn at: every pixel is what cairo makes of the picture scaled onto that box (none
-// half covered at its edges), the copy is kept with the picture and serves the next frame as it
-// is, and a picture drawn at its own size is copied without a copy of its own. A picture shown for
-// a moment (NotKept) near its size or enlarged keeps nothing and is drawn where it is.
+// half covered at its edges), the copy of a shrunk picture is kept with it and serves the next
+// frame as it is, a picture drawn at its own size is copied without a copy of its own, and an
+// enlarged one is scaled onto its whole pixels as it is drawn, keeping no copy larger than itself.
+// A picture shown for a moment (NotKept) near its size or enlarged keeps nothing and is drawn
+// where it is.
 TEST(ContextTest, PicturesLandOnWholePixelsScaledOnceForTheSizeTheyAreDrawnAt)
 {
     constexpr double kScale = 1.79;
@@ -427,7 +429,7 @@ TEST(ContextTest, PicturesLandOnWholePixelsScaledOnceForTheSizeTheyAreDrawnAt)
         const int width = static_cast<int>(std::lround(160 * c.factor)), height = static_cast<int>(std::lround(100 * c.factor));
         const gfx::Rect rect { x, y, 160 * c.factor / kScale, 100 * c.factor / kScale };
         const auto expected = drawnByCairo(*ramps(160, 100), 6, 5, width, height, c.alpha);
-        const bool ownSize = c.factor == 1.0;
+        const bool noCopy = c.factor >= 1.0; // its own size, or enlarged
 
         auto picture = ramps(160, 100);
         std::vector<uint32_t> firstFrame;
@@ -436,9 +438,9 @@ TEST(ContextTest, PicturesLandOnWholePixelsScaledOnceForTheSizeTheyAreDrawnAt)
             target.context->setAlpha(c.alpha);
             target.context->drawImage(*picture, rect);
             expectSamePicture(target.pixels(), expected);
-            const std::vector<std::pair<int, int>> keptSizes = ownSize ? std::vector<std::pair<int, int>> {} : std::vector { std::pair { width, height } };
+            const std::vector<std::pair<int, int>> keptSizes = noCopy ? std::vector<std::pair<int, int>> {} : std::vector { std::pair { width, height } };
             EXPECT_EQ(picture->scaledSizes(), keptSizes);
-            if (ownSize)
+            if (noCopy)
                 continue;
             // The kept copy is the one the next frame draws: not made again.
             cairo_surface_t* kept = picture->surfaceAtSize(width, height);
