@@ -1,6 +1,7 @@
 // Scrolling screens full of large pictures, a row a step, as the window shows them: each
 // iteration is one frame of the main thread (the run loop's 1/60 s turn with the animation's step,
-// the layout, and the window drawn into its frame buffer). The pictures are feature pictures of
+// the layout, and the window drawn into its frame buffer as the display draws it: where the frame's
+// changes say, scrolled contents moved as pixels; presenting to the window is not counted). The pictures are feature pictures of
 // 1920 x 1080 pixels as the local images service draws them (at full size, as a service that
 // ignores the asked size would send them). The argument is the window's pixels per point times
 // 100: 200 is the device's own scale, 179 and 156 what a phone's and a tablet's window are fitted
@@ -23,9 +24,10 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/graphics/ImageContext.h"
 #include "platform/sdk/ProviderAuthenticationClient.h"
 #include "platform/ui/AnimationEngine.h"
+#include "platform/ui/Damage.h"
+#include "platform/ui/FrameCanvas.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewRenderer.h"
@@ -47,6 +49,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,25 +62,31 @@ std::shared_ptr<gfx::Image> featurePicture(int n)
     return png ? gfx::Image::imageWithData(*png, 2).value() : nullptr;
 }
 
-// The window drawn into the screen's frame buffer, which lives on from frame to frame.
+// The window drawn into the screen's frame buffer, which lives on from frame to frame, as the
+// display draws it: where the frame's changes say (the first frame whole), scrolled contents moved
+// as pixels.
 class Frame {
 public:
     Frame(const std::shared_ptr<ui::Window>& window, double scale)
         : m_window(window)
-        , m_buffer(window->bounds().size, /*opaque=*/true, scale)
     {
+        ui::Damage::setTracking(true);
+        const gfx::Rect bounds = window->bounds();
+        m_buffer.resize(bounds, static_cast<int>(std::ceil(bounds.width() * scale - 1e-9)), static_cast<int>(std::ceil(bounds.height() * scale - 1e-9)), scale);
     }
+    ~Frame() { ui::Damage::setTracking(false); }
     void draw()
     {
         m_window->layoutIfNeeded();
-        m_buffer.context().clearRect(m_window->bounds());
-        ui::ViewRenderer::drawView(*m_window, m_buffer.context());
+        const std::vector<std::shared_ptr<ui::Window>> windows { m_window };
+        m_buffer.draw(windows, ui::Damage::take(&windows), std::exchange(m_first, false));
         benchmark::ClobberMemory();
     }
 
 private:
     std::shared_ptr<ui::Window> m_window;
-    gfx::ImageContext m_buffer;
+    ui::FrameCanvas m_buffer;
+    bool m_first = true;
 };
 
 double threadSeconds()

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace ui {
@@ -20,6 +21,15 @@ struct State {
     // The views of view animations and the views playing frames, where the last take found them.
     std::map<const View*, std::pair<std::weak_ptr<const View>, gfx::Rect>> moving;
     std::vector<std::weak_ptr<View>> playing;
+    // Layers whose bounds' origin moved since the last take: where they showed, and where their
+    // contents could be moved, before the first move.
+    struct Scrolled {
+        std::weak_ptr<const Layer> layer;
+        std::optional<gfx::Rect> extent;
+        std::optional<gfx::Rect> area;
+        gfx::Point origin;
+    };
+    std::vector<Scrolled> scrolled;
     std::function<void()> observer;
     bool told = false; // the observer heard of the damage since the last take
 };
@@ -106,6 +116,7 @@ void Damage::setTracking(bool tracking)
     s.marked.clear();
     s.moving.clear();
     s.playing.clear();
+    s.scrolled.clear();
     s.told = false;
     damage_detail::tracking = tracking;
 }
@@ -126,6 +137,22 @@ void Damage::layerWillChange(const Layer& layer)
         layer.m_damageMarked = true;
         state().marked.push_back(std::move(weak));
     }
+    tell();
+}
+
+void Damage::layerWillScroll(const Layer& layer)
+{
+    if (!damage_detail::tracking || layer.m_damageMarked || !ViewRenderer::isInWindow(layer))
+        return;
+    auto& s = state();
+    if (std::any_of(s.scrolled.begin(), s.scrolled.end(), [&](const State::Scrolled& entry) { return entry.layer.lock().get() == &layer; }))
+        return;
+    auto weak = layer.weak_from_this();
+    if (weak.expired()) {
+        layerWillChange(layer);
+        return;
+    }
+    s.scrolled.push_back({ std::move(weak), ViewRenderer::screenExtent(layer), ViewRenderer::scrollingArea(layer), layer.bounds().origin });
     tell();
 }
 
@@ -154,14 +181,52 @@ bool Damage::hasMotion()
 bool Damage::isClean()
 {
     const auto& s = state();
-    return s.rects.empty() && s.marked.empty() && !hasMotion();
+    return s.rects.empty() && s.marked.empty() && s.scrolled.empty() && !hasMotion();
 }
 
-std::vector<gfx::Rect> Damage::take()
+Damage::Frame Damage::take(const std::vector<std::shared_ptr<Window>>* windows)
 {
     auto& s = state();
     if (!damage_detail::tracking)
         return {};
+    // Contents that scrolled where they can be moved, in a place of the screen that stayed, are
+    // moved, and what is drawn over them is drawn again; others are drawn again where they showed
+    // and show (a layer also changed otherwise is, through its mark).
+    struct Candidate {
+        std::shared_ptr<const Layer> layer;
+        Scroll scroll;
+        std::vector<gfx::Rect> over;
+    };
+    std::vector<Candidate> candidates;
+    for (auto& entry : s.scrolled) {
+        auto layer = entry.layer.lock();
+        if (!layer)
+            continue;
+        if (!layer->m_damageMarked && entry.area && !(layer->bounds().origin == entry.origin)) {
+            std::vector<gfx::Rect> over;
+            if (auto area = ViewRenderer::scrollingArea(*layer, &over, windows); area && *area == *entry.area) {
+                candidates.push_back({ layer, { *area, entry.origin, layer->bounds().origin }, std::move(over) });
+                continue;
+            }
+        }
+        if (entry.extent && !entry.extent->isEmpty())
+            s.rects.push_back(*entry.extent);
+        if (!layer->m_damageMarked)
+            addExtent(*layer);
+    }
+    s.scrolled.clear();
+    Frame frame;
+    for (auto& candidate : candidates) {
+        // One within another (a scroll view in a scroll view, both scrolled): drawn again.
+        const bool alone = std::none_of(candidates.begin(), candidates.end(),
+            [&](const Candidate& other) { return &other != &candidate && other.scroll.area.intersects(candidate.scroll.area); });
+        if (alone) {
+            frame.scrolls.push_back(candidate.scroll);
+            s.rects.insert(s.rects.end(), candidate.over.begin(), candidate.over.end());
+        } else {
+            s.rects.push_back(candidate.scroll.area);
+        }
+    }
     for (const auto& weak : s.marked) {
         if (auto layer = weak.lock()) {
             layer->m_damageMarked = false;
@@ -195,7 +260,8 @@ std::vector<gfx::Rect> Damage::take()
         return !view->isContentAnimating();
     });
     s.told = false;
-    return joined(std::exchange(s.rects, {}));
+    frame.rects = joined(std::exchange(s.rects, {}));
+    return frame;
 }
 
 } // namespace ui

@@ -21,6 +21,7 @@ namespace ui {
 
 class Layer;
 class View;
+class Window;
 
 namespace damage_detail {
 inline bool tracking = false;
@@ -37,6 +38,11 @@ public:
 
     // A layer (with all it holds) is about to change how it shows.
     static void layerWillChange(const Layer& layer);
+    // A layer's bounds' origin is about to move what it holds within it (a scroll view's offset):
+    // when what it holds can be moved as pixels (ViewRenderer::scrollingArea) and its place on the
+    // screen stays, the damage says so (Frame::scrolls), with what is drawn over it; else it is
+    // damaged as a change, where it showed and where it shows.
+    static void layerWillScroll(const Layer& layer);
     // A part of the screen, in points.
     static void addRect(const gfx::Rect& rect);
     // An image view that plays its frames: damaged at each frame until it stops.
@@ -46,9 +52,23 @@ public:
     static bool hasMotion();
     // Whether nothing is damaged and nothing moves.
     static bool isClean();
+    // Contents moved within a part of the screen (screen points) from one origin of their layer's
+    // bounds to another: their pixels, moved by as much, show them at the new one.
+    struct Scroll {
+        gfx::Rect area;
+        gfx::Point from;
+        gfx::Point to;
+    };
+    struct Frame {
+        std::vector<gfx::Rect> rects;
+        std::vector<Scroll> scrolls; // in separate parts of the screen
+    };
     // The damage since the last take, as rectangles in screen points (a view animation's and
-    // a playing view's frame included); empty when nothing changed.
-    static std::vector<gfx::Rect> take();
+    // a playing view's frame included) and contents to move; empty when nothing changed. The
+    // rectangles are the places to draw again once the contents are moved, but for those of
+    // them that lay over the contents before they moved (see FrameCanvas). The windows drawn are
+    // `windows` (back to front), the application's when not given.
+    static Frame take(const std::vector<std::shared_ptr<Window>>* windows = nullptr);
     // Rectangles that overlap joined into one, and at most a few in all.
     static std::vector<gfx::Rect> joined(std::vector<gfx::Rect> rects);
 };

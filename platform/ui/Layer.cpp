@@ -16,6 +16,13 @@ Layer::~Layer()
 
 void Layer::setBounds(const gfx::Rect& bounds)
 {
+    // The origin alone moving moves what the layer holds within it (a scroll view's offset): the
+    // display may move the pixels already drawn.
+    if (damage_detail::tracking && bounds.size == m_bounds.size && !(bounds.origin == m_bounds.origin)) {
+        Damage::layerWillScroll(*this);
+        m_bounds = bounds;
+        return;
+    }
     changeTo(m_bounds, bounds);
 }
 

@@ -256,8 +256,6 @@ ScreenDisplay::~ScreenDisplay()
         m_pollCall->cancel();
     m_watcher.reset();
     SDL_StopTextInput();
-    if (m_canvas)
-        cairo_surface_destroy(m_canvas);
     SDL_DestroyWindow(sdlWindow(m_window));
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -465,70 +463,13 @@ gfx::Rect ScreenDisplay::windowFrame() const
     return { static_cast<double>(x), static_cast<double>(y), static_cast<double>(width), static_cast<double>(height) };
 }
 
-namespace {
-
-// How often a frame draws again the blurs its clip cut through.
-constexpr int kMostBlurPasses = 3;
-
-} // namespace
-
-std::vector<ScreenDisplay::PixelRect> ScreenDisplay::pixelRects(const std::vector<gfx::Rect>& rects) const
-{
-    const int width = cairo_image_surface_get_width(m_canvas), height = cairo_image_surface_get_height(m_canvas);
-    std::vector<PixelRect> pixels;
-    for (const auto& rect : rects) {
-        const int x0 = std::clamp(static_cast<int>(std::floor(rect.minX() * m_scale)), 0, width);
-        const int y0 = std::clamp(static_cast<int>(std::floor(rect.minY() * m_scale)), 0, height);
-        const int x1 = std::clamp(static_cast<int>(std::ceil(rect.maxX() * m_scale)), 0, width);
-        const int y1 = std::clamp(static_cast<int>(std::ceil(rect.maxY() * m_scale)), 0, height);
-        if (x1 > x0 && y1 > y0)
-            pixels.push_back({ x0, y0, x1 - x0, y1 - y0 });
-    }
-    return pixels;
-}
-
-std::vector<gfx::Rect> ScreenDisplay::render(const std::vector<PixelRect>& rects)
-{
-    cairo_t* cr = cairo_create(m_canvas);
-    // Only what changed is drawn again: the rest of the frame is the last one's.
-    for (const auto& rect : rects)
-        cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
-    cairo_clip(cr);
-    const gfx::Rect screen = Screen::mainScreen().bounds();
-    const auto& windows = Application::sharedApplication().windows();
-    // Opaque: what no window covers is black, as on the device (nothing to clear under a window
-    // that covers the screen with opaque colour).
-    const auto first = std::find_if(windows.begin(), windows.end(), [](const auto& window) { return !window->isHidden(); });
-    if (first == windows.end() || !ViewRenderer::coversWithOpaqueColour(**first, screen)) {
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
-    }
-    cairo_scale(cr, m_scale, m_scale);
-    std::vector<gfx::Rect> cutBlurs;
-    {
-        gfx::Context context(cr, m_scale);
-        std::vector<gfx::Rect> clipRects;
-        for (const auto& rect : rects)
-            clipRects.push_back({ rect.x / m_scale, rect.y / m_scale, rect.width / m_scale, rect.height / m_scale });
-        ViewRenderer::OnlyWithinClip onlyWithinClip(std::move(clipRects));
-        for (const auto& window : windows) {
-            if (!window->isHidden())
-                ViewRenderer::drawView(*window, context);
-        }
-        cutBlurs = onlyWithinClip.cutBlurs();
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(m_canvas);
-    return cutBlurs;
-}
-
 SDL_Surface* ScreenDisplay::shownPixels() const
 {
     // The window's own pixels (what the display server was last sent) are what a frame is compared
     // with: no copy of them is kept. They compare row for row when they have the frame's layout.
     SDL_Surface* target = SDL_GetWindowSurface(sdlWindow(m_window));
-    if (!target || target->format->format != SDL_PIXELFORMAT_RGB888 || target->w != cairo_image_surface_get_width(m_canvas)
-        || target->h != cairo_image_surface_get_height(m_canvas))
+    if (!target || target->format->format != SDL_PIXELFORMAT_RGB888 || target->w != cairo_image_surface_get_width(m_frame.surface())
+        || target->h != cairo_image_surface_get_height(m_frame.surface()))
         return nullptr;
     return target;
 }
@@ -538,8 +479,8 @@ std::optional<ScreenDisplay::PixelRect> ScreenDisplay::changedPart(const PixelRe
     SDL_Surface* shownSurface = m_shownValid ? shownPixels() : nullptr;
     if (!shownSurface)
         return rect;
-    const int stride = cairo_image_surface_get_stride(m_canvas);
-    const unsigned char* drawn = cairo_image_surface_get_data(m_canvas);
+    const int stride = cairo_image_surface_get_stride(m_frame.surface());
+    const unsigned char* drawn = cairo_image_surface_get_data(m_frame.surface());
     const auto* shown = static_cast<const unsigned char*>(shownSurface->pixels);
     const size_t rowBytes = static_cast<size_t>(rect.width) * 4;
     auto rowDiffers = [&](int y) {
@@ -568,8 +509,8 @@ std::optional<ScreenDisplay::PixelRect> ScreenDisplay::changedPart(const PixelRe
 
 void ScreenDisplay::present(const std::vector<PixelRect>& rects)
 {
-    const int width = cairo_image_surface_get_width(m_canvas), height = cairo_image_surface_get_height(m_canvas);
-    const int stride = cairo_image_surface_get_stride(m_canvas);
+    const int width = cairo_image_surface_get_width(m_frame.surface()), height = cairo_image_surface_get_height(m_frame.surface());
+    const int stride = cairo_image_surface_get_stride(m_frame.surface());
     int firstRow = height, endRow = 0;
     for (const auto& rect : rects)
         firstRow = std::min(firstRow, rect.y), endRow = std::max(endRow, rect.y + rect.height);
@@ -577,7 +518,7 @@ void ScreenDisplay::present(const std::vector<PixelRect>& rects)
     SDL_Surface* target = SDL_GetWindowSurface(sdlWindow(m_window));
     if (!target)
         return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(m_canvas), width, height, 32, stride, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(m_frame.surface()), width, height, 32, stride, SDL_PIXELFORMAT_RGB888);
     if (!source)
         return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
@@ -634,33 +575,17 @@ bool ScreenDisplay::drawFrame()
             window->layoutIfNeeded();
     }
     m_preparing = false;
-    std::vector<gfx::Rect> damage = Damage::take();
+    Damage::Frame damage = Damage::take();
     const gfx::Rect screen = Screen::mainScreen().bounds();
     const auto [width, height] = windowPixelSize(screen.size, m_scale);
-    if (!m_canvas || cairo_image_surface_get_width(m_canvas) != width || cairo_image_surface_get_height(m_canvas) != height) {
+    if (m_frame.resize(screen, width, height, m_scale)) {
         // A new size: the frame is made afresh, and shown whole.
-        if (m_canvas)
-            cairo_surface_destroy(m_canvas);
-        m_canvas = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
         m_shownValid = false;
-        damage = { screen };
-    } else if (!m_shownValid) {
-        damage = { screen };
     }
-    std::vector<PixelRect> drawn = pixelRects(damage);
+    const std::vector<PixelRect> drawn = m_frame.draw(Application::sharedApplication().windows(), std::move(damage), !m_shownValid);
     if (drawn.empty())
         return false; // nothing on screen changed: no frame
-    auto cutBlurs = render(drawn);
     ++m_framesDrawn;
-    // A blur the clip cut through (a backdrop's, a shadow's) read pixels of the last frame: the
-    // frame is drawn again with all it reads and draws (a few times at most, as a blur drawn
-    // again whole may cut another).
-    for (int pass = 0; pass < kMostBlurPasses && !cutBlurs.empty(); ++pass) {
-        damage.insert(damage.end(), cutBlurs.begin(), cutBlurs.end());
-        damage = Damage::joined(std::move(damage));
-        drawn = pixelRects(damage);
-        cutBlurs = render(drawn);
-    }
     std::vector<PixelRect> changed;
     for (const auto& rect : drawn) {
         if (auto part = changedPart(rect))

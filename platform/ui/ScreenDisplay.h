@@ -12,7 +12,8 @@
 // layer marks the part of the screen it showed and shows as it changes (Damage.h: its geometry,
 // colours, alpha, hidden, subviews, a label's text, an image's picture, views in an animation, a
 // playing video's next picture). A frame draws the shown windows again clipped to those parts and
-// sends only them to the window; the frame kept from one frame to the next holds the rest. Work
+// sends only them to the window; the frame kept from one frame to the next holds the rest, and
+// contents that only scrolled are moved there as pixels (FrameCanvas.h). Work
 // on the main run loop that changed nothing on screen (a player's clock ticking under a screen
 // that covers it) draws nothing. Frame sources that are animating (a playing video) are asked
 // before each frame, and frames come when their next picture is due. Frames are at least 1/60 s
@@ -34,6 +35,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/DisplayInput.h"
+#include "platform/ui/FrameCanvas.h"
 #include "platform/ui/FrameSource.h"
 
 #include <cstdint>
@@ -45,7 +47,6 @@
 #include <utility>
 #include <vector>
 
-typedef struct _cairo_surface cairo_surface_t;
 struct SDL_Surface;
 
 namespace ui {
@@ -119,14 +120,7 @@ private:
     // Animations in flight, and motions run by timers at the display's rate.
     static bool motionAtDisplayRate();
     std::vector<std::shared_ptr<FrameSource>> liveSources();
-    struct PixelRect {
-        int x, y, width, height;
-    };
-    // Rectangles of screen points as the frame's pixels that they touch.
-    std::vector<PixelRect> pixelRects(const std::vector<gfx::Rect>& rects) const;
-    // Draws the shown windows within the rectangles; answers the blurs the clip cut through (in
-    // screen points, with what they read around them).
-    std::vector<gfx::Rect> render(const std::vector<PixelRect>& rects);
+    using PixelRect = FrameCanvas::PixelRect;
     // The rows of a drawn rectangle that differ from the ones shown; nothing when none does.
     std::optional<PixelRect> changedPart(const PixelRect& rect) const;
     // The window's pixels when they can be compared with the canvas row for row, else nothing.
@@ -156,7 +150,7 @@ private:
     bool m_drewAny = false;
     bool m_preparing = false; // a frame reads its changes
     uint64_t m_workAfterFrame = UINT64_MAX;
-    cairo_surface_t* m_canvas = nullptr; // the frame being drawn
+    FrameCanvas m_frame; // the frame being drawn
     bool m_shownValid = false; // the window's pixels hold a frame of the canvas's size
     std::pair<int, int> m_presentedRows {};
     uint64_t m_framesDrawn = 0;

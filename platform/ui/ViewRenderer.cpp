@@ -3,6 +3,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/CircularProgressView.h"
 #include "platform/ui/BezierPath.h"
 #include "platform/ui/GradientLayer.h"
@@ -25,9 +26,12 @@
 #include "platform/ui/WebPageView.h"
 #include "platform/ui/WebView.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 #include <utility>
 
 namespace ui {
@@ -295,6 +299,32 @@ bool isCovered(const View& view, const std::vector<gfx::Rect>& covers, const std
     return std::any_of(covers.begin(), covers.end(), [&](const gfx::Rect& cover) { return containsRect(cover, extent); });
 }
 
+// Contents that scroll (the bounds' origin is not zero: a scroll view's offset) are drawn where
+// the unscrolled ones would be, moved by whole pixels of the target: at any offset they fall on the
+// same fractions of a pixel (kept to 1/1024 of a pixel, whatever the rounding of the products on
+// the way), so that one offset's pixels are another's moved by whole rows and columns, and a frame
+// can move the pixels already drawn (FrameCanvas) and show what drawing them anew would. Upright
+// drawings only. Answers the transform to go back to once the contents are drawn.
+std::optional<cairo_matrix_t> placeScrolledContentsOnPixels(const gfx::Rect& bounds, gfx::Context& context)
+{
+    if (bounds.x() == 0 && bounds.y() == 0)
+        return std::nullopt;
+    cairo_t* cr = context.cairoContext();
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    if (matrix.xy != 0 || matrix.yx != 0 || !(matrix.xx > 0) || !(matrix.yy > 0))
+        return std::nullopt;
+    const cairo_matrix_t before = matrix;
+    auto onPixels = [](double origin, double scale, double scrolled) {
+        const double unscrolled = scrolled + origin * scale;
+        return std::round((unscrolled - std::round(origin * scale)) * 1024) / 1024;
+    };
+    matrix.x0 = onPixels(bounds.x(), matrix.xx, matrix.x0);
+    matrix.y0 = onPixels(bounds.y(), matrix.yy, matrix.y0);
+    cairo_set_matrix(cr, &matrix);
+    return before;
+}
+
 // Opacity and shadow of a layer apply to it with everything it holds: a transparency layer. Its
 // picture is limited to where the layer draws, so that blurring a shadow or blending stays cheap.
 bool beginCompositing(const Layer& layer, const Shown& shown, gfx::Context& context)
@@ -491,11 +521,21 @@ gfx::Rect placedExtent(const Layer& layer, const Shown& shown)
 bool touchesClip(const Layer& layer, const Shown& shown, const gfx::Context& context)
 {
     const gfx::Rect clip = context.clipBoundingBox();
-    if (placeRect(layer, shown, shown.bounds).intersects(clip))
+    // Within the clip's box, and within one of its rectangles when known (a header and a strip far
+    // below it leave what lies between them out).
+    auto within = [&](const gfx::Rect& rect) {
+        if (!rect.intersects(clip))
+            return false;
+        if (g_clipRects.size() < 2)
+            return true;
+        const gfx::Rect base = baseBox(context, rect);
+        return std::any_of(g_clipRects.begin(), g_clipRects.end(), [&](const gfx::Rect& part) { return part.intersects(base); });
+    };
+    if (within(placeRect(layer, shown, shown.bounds)))
         return true;
     if (layer.masksToBounds() && layer.shadowOpacity() <= 0)
         return false;
-    return placedExtent(layer, shown).intersects(clip);
+    return within(placedExtent(layer, shown));
 }
 
 // The platform's stock colours of the controls.
@@ -809,6 +849,7 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
             context.clipToPath(boundsPath(layer, shown.bounds));
     }
 
+    const auto unscrolled = placeScrolledContentsOnPixels(shown.bounds, context);
     layer.drawContents(context);
     if (auto* gradient = dynamic_cast<const GradientLayer*>(&layer)) {
         const gfx::Rect& b = gradient->bounds();
@@ -868,6 +909,8 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
         }
         drawViewOverlay(*view, context);
     }
+    if (unscrolled)
+        cairo_set_matrix(context.cairoContext(), &*unscrolled);
 
     if (layer.borderWidth() > 0 && layer.borderColor().alpha > 0) {
         // The border lies inside the bounds, over everything the layer holds.
@@ -935,6 +978,9 @@ std::optional<gfx::Rect> ViewRenderer::screenExtent(const Layer& layer)
         const Shown parentShown = shownValues(*parent);
         if (!isShown(*parent, parentShown))
             return std::nullopt;
+        // Scrolled contents land on whole pixels, up to half a pixel from their place.
+        if (parentShown.bounds.x() != 0 || parentShown.bounds.y() != 0)
+            rect = rect.insetBy(-0.5, -0.5);
         if (parent->masksToBounds()) {
             rect = rect.intersection(parentShown.bounds);
             if (rect.isEmpty())
@@ -943,6 +989,195 @@ std::optional<gfx::Rect> ViewRenderer::screenExtent(const Layer& layer)
         rect = placeRect(*parent, parentShown, rect);
         current = parent;
     }
+}
+
+namespace {
+
+// The layer a layer is drawn in: its superlayer, or its view's superview's (kept by `holder`).
+const Layer* drawingParent(const Layer& layer, std::shared_ptr<const View>& holder)
+{
+    if (const Layer* parent = layer.superlayer())
+        return parent;
+    const View* view = layer.delegateView();
+    if (!view)
+        return nullptr;
+    auto superview = view->superview();
+    if (!superview)
+        return nullptr;
+    holder = std::move(superview);
+    return &holder->layer();
+}
+
+// What a layer draws before and after one of the layers it holds, as drawLayerContents orders them
+// (added layers, then subviews, each in z order).
+void drawnAround(const Layer& parent, const Layer& child, std::vector<const Layer*>& under, std::vector<const Layer*>& over)
+{
+    std::vector<const Layer*> order;
+    for (const auto& sublayer : parent.sublayers())
+        order.push_back(sublayer.get());
+    auto byZ = [](const Layer* a, const Layer* b) { return a->zPosition() < b->zPosition(); };
+    std::stable_sort(order.begin(), order.end(), byZ);
+    if (const View* view = parent.delegateView()) {
+        const size_t added = order.size();
+        for (const auto& subview : view->subviews())
+            order.push_back(&subview->layer());
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(added), order.end(), byZ);
+    }
+    const auto at = std::find(order.begin(), order.end(), &child);
+    under.assign(order.begin(), at);
+    over.assign(at == order.end() ? at : at + 1, order.end());
+}
+
+// Whether a layer draws something of its own under what it holds (a kind of layer or view with a
+// drawing of its own).
+bool drawsOfItsOwn(const Layer& layer)
+{
+    if (typeid(layer) != typeid(Layer))
+        return true;
+    const View* view = layer.delegateView();
+    return view
+        && (dynamic_cast<const VisualEffectView*>(view) || dynamic_cast<const Label*>(view) || dynamic_cast<const ImageView*>(view)
+            || dynamic_cast<const TextField*>(view) || dynamic_cast<const TextView*>(view) || dynamic_cast<const ActivityIndicatorView*>(view)
+            || dynamic_cast<const ProgressView*>(view) || dynamic_cast<const CircularProgressView*>(view) || dynamic_cast<const Switch*>(view)
+            || dynamic_cast<const PageControl*>(view) || dynamic_cast<const WebView*>(view) || dynamic_cast<const WebPageView*>(view));
+}
+
+// The parts of the screen within which what a layer holds draws over `area`: the layer's whole
+// extent when it draws something of its own there, else its sublayers' and subviews' (a page-wide
+// container that holds a button in a corner draws only there).
+void collectOver(const Layer& layer, const gfx::Rect& area, std::vector<gfx::Rect>& over)
+{
+    auto extent = ViewRenderer::screenExtent(layer);
+    if (!extent || !extent->intersects(area))
+        return;
+    const Shown shown = shownValues(layer);
+    const View* view = layer.delegateView();
+    const bool paints = (shown.background && shown.background->alpha > 0) || drawsOfItsOwn(layer) || layer.borderWidth() > 0
+        || layer.shadowOpacity() > 0 || layer.mask() || (view && (ViewAnimation::hasAnimations(*view) || dynamic_cast<const TableViewCell*>(view)));
+    if (paints) {
+        over.push_back(*extent);
+        return;
+    }
+    for (const auto& sublayer : layer.sublayers())
+        collectOver(*sublayer, area, over);
+    if (view) {
+        for (const auto& subview : view->subviews())
+            collectOver(subview->layer(), area, over);
+    }
+}
+
+} // namespace
+
+std::optional<gfx::Rect> ViewRenderer::scrollingArea(const Layer& layer, std::vector<gfx::Rect>* over, const std::vector<std::shared_ptr<Window>>* drawn)
+{
+    auto plain = [](const Layer& l, const Shown& shown) {
+        const View* view = l.delegateView();
+        const auto& t = shown.transform;
+        return isShown(l, shown) && shown.opacity >= 1 && t.a == 1 && t.d == 1 && t.b == 0 && t.c == 0 && !l.mask()
+            && !(l.borderWidth() > 0 && l.borderColor().alpha > 0) && !(l.masksToBounds() && l.cornerRadius() > 0)
+            && !(view && (ViewAnimation::hasAnimations(*view) || dynamic_cast<const TableViewCell*>(view)));
+    };
+    const Shown shown = shownValues(layer);
+    if (!plain(layer, shown) || !layer.masksToBounds() || layer.shadowOpacity() > 0)
+        return std::nullopt;
+
+    // Up to the window: the layers above, and the part of the screen the bounds show in.
+    struct Level {
+        const Layer* child;
+        const Layer* parent;
+        Shown parentShown;
+    };
+    std::vector<Level> levels;
+    std::vector<std::shared_ptr<const View>> holders;
+    gfx::Rect area = placeRect(layer, shown, shown.bounds);
+    const Layer* current = &layer;
+    for (;;) {
+        std::shared_ptr<const View> holder;
+        const Layer* parent = drawingParent(*current, holder);
+        if (!parent)
+            break;
+        holders.push_back(std::move(holder));
+        const Shown parentShown = shownValues(*parent);
+        if (!plain(*parent, parentShown))
+            return std::nullopt;
+        if (parent->masksToBounds())
+            area = area.intersection(parentShown.bounds);
+        area = placeRect(*parent, parentShown, area);
+        levels.push_back({ current, parent, parentShown });
+        current = parent;
+    }
+    const auto* window = dynamic_cast<const Window*>(current->delegateView());
+    if (!window || area.isEmpty())
+        return std::nullopt;
+    // Without the rounding of the products on the way (a place found at two offsets is the same).
+    auto clean = [](double v) { return std::round(v * 1024) / 1024; };
+    area = { clean(area.x()), clean(area.y()), clean(area.width()), clean(area.height()) };
+    auto covers = [](const gfx::Rect& outer, const gfx::Rect& inner) { return containsRect(outer.insetBy(-1e-6, -1e-6), inner); };
+
+    // A layer's bounds on the screen (all above it being moved only).
+    // A rectangle of the space of a level's parent on the screen.
+    auto onScreen = [&](size_t level, gfx::Rect rect) {
+        for (size_t k = level; k < levels.size(); ++k)
+            rect = placeRect(*levels[k].parent, levels[k].parentShown, rect);
+        return rect;
+    };
+    // Whether a layer drawn under the contents at a level paints all of the area with one opaque
+    // colour (a table's background view).
+    auto paintsArea = [&](size_t level, const Layer& under) {
+        const Shown underShown = shownValues(under);
+        const View* view = under.delegateView();
+        return plain(under, underShown) && underShown.background && underShown.background->alpha >= 1 && under.cornerRadius() <= 0
+            && under.sublayers().empty() && (!view || view->subviews().empty()) && !drawsOfItsOwn(under)
+            && covers(onScreen(level, placeRect(under, underShown, underShown.bounds)), area);
+    };
+
+    // What is drawn under the contents there: one colour, or they cannot move.
+    bool backdrop = shown.background && shown.background->alpha >= 1;
+    std::vector<const Layer*> under, above;
+    for (size_t level = 0; level < levels.size(); ++level) {
+        drawnAround(*levels[level].parent, *levels[level].child, under, above);
+        if (over) {
+            for (const Layer* later : above)
+                collectOver(*later, area, *over);
+        }
+        if (backdrop)
+            continue;
+        for (size_t i = under.size(); i-- > 0 && !backdrop;) {
+            auto extent = screenExtent(*under[i]);
+            if (!extent || !extent->intersects(area))
+                continue;
+            if (!paintsArea(level, *under[i]))
+                return std::nullopt;
+            backdrop = true;
+        }
+        if (backdrop)
+            continue;
+        const Layer& parent = *levels[level].parent;
+        const Shown& parentShown = levels[level].parentShown;
+        if (drawsOfItsOwn(parent))
+            return std::nullopt;
+        backdrop = parentShown.background && parentShown.background->alpha >= 1 && parent.cornerRadius() <= 0
+            && covers(onScreen(level, parentShown.bounds), area);
+    }
+    // The other windows: those drawn before it show under it where it draws nothing.
+    const auto windows = drawn ? *drawn : Application::sharedApplication().windows();
+    const auto at = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == window; });
+    if (at != windows.end()) {
+        for (auto other = windows.begin(); other != windows.end(); ++other) {
+            if (other == at || (*other)->isHidden())
+                continue;
+            auto extent = screenExtent((*other)->layer());
+            if (!extent || !extent->intersects(area))
+                continue;
+            if (other > at) {
+                if (over)
+                    collectOver((*other)->layer(), area, *over);
+            } else if (!backdrop) {
+                return std::nullopt;
+            }
+        }
+    }
+    return area;
 }
 
 bool ViewRenderer::isInWindow(const Layer& layer)

@@ -39,6 +39,7 @@ namespace ui {
 
 class Layer;
 class View;
+class Window;
 
 class ViewRenderer {
 public:
@@ -62,6 +63,17 @@ public:
     static std::optional<gfx::Rect> screenExtent(const Layer& layer);
     // Whether the layer's view tree is in a window.
     static bool isInWindow(const Layer& layer);
+    // Where the contents of a layer (its sublayers, subviews and drawing, which its bounds' origin
+    // moves: a scroll view's) can be moved on the screen as pixels: the part of the screen they
+    // show in, in screen points, when all that shows there is them over one colour and what is
+    // drawn over them. That is a layer that clips to its square bounds, with no shadow, border or
+    // mask, whole opacity, upright and unscaled as all above it, nothing in a view animation; under
+    // it its own opaque background, or the opaque background of a view above it with nothing else
+    // drawn under it there, or nothing (the screen's black). The parts of the screen that what is
+    // drawn over them shows in are appended to `over`. The windows drawn are `windows` (back to
+    // front), the application's when not given. Nothing when they cannot be moved.
+    static std::optional<gfx::Rect> scrollingArea(const Layer& layer, std::vector<gfx::Rect>* over = nullptr,
+        const std::vector<std::shared_ptr<Window>>* windows = nullptr);
 
     // While one lives, drawing leaves out the views and layers that show nowhere within the clip
     // (the display's frames, clipped to what changed; snapshots draw everything).

@@ -11,6 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ScreenDisplay.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
@@ -231,6 +232,35 @@ TEST_F(ScreenDisplayTest, AChangeInOneViewDrawsAndSendsOnlyItsPartOfTheScreen)
     EXPECT_EQ(display->lastPresentedRows(), (std::pair { 80, 1000 }));
 }
 
+// Where what the window shows differs from the whole screen drawn anew at the window's scale:
+// nothing when it does not.
+std::optional<std::string> differenceFromWholeScreen(const ScreenDisplay& display, const Window& window)
+{
+    auto shown = display.presentedImage();
+    auto whole = ViewRenderer::imageOfView(window, display.windowScale());
+    if (!shown || !whole)
+        return "no picture";
+    if (shown->pixelWidth() != whole->pixelWidth() || shown->pixelHeight() != whole->pixelHeight())
+        return "another size";
+    // A last column or row that the screen covers in part shows the window over black there, and
+    // over nothing in the snapshot: the pixels wholly on the screen are compared.
+    const int width = static_cast<int>(std::floor(window.bounds().width() * display.windowScale() + 1e-9));
+    const int height = static_cast<int>(std::floor(window.bounds().height() * display.windowScale() + 1e-9));
+    int differing = 0, minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (shown->pixelAt(x, y) != whole->pixelAt(x, y)) {
+                ++differing;
+                minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+            }
+        }
+    }
+    if (differing == 0)
+        return std::nullopt;
+    return std::to_string(differing) + " pixels (" + std::to_string(minX) + ", " + std::to_string(minY) + ") to (" + std::to_string(maxX) + ", "
+        + std::to_string(maxY) + ")";
+}
+
 // Whatever changed, what the window shows after it is the whole screen drawn anew: each kind of
 // change marks the parts of the screen where its view showed and shows.
 TEST_F(ScreenDisplayTest, AfterEachKindOfChangeTheWindowShowsTheWholeScreenDrawnAnew)
@@ -286,23 +316,182 @@ TEST_F(ScreenDisplayTest, AfterEachKindOfChangeTheWindowShowsTheWholeScreenDrawn
         // Halfway through the animation, and after it.
         loop.runFor(0.15);
         for (int pass = 0; pass < 2; ++pass) {
-            auto shown = display->presentedImage();
-            auto whole = ViewRenderer::imageOfView(*window);
-            ASSERT_TRUE(shown && whole);
-            ASSERT_EQ(shown->pixelWidth(), whole->pixelWidth());
-            int differing = 0, minX = INT32_MAX, minY = INT32_MAX, maxX = -1, maxY = -1;
-            for (int y = 0; y < whole->pixelHeight(); ++y) {
-                for (int x = 0; x < whole->pixelWidth(); ++x) {
-                    if (shown->pixelAt(x, y) != whole->pixelAt(x, y)) {
-                        ++differing;
-                        minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
-                    }
-                }
-            }
-            EXPECT_EQ(differing, 0) << name << (pass ? " (settled)" : "") << ": pixels (" << minX << ", " << minY << ") to (" << maxX << ", " << maxY << ")";
+            EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt) << name << (pass ? " (settled)" : "");
             loop.runFor(0.3);
         }
     }
+}
+
+namespace {
+
+// A scroll view over the screen's white: rows of colour and text, one holding a clip that plays
+// its frames and a layer that counts its drawings, a header fixed over its top and a translucent
+// bar over its bottom.
+struct ScrollingScene {
+    explicit ScrollingScene(View& root)
+    {
+        scroller = ScrollView::create({ 10, 300, 340, 240 });
+        scroller->setBackgroundColor(gfx::Color::rgba(0.9, 0.9, 0.8));
+        scroller->setContentSize({ 500, 1200 });
+        for (int i = 0; i < 12; ++i) {
+            auto row = View::create({ 5, 100.0 * i + 3.3, 480, 90 });
+            row->setBackgroundColor(gfx::Color::rgba(0.1 * (i % 10), 0.5, 1 - 0.08 * i));
+            auto text = std::make_shared<Label>(gfx::Rect { 12.6, 20.2, 300, 40 });
+            text->setText("Row " + std::to_string(i) + ": tail of the scroll");
+            text->setTextColor(gfx::Color::black());
+            row->addSubview(text);
+            row->layer().setCornerRadius(i % 3 == 0 ? 8 : 0);
+            scroller->addSubview(row);
+            rows.push_back(row);
+        }
+        clip = std::make_shared<ImageView>(gfx::Rect { 330, 10, 60, 60 });
+        clip->setAnimationImages({ gfx::Image::imageWithColor(kRed, { 60, 60 }), gfx::Image::imageWithColor(gfx::Color::black(), { 60, 60 }),
+            gfx::Image::imageWithColor(gfx::Color::rgba(0, 1, 0), { 60, 60 }) });
+        clip->setAnimationDuration(0.1);
+        clip->setAnimationRepeatCount(1);
+        rows[1]->addSubview(clip);
+        counted = std::make_shared<CountedLayer>();
+        counted->setFrame({ 200, 30, 40, 40 });
+        counted->setBackgroundColor(gfx::Color::rgba(0.5, 0, 0.5));
+        rows[1]->layer().addSublayer(counted);
+        header = std::make_shared<Label>(gfx::Rect { 10, 300, 340, 30.4 });
+        header->setText("Header");
+        header->setBackgroundColor(gfx::Color::whiteColor());
+        bar = View::create({ 10, 500.5, 340, 30 });
+        bar->setBackgroundColor(gfx::Color::black().withAlpha(0.4));
+        for (const auto& view : std::vector<std::shared_ptr<View>> { scroller, header, bar })
+            root.addSubview(view);
+    }
+    ~ScrollingScene()
+    {
+        for (const auto& view : std::vector<std::shared_ptr<View>> { scroller, header, bar })
+            view->removeFromSuperview();
+    }
+
+    std::shared_ptr<ScrollView> scroller;
+    std::vector<std::shared_ptr<View>> rows;
+    std::shared_ptr<ImageView> clip;
+    std::shared_ptr<CountedLayer> counted;
+    std::shared_ptr<Label> header;
+    std::shared_ptr<View> bar;
+};
+
+} // namespace
+
+// A scroll moves the pixels already drawn where nothing but the scrolled contents shows over one
+// colour; whatever else changes with it, the window shows the whole screen drawn anew, at the
+// device's scale and at one that puts points on fractions of pixels.
+TEST_F(ScreenDisplayTest, AfterEachKindOfScrollTheWindowShowsTheWholeScreenDrawnAnew)
+{
+    for (double scale : { 2.0, 1.79 }) {
+        display.reset();
+        auto opened = ScreenDisplay::open("Test", scale);
+        ASSERT_TRUE(opened.ok());
+        display = std::move(opened).value();
+        ScrollingScene scene(*root->view());
+        auto& scroller = *scene.scroller;
+        auto picture = std::make_shared<ImageView>(gfx::Rect { 0, 320, 375, 100 });
+        picture->setContentMode(ContentMode::ScaleToFill);
+        picture->setImage(gfx::Image::imageWithColor(gfx::Color::rgba(0.2, 0.7, 0.3), { 10, 10 }));
+        loop.runFor(0.1);
+
+        const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+            { "scrolled", [&] { scroller.setContentOffset({ 0, 40 }); } },
+            { "scrolled by a fraction of a pixel", [&] { scroller.setContentOffset({ 0, 40.2 }); } },
+            { "scrolled back by a fraction", [&] { scroller.setContentOffset({ 0, 17.35 }); } },
+            { "scrolled sideways", [&] { scroller.setContentOffset({ 13.7, 17.35 }); } },
+            { "scrolled twice", [&] {
+                 scroller.setContentOffset({ 13.7, 30 });
+                 scroller.setContentOffset({ 0, 61.1 });
+             } },
+            { "a row changed, then scrolled", [&] {
+                 scene.rows[2]->setBackgroundColor(kRed);
+                 scroller.setContentOffset({ 0, 90.6 });
+             } },
+            { "scrolled, then a row changed", [&] {
+                 scroller.setContentOffset({ 0, 120 });
+                 scene.rows[3]->setFrame({ 25, 303.3, 400, 80 });
+             } },
+            { "a row's text changed, scrolled, and another row moved", [&] {
+                 static_cast<Label&>(*scene.rows[2]->subviews()[0]).setText("Changed while scrolling");
+                 scroller.setContentOffset({ 0, 131.9 });
+                 scene.rows[4]->setFrame({ 5, 350, 480, 90 });
+             } },
+            { "the header moved as it scrolled", [&] {
+                 scene.header->setFrame({ 10, 310, 340, 30.4 });
+                 scroller.setContentOffset({ 0, 100 });
+             } },
+            { "the bar faded as it scrolled", [&] {
+                 scroller.setContentOffset({ 0, 150 });
+                 scene.bar->setAlpha(0.7);
+             } },
+            { "the clip played as it scrolled", [&] {
+                 scene.clip->startAnimating();
+                 scroller.setContentOffset({ 0, 20.5 });
+             } },
+            { "scrolled animated", [&] { scroller.setContentOffset({ 0, 333.3 }, true); } },
+            { "scrolled further than it shows", [&] { scroller.setContentOffset({ 0, 800 }); } },
+            { "scrolled as it moved", [&] {
+                 scroller.setFrame({ 10, 305, 340, 240 });
+                 scroller.setContentOffset({ 0, 770 });
+             } },
+            { "scrolled back to the top", [&] { scroller.setContentOffset({ 0, 0 }); } },
+            { "scrolled over a picture that shows through", [&] {
+                 root->view()->insertSubviewAtIndex(picture, 0);
+                 scroller.setBackgroundColor(std::nullopt);
+                 scroller.setContentOffset({ 0, 44.4 });
+             } },
+            { "scrolled again over the picture", [&] { scroller.setContentOffset({ 0, 70 }); } },
+        };
+        for (const auto& [name, change] : changes) {
+            loop.loop().post(change);
+            // Frames until it settles: the first, one halfway through an animated scroll, and the
+            // last, each when the frame shows the latest (an animated scroll steps on between frames).
+            int compared = 0;
+            for (int step = 0; step < 60; ++step) {
+                loop.runFor(1.0 / 120);
+                const bool due = compared == 0 || (compared == 1 && step >= 20) || step == 59;
+                if (due && Damage::isClean()) {
+                    ++compared;
+                    EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt) << name << " at " << step << " at scale " << scale;
+                }
+            }
+            EXPECT_GE(compared, 1) << name;
+        }
+        scene.clip->stopAnimating();
+        picture->removeFromSuperview();
+    }
+}
+
+// A scroll moves the pixels already drawn: what stays in sight is not drawn again, only the strip
+// that comes into sight and what lies over the scroll view; it is all drawn again when the
+// scrolled contents do not show over one colour.
+TEST_F(ScreenDisplayTest, AScrollMovesThePixelsAlreadyDrawnAndDrawsWhatComesIntoSight)
+{
+    ScrollingScene scene(*root->view());
+    loop.runFor(0.1);
+    const int draws = scene.counted->draws;
+    ASSERT_GE(draws, 1);
+    const auto presented = display->framesPresented();
+    loop.loop().post([&] { scene.scroller->setContentOffset({ 0, 10 }); });
+    loop.runFor(0.1);
+    EXPECT_EQ(display->framesPresented(), presented + 1);
+    EXPECT_EQ(scene.counted->draws, draws);
+    EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt);
+
+    // Over a picture that shows through, the scrolled contents are drawn again.
+    auto picture = std::make_shared<ImageView>(gfx::Rect { 0, 320, 375, 100 });
+    picture->setImage(gfx::Image::imageWithColor(kRed, { 10, 10 }));
+    loop.loop().post([&] {
+        root->view()->insertSubviewAtIndex(picture, 0);
+        scene.scroller->setBackgroundColor(std::nullopt);
+    });
+    loop.runFor(0.1);
+    const int drawsOverPicture = scene.counted->draws;
+    loop.loop().post([&] { scene.scroller->setContentOffset({ 0, 20 }); });
+    loop.runFor(0.1);
+    EXPECT_EQ(scene.counted->draws, drawsOverPicture + 1);
+    EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt);
 }
 
 TEST_F(ScreenDisplayTest, AnAnimatingFrameSourceKeepsFramesComingUntilItStops)

@@ -1,0 +1,197 @@
+#include "platform/ui/FrameCanvas.h"
+
+#include "platform/graphics/Context.h"
+#include "platform/ui/ViewRenderer.h"
+#include "platform/ui/Window.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace ui {
+
+namespace {
+
+// How often a frame draws again the blurs its clip cut through.
+constexpr int kMostBlurPasses = 3;
+
+bool coversRect(const gfx::Rect& outer, const gfx::Rect& inner)
+{
+    return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() && inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
+}
+
+} // namespace
+
+FrameCanvas::~FrameCanvas()
+{
+    if (m_surface)
+        cairo_surface_destroy(m_surface);
+}
+
+bool FrameCanvas::resize(const gfx::Rect& screen, int width, int height, double scale)
+{
+    if (m_surface && cairo_image_surface_get_width(m_surface) == width && cairo_image_surface_get_height(m_surface) == height && m_scale == scale
+        && m_screen == screen)
+        return false;
+    if (m_surface)
+        cairo_surface_destroy(m_surface);
+    m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    m_screen = screen;
+    m_scale = scale;
+    return true;
+}
+
+std::vector<FrameCanvas::PixelRect> FrameCanvas::pixelRects(const std::vector<gfx::Rect>& rects) const
+{
+    const int width = cairo_image_surface_get_width(m_surface), height = cairo_image_surface_get_height(m_surface);
+    std::vector<PixelRect> pixels;
+    for (const auto& rect : rects) {
+        const int x0 = std::clamp(static_cast<int>(std::floor(rect.minX() * m_scale)), 0, width);
+        const int y0 = std::clamp(static_cast<int>(std::floor(rect.minY() * m_scale)), 0, height);
+        const int x1 = std::clamp(static_cast<int>(std::ceil(rect.maxX() * m_scale)), 0, width);
+        const int y1 = std::clamp(static_cast<int>(std::ceil(rect.maxY() * m_scale)), 0, height);
+        if (x1 > x0 && y1 > y0)
+            pixels.push_back({ x0, y0, x1 - x0, y1 - y0 });
+    }
+    return pixels;
+}
+
+std::vector<gfx::Rect> FrameCanvas::render(const std::vector<std::shared_ptr<Window>>& windows, const std::vector<PixelRect>& rects)
+{
+    cairo_t* cr = cairo_create(m_surface);
+    // Only what changed is drawn again: the rest of the frame is the last one's.
+    for (const auto& rect : rects)
+        cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_clip(cr);
+    // Opaque: what no window covers is black, as on the device (nothing to clear under a window
+    // that covers the screen with opaque colour).
+    const auto first = std::find_if(windows.begin(), windows.end(), [](const auto& window) { return !window->isHidden(); });
+    if (first == windows.end() || !ViewRenderer::coversWithOpaqueColour(**first, m_screen)) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
+    cairo_scale(cr, m_scale, m_scale);
+    std::vector<gfx::Rect> cutBlurs;
+    {
+        gfx::Context context(cr, m_scale);
+        std::vector<gfx::Rect> clipRects;
+        for (const auto& rect : rects)
+            clipRects.push_back({ rect.x / m_scale, rect.y / m_scale, rect.width / m_scale, rect.height / m_scale });
+        ViewRenderer::OnlyWithinClip onlyWithinClip(std::move(clipRects));
+        for (const auto& window : windows) {
+            if (!window->isHidden())
+                ViewRenderer::drawView(*window, context);
+        }
+        cutBlurs = onlyWithinClip.cutBlurs();
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(m_surface);
+    return cutBlurs;
+}
+
+void FrameCanvas::move(const Damage::Scroll& scroll, std::vector<gfx::Rect>& rects)
+{
+    // The contents land on whole pixels at each origin (ViewRenderer): they moved by the
+    // difference of the two origins' pixels.
+    const int dx = static_cast<int>(std::lround(scroll.from.x * m_scale) - std::lround(scroll.to.x * m_scale));
+    const int dy = static_cast<int>(std::lround(scroll.from.y * m_scale) - std::lround(scroll.to.y * m_scale));
+    if (dx == 0 && dy == 0)
+        return; // on the same pixels as they were
+    const gfx::Rect& area = scroll.area;
+    const int width = cairo_image_surface_get_width(m_surface), height = cairo_image_surface_get_height(m_surface);
+    // The pixels wholly within the part of the screen, and those its edges cut.
+    const int x0 = std::clamp(static_cast<int>(std::ceil(area.minX() * m_scale)), 0, width);
+    const int y0 = std::clamp(static_cast<int>(std::ceil(area.minY() * m_scale)), 0, height);
+    const int x1 = std::clamp(static_cast<int>(std::floor(area.maxX() * m_scale)), 0, width);
+    const int y1 = std::clamp(static_cast<int>(std::floor(area.maxY() * m_scale)), 0, height);
+    const bool drawnWhole = std::any_of(rects.begin(), rects.end(), [&](const gfx::Rect& rect) { return coversRect(rect, area); });
+    if (drawnWhole || x1 - x0 <= std::abs(dx) || y1 - y0 <= std::abs(dy)) {
+        rects.push_back(area);
+        return;
+    }
+
+    // What was to be drawn again over the contents moved with them: drawn where it lies after the
+    // move as well.
+    const double px = dx / m_scale, py = dy / m_scale;
+    const size_t damaged = rects.size();
+    for (size_t i = 0; i < damaged; ++i) {
+        if (rects[i].intersects(area))
+            rects.push_back(rects[i].offsetBy(px, py).intersection(area));
+    }
+
+    // The rows, each moved along by dx, from the far side first when they overlap.
+    cairo_surface_flush(m_surface);
+    unsigned char* data = cairo_image_surface_get_data(m_surface);
+    const int stride = cairo_image_surface_get_stride(m_surface);
+    const int toX = x0 + std::max(dx, 0), fromX = toX - dx;
+    const size_t rowBytes = static_cast<size_t>(x1 - x0 - std::abs(dx)) * 4;
+    const int firstRow = y0 + std::max(dy, 0), endRow = y1 + std::min(dy, 0);
+    auto moveRow = [&](int y) {
+        std::memmove(data + static_cast<size_t>(y) * stride + static_cast<size_t>(toX) * 4,
+            data + static_cast<size_t>(y - dy) * stride + static_cast<size_t>(fromX) * 4, rowBytes);
+    };
+    if (dy > 0) {
+        for (int y = endRow; y-- > firstRow;)
+            moveRow(y);
+    } else {
+        for (int y = firstRow; y < endRow; ++y)
+            moveRow(y);
+    }
+    cairo_surface_mark_dirty_rectangle(m_surface, x0, y0, x1 - x0, y1 - y0);
+    m_moved.push_back({ x0, y0, x1 - x0, y1 - y0 });
+
+    // The strips the move uncovered, and the pixels the edges cut (their contents moved too).
+    auto points = [&](int left, int top, int right, int bottom) {
+        if (right > left && bottom > top)
+            rects.push_back({ left / m_scale, top / m_scale, (right - left) / m_scale, (bottom - top) / m_scale });
+    };
+    if (dy > 0)
+        points(x0, y0, x1, y0 + dy);
+    else if (dy < 0)
+        points(x0, y1 + dy, x1, y1);
+    if (dx > 0)
+        points(x0, y0, x0 + dx, y1);
+    else if (dx < 0)
+        points(x1 + dx, y0, x1, y1);
+    const int outerX0 = std::clamp(static_cast<int>(std::floor(area.minX() * m_scale)), 0, width);
+    const int outerY0 = std::clamp(static_cast<int>(std::floor(area.minY() * m_scale)), 0, height);
+    const int outerX1 = std::clamp(static_cast<int>(std::ceil(area.maxX() * m_scale)), 0, width);
+    const int outerY1 = std::clamp(static_cast<int>(std::ceil(area.maxY() * m_scale)), 0, height);
+    points(outerX0, outerY0, outerX1, y0);
+    points(outerX0, y1, outerX1, outerY1);
+    points(outerX0, y0, x0, y1);
+    points(x1, y0, outerX1, y1);
+}
+
+std::vector<FrameCanvas::PixelRect> FrameCanvas::draw(const std::vector<std::shared_ptr<Window>>& windows, Damage::Frame damage, bool whole)
+{
+    m_moved.clear();
+    if (!m_surface)
+        return {};
+    if (whole) {
+        damage.rects = { m_screen };
+        damage.scrolls.clear();
+    }
+    for (const auto& scroll : damage.scrolls)
+        move(scroll, damage.rects);
+    std::vector<PixelRect> drawn = pixelRects(damage.rects);
+    if (!drawn.empty()) {
+        auto cutBlurs = render(windows, drawn);
+        // A blur the clip cut through (a backdrop's, a shadow's) read pixels of the last frame: the
+        // frame is drawn again with all it reads and draws (a few times at most, as a blur drawn
+        // again whole may cut another).
+        for (int pass = 0; pass < kMostBlurPasses && !cutBlurs.empty(); ++pass) {
+            damage.rects.insert(damage.rects.end(), cutBlurs.begin(), cutBlurs.end());
+            damage.rects = Damage::joined(std::move(damage.rects));
+            drawn = pixelRects(damage.rects);
+            cutBlurs = render(windows, drawn);
+        }
+    }
+    drawn.insert(drawn.end(), m_moved.begin(), m_moved.end());
+    return drawn;
+}
+
+} // namespace ui

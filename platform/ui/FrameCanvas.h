@@ -1,0 +1,64 @@
+// The frame the screen's windows are drawn into, kept from one frame to the next: a frame draws
+// them again only within the damage (Damage.h), clipped to it, and the rest stays as the last frame
+// left it. Contents that scrolled where nothing but them shows over one colour (a scroll view's
+// offset; ViewRenderer::scrollingArea) are not drawn again: the frame's pixels of their part of the
+// screen are moved by the whole pixels the contents moved (the renderer keeps scrolled contents on
+// the same fractions of a pixel at any offset), and only the strip the move uncovers, the pixels
+// the part's edges cut, what is drawn over them, and what changed in them are drawn, where they
+// were before the move and where they are after it. What the frame shows is then, pixel for pixel,
+// the windows drawn anew.
+//
+// Main thread only.
+#pragma once
+
+#include "platform/graphics/Geometry.h"
+#include "platform/ui/Damage.h"
+
+#include <memory>
+#include <vector>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace ui {
+
+class Window;
+
+class FrameCanvas {
+public:
+    struct PixelRect {
+        int x, y, width, height;
+    };
+
+    FrameCanvas() = default;
+    ~FrameCanvas();
+    FrameCanvas(const FrameCanvas&) = delete;
+    FrameCanvas& operator=(const FrameCanvas&) = delete;
+
+    // Makes the frame `width` x `height` pixels, showing `screen` (points) at `scale` pixels a
+    // point, unless it is that already; answers whether it was made afresh (to be drawn whole).
+    bool resize(const gfx::Rect& screen, int width, int height, double scale);
+    // The frame's pixels (RGB24): nothing before the first resize.
+    cairo_surface_t* surface() const { return m_surface; }
+
+    // Draws a frame of `windows` (back to front; hidden ones draw nothing) from the damage taken
+    // since the last one, or all of the screen when `whole`. Answers the parts of the frame whose
+    // pixels were drawn or moved (none when nothing changed).
+    std::vector<PixelRect> draw(const std::vector<std::shared_ptr<Window>>& windows, Damage::Frame damage, bool whole);
+    // The rows and columns the last frame moved, and the parts of the screen it moved them in.
+    const std::vector<PixelRect>& lastMoved() const { return m_moved; }
+
+private:
+    std::vector<PixelRect> pixelRects(const std::vector<gfx::Rect>& rects) const;
+    // Draws the windows within the rectangles; answers the blurs the clip cut through (in screen
+    // points, with what they read around them).
+    std::vector<gfx::Rect> render(const std::vector<std::shared_ptr<Window>>& windows, const std::vector<PixelRect>& rects);
+    // Moves the pixels of scrolled contents, and adds to `rects` what is to be drawn after.
+    void move(const Damage::Scroll& scroll, std::vector<gfx::Rect>& rects);
+
+    cairo_surface_t* m_surface = nullptr;
+    gfx::Rect m_screen;
+    double m_scale = 1;
+    std::vector<PixelRect> m_moved;
+};
+
+} // namespace ui
