@@ -1,17 +1,26 @@
 #include "platform/graphics/Context.h"
 
 #include "platform/graphics/CairoPath.h"
+#include "platform/graphics/ImageOnPixels.h"
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <list>
 #include <mutex>
 
 namespace gfx {
+
+namespace {
+std::atomic<std::uint64_t> g_groupsPushed { 0 };
+void noteGroupPushed() { g_groupsPushed.fetch_add(1, std::memory_order_relaxed); }
+} // namespace
+
+std::uint64_t groupsPushed() { return g_groupsPushed.load(std::memory_order_relaxed); }
 
 namespace {
 
@@ -380,6 +389,7 @@ void Context::perform(const std::function<void()>& draw)
         draw();
         return;
     }
+    noteGroupPushed();
     cairo_push_group(m_cr);
     draw();
     cairo_pattern_t* group = cairo_pop_group(m_cr);
@@ -658,24 +668,35 @@ void Context::fillRectOnPixels(const Rect& rect)
 // (cairo's compositing without a coverage mask). An enlarged picture keeps no copy. The rectangle's far edges rounded on their own, as
 // the clip and fills on pixels have them, may lie a pixel beyond the copy: that strip repeats the
 // copy's last column or row, so the picture meets its neighbours without a gap.
+std::optional<Size> imageSizeOnPixels(const Context& context, InterpolationQuality quality, const Image& image, const Rect& rect, ScaledCopy copy)
+{
+    if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || rect.width() == 0 || rect.height() == 0 || cairoFilter(quality) != CAIRO_FILTER_GOOD)
+        return std::nullopt;
+    double widthX = rect.width(), widthY = 0, heightX = 0, heightY = rect.height();
+    cairo_user_to_device_distance(context.cairoContext(), &widthX, &widthY);
+    cairo_user_to_device_distance(context.cairoContext(), &heightX, &heightY);
+    if (widthY != 0 || heightX != 0 || !(widthX > 0) || !(heightY > 0)) // turned, sheared or flipped
+        return std::nullopt;
+    // A picture shown for a moment is scaled where it is drawn, as it is drawn, unless much smaller
+    // than its pixels: cairo's box filter over all of them on every draw costs more than a copy.
+    constexpr double kShrinkDrawnDirectly = 0.75; // cairo's box filter starts below this
+    if (copy == ScaledCopy::NotKept && widthX >= image.pixelWidth() * kShrinkDrawnDirectly && heightY >= image.pixelHeight() * kShrinkDrawnDirectly)
+        return std::nullopt;
+    return Size { widthX, heightY };
+}
+
 bool Context::drawImageOnPixels(const Image& image, const Rect& rect, ScaledCopy copy)
 {
-    double widthX = rect.width(), widthY = 0, heightX = 0, heightY = rect.height();
-    cairo_user_to_device_distance(m_cr, &widthX, &widthY);
-    cairo_user_to_device_distance(m_cr, &heightX, &heightY);
-    if (widthY != 0 || heightX != 0 || !(widthX > 0) || !(heightY > 0)) // turned, sheared or flipped
+    const auto size = imageSizeOnPixels(*this, state().quality, image, rect, copy);
+    if (!size)
         return false;
+    const double widthX = size->width, heightY = size->height;
     const int width = std::max(1, static_cast<int>(std::lround(widthX)));
     const int height = std::max(1, static_cast<int>(std::lround(heightY)));
     double x = rect.x(), y = rect.y();
     cairo_user_to_device(m_cr, &x, &y);
     const double left = std::round(x), top = std::round(y);
     const double right = std::max(left + 1, std::round(x + widthX)), bottom = std::max(top + 1, std::round(y + heightY));
-    // A picture shown for a moment is scaled where it is drawn, as it is drawn, unless much smaller
-    // than its pixels: cairo's box filter over all of them on every draw costs more than a copy.
-    constexpr double kShrinkDrawnDirectly = 0.75; // cairo's box filter starts below this
-    if (copy == ScaledCopy::NotKept && widthX >= image.pixelWidth() * kShrinkDrawnDirectly && heightY >= image.pixelHeight() * kShrinkDrawnDirectly)
-        return false;
     // An enlarged picture is scaled as it is drawn, onto the same pixels: bilinear costs little
     // more than copying rows (0.8 ms against 0.5 ms for the phone's hero, 750 x 750 pixels shown),
     // and a kept copy would hold more pixels than the picture itself (that hero: 4 MiB beside 1.2).
@@ -728,9 +749,9 @@ void Context::drawImage(const Image& image, const Rect& rect, ScaledCopy copy)
 {
     if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || rect.width() == 0 || rect.height() == 0)
         return;
-    const cairo_filter_t filter = cairoFilter(state().quality);
-    if (filter == CAIRO_FILTER_GOOD && drawImageOnPixels(image, rect, copy))
+    if (drawImageOnPixels(image, rect, copy))
         return;
+    const cairo_filter_t filter = cairoFilter(state().quality);
     perform([&] {
         cairo_save(m_cr);
         cairo_translate(m_cr, rect.x(), rect.y());
@@ -801,6 +822,7 @@ void Context::drawString(std::string_view text, Point origin, const Font& font, 
 
 void Context::beginTransparencyLayer()
 {
+    noteGroupPushed();
     const State& s = state();
     m_layers.push_back({ s.alpha, s.shadow, s.blend, m_states.size(), false });
     cairo_push_group(m_cr);
@@ -832,6 +854,7 @@ void Context::endTransparencyLayerMaskedByGradient(const Gradient& gradient, Poi
     endLayer([&](cairo_pattern_t* group) {
         // The masked picture is a group of its own, so that the layer's alpha and shadow then apply
         // to what the mask lets through.
+        noteGroupPushed();
         cairo_push_group(m_cr);
         cairo_set_source(m_cr, group);
         cairo_save(m_cr);

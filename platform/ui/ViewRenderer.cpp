@@ -1,6 +1,7 @@
 #include "platform/ui/ViewRenderer.h"
 
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/ImageOnPixels.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
@@ -325,15 +326,148 @@ std::optional<cairo_matrix_t> placeScrolledContentsOnPixels(const gfx::Rect& bou
     return before;
 }
 
+// Where an image of `imageSize` goes in `bounds` for a content mode.
+gfx::Rect placeImage(gfx::Size imageSize, const gfx::Rect& bounds, ContentMode mode)
+{
+    double w = imageSize.width, h = imageSize.height;
+    switch (mode) {
+    case ContentMode::ScaleToFill:
+    case ContentMode::Redraw:
+        return bounds;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+        if (w <= 0 || h <= 0)
+            return bounds;
+        double sx = bounds.width() / w, sy = bounds.height() / h;
+        double s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+        return { bounds.midX() - w * s / 2, bounds.midY() - h * s / 2, w * s, h * s };
+    }
+    case ContentMode::Center:
+        return { bounds.midX() - w / 2, bounds.midY() - h / 2, w, h };
+    case ContentMode::Top:
+        return { bounds.midX() - w / 2, bounds.minY(), w, h };
+    case ContentMode::Bottom:
+        return { bounds.midX() - w / 2, bounds.maxY() - h, w, h };
+    case ContentMode::Left:
+        return { bounds.minX(), bounds.midY() - h / 2, w, h };
+    case ContentMode::Right:
+        return { bounds.maxX() - w, bounds.midY() - h / 2, w, h };
+    case ContentMode::TopLeft:
+        return { bounds.minX(), bounds.minY(), w, h };
+    case ContentMode::TopRight:
+        return { bounds.maxX() - w, bounds.minY(), w, h };
+    case ContentMode::BottomLeft:
+        return { bounds.minX(), bounds.maxY() - h, w, h };
+    case ContentMode::BottomRight:
+        return { bounds.maxX() - w, bounds.maxY() - h, w, h };
+    }
+    return bounds;
+}
+
+// How an image view draws its picture: where, at which filter, with a copy kept or not.
+struct PlacedPicture {
+    std::shared_ptr<gfx::Image> image;
+    gfx::Rect target;
+    gfx::ScaledCopy copy;
+};
+
+std::optional<PlacedPicture> placedPicture(const ImageView& imageView)
+{
+    auto image = imageView.displayedImage();
+    if (!image)
+        return std::nullopt;
+    return PlacedPicture { image, placeImage(image->size(), imageView.bounds(), imageView.contentMode()),
+        imageView.isAnimating() ? gfx::ScaledCopy::NotKept : gfx::ScaledCopy::Kept };
+}
+
+// Bilinear near the image's own size, a box filter when shrinking it: as sharp as the best filter
+// for artwork drawn at its scale, at a tenth of its cost a pixel.
+constexpr gfx::InterpolationQuality kPictureQuality = gfx::InterpolationQuality::Medium;
+
+void drawImageView(const ImageView& imageView, gfx::Context& context)
+{
+    auto picture = placedPicture(imageView);
+    if (!picture)
+        return;
+    context.saveGState();
+    // A still picture is scaled once for the size it is drawn at; each frame of an animation shows
+    // for a moment only.
+    context.setInterpolationQuality(kPictureQuality);
+    context.drawImage(*picture->image, picture->target, picture->copy);
+    context.restoreGState();
+}
+
+// Whether the layer draws one thing and nothing else (no border, mask, shadow, nothing it holds
+// shown): its image view's picture landing on whole pixels, or its square background, upright. It is
+// clipped (if at all) by its square bounds on whole pixels. Such a layer's alpha goes to that one
+// thing as it is painted: the pixels compositing a group of it would give, without the group's
+// pixels (a dimming layer over the hero: 2 MiB). Not cut to a group's extent, an aspect-filled
+// picture reaching beyond its view's bounds fades in all of it, as it then shows.
+bool drawsOneThingOnPixels(const View* view, const Layer& layer, const Shown& shown, gfx::Context& context)
+{
+    if (typeid(layer) != typeid(Layer) || layer.mask() || (layer.borderWidth() > 0 && layer.borderColor().alpha > 0)
+        || (layer.masksToBounds() && layer.cornerRadius() > 0))
+        return false;
+    auto holdsNothingShown = [](const auto& children, auto layerOf) {
+        return std::ranges::none_of(children, [&](const auto& child) { return isShown(layerOf(*child), shownValues(layerOf(*child))); });
+    };
+    if (!holdsNothingShown(layer.sublayers(), [](const Layer& l) -> const Layer& { return l; })
+        || (view && !holdsNothingShown(view->subviews(), [](const View& v) -> const Layer& { return v.layer(); })))
+        return false;
+    const bool background = shown.background && shown.background->alpha > 0;
+    if (const auto* imageView = dynamic_cast<const ImageView*>(view)) {
+        if (auto picture = placedPicture(*imageView))
+            return !background && gfx::imageSizeOnPixels(context, kPictureQuality, *picture->image, picture->target, picture->copy).has_value();
+    } else if (view && typeid(*view) != typeid(View)) {
+        return false; // draws contents of its own
+    }
+    if (!background)
+        return true;
+    cairo_matrix_t matrix;
+    cairo_get_matrix(context.cairoContext(), &matrix);
+    return layer.cornerRadius() <= 0 && matrix.xy == 0 && matrix.yx == 0 && matrix.xx > 0 && matrix.yy > 0;
+}
+
+// A background alone, with its layer's opacity, on whole pixels. The colour is painted from a pixel
+// of it, as the group's pixels would be (cairo would fold the alpha into a plain colour otherwise,
+// rounding differently).
+void fillOnPixelsWithAlpha(const gfx::Rect& rect, gfx::Color color, double alpha, gfx::Context& context)
+{
+    cairo_surface_t* pixel = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* pixelContext = cairo_create(pixel);
+    cairo_set_source_rgba(pixelContext, color.red, color.green, color.blue, color.alpha);
+    cairo_paint(pixelContext);
+    cairo_destroy(pixelContext);
+    context.saveGState();
+    context.clipToRectOnPixels(rect);
+    cairo_t* cr = context.cairoContext();
+    cairo_set_source_surface(cr, pixel, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+    cairo_paint_with_alpha(cr, alpha);
+    context.restoreGState();
+    cairo_surface_destroy(pixel);
+}
+
 // Opacity and shadow of a layer apply to it with everything it holds: a transparency layer. Its
 // picture is limited to where the layer draws, so that blurring a shadow or blending stays cheap.
-bool beginCompositing(const Layer& layer, const Shown& shown, gfx::Context& context)
+// A layer that draws one thing on whole pixels takes its opacity as the alpha that thing is drawn with.
+enum class Compositing {
+    None,
+    Alpha, // the alpha set, no group
+    Group,
+};
+
+Compositing beginCompositing(const View* view, const Layer& layer, const Shown& shown, gfx::Context& context)
 {
     bool shadow = layer.shadowOpacity() > 0 && layer.shadowColor().alpha > 0;
     if (shown.opacity >= 1 && !shadow)
-        return false;
+        return Compositing::None;
     context.saveGState();
     context.setAlpha(std::clamp(shown.opacity, 0.0, 1.0));
+    if (!shadow && drawsOneThingOnPixels(view, layer, shown, context)) {
+        context.setShadow(std::nullopt);
+        return Compositing::Alpha;
+    }
     if (shadow) {
         gfx::Shadow value;
         value.offset = layer.shadowOffset();
@@ -350,12 +484,15 @@ bool beginCompositing(const Layer& layer, const Shown& shown, gfx::Context& cont
         noteBlurCutByClip(context, unionRect(group, group.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-margin, -margin)));
     }
     context.beginTransparencyLayerWithRect(group);
-    return true;
+    return Compositing::Group;
 }
 
-void endCompositing(gfx::Context& context)
+void endCompositing(Compositing compositing, gfx::Context& context)
 {
-    context.endTransparencyLayer();
+    if (compositing == Compositing::None)
+        return;
+    if (compositing == Compositing::Group)
+        context.endTransparencyLayer();
     context.restoreGState();
 }
 
@@ -396,59 +533,6 @@ void endGradientMask(const Layer& mask, gfx::Context& context)
     auto unit = [&](gfx::Point p) { return gfx::Point { b.x() + p.x * b.width(), b.y() + p.y * b.height() }; };
     context.endTransparencyLayerMaskedByGradient(gfx::Gradient(gradient->colors(), gradient->effectiveLocations()),
         unit(gradient->startPoint()), unit(gradient->endPoint()), maskPlacement(*gradient));
-}
-
-// Where an image of `imageSize` goes in `bounds` for a content mode.
-gfx::Rect placeImage(gfx::Size imageSize, const gfx::Rect& bounds, ContentMode mode)
-{
-    double w = imageSize.width, h = imageSize.height;
-    switch (mode) {
-    case ContentMode::ScaleToFill:
-    case ContentMode::Redraw:
-        return bounds;
-    case ContentMode::ScaleAspectFit:
-    case ContentMode::ScaleAspectFill: {
-        if (w <= 0 || h <= 0)
-            return bounds;
-        double sx = bounds.width() / w, sy = bounds.height() / h;
-        double s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
-        return { bounds.midX() - w * s / 2, bounds.midY() - h * s / 2, w * s, h * s };
-    }
-    case ContentMode::Center:
-        return { bounds.midX() - w / 2, bounds.midY() - h / 2, w, h };
-    case ContentMode::Top:
-        return { bounds.midX() - w / 2, bounds.minY(), w, h };
-    case ContentMode::Bottom:
-        return { bounds.midX() - w / 2, bounds.maxY() - h, w, h };
-    case ContentMode::Left:
-        return { bounds.minX(), bounds.midY() - h / 2, w, h };
-    case ContentMode::Right:
-        return { bounds.maxX() - w, bounds.midY() - h / 2, w, h };
-    case ContentMode::TopLeft:
-        return { bounds.minX(), bounds.minY(), w, h };
-    case ContentMode::TopRight:
-        return { bounds.maxX() - w, bounds.minY(), w, h };
-    case ContentMode::BottomLeft:
-        return { bounds.minX(), bounds.maxY() - h, w, h };
-    case ContentMode::BottomRight:
-        return { bounds.maxX() - w, bounds.maxY() - h, w, h };
-    }
-    return bounds;
-}
-
-void drawImageView(const ImageView& imageView, gfx::Context& context)
-{
-    auto image = imageView.displayedImage();
-    if (!image)
-        return;
-    gfx::Rect target = placeImage(image->size(), imageView.bounds(), imageView.contentMode());
-    context.saveGState();
-    // Bilinear near the image's own size, a box filter when shrinking it: as sharp as the best
-    // filter for artwork drawn at its scale, at a tenth of its cost a pixel. A still picture is
-    // scaled once for the size it is drawn at; each frame of an animation shows for a moment only.
-    context.setInterpolationQuality(gfx::InterpolationQuality::Medium);
-    context.drawImage(*image, target, imageView.isAnimating() ? gfx::ScaledCopy::NotKept : gfx::ScaledCopy::Kept);
-    context.restoreGState();
 }
 
 // How far beyond its bounds a backdrop blur reads, in points (three of the blur's deviations).
@@ -823,7 +907,7 @@ void ViewRenderer::drawViewOverlay(const View& view, gfx::Context& context)
 void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::Context& context)
 {
     Shown shown = shownValues(layer);
-    bool composited = beginCompositing(layer, shown, context);
+    const Compositing compositing = beginCompositing(view, layer, shown, context);
     context.saveGState();
 
     if (layer.mask())
@@ -837,7 +921,9 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
     const bool square = layer.cornerRadius() <= 0;
     if (auto color = shown.background; color && color->alpha > 0 && !(view && subviewCovers(*view, shown.bounds))) {
         context.setFillColor(*color);
-        if (square)
+        if (compositing == Compositing::Alpha)
+            fillOnPixelsWithAlpha(shown.bounds, *color, std::clamp(shown.opacity, 0.0, 1.0), context);
+        else if (square)
             context.fillRectOnPixels(shown.bounds);
         else
             context.fillPath(boundsPath(layer, shown.bounds));
@@ -925,8 +1011,7 @@ void ViewRenderer::drawLayerContents(const View* view, const Layer& layer, gfx::
     if (layer.mask())
         endGradientMask(*layer.mask(), context);
     context.restoreGState();
-    if (composited)
-        endCompositing(context);
+    endCompositing(compositing, context);
 }
 
 void ViewRenderer::drawSublayer(const Layer& layer, gfx::Context& context)

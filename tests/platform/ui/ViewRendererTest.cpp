@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/ImageOnPixels.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/CircularProgressView.h"
@@ -24,7 +25,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <numbers>
 
 using namespace ui;
@@ -283,6 +289,191 @@ TEST_F(ViewRendererTest, AnimatingViewsAreDrawnAsTheyShowAtTheMoment)
     expectColor(image->colorAtPoint({ 5, 10 }), kWhite); // moved away from its start already
     expectColor(image->colorAtPoint({ 35, 10 }), gfx::Color::rgba(1, 0.5, 0.5), 4.0 / 255); // half-way, half faded
     expectColor(image->colorAtPoint({ 55, 10 }), kWhite); // not at its end yet
+}
+
+namespace {
+
+// A picture with detail in every pixel and partly transparent: colour ramps across, alpha down,
+// alternate pixels lighter, so any difference in filtering or compositing shows.
+std::shared_ptr<gfx::Image> translucentRamps(int width, int height, double scale)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t alpha = 96 + static_cast<uint32_t>(y * 159 / height);
+            auto premultiplied = [&](uint32_t value) { return value * alpha / 255; };
+            const uint32_t pixel = alpha << 24 | premultiplied(static_cast<uint32_t>(x * 255 / width)) << 16
+                | premultiplied(static_cast<uint32_t>((x + y) % 2 ? 200 : 40)) << 8 | premultiplied(static_cast<uint32_t>(255 - y * 255 / height));
+            std::memcpy(data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, &pixel, 4);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    return gfx::Image::imageWithSurface(surface, scale);
+}
+
+// The largest difference in any channel of any pixel (255 when the sizes differ).
+int largestDifference(const gfx::Image& a, const gfx::Image& b)
+{
+    cairo_surface_t* sa = a.cairoSurface();
+    cairo_surface_t* sb = b.cairoSurface();
+    cairo_surface_flush(sa);
+    cairo_surface_flush(sb);
+    const int height = cairo_image_surface_get_height(sa), stride = cairo_image_surface_get_stride(sa);
+    if (height != cairo_image_surface_get_height(sb) || stride != cairo_image_surface_get_stride(sb)
+        || cairo_image_surface_get_width(sa) != cairo_image_surface_get_width(sb))
+        return 255;
+    const unsigned char* da = cairo_image_surface_get_data(sa);
+    const unsigned char* db = cairo_image_surface_get_data(sb);
+    int largest = 0;
+    for (size_t i = 0; i < static_cast<size_t>(height) * stride; ++i)
+        largest = std::max(largest, std::abs(da[i] - db[i]));
+    return largest;
+}
+
+// Draws the scene `build` makes (with a white window of 100 x 80 points, `faded` the view under
+// test) at `scale`, as it is and with an empty subview in `faded` (which then draws through a group
+// like any view holding more than one thing): the same pixels, to `tolerance` levels, the first
+// without a group unless `group`.
+void expectTheSameAsThroughAGroup(const std::function<void(Window& scene, std::shared_ptr<View>& faded)>& build, double scale, bool group,
+    int tolerance)
+{
+    auto draw = [&](bool withEmptySubview, uint64_t& groups) {
+        auto scene = Window::create({ 0, 0, 100, 80 });
+        scene->setBackgroundColor(kWhite);
+        std::shared_ptr<View> faded;
+        build(*scene, faded);
+        if (withEmptySubview)
+            faded->addSubview(View::create({ 0, 0, 1, 1 })); // draws nothing, but is something more
+        const uint64_t before = gfx::groupsPushed();
+        auto image = ViewRenderer::imageOfView(*scene, scale);
+        groups = gfx::groupsPushed() - before;
+        return image;
+    };
+    uint64_t directGroups = 0, groupGroups = 0;
+    auto direct = draw(false, directGroups);
+    auto grouped = draw(true, groupGroups);
+    EXPECT_EQ(groupGroups, 1u);
+    EXPECT_EQ(directGroups, group ? 1u : 0u);
+    EXPECT_LE(largestDifference(*direct, *grouped), tolerance);
+}
+
+} // namespace
+
+// A view that shows one picture and nothing else fades by painting the picture with its alpha: the
+// very pixels of compositing a group of it with that alpha (the way any other view fades), with no
+// group's pixels held. The group's pixels are those of the same view holding an empty subview. An
+// enlarged picture is scaled as it is drawn, and the group's pixels start elsewhere than the
+// window's: cairo's sample positions may round differently, by one level at a few pixels.
+// Views that draw more than their picture, or whose picture does not land on whole pixels
+// (turned), still fade through a group.
+TEST_F(ViewRendererTest, APictureAloneFadesWithoutAGroupToTheSamePixels)
+{
+    struct Case {
+        const char* name;
+        double alpha;
+        double scale;
+        gfx::Rect frame;
+        ContentMode mode;
+        bool clips; // the view and its parent clip to their bounds
+        bool turned;
+        bool group; // drawn through a group all the same
+        int tolerance; // levels
+    };
+    // The picture is 120 x 80 pixels at scale 2 (60 x 40 points).
+    const Case cases[] = {
+        { "at its size, half faded", 0.5, 2, { 10, 10, 60, 40 }, ContentMode::ScaleToFill, false, false, false, 0 },
+        { "enlarged at a fractional place", 0.3, 2, { 7.3, 5.6, 80.4, 55.1 }, ContentMode::ScaleToFill, false, false, false, 1 },
+        { "shrunk at the window scale 1.79", 0.75, 1.79, { 3.3, 2.7, 41, 27 }, ContentMode::ScaleToFill, false, false, false, 0 },
+        { "aspect fill cut to its bounds", 0.6, 2, { 0, 0, 100, 30 }, ContentMode::ScaleAspectFill, true, false, false, 0 },
+        { "nearly invisible at scale 3", 0.02, 3, { 20, 10, 50, 50 }, ContentMode::ScaleAspectFit, false, false, false, 1 },
+        { "nearly opaque", 0.99, 2, { 12.25, 4.75, 66, 44 }, ContentMode::Center, false, false, false, 0 },
+        { "turned", 0.5, 2, { 20, 10, 60, 40 }, ContentMode::ScaleToFill, false, true, true, 0 },
+    };
+    const auto picture = translucentRamps(120, 80, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectTheSameAsThroughAGroup(
+            [&](Window& scene, std::shared_ptr<View>& faded) {
+                auto parent = View::create({ 0, 10, 100, 60 });
+                parent->setClipsToBounds(c.clips);
+                scene.addSubview(parent);
+                auto imageView = ImageView::create(c.frame);
+                imageView->setImage(picture);
+                imageView->setContentMode(c.mode);
+                imageView->setClipsToBounds(c.clips);
+                imageView->setAlpha(c.alpha);
+                if (c.turned)
+                    imageView->setTransform(gfx::AffineTransform::makeRotation(0.3));
+                parent->addSubview(imageView);
+                faded = imageView;
+            },
+            c.scale, c.group, c.tolerance);
+    }
+}
+
+// A view that only fills its square background (a dimming layer over a picture) is drawn with its
+// opacity as the fill's alpha, to the very pixels of the group of it, with no group's pixels held;
+// round corners still take a group.
+TEST_F(ViewRendererTest, ABackgroundAloneFadesWithoutAGroupToTheSamePixels)
+{
+    struct Case {
+        const char* name;
+        gfx::Color color;
+        double alpha;
+        double scale;
+        gfx::Rect frame;
+        double cornerRadius;
+        bool group;
+    };
+    const Case cases[] = {
+        { "black dimming at the phone's scale", gfx::Color::black(), 0.15, 2, { 0, 0, 100, 60 }, 0, false },
+        { "translucent colour at a fractional place", gfx::Color::rgba(0.2, 0.6, 0.9, 0.7), 0.45, 1.79, { 3.3, 7.6, 55.5, 31.2 }, 0, false },
+        { "nearly opaque at scale 3", gfx::Color::rgba(0.9, 0.1, 0.3), 0.97, 3, { 10.1, 0, 40, 40.4 }, 0, false },
+        { "round corners", gfx::Color::black(), 0.5, 2, { 10, 10, 50, 30 }, 6, true },
+    };
+    const auto picture = translucentRamps(200, 120, 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectTheSameAsThroughAGroup(
+            [&](Window& scene, std::shared_ptr<View>& faded) {
+                auto under = ImageView::create({ 0, 0, 100, 60 });
+                under->setImage(picture);
+                scene.addSubview(under);
+                auto dimming = View::create(c.frame);
+                dimming->setBackgroundColor(c.color);
+                dimming->setAlpha(c.alpha);
+                dimming->layer().setCornerRadius(c.cornerRadius);
+                scene.addSubview(dimming);
+                faded = dimming;
+            },
+            c.scale, c.group, 0);
+    }
+}
+
+// A picture fading in as it arrives (the animation on the clock) is drawn with its alpha of the
+// moment, without a group, all of it: where an aspect-filled picture reaches beyond the view's
+// bounds (the view not clipping) it shows there faded too, as it shows there once opaque.
+TEST_F(ViewRendererTest, APictureFadingInOnTheClockShowsAllOfItselfAtItsAlphaOfTheMoment)
+{
+    auto imageView = ImageView::create({ 10, 30, 60, 20 });
+    imageView->setImage(gfx::Image::imageWithColor(kRed, { 60, 40 }, 2));
+    imageView->setContentMode(ContentMode::ScaleAspectFill); // 60 x 40 about the view's centre: y 20 to 60
+    window->addSubview(imageView);
+    imageView->setAlpha(0);
+    ViewAnimation::animateWithDuration(1.0, 0, ViewAnimationOptionCurveLinear, [&] { imageView->setAlpha(1); });
+    loop.runFor(std::chrono::milliseconds(250));
+    const uint64_t before = gfx::groupsPushed();
+    auto image = render();
+    EXPECT_EQ(gfx::groupsPushed(), before);
+    const gfx::Color quarter = gfx::Color::rgba(1, 0.75, 0.75);
+    expectColor(image->colorAtPoint({ 40, 40 }), quarter, 4.0 / 255);
+    expectColor(image->colorAtPoint({ 40, 23 }), quarter, 4.0 / 255); // beyond the bounds
+    expectColor(image->colorAtPoint({ 40, 57 }), quarter, 4.0 / 255);
+    expectColor(image->colorAtPoint({ 40, 15 }), kWhite);
+    expectColor(image->colorAtPoint({ 5, 40 }), kWhite);
 }
 
 TEST_F(ViewRendererTest, ALabelBreaksItsLinesForItsWidthAndUnderlinesEachLineUnderItsBaseline)
