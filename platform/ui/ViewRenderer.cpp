@@ -207,6 +207,19 @@ gfx::Rect rectInSuperlayer(const Layer& layer, const gfx::Rect& rect)
     return { x0, y0, x1 - x0, y1 - y0 };
 }
 
+// Calls `visit` with each layer a layer holds: its added sublayers, then its view's subviews'
+// layers (in the order they are held, not drawn).
+template <typename Visit>
+void forEachHeldLayer(const Layer& layer, Visit&& visit)
+{
+    for (const auto& sublayer : layer.sublayers())
+        visit(*sublayer);
+    if (const View* view = layer.delegateView()) {
+        for (const auto& subview : view->subviews())
+            visit(subview->layer());
+    }
+}
+
 // Where a layer and everything it holds can draw, in its bounds space (shadows of the things it
 // holds included). Labels count by their bounds.
 gfx::Rect drawnExtent(const Layer& layer)
@@ -224,12 +237,7 @@ gfx::Rect drawnExtent(const Layer& layer)
         }
         extent = unionRect(extent, rectInSuperlayer(child, childExtent));
     };
-    for (const auto& sublayer : layer.sublayers())
-        addChild(*sublayer);
-    if (const View* view = layer.delegateView()) {
-        for (const auto& subview : view->subviews())
-            addChild(subview->layer());
-    }
+    forEachHeldLayer(layer, addChild);
     return extent;
 }
 
@@ -580,12 +588,7 @@ gfx::Rect shownExtent(const Layer& layer, const Shown& shown)
         if (isShown(child, childShown))
             extent = unionRect(extent, placedExtent(child, childShown));
     };
-    for (const auto& sublayer : layer.sublayers())
-        addChild(*sublayer);
-    if (const View* view = layer.delegateView()) {
-        for (const auto& subview : view->subviews())
-            addChild(subview->layer());
-    }
+    forEachHeldLayer(layer, addChild);
     return extent;
 }
 
@@ -1143,12 +1146,7 @@ void collectOver(const Layer& layer, const gfx::Rect& area, std::vector<gfx::Rec
         over.push_back(*extent);
         return;
     }
-    for (const auto& sublayer : layer.sublayers())
-        collectOver(*sublayer, area, over);
-    if (view) {
-        for (const auto& subview : view->subviews())
-            collectOver(subview->layer(), area, over);
-    }
+    forEachHeldLayer(layer, [&](const Layer& held) { collectOver(held, area, over); });
 }
 
 } // namespace
