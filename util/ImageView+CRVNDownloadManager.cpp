@@ -93,9 +93,12 @@ fnd::Result<std::string> readCachedFile(const std::filesystem::path& file)
     return std::move(*bytes);
 }
 
-// Nothing when the bytes are not an image. A picture that views show already (a feature in the
-// hero and in its row at once) is not decoded again: the views share it, as they share any image.
-// The table knows the pictures by their bytes and holds none of them. Main thread.
+// Nothing when the bytes are not an image. The cache checked that its files decode when they came,
+// so only the picture's size is read here: its pixels are decoded when it is first drawn, and a view
+// that is never on screen (a row below the first screen, a carousel page not turned to) holds the
+// compressed bytes alone. A picture that views show already (a feature in the hero and in its row at
+// once) is not read again: the views share it, as they share any image. The table knows the pictures
+// by their bytes and holds none of them. Main thread.
 std::shared_ptr<gfx::Image> imageFromBytes(const std::string& bytes)
 {
     using Key = std::tuple<size_t, size_t, double>; // bytes, their hash, the scale
@@ -106,7 +109,7 @@ std::shared_ptr<gfx::Image> imageFromBytes(const std::string& bytes)
         if (auto image = found->second.lock())
             return image;
     }
-    auto image = gfx::Image::imageWithData(bytes, scale);
+    auto image = gfx::Image::imageWithDataDecodedWhenWanted(bytes, scale);
     if (!image.ok())
         return nullptr;
     std::erase_if(*shown, [](const auto& entry) { return entry.second.expired(); });

@@ -1,6 +1,7 @@
 #include "platform/graphics/Image.h"
 
 #include "platform/foundation/Device.h"
+#include "platform/foundation/Log.h"
 #include "platform/graphics/PangoSupport.h"
 
 #include <cairo.h>
@@ -8,6 +9,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -153,6 +155,15 @@ void jpegErrorExit(j_common_ptr info)
 
 void jpegOutputMessage(j_common_ptr) { } // warnings about slightly damaged data are not worth a log line
 
+// Errors leave through the manager's jump (set by the caller) with its message.
+void useJPEGErrors(jpeg_decompress_struct& info, JPEGErrorManager& errors)
+{
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = jpegErrorExit;
+    errors.base.output_message = jpegOutputMessage;
+    errors.message[0] = 0;
+}
+
 // Decodes into `pixels` (BGRA rows, as cairo's ARGB32 lays them out on little-endian machines), or
 // with `keep` false each row over the last in a buffer of one row (a check that the data decodes).
 // Plain C data only between setjmp and longjmp.
@@ -161,10 +172,7 @@ bool decodeJPEGInto(const unsigned char* data, unsigned long size, std::vector<u
 {
     jpeg_decompress_struct info;
     JPEGErrorManager errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = jpegErrorExit;
-    errors.base.output_message = jpegOutputMessage;
-    errors.message[0] = 0;
+    useJPEGErrors(info, errors);
     if (setjmp(errors.jump)) {
         std::strncpy(message, errors.message, JMSG_LENGTH_MAX);
         jpeg_destroy_decompress(&info);
@@ -235,6 +243,74 @@ fnd::Result<std::string> readFile(const std::filesystem::path& path)
     if (file.bad())
         return imageError(kImageErrorFileUnreadable, "The image file \"" + path.string() + "\" could not be read");
     return std::move(bytes).str();
+}
+
+// Other layouts than ARGB32 and RGB24 (from a decoder) are painted into ARGB32, so that pixel access
+// has one form; the surface is flushed for reading. Takes over the reference.
+cairo_surface_t* inImageLayout(cairo_surface_t* surface)
+{
+    cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) {
+        cairo_surface_t* converted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
+            cairo_image_surface_get_height(surface));
+        cairo_t* cr = cairo_create(converted);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        surface = converted;
+    }
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+fnd::Result<cairo_surface_t*> decodeImageData(std::string_view data)
+{
+    fnd::Result<cairo_surface_t*> surface = imageError(kImageErrorUnknownFormat, "The data is neither a PNG nor a JPEG image");
+    if (hasPrefix(data, "\x89PNG\r\n\x1a\n"))
+        surface = decodePNG(data);
+    else if (hasPrefix(data, "\xFF\xD8\xFF"))
+        surface = decodeJPEG(data);
+    if (!surface.ok())
+        return surface.error();
+    return inImageLayout(surface.value());
+}
+
+// The size in pixels the data decodes to, read from its header alone.
+fnd::Result<std::pair<int, int>> pixelSizeOfData(std::string_view data)
+{
+    constexpr std::uint32_t kLargestSide = 32767; // cairo's image surfaces end there
+    if (hasPrefix(data, "\x89PNG\r\n\x1a\n")) {
+        // The signature, then the IHDR chunk: its length (13), its type, the width and the height.
+        auto word = [&](size_t at) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + at;
+            return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
+        };
+        if (data.size() < 24 || data.substr(12, 4) != "IHDR" || word(8) != 13)
+            return imageError(kImageErrorUndecodable, "The PNG data could not be decoded: it has no header");
+        const std::uint32_t width = word(16), height = word(20);
+        if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide)
+            return imageError(kImageErrorUndecodable, "The PNG data could not be decoded: the image's size is out of range");
+        return std::pair { static_cast<int>(width), static_cast<int>(height) };
+    }
+    if (hasPrefix(data, "\xFF\xD8\xFF")) {
+        jpeg_decompress_struct info;
+        JPEGErrorManager errors;
+        useJPEGErrors(info, errors);
+        if (setjmp(errors.jump)) {
+            jpeg_destroy_decompress(&info);
+            return imageError(kImageErrorUndecodable, std::string("The JPEG data could not be decoded: ") + errors.message);
+        }
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+        jpeg_read_header(&info, TRUE);
+        const JDIMENSION width = info.image_width, height = info.image_height;
+        jpeg_destroy_decompress(&info);
+        if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide)
+            return imageError(kImageErrorUndecodable, "The JPEG data could not be decoded: the image's size is out of range");
+        return std::pair { static_cast<int>(width), static_cast<int>(height) };
+    }
+    return imageError(kImageErrorUnknownFormat, "The data is neither a PNG nor a JPEG image");
 }
 
 // --- PNG encoding, through libpng ---
@@ -405,6 +481,53 @@ Image::Image(cairo_surface_t* surface, double scale, std::optional<std::string> 
 {
 }
 
+struct Image::PendingPixels {
+    std::once_flag decoded;
+    std::atomic<bool> ready { false };
+    std::string data;
+    cairo_surface_t* surface = nullptr;
+    int width = 0;
+    int height = 0;
+
+    ~PendingPixels() { cairo_surface_destroy(surface); }
+};
+
+Image::Image(std::shared_ptr<PendingPixels> pending, int pixelWidth, int pixelHeight, double scale)
+    : m_pending(std::move(pending))
+    , m_scale(scale > 0 ? scale : 1)
+    , m_pixelWidth(pixelWidth)
+    , m_pixelHeight(pixelHeight)
+{
+}
+
+cairo_surface_t* Image::pixels() const
+{
+    if (!m_pending)
+        return m_surface;
+    PendingPixels& pending = *m_pending;
+    std::call_once(pending.decoded, [&pending] {
+        auto decoded = decodeImageData(pending.data);
+        if (decoded.ok() && cairo_image_surface_get_width(decoded.value()) == pending.width
+            && cairo_image_surface_get_height(decoded.value()) == pending.height) {
+            pending.surface = decoded.value();
+        } else {
+            fnd::logMessage(decoded.ok() ? std::string("An image decoded to another size than its header gives: it is left clear")
+                                         : "An image whose header read did not decode: " + decoded.error().localizedDescription());
+            if (decoded.ok())
+                cairo_surface_destroy(decoded.value());
+            pending.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pending.width, pending.height);
+        }
+        std::string().swap(pending.data);
+        pending.ready.store(true, std::memory_order_release);
+    });
+    return pending.surface;
+}
+
+bool Image::isDecoded() const
+{
+    return !m_pending || m_pending->ready.load(std::memory_order_acquire);
+}
+
 // The scaled copies of all images: one store, so that what they take together stays within a
 // budget, the least recently used going first. An image's own list (most recent first) names its
 // copies by handle.
@@ -523,7 +646,7 @@ Image::~Image()
 cairo_surface_t* Image::surfaceAtSize(int width, int height) const
 {
     if (width <= 0 || height <= 0 || (width == m_pixelWidth && height == m_pixelHeight))
-        return cairo_surface_reference(m_surface);
+        return cairo_surface_reference(pixels());
     auto& store = ScaledCopies::shared();
     // A shrunk size starts from the smallest copy that still holds every pixel of it: a short step
     // costs less than shrinking the whole picture again (a view growing or shrinking in an animation).
@@ -538,8 +661,8 @@ cairo_surface_t* Image::surfaceAtSize(int width, int height) const
         source = store.smallestHolding(*this, width, height, sourceWidth, sourceHeight);
     }
     if (!source)
-        source = cairo_surface_reference(m_surface), sourceWidth = m_pixelWidth, sourceHeight = m_pixelHeight;
-    cairo_surface_t* scaled = cairo_image_surface_create(cairo_image_surface_get_format(m_surface), width, height);
+        source = cairo_surface_reference(pixels()), sourceWidth = m_pixelWidth, sourceHeight = m_pixelHeight;
+    cairo_surface_t* scaled = cairo_image_surface_create(cairo_image_surface_get_format(pixels()), width, height);
     if (cairo_surface_status(scaled) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(scaled);
         cairo_surface_destroy(source);
@@ -569,7 +692,7 @@ cairo_surface_t* Image::surfaceAtSize(int width, int height) const
 cairo_surface_t* Image::scaledSurface(int width, int height) const
 {
     if (width <= 0 || height <= 0 || (width >= m_pixelWidth && height >= m_pixelHeight))
-        return cairo_surface_reference(m_surface);
+        return cairo_surface_reference(pixels());
     return surfaceAtSize(width, height);
 }
 
@@ -631,36 +754,33 @@ void Image::purgeNamedImage(std::string_view name)
 
 std::shared_ptr<Image> Image::imageWithSurface(cairo_surface_t* surface, double scale, std::optional<std::string> name)
 {
-    cairo_format_t format = cairo_image_surface_get_format(surface);
-    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) {
-        // Other layouts (from a decoder) are painted into ARGB32 so that pixel access has one form.
-        cairo_surface_t* converted = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(surface),
-            cairo_image_surface_get_height(surface));
-        cairo_t* cr = cairo_create(converted);
-        cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        surface = converted;
-    }
-    cairo_surface_flush(surface);
-    return std::shared_ptr<Image>(new Image(surface, scale, std::move(name)));
+    return std::shared_ptr<Image>(new Image(inImageLayout(surface), scale, std::move(name)));
 }
 
 fnd::Result<std::shared_ptr<Image>> Image::imageWithData(std::string_view data, double scale)
 {
-    fnd::Result<cairo_surface_t*> surface = imageError(kImageErrorUnknownFormat, "The data is neither a PNG nor a JPEG image");
-    if (hasPrefix(data, "\x89PNG\r\n\x1a\n"))
-        surface = decodePNG(data);
-    else if (hasPrefix(data, "\xFF\xD8\xFF"))
-        surface = decodeJPEG(data);
+    auto surface = decodeImageData(data);
     if (!surface.ok())
         return surface.error();
-    return imageWithSurface(surface.value(), scale);
+    return std::shared_ptr<Image>(new Image(surface.value(), scale, {}));
+}
+
+fnd::Result<std::shared_ptr<Image>> Image::imageWithDataDecodedWhenWanted(std::string data, double scale)
+{
+    auto size = pixelSizeOfData(data);
+    if (!size.ok())
+        return size.error();
+    auto pending = std::make_shared<PendingPixels>();
+    pending->data = std::move(data);
+    pending->width = size.value().first;
+    pending->height = size.value().second;
+    return std::shared_ptr<Image>(new Image(std::move(pending), size.value().first, size.value().second, scale));
 }
 
 std::shared_ptr<Image> Image::imageWithScale(double scale) const
 {
+    if (m_pending)
+        return std::shared_ptr<Image>(new Image(m_pending, m_pixelWidth, m_pixelHeight, scale));
     return std::shared_ptr<Image>(new Image(cairo_surface_reference(m_surface), scale, {}));
 }
 
@@ -698,8 +818,9 @@ std::shared_ptr<Image> Image::imageNamed(std::string_view name)
             auto decoded = imageWithData(bytes.value(), scaleFromFileName(path));
             if (!decoded.ok())
                 continue;
-            cairo_surface_reference(decoded.value()->m_surface);
-            image = imageWithSurface(decoded.value()->m_surface, decoded.value()->m_scale, std::string(name));
+            cairo_surface_t* pixels = decoded.value()->pixels();
+            cairo_surface_reference(pixels);
+            image = imageWithSurface(pixels, decoded.value()->m_scale, std::string(name));
             break;
         }
         if (image)
@@ -728,15 +849,15 @@ std::shared_ptr<Image> Image::imageWithColor(Color color, Size size, double scal
 
 bool Image::hasAlpha() const
 {
-    return cairo_image_surface_get_format(m_surface) == CAIRO_FORMAT_ARGB32;
+    return cairo_image_surface_get_format(pixels()) == CAIRO_FORMAT_ARGB32;
 }
 
 Color Image::pixelAt(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_pixelWidth || y >= m_pixelHeight)
         return Color::clear();
-    const unsigned char* data = cairo_image_surface_get_data(m_surface);
-    int stride = cairo_image_surface_get_stride(m_surface);
+    const unsigned char* data = cairo_image_surface_get_data(pixels());
+    int stride = cairo_image_surface_get_stride(pixels());
     uint32_t pixel;
     std::memcpy(&pixel, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, 4);
     double alpha = hasAlpha() ? ((pixel >> 24) & 0xFF) / 255.0 : 1.0;
@@ -756,12 +877,12 @@ fnd::Result<std::string> Image::pngData(PNGCompression compression) const
 {
     if (m_pixelWidth == 0 || m_pixelHeight == 0)
         return imageError(kImageErrorEmpty, "An image without pixels has no PNG form");
-    cairo_surface_flush(m_surface);
+    cairo_surface_flush(pixels());
     bool alpha = hasAlpha();
     std::string bytes;
     std::vector<unsigned char> row(static_cast<size_t>(m_pixelWidth) * (alpha ? 4 : 3));
     PNGWriteState state { &bytes, {} };
-    if (!encodePNG(cairo_image_surface_get_data(m_surface), m_pixelWidth, m_pixelHeight, cairo_image_surface_get_stride(m_surface),
+    if (!encodePNG(cairo_image_surface_get_data(pixels()), m_pixelWidth, m_pixelHeight, cairo_image_surface_get_stride(pixels()),
             alpha, compression, row.data(), state))
         return imageError(kImageErrorWriteFailed, std::string("PNG encoding failed: ") + state.message);
     return bytes;

@@ -52,6 +52,14 @@ public:
     // Decodes PNG or JPEG data, told apart by their signatures. `scale` is the number of pixels per
     // point (> 0).
     static fnd::Result<std::shared_ptr<Image>> imageWithData(std::string_view data, double scale = 1);
+    // The image of data already known to decode (a file the image cache checked when it came), of
+    // which only the size is read now: the pixels are decoded the first time anything wants them
+    // (drawing, scaling, reading, encoding), on the thread that wants them, and the data is let go
+    // then. A picture that is never drawn (a row below the first screen, a carousel's page never
+    // turned to) holds its compressed bytes only. Errors: as imageWithData's for data whose size
+    // does not read; data that does not decode after all gives a clear image of that size, and a
+    // log line.
+    static fnd::Result<std::shared_ptr<Image>> imageWithDataDecodedWhenWanted(std::string data, double scale = 1);
     // Reads and decodes a file; the scale comes from an "@2x"/"@3x" suffix of the file's stem, else 1.
     static fnd::Result<std::shared_ptr<Image>> imageWithContentsOfFile(const std::filesystem::path& path);
     // Whether the data (or the file) decodes as imageWithData decodes it, without keeping its pixels:
@@ -90,6 +98,9 @@ public:
     // The resource name of a named image ("splash"), nothing for others.
     const std::optional<std::string>& name() const { return m_name; }
     bool hasAlpha() const;
+    // Whether the pixels are decoded: false for an image of imageWithDataDecodedWhenWanted that
+    // nothing has drawn or read yet.
+    bool isDecoded() const;
 
     // The colour of one pixel, unpremultiplied; clear outside the image.
     Color pixelAt(int x, int y) const;
@@ -101,8 +112,8 @@ public:
     // Writes the PNG encoding to a file (via a temporary file and a rename); answers the bytes written.
     fnd::Result<std::size_t> writePNGToFile(const std::filesystem::path& path, PNGCompression compression = PNGCompression::Fast) const;
 
-    // The pixels, for drawing code: never draw into it.
-    cairo_surface_t* cairoSurface() const { return m_surface; }
+    // The pixels, for drawing code: never draw into it. Decodes them when they are not yet.
+    cairo_surface_t* cairoSurface() const { return pixels(); }
 
     // The pixels at a size in pixels, for drawing code that shows the image at another size than its
     // own: made on the first call for that size through cairo's good filter (a box filter over every
@@ -129,9 +140,15 @@ public:
 
 private:
     friend class ScaledCopies;
+    struct PendingPixels;
     Image(cairo_surface_t* surface, double scale, std::optional<std::string> name);
+    Image(std::shared_ptr<PendingPixels> pending, int pixelWidth, int pixelHeight, double scale);
+    cairo_surface_t* pixels() const;
 
-    cairo_surface_t* m_surface = nullptr;
+    cairo_surface_t* m_surface = nullptr; // none while the pixels are pending
+    // The data and, once decoded, the pixels of an image decoded when wanted (shared with the same
+    // image at other scales).
+    std::shared_ptr<PendingPixels> m_pending;
     double m_scale = 1;
     int m_pixelWidth = 0;
     int m_pixelHeight = 0;

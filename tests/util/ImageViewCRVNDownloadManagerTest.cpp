@@ -5,6 +5,7 @@
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewRenderer.h"
 #include "util/CRVNDownloadManager.h"
 #include "util/ImageView+CRVNDownloadManager.h"
 
@@ -90,6 +91,12 @@ TEST_F(CachedImageViewTest, ACachedImageIsReadAndSetWithoutAFade)
     crvn_image_view::useCachedImage(view, url("/red.png?w=40"), recordCallback);
     EXPECT_FALSE(view->image());
     ASSERT_TRUE(loop.runUntilIdle());
+    // The picture is decoded when it is first drawn, not before: a view never on screen costs its
+    // compressed bytes only.
+    ASSERT_TRUE(view->image());
+    EXPECT_FALSE(view->image()->isDecoded());
+    EXPECT_EQ(ui::ViewRenderer::imageOfView(*view, 1)->pixelAt(20, 20), kRed);
+    EXPECT_TRUE(view->image()->isDecoded());
     EXPECT_TRUE(shows(*view, kRed));
     EXPECT_EQ(callbacks, std::vector<std::shared_ptr<gfx::Image>> { view->image() });
     EXPECT_FALSE(ViewAnimation::hasAnimations(*view));

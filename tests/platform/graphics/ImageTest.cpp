@@ -293,3 +293,77 @@ TEST(ImageTest, NamedImagesComeFromTheResourcesAndPreferTheScreensScale)
     EXPECT_NE(again, image);
     EXPECT_EQ(image->pixelWidth(), 8);
 }
+
+// An image decoded when wanted knows its size from the header alone; its pixels, decoded the first
+// time anything reads them, are those of decoding at once, shared with the image at other scales.
+TEST(ImageTest, AnImageDecodedWhenWantedDecodesOnItsFirstReadAsDecodingAtOnce)
+{
+    const std::string rgba = makePNG(33, 17, PNG_COLOR_TYPE_RGB_ALPHA, 8);
+    struct Case {
+        const char* label;
+        std::string data;
+    };
+    const Case cases[] = {
+        { "RGBA", rgba },
+        { "palette with a transparent entry", makePNG(20, 7, PNG_COLOR_TYPE_PALETTE, 8) },
+        { "interlaced grey", makePNG(21, 6, PNG_COLOR_TYPE_GRAY, 8, true) },
+        { "JPEG", makeJPEG(16, 8) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto atOnce = gfx::Image::imageWithData(c.data, 2).value();
+        const auto pending = gfx::Image::imageWithDataDecodedWhenWanted(c.data, 2);
+        ASSERT_TRUE(pending.ok()) << pending.error().localizedDescription();
+        const auto& image = pending.value();
+        EXPECT_EQ(image->pixelWidth(), atOnce->pixelWidth());
+        EXPECT_EQ(image->pixelHeight(), atOnce->pixelHeight());
+        EXPECT_EQ(image->size(), atOnce->size());
+        const auto other = image->imageWithScale(1);
+        EXPECT_EQ(other->pixelWidth(), atOnce->pixelWidth());
+        EXPECT_FALSE(image->isDecoded());
+        EXPECT_FALSE(other->isDecoded());
+        // Reading the other scale's pixels decodes them for both.
+        EXPECT_EQ(other->hasAlpha(), atOnce->hasAlpha());
+        EXPECT_TRUE(image->isDecoded());
+        for (int y = 0; y < atOnce->pixelHeight(); ++y) {
+            for (int x = 0; x < atOnce->pixelWidth(); ++x)
+                ASSERT_EQ(image->pixelAt(x, y), atOnce->pixelAt(x, y)) << x << "," << y;
+        }
+    }
+    // Drawing code's way in decodes as well.
+    const auto drawn = gfx::Image::imageWithDataDecodedWhenWanted(rgba).value();
+    EXPECT_NE(drawn->cairoSurface(), nullptr);
+    EXPECT_TRUE(drawn->isDecoded());
+}
+
+TEST(ImageTest, AnImageDecodedWhenWantedNeedsAHeaderAndComesOutClearWhenItsPixelsDoNotDecode)
+{
+    const std::string rgba = makePNG(33, 17, PNG_COLOR_TYPE_RGB_ALPHA, 8);
+    struct Case {
+        const char* label;
+        std::string data;
+        long code;
+    };
+    const Case cases[] = {
+        { "empty", "", gfx::kImageErrorUnknownFormat },
+        { "text", "<html>not an image</html>", gfx::kImageErrorUnknownFormat },
+        { "PNG signature only", rgba.substr(0, 8), gfx::kImageErrorUndecodable },
+        { "PNG cut in its header", rgba.substr(0, 20), gfx::kImageErrorUndecodable },
+        { "PNG wider than a surface holds", makePNG(32768, 1, PNG_COLOR_TYPE_GRAY, 8), gfx::kImageErrorUndecodable },
+        { "JPEG cut in its header", makeJPEG(64, 32).substr(0, 40), gfx::kImageErrorUndecodable },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto result = gfx::Image::imageWithDataDecodedWhenWanted(c.data);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().domain, gfx::kImageErrorDomain);
+        EXPECT_EQ(result.error().code, c.code);
+    }
+    // A header that reads over pixels that do not: an image of the header's size, all clear.
+    const auto cut = gfx::Image::imageWithDataDecodedWhenWanted(rgba.substr(0, rgba.size() / 2));
+    ASSERT_TRUE(cut.ok());
+    EXPECT_EQ(cut.value()->pixelWidth(), 33);
+    EXPECT_EQ(cut.value()->pixelHeight(), 17);
+    EXPECT_EQ(cut.value()->pixelAt(5, 5), gfx::Color::clear());
+    EXPECT_EQ(cut.value()->pixelAt(32, 16), gfx::Color::clear());
+}
