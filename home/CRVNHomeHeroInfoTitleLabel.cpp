@@ -44,18 +44,27 @@ double CRVNHomeHeroInfoTitleLabel::singleLineHeightWithContainerSize(gfx::Size s
 std::vector<gfx::Rect> CRVNHomeHeroInfoTitleLabel::underlineRectsWithContainerRect(const gfx::Rect& rect, const gfx::Image* image) const
 {
     const double width = rect.width();
-    const double lineHeight = singleLineHeightWithContainerSize({ width, rect.height() });
     const double imageHeight = image ? image->size().height : 0;
-    gfx::TextLayoutOptions options;
-    options.width = width;
-    const gfx::TextLayout layout(gfx::AttributedString(text(), gfx::TextAttributes::withFont(textFont())), options);
-    std::vector<gfx::Rect> rects;
-    rects.reserve(layout.lines().size());
-    for (std::size_t i = 0; i < layout.lines().size(); ++i) {
-        const double inkWidth = layout.lines()[i].glyphBounds.width();
-        rects.push_back({ (width - inkWidth) * 0.5, rect.minY() + (lineHeight + kLineSpacing) * static_cast<double>(i) + lineHeight - 2,
-            inkWidth, imageHeight });
+    auto text = attributedText();
+    auto defaults = defaultAttributes();
+    if (!m_underlines || m_underlines->width != width || m_underlines->imageHeight != imageHeight || m_underlines->text != text
+        || m_underlines->defaults != defaults) {
+        const double lineHeight = singleLineHeightWithContainerSize({ width, rect.height() });
+        gfx::TextLayoutOptions options;
+        options.width = width;
+        const gfx::TextLayout layout(gfx::AttributedString(this->text(), gfx::TextAttributes::withFont(textFont())), options);
+        std::vector<gfx::Rect> rects;
+        rects.reserve(layout.lines().size());
+        for (std::size_t i = 0; i < layout.lines().size(); ++i) {
+            const double inkWidth = layout.lines()[i].glyphBounds.width();
+            rects.push_back({ (width - inkWidth) * 0.5, 0, inkWidth, imageHeight });
+        }
+        m_underlines = Underlines { std::move(text), std::move(defaults), width, imageHeight, lineHeight, std::move(rects) };
     }
+    std::vector<gfx::Rect> rects = m_underlines->rects;
+    const double lineHeight = m_underlines->lineHeight;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        rects[i].origin.y = rect.minY() + (lineHeight + kLineSpacing) * static_cast<double>(i) + lineHeight - 2;
     return rects;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Label.h"
 
+#include <optional>
 #include <vector>
 
 namespace gfx {
@@ -40,4 +41,16 @@ public:
 private:
     // The font the text is set in: that of the attributed text's first character, else the label's.
     gfx::Font textFont() const;
+
+    // The last rectangles worked out, with what they were worked out from:
+    // the title is drawn again and again with the same text, and laying it out is most of drawing it.
+    struct Underlines {
+        gfx::AttributedString text;
+        gfx::TextAttributes defaults;
+        double width = 0;
+        double imageHeight = 0;
+        double lineHeight = 0;
+        std::vector<gfx::Rect> rects; // at y 0
+    };
+    mutable std::optional<Underlines> m_underlines;
 };

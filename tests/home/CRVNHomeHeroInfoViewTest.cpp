@@ -98,6 +98,19 @@ TEST_F(HomeHeroInfoTest, TwoLineTitleGetsOneCentredUnderlineALineAsWideAsItsInk)
     }
     EXPECT_DOUBLE_EQ(rects[0].minY(), 5 + lineHeight - 2);
     EXPECT_DOUBLE_EQ(rects[1].minY() - rects[0].minY(), lineHeight + 10);
+
+    // Worked out once and kept for the next draws: asked again elsewhere, at another width, for
+    // another text or another image, the rectangles follow.
+    EXPECT_DOUBLE_EQ(label.underlineRectsWithContainerRect({ 0, 25, width, 200 }, image.get())[0].minY(), 25 + lineHeight - 2);
+    const auto wide = label.underlineRectsWithContainerRect({ 0, 5, 400, 200 }, image.get());
+    ASSERT_EQ(wide.size(), 1u); // one line at that width
+    EXPECT_NEAR(wide[0].minX() * 2 + wide[0].width(), 400, 1e-9);
+    const auto taller = gfx::Image::imageWithColor(gfx::Color::whiteColor(), { 40, 8 });
+    EXPECT_EQ(label.underlineRectsWithContainerRect({ 0, 5, width, 200 }, taller.get())[0].height(), 8);
+    view->titleLabel()->setAttributedText(CRVNHomeHeroInfoTitleView::create("Wolves", nullptr)->titleLabel()->attributedText());
+    const auto one = label.underlineRectsWithContainerRect({ 0, 5, width, 200 }, taller.get());
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NEAR(one[0].width(), first, 0.5);
 }
 
 TEST_F(HomeHeroInfoTest, EmptyTitleHasNoLineHeightAndNoUnderline)
