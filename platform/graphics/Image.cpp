@@ -38,6 +38,10 @@ bool hasPrefix(std::string_view data, std::string_view prefix)
     return data.size() >= prefix.size() && data.substr(0, prefix.size()) == prefix;
 }
 
+// How the data of each format begins: the format is told by its first bytes.
+constexpr std::string_view kPNGSignature = "\x89PNG\r\n\x1a\n";
+constexpr std::string_view kJPEGSignature = "\xFF\xD8\xFF";
+
 // --- PNG, through cairo ---
 
 struct ReadCursor {
@@ -267,9 +271,9 @@ cairo_surface_t* inImageLayout(cairo_surface_t* surface)
 fnd::Result<cairo_surface_t*> decodeImageData(std::string_view data)
 {
     fnd::Result<cairo_surface_t*> surface = imageError(kImageErrorUnknownFormat, "The data is neither a PNG nor a JPEG image");
-    if (hasPrefix(data, "\x89PNG\r\n\x1a\n"))
+    if (hasPrefix(data, kPNGSignature))
         surface = decodePNG(data);
-    else if (hasPrefix(data, "\xFF\xD8\xFF"))
+    else if (hasPrefix(data, kJPEGSignature))
         surface = decodeJPEG(data);
     if (!surface.ok())
         return surface.error();
@@ -280,7 +284,7 @@ fnd::Result<cairo_surface_t*> decodeImageData(std::string_view data)
 fnd::Result<std::pair<int, int>> pixelSizeOfData(std::string_view data)
 {
     constexpr std::uint32_t kLargestSide = 32767; // cairo's image surfaces end there
-    if (hasPrefix(data, "\x89PNG\r\n\x1a\n")) {
+    if (hasPrefix(data, kPNGSignature)) {
         // The signature, then the IHDR chunk: its length (13), its type, the width and the height.
         auto word = [&](size_t at) {
             const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + at;
@@ -293,7 +297,7 @@ fnd::Result<std::pair<int, int>> pixelSizeOfData(std::string_view data)
             return imageError(kImageErrorUndecodable, "The PNG data could not be decoded: the image's size is out of range");
         return std::pair { static_cast<int>(width), static_cast<int>(height) };
     }
-    if (hasPrefix(data, "\xFF\xD8\xFF")) {
+    if (hasPrefix(data, kJPEGSignature)) {
         jpeg_decompress_struct info;
         JPEGErrorManager errors;
         useJPEGErrors(info, errors);
@@ -447,13 +451,13 @@ std::vector<std::string> candidateFileNames(std::string_view name, int preferred
 
 std::optional<fnd::Error> Image::decodingErrorOfData(std::string_view data)
 {
-    if (hasPrefix(data, "\x89PNG\r\n\x1a\n")) {
+    if (hasPrefix(data, kPNGSignature)) {
         PNGCheckState state { reinterpret_cast<const unsigned char*>(data.data()), data.size(), 0, nullptr, {} };
         if (!checkPNG(state))
             return imageError(kImageErrorUndecodable, std::string("The PNG data could not be decoded: ") + state.message);
         return std::nullopt;
     }
-    if (hasPrefix(data, "\xFF\xD8\xFF")) {
+    if (hasPrefix(data, kJPEGSignature)) {
         std::vector<unsigned char> row;
         int width = 0, height = 0;
         char message[JMSG_LENGTH_MAX] = {};
@@ -486,8 +490,6 @@ struct Image::PendingPixels {
     std::atomic<bool> ready { false };
     std::string data;
     cairo_surface_t* surface = nullptr;
-    int width = 0;
-    int height = 0;
 
     ~PendingPixels() { cairo_surface_destroy(surface); }
 };
@@ -505,17 +507,17 @@ cairo_surface_t* Image::pixels() const
     if (!m_pending)
         return m_surface;
     PendingPixels& pending = *m_pending;
-    std::call_once(pending.decoded, [&pending] {
+    // Every image sharing the pending pixels has the size the header gave.
+    std::call_once(pending.decoded, [&pending, width = m_pixelWidth, height = m_pixelHeight] {
         auto decoded = decodeImageData(pending.data);
-        if (decoded.ok() && cairo_image_surface_get_width(decoded.value()) == pending.width
-            && cairo_image_surface_get_height(decoded.value()) == pending.height) {
+        if (decoded.ok() && cairo_image_surface_get_width(decoded.value()) == width && cairo_image_surface_get_height(decoded.value()) == height) {
             pending.surface = decoded.value();
         } else {
             fnd::logMessage(decoded.ok() ? std::string("An image decoded to another size than its header gives: it is left clear")
                                          : "An image whose header read did not decode: " + decoded.error().localizedDescription());
             if (decoded.ok())
                 cairo_surface_destroy(decoded.value());
-            pending.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pending.width, pending.height);
+            pending.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         }
         std::string().swap(pending.data);
         pending.ready.store(true, std::memory_order_release);
@@ -772,8 +774,6 @@ fnd::Result<std::shared_ptr<Image>> Image::imageWithDataDecodedWhenWanted(std::s
         return size.error();
     auto pending = std::make_shared<PendingPixels>();
     pending->data = std::move(data);
-    pending->width = size.value().first;
-    pending->height = size.value().second;
     return std::shared_ptr<Image>(new Image(std::move(pending), size.value().first, size.value().second, scale));
 }
 
