@@ -80,7 +80,19 @@ void Layer::setFrame(const gfx::Rect& frame)
     // With a transform in place only the position follows, as the frame is then only a bounding box.
     if (m_transform.isIdentity())
         setBounds({ m_bounds.origin, frame.size });
-    setPosition({ frame.x() + frame.width() * m_anchorPoint.x, frame.y() + frame.height() * m_anchorPoint.y });
+    setPosition(positionForFrame(frame));
+}
+
+gfx::Point Layer::positionForFrame(const gfx::Rect& frame) const
+{
+    return { frame.x() + frame.width() * m_anchorPoint.x, frame.y() + frame.height() * m_anchorPoint.y };
+}
+
+bool Layer::settingFrameChanges(const gfx::Rect& frame) const
+{
+    // Compared as stored: the frame read back from the position may differ from the one set in its
+    // last bit.
+    return (m_transform.isIdentity() && frame.size != m_bounds.size) || positionForFrame(frame) != m_position;
 }
 
 void Layer::setOpacity(float opacity)

@@ -54,6 +54,8 @@ public:
     void setZPosition(double z) { changeTo(m_zPosition, z); }
     gfx::Rect frame() const;
     void setFrame(const gfx::Rect& frame);
+    // Whether setFrame(frame) would move the layer or change its size.
+    bool settingFrameChanges(const gfx::Rect& frame) const;
 
     // Maps a point of this layer's bounds space to its superlayer's space (the space `frame` is in),
     // and back.
@@ -142,6 +144,7 @@ public:
     }
 
 private:
+    gfx::Point positionForFrame(const gfx::Rect& frame) const;
     friend class Damage;
     friend class View;
 

@@ -178,6 +178,7 @@ void LayoutEngine::update()
             updateChangedIntrinsics();
         if (m_syncedGeneration != s_treeGeneration || m_root.expired()) {
             forgetChangedIntrinsics(); // a reading of the tree asks every dirty view
+            ++m_treeReads;
             if (!sync())
                 return;
             m_syncedGeneration = s_treeGeneration;

@@ -75,6 +75,8 @@ public:
     // The solution for a view of the tree, in the root's coordinates (after update()).
     std::optional<gfx::Rect> frameInRootOf(const View& view) const;
     size_t installedConstraintCount() const { return m_installed.size(); }
+    // How many times an update has read the whole tree (the costly part of one).
+    size_t treeReadCount() const { return m_treeReads; }
     LayoutSolver& solver() { return m_solver; }
 
     // From LayoutConstraint: an installed constraint's constant or priority changed.
@@ -160,6 +162,7 @@ private:
 
     std::weak_ptr<View> m_root;
     uint64_t m_syncedGeneration = 0; // s_treeGeneration when sync() last read the tree
+    size_t m_treeReads = 0;
     LayoutSolver m_solver;
     std::unordered_map<const View*, ViewEntry> m_views;
     std::unordered_map<const LayoutConstraint*, Installed> m_installed;

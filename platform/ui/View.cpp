@@ -54,7 +54,8 @@ void View::setFrame(const gfx::Rect& frame)
 {
     ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Center);
     ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Bounds);
-    frameWillChange();
+    if (m_layer->settingFrameChanges(frame))
+        frameWillChange(); // laying a view out again where it stands (a table's rows as it scrolls) changes nothing
     gfx::Size oldSize = bounds().size;
     m_layer->setFrame(frame);
     boundsSizeDidChange(oldSize);
@@ -73,7 +74,8 @@ void View::setBounds(const gfx::Rect& bounds)
 void View::setCenter(gfx::Point center)
 {
     ViewAnimation::propertyWillChange(*this, ViewAnimation::Property::Center);
-    frameWillChange();
+    if (center != this->center())
+        frameWillChange();
     m_layer->setPosition(center);
 }
 

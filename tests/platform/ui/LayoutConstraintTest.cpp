@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,46 @@ TEST_F(LayoutConstraintTest, FrameLaidOutViewsAnchorConstraintsAndFollowTheirFra
     panel->addSubview(button);
     root->layoutIfNeeded();
     EXPECT_EQ(ui::LayoutEngine::engineForView(*root)->installedConstraintCount(), 4u);
+}
+
+TEST_F(LayoutConstraintTest, AFrameSetAgainWhereTheViewStandsLeavesTheTreeAsRead)
+{
+    // A table sets its rows' frames on every step of a scroll: only a frame that moves makes the
+    // next update read the tree again. The row's top and height do not come back exactly from its
+    // stored centre, as a table's summed row heights often do not.
+    auto root = makeRoot(375, 667);
+    const gfx::Rect rowFrame { 0, 209.0925, 375, 209.0625 };
+    auto row = ui::View::create(rowFrame);
+    root->addSubview(row);
+    auto label = addChild(row);
+    row->addConstraint(make(label, A::Left, EQ, row, A::Left, 1, 8));
+    row->addConstraint(make(label, A::Top, EQ, row, A::Top, 1, 8));
+    root->layoutIfNeeded();
+    auto engine = ui::LayoutEngine::engineForView(*root);
+    const size_t reads = engine->treeReadCount();
+
+    const std::vector<std::function<void()>> settingsWhereItStands {
+        [&] { row->setFrame(rowFrame); },
+        [&] { row->setFrame(row->frame()); },
+        [&] { row->setCenter(row->center()); },
+        [&] { row->setBounds(row->bounds()); },
+        [&] { root->setFrame(root->frame()); },
+    };
+    for (size_t i = 0; i < settingsWhereItStands.size(); ++i) {
+        settingsWhereItStands[i]();
+        root->layoutIfNeeded();
+        EXPECT_EQ(engine->treeReadCount(), reads) << "setting " << i;
+    }
+
+    // A move, a new size or a new centre is read, and the constraints follow.
+    row->setFrame({ 0, 300, 375, 100 });
+    root->layoutIfNeeded();
+    EXPECT_EQ(engine->treeReadCount(), reads + 1);
+    EXPECT_EQ(label->frame().origin, (gfx::Point { 8, 8 }));
+    row->setCenter({ 187.5, 400 });
+    root->layoutIfNeeded();
+    EXPECT_EQ(engine->treeReadCount(), reads + 2);
+    EXPECT_EQ(label->convertRectToView(label->bounds(), root.get()).origin, (gfx::Point { 8, 358 }));
 }
 
 TEST_F(LayoutConstraintTest, ContentPinnedToAScrollViewsEdgesSizesTheScrollableArea)
