@@ -80,7 +80,8 @@ std::vector<gfx::Rect> FrameCanvas::render(const std::vector<std::shared_ptr<Win
         std::vector<gfx::Rect> clipRects;
         for (const auto& rect : rects)
             clipRects.push_back({ rect.x / m_scale, rect.y / m_scale, rect.width / m_scale, rect.height / m_scale });
-        ViewRenderer::OnlyWithinClip onlyWithinClip(std::move(clipRects));
+        const gfx::Rect target { 0, 0, cairo_image_surface_get_width(m_surface) / m_scale, cairo_image_surface_get_height(m_surface) / m_scale };
+        ViewRenderer::OnlyWithinClip onlyWithinClip(std::move(clipRects), target);
         for (const auto& window : windows) {
             if (!window->isHidden())
                 ViewRenderer::drawView(*window, context);
@@ -183,9 +184,16 @@ std::vector<FrameCanvas::PixelRect> FrameCanvas::draw(const std::vector<std::sha
         // A blur the clip cut through (a backdrop's, a shadow's) read pixels of the last frame: the
         // frame is drawn again with all it reads and draws (a few times at most, as a blur drawn
         // again whole may cut another).
+        // Each blur's reach joins the clip as a rectangle of its own: joined to the others, the
+        // slivers along a scrolled area's edges would make one rectangle of all it holds.
         for (int pass = 0; pass < kMostBlurPasses && !cutBlurs.empty(); ++pass) {
-            damage.rects.insert(damage.rects.end(), cutBlurs.begin(), cutBlurs.end());
-            damage.rects = Damage::joined(std::move(damage.rects));
+            const size_t before = damage.rects.size();
+            for (const auto& cut : cutBlurs) {
+                if (std::none_of(damage.rects.begin(), damage.rects.end(), [&](const gfx::Rect& rect) { return coversRect(rect, cut); }))
+                    damage.rects.push_back(cut);
+            }
+            if (damage.rects.size() == before)
+                break;
             drawn = pixelRects(damage.rects);
             cutBlurs = render(windows, drawn);
         }

@@ -116,6 +116,8 @@ bool isShown(const Layer& layer, const Shown& shown)
 bool g_skipOutsideClip = false;
 // The rectangles the clip is made of, in the base space (none: its bounding box tells).
 std::vector<gfx::Rect> g_clipRects;
+// The target's whole area in the base space, when known.
+std::optional<gfx::Rect> g_target;
 // The blurs (of a backdrop, of a shadow) such a drawing could not make whole, the clip cutting off
 // some of what they blur: what they read and draw, in the base space (the target's points).
 std::vector<gfx::Rect> g_cutBlurs;
@@ -149,7 +151,7 @@ void noteBlurCutByClip(const gfx::Context& context, const gfx::Rect& reach)
             g_cutBlurs.push_back(baseBox(context, reach));
         return;
     }
-    const gfx::Rect read = baseBox(context, reach);
+    const gfx::Rect read = g_target ? baseBox(context, reach).intersection(*g_target) : baseBox(context, reach);
     const bool within = std::any_of(g_clipRects.begin(), g_clipRects.end(), [&](const gfx::Rect& clip) { return containsRect(clip, read); });
     const bool touched = std::any_of(g_clipRects.begin(), g_clipRects.end(), [&](const gfx::Rect& clip) { return clip.intersects(read); });
     if (touched && !within)
@@ -1272,11 +1274,12 @@ bool ViewRenderer::isInWindow(const Layer& layer)
     return view && view->window() != nullptr;
 }
 
-ViewRenderer::OnlyWithinClip::OnlyWithinClip(std::vector<gfx::Rect> clipRects)
+ViewRenderer::OnlyWithinClip::OnlyWithinClip(std::vector<gfx::Rect> clipRects, std::optional<gfx::Rect> target)
     : m_was(std::exchange(g_skipOutsideClip, true))
 {
     g_cutBlurs.clear();
     g_clipRects = std::move(clipRects);
+    g_target = target;
 }
 
 std::vector<gfx::Rect> ViewRenderer::OnlyWithinClip::cutBlurs() const
@@ -1288,6 +1291,7 @@ ViewRenderer::OnlyWithinClip::~OnlyWithinClip()
 {
     g_skipOutsideClip = m_was;
     g_clipRects.clear();
+    g_target.reset();
 }
 
 std::shared_ptr<gfx::Image> ViewRenderer::imageOfView(const View& view, double scale)

@@ -80,8 +80,9 @@ public:
     class OnlyWithinClip {
     public:
         // The rectangles the clip is made of, in the drawing's base space (the target's points),
-        // when known.
-        explicit OnlyWithinClip(std::vector<gfx::Rect> clipRects = {});
+        // when known, and the target's whole area in that space (a blur reads and draws nothing
+        // beyond it, so its reach there is no cut).
+        explicit OnlyWithinClip(std::vector<gfx::Rect> clipRects = {}, std::optional<gfx::Rect> target = std::nullopt);
         ~OnlyWithinClip();
         OnlyWithinClip(const OnlyWithinClip&) = delete;
         OnlyWithinClip& operator=(const OnlyWithinClip&) = delete;

@@ -494,6 +494,45 @@ TEST_F(ScreenDisplayTest, AScrollMovesThePixelsAlreadyDrawnAndDrawsWhatComesInto
     EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt);
 }
 
+// A blur whose reach the scroll's strips cut is drawn again whole, and only it: a translucent bar
+// at the screen's top edge (it reads nothing beyond the screen) and a shadow across the strip that
+// comes into sight leave the rest of the scrolled contents as moved, with the scroll view's edges
+// on fractions of pixels (slivers along them are drawn again too).
+TEST_F(ScreenDisplayTest, ABlurCutByAScrollsStripsIsDrawnAgainAloneAndWhole)
+{
+    auto scroller = ScrollView::create({ 0.3, 0.3, 374.4, 600.35 });
+    scroller->setBackgroundColor(gfx::Color::rgba(0.9, 0.9, 0.8));
+    scroller->setContentSize({ 375, 2000 });
+    auto counted = std::make_shared<CountedLayer>();
+    counted->setFrame({ 100, 300, 40, 40 });
+    counted->setBackgroundColor(gfx::Color::rgba(0.5, 0, 0.5));
+    scroller->layer().addSublayer(counted);
+    auto shadowed = View::create({ 40, 590, 120, 30 }); // across the scroll view's bottom edge
+    shadowed->setBackgroundColor(kRed);
+    shadowed->layer().setShadowOpacity(0.8);
+    shadowed->layer().setShadowRadius(3);
+    scroller->addSubview(shadowed);
+    auto bar = VisualEffectView::create(BlurEffectStyle::Light);
+    bar->setFrame({ 0, 0, 375, 44 });
+    for (const auto& view : std::vector<std::shared_ptr<View>> { scroller, bar })
+        root->view()->addSubview(view);
+    loop.runFor(0.1);
+    ASSERT_GE(counted->draws, 1);
+
+    for (double offset : { 7.5, 15.0, 22.5 }) { // on whole pixels: the layer keeps its place on them
+        const int draws = counted->draws;
+        loop.loop().post([&] { scroller->setContentOffset({ 0, offset }); });
+        loop.runFor(1.0 / 60);
+        // The scroll indicator comes and fades: the frame is compared once the screen is still.
+        for (int step = 0; step < 600 && !Damage::isClean(); ++step)
+            loop.runFor(1.0 / 60);
+        EXPECT_EQ(counted->draws, draws) << "at " << offset;
+        EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt) << "at " << offset; // draws it once more
+    }
+    for (const auto& view : std::vector<std::shared_ptr<View>> { scroller, bar })
+        view->removeFromSuperview();
+}
+
 TEST_F(ScreenDisplayTest, AnAnimatingFrameSourceKeepsFramesComingUntilItStops)
 {
     auto video = std::make_shared<Video>();
