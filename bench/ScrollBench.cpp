@@ -8,7 +8,7 @@
 // to on a 1920 x 1200 desktop. Goal: under 8 ms a frame, for the phone home screen
 // (BM_ScrollPhoneHomeARowAStep) and the tablet show page (BM_ScrollTabletShowPageARowAStep).
 //
-// The floor, measured in the same frames: the pictures the frame shows (each image view shown,
+// The floor, for the same frames (drawn after them): the pictures each frame shows (each image view shown,
 // not under an opaque view drawn after it, with its part inside its clipping superviews), drawn
 // once each by cairo itself into a buffer of the same size, from copies made beforehand at the
 // size they land at (floor_ms: compositing alone), and scaled from their pixels as they are drawn
@@ -158,13 +158,42 @@ public:
             cairo_surface_destroy(copy);
         cairo_surface_destroy(m_surface);
     }
-    // The main thread's CPU seconds the drawing took, scaled as drawn and from copies.
-    std::pair<double, double> draw()
+    // The pictures the window shows now, kept to be drawn later.
+    void record()
     {
         std::vector<ShownPicture> shown;
         collectShownPictures(*m_window, m_window->bounds(), 1, shown);
         m_pictures += shown.size();
-        double start = threadSeconds();
+        m_recorded.push_back(std::move(shown));
+    }
+    // The main thread's CPU seconds the recorded frames took, in all, scaled as drawn (every
+    // `scaledEvery`th frame: the scaling is slow, the other frames are alike) and from copies (every
+    // frame), with the number of frames each is for.
+    struct Seconds {
+        double scaled = 0;
+        size_t scaledFrames = 0;
+        double copied = 0;
+        size_t copiedFrames = 0;
+    };
+    Seconds drawRecorded(size_t scaledEvery)
+    {
+        Seconds seconds;
+        for (size_t i = 0; i < m_recorded.size(); i += scaledEvery) {
+            seconds.scaled += drawScaled(m_recorded[i]);
+            ++seconds.scaledFrames;
+        }
+        for (const auto& shown : m_recorded) {
+            seconds.copied += drawCopied(shown);
+            ++seconds.copiedFrames;
+        }
+        return seconds;
+    }
+    size_t pictures() const { return m_pictures; }
+
+private:
+    double drawScaled(const std::vector<ShownPicture>& shown)
+    {
+        const double start = threadSeconds();
         cairo_t* cr = begin();
         for (const auto& picture : shown) {
             cairo_save(cr);
@@ -178,13 +207,15 @@ public:
             cairo_paint_with_alpha(cr, picture.alpha);
             cairo_restore(cr);
         }
-        const double scaled = end(cr, start);
-
+        return end(cr, start);
+    }
+    double drawCopied(const std::vector<ShownPicture>& shown)
+    {
         std::vector<cairo_surface_t*> copies;
         for (const auto& picture : shown)
             copies.push_back(copyAtDrawnSize(picture));
-        start = threadSeconds();
-        cr = begin();
+        const double start = threadSeconds();
+        cairo_t* cr = begin();
         cairo_identity_matrix(cr);
         for (size_t i = 0; i < shown.size(); ++i) {
             const auto& picture = shown[i];
@@ -197,11 +228,8 @@ public:
             cairo_paint_with_alpha(cr, picture.alpha);
             cairo_restore(cr);
         }
-        return { scaled, end(cr, start) };
+        return end(cr, start);
     }
-    size_t pictures() const { return m_pictures; }
-
-private:
     cairo_t* begin()
     {
         cairo_t* cr = cairo_create(m_surface);
@@ -242,11 +270,14 @@ private:
     double m_scale;
     cairo_surface_t* m_surface;
     size_t m_pictures = 0;
+    std::vector<std::vector<ShownPicture>> m_recorded;
     std::map<std::tuple<const gfx::Image*, int, int>, cairo_surface_t*> m_copies;
     std::vector<std::shared_ptr<gfx::Image>> m_keep;
 };
 
-// Times a frame and, outside the benchmark's own timing, the floor for the same picture.
+// Times a frame and notes, outside the benchmark's own timing, what it shows; the floor for the same
+// pictures is drawn after the last frame (drawn between two frames, its scaling would leave the
+// frames' data out of the caches).
 class FrameAndFloor {
 public:
     FrameAndFloor(const std::shared_ptr<ui::Window>& window, double scale) : m_frame(window, scale), m_floor(window, scale) { }
@@ -255,21 +286,23 @@ public:
         m_frame.draw();
         m_frameSeconds += threadSeconds() - loopStart;
         state.PauseTiming();
-        const auto [scaled, copied] = m_floor.draw();
-        m_scaledFloorSeconds += scaled;
-        m_floorSeconds += copied;
+        m_floor.record();
         ++m_frames;
         state.ResumeTiming();
     }
-    void report(benchmark::State& state) const
+    void report(benchmark::State& state)
     {
         if (m_frames == 0)
             return;
-        state.counters["frame_ms"] = m_frameSeconds * 1000 / static_cast<double>(m_frames);
-        state.counters["floor_ms"] = m_floorSeconds * 1000 / static_cast<double>(m_frames);
-        state.counters["x_floor"] = m_floorSeconds > 0 ? m_frameSeconds / m_floorSeconds : 0;
-        state.counters["scaled_floor_ms"] = m_scaledFloorSeconds * 1000 / static_cast<double>(m_frames);
-        state.counters["x_scaled_floor"] = m_scaledFloorSeconds > 0 ? m_frameSeconds / m_scaledFloorSeconds : 0;
+        const auto floor = m_floor.drawRecorded(10);
+        const double floorMs = floor.copied * 1000 / static_cast<double>(floor.copiedFrames);
+        const double scaledFloorMs = floor.scaled * 1000 / static_cast<double>(floor.scaledFrames);
+        const double frameMs = m_frameSeconds * 1000 / static_cast<double>(m_frames);
+        state.counters["frame_ms"] = frameMs;
+        state.counters["floor_ms"] = floorMs;
+        state.counters["x_floor"] = floorMs > 0 ? frameMs / floorMs : 0;
+        state.counters["scaled_floor_ms"] = scaledFloorMs;
+        state.counters["x_scaled_floor"] = scaledFloorMs > 0 ? frameMs / scaledFloorMs : 0;
         state.counters["floor_pictures"] = static_cast<double>(m_floor.pictures()) / static_cast<double>(m_frames);
     }
     void drawUntimed() { m_frame.draw(); }
@@ -278,8 +311,6 @@ private:
     Frame m_frame;
     Floor m_floor;
     double m_frameSeconds = 0;
-    double m_floorSeconds = 0;
-    double m_scaledFloorSeconds = 0;
     size_t m_frames = 0;
 };
 
