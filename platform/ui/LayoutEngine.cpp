@@ -111,6 +111,54 @@ void LayoutEngine::intrinsicContentSizeDidChange(View& view)
     }
 }
 
+void LayoutEngine::frameWillChange(View& view)
+{
+    ++s_frameChanges;
+    // Only the engines that know the view: to the others its frame is no part of any constraint
+    // (a view that comes to be one is read with the tree, as a constraint on it changes the tree).
+    for (auto& [root, engine] : engines()) {
+        auto entry = engine->m_views.find(&view);
+        if (entry != engine->m_views.end() && !entry->second.frameQueued) {
+            entry->second.frameQueued = true;
+            engine->m_framesChanged.push_back(&view);
+        }
+    }
+}
+
+void LayoutEngine::forgetChangedFrames()
+{
+    for (const View* pointer : m_framesChanged)
+        if (auto it = m_views.find(pointer); it != m_views.end())
+            it->second.frameQueued = false;
+    m_framesChanged.clear();
+}
+
+void LayoutEngine::updateChangedFrames()
+{
+    const auto changed = m_framesChanged;
+    forgetChangedFrames();
+    m_framesMoved = false;
+    for (const View* pointer : changed) {
+        auto it = m_views.find(pointer);
+        if (it == m_views.end())
+            continue;
+        auto& entry = it->second;
+        auto view = entry.view.lock();
+        if (!view || view.get() != pointer) {
+            // Gone, or another view made at its address: only a reading of the tree tells.
+            viewTreeDidChange();
+            return;
+        }
+        if (entry.translates || entry.isRoot)
+            installFrameConstraints(entry, *view);
+        if (!entry.baselines[0].isNull())
+            updateBaselines(entry, *view);
+    }
+    // Constraints that gave way to frames count again where the frames now let them.
+    if (m_framesMoved && !m_brokenByFrames.empty())
+        retryBrokenByFrames();
+}
+
 void LayoutEngine::forgetChangedIntrinsics()
 {
     for (const View* pointer : m_intrinsicChanged)
@@ -174,20 +222,23 @@ void LayoutEngine::update()
     // A frame-laid-out view may move when its superview's size changes (autoresizing): follow it
     // once more then.
     for (int round = 0; round < 2; ++round) {
+        if (m_syncedGeneration == s_treeGeneration && !m_framesChanged.empty())
+            updateChangedFrames();
         if (m_syncedGeneration == s_treeGeneration && !m_intrinsicChanged.empty())
             updateChangedIntrinsics();
         if (m_syncedGeneration != s_treeGeneration || m_root.expired()) {
-            forgetChangedIntrinsics(); // a reading of the tree asks every dirty view
+            forgetChangedFrames(); // a reading of the tree reads every frame
+            forgetChangedIntrinsics(); // and asks every dirty view
             ++m_treeReads;
             if (!sync())
                 return;
             m_syncedGeneration = s_treeGeneration;
         }
         m_solver.updateVariables();
-        uint64_t before = s_treeGeneration;
+        const uint64_t before = s_treeGeneration, framesBefore = s_frameChanges;
         apply();
-        if (s_treeGeneration == before)
-            return; // no frame-laid-out view was moved (their frames count as tree changes)
+        if (s_treeGeneration == before && s_frameChanges == framesBefore)
+            return; // no frame-laid-out view was moved
         bool moved = false;
         for (const ViewEntry* pointer : m_order) {
             const auto& entry = *pointer;

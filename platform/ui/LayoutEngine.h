@@ -63,6 +63,10 @@ public:
     // Until then an update skips re-reading the tree: a changed constant alone costs the solver's
     // few pivots and the frames it moved.
     static void viewTreeDidChange() { ++s_treeGeneration; }
+    // A frame-laid-out view (or a root) is about to move or change size, in the tree it is in: the
+    // next update changes that view's frame constraints alone (a view following a scroll on every
+    // frame costs a few pivots, not a reading of the whole tree).
+    static void frameWillChange(View& view);
 
     explicit LayoutEngine(const std::shared_ptr<View>& root);
     ~LayoutEngine();
@@ -105,6 +109,7 @@ private:
         double baselineOffsets[2] = { 0, 0 };
         bool intrinsicDirty = true;
         bool intrinsicQueued = false; // in m_intrinsicChanged
+        bool frameQueued = false; // in m_framesChanged
         bool seen = false;
     };
     struct Installed {
@@ -140,6 +145,10 @@ private:
     // update, while the tree stayed as it was.
     void updateChangedIntrinsics();
     void forgetChangedIntrinsics();
+    // The frame constraints of the frame-laid-out views (and roots) that moved since the last
+    // update, while the tree stayed as it was.
+    void updateChangedFrames();
+    void forgetChangedFrames();
     void removeIntrinsic(ViewEntry& entry);
     void updateBaselines(ViewEntry& entry, const View& view);
     void removeBaselines(ViewEntry& entry);
@@ -152,6 +161,7 @@ private:
     void applyContentSizes(const std::function<double(double)>& pixel);
 
     static inline uint64_t s_treeGeneration = 1;
+    static inline uint64_t s_frameChanges = 0; // frameWillChange calls so far
 
     // Set while the engine measures a fitting size: the root's width, and the subtree left out.
     struct Fitting {
@@ -167,6 +177,7 @@ private:
     std::unordered_map<const View*, ViewEntry> m_views;
     std::unordered_map<const LayoutConstraint*, Installed> m_installed;
     std::vector<const ViewEntry*> m_order; // entries in tree order at the last sync
+    std::vector<const View*> m_framesChanged; // known frame-laid-out views and roots that moved since the last update
     std::vector<const View*> m_intrinsicChanged; // known views whose intrinsic size changed since
     bool m_framesMoved = false; // a frame constraint was made or changed in this sync
     std::vector<const LayoutConstraint*> m_brokenByFrames; // installed, given way to frames

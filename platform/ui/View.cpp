@@ -47,7 +47,7 @@ void View::frameWillChange()
 {
     // Layout reads the frames of frame-laid-out views and of roots; it sets the others itself.
     if (m_translatesAutoresizingMask || m_superview.expired())
-        LayoutEngine::viewTreeDidChange();
+        LayoutEngine::frameWillChange(*this);
 }
 
 void View::setFrame(const gfx::Rect& frame)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -373,11 +374,12 @@ TEST_F(LayoutConstraintTest, FrameLaidOutViewsAnchorConstraintsAndFollowTheirFra
     EXPECT_EQ(ui::LayoutEngine::engineForView(*root)->installedConstraintCount(), 4u);
 }
 
-TEST_F(LayoutConstraintTest, AFrameSetAgainWhereTheViewStandsLeavesTheTreeAsRead)
+TEST_F(LayoutConstraintTest, AFrameLaidOutViewThatMovesChangesItsOwnConstraintsAndTheTreeIsNotReadAgain)
 {
-    // A table sets its rows' frames on every step of a scroll: only a frame that moves makes the
-    // next update read the tree again. The row's top and height do not come back exactly from its
-    // stored centre, as a table's summed row heights often do not.
+    // A table sets its rows' frames on every step of a scroll, a hero follows the scroll: a frame
+    // set where the view stands changes nothing, and one that moves changes that view's frame
+    // constraints alone. The row's top and height do not come back exactly from its stored centre,
+    // as a table's summed row heights often do not.
     auto root = makeRoot(375, 667);
     const gfx::Rect rowFrame { 0, 209.0925, 375, 209.0625 };
     auto row = ui::View::create(rowFrame);
@@ -385,32 +387,36 @@ TEST_F(LayoutConstraintTest, AFrameSetAgainWhereTheViewStandsLeavesTheTreeAsRead
     auto label = addChild(row);
     row->addConstraint(make(label, A::Left, EQ, row, A::Left, 1, 8));
     row->addConstraint(make(label, A::Top, EQ, row, A::Top, 1, 8));
+    row->addConstraint(make(label, A::Right, EQ, row, A::Right, 1, -8));
+    row->addConstraint(make(label, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 20));
     root->layoutIfNeeded();
     auto engine = ui::LayoutEngine::engineForView(*root);
     const size_t reads = engine->treeReadCount();
+    const auto labelInRoot = [&] { return label->convertRectToView(label->bounds(), root.get()); };
 
-    const std::vector<std::function<void()>> settingsWhereItStands {
-        [&] { row->setFrame(rowFrame); },
-        [&] { row->setFrame(row->frame()); },
-        [&] { row->setCenter(row->center()); },
-        [&] { row->setBounds(row->bounds()); },
-        [&] { root->setFrame(root->frame()); },
+    const std::vector<std::pair<std::string, std::function<void()>>> settings {
+        { "the same frame", [&] { row->setFrame(rowFrame); } },
+        { "the frame it reads", [&] { row->setFrame(row->frame()); } },
+        { "the same centre", [&] { row->setCenter(row->center()); } },
+        { "the same bounds", [&] { row->setBounds(row->bounds()); } },
+        { "the root's own frame", [&] { root->setFrame(root->frame()); } },
+        { "moved", [&] { row->setFrame({ 0, 300, 375, 100 }); } },
+        { "moved by its centre", [&] { row->setCenter({ 187.5, 400 }); } },
+        { "narrowed", [&] { row->setFrame({ 20, 400, 200, 100 }); } },
+        { "the root resized", [&] { root->setFrame({ 0, 0, 320, 568 }); } },
     };
-    for (size_t i = 0; i < settingsWhereItStands.size(); ++i) {
-        settingsWhereItStands[i]();
+    for (const auto& [name, setting] : settings) {
+        setting();
         root->layoutIfNeeded();
-        EXPECT_EQ(engine->treeReadCount(), reads) << "setting " << i;
+        EXPECT_EQ(engine->treeReadCount(), reads) << name;
+        const gfx::Rect frame = row->frame();
+        EXPECT_EQ(labelInRoot(), (gfx::Rect { frame.x() + 8, frame.y() + 8, frame.width() - 16, 20 })) << name;
     }
 
-    // A move, a new size or a new centre is read, and the constraints follow.
-    row->setFrame({ 0, 300, 375, 100 });
+    // A view joining the tree is read with it.
+    row->addSubview(ui::View::create({ 0, 0, 10, 10 }));
     root->layoutIfNeeded();
     EXPECT_EQ(engine->treeReadCount(), reads + 1);
-    EXPECT_EQ(label->frame().origin, (gfx::Point { 8, 8 }));
-    row->setCenter({ 187.5, 400 });
-    root->layoutIfNeeded();
-    EXPECT_EQ(engine->treeReadCount(), reads + 2);
-    EXPECT_EQ(label->convertRectToView(label->bounds(), root.get()).origin, (gfx::Point { 8, 358 }));
 }
 
 TEST_F(LayoutConstraintTest, ContentPinnedToAScrollViewsEdgesSizesTheScrollableArea)
