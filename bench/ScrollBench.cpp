@@ -8,11 +8,11 @@
 // to on a 1920 x 1200 desktop. Goal: under 8 ms a frame, for the phone home screen
 // (BM_ScrollPhoneHomeARowAStep) and the tablet show page (BM_ScrollTabletShowPageARowAStep).
 //
-// The floor, for the same frames (drawn after them): the pictures each frame shows (each image view shown,
-// not under an opaque view drawn after it, with its part inside its clipping superviews), drawn
-// once each by cairo itself into a buffer of the same size, from copies made beforehand at the
-// size they land at (floor_ms: compositing alone), and scaled from their pixels as they are drawn
-// (scaled_floor_ms). The counters give the main thread's CPU time a frame (frame_ms) and its ratio
+// The floor, for the same frames (drawn after them): the pictures each frame shows (each image
+// view shown, not under an opaque view drawn after it, with its part inside its clipping
+// superviews), drawn once each by cairo itself into a buffer of the same size, from copies made
+// beforehand at the size they land at (floor_ms: compositing alone), and scaled from their pixels
+// as they are drawn (scaled_floor_ms, every tenth frame). The counters give the main thread's CPU time a frame (frame_ms) and its ratio
 // to each (x_floor, x_scaled_floor); goal: within 2x of the floor.
 #include "content/QMDataMediator.h"
 #include "content/QMFeed.h"

@@ -183,9 +183,9 @@ std::vector<FrameCanvas::PixelRect> FrameCanvas::draw(const std::vector<std::sha
         auto cutBlurs = render(windows, drawn);
         // A blur the clip cut through (a backdrop's, a shadow's) read pixels of the last frame: the
         // frame is drawn again with all it reads and draws (a few times at most, as a blur drawn
-        // again whole may cut another).
-        // Each blur's reach joins the clip as a rectangle of its own: joined to the others, the
-        // slivers along a scrolled area's edges would make one rectangle of all it holds.
+        // again whole may cut another). Each blur's reach joins the clip as a rectangle of its own:
+        // joined to the others, the slivers along a scrolled area's edges would make one rectangle
+        // of all the area holds.
         for (int pass = 0; pass < kMostBlurPasses && !cutBlurs.empty(); ++pass) {
             const size_t before = damage.rects.size();
             for (const auto& cut : cutBlurs) {

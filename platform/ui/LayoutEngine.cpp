@@ -99,16 +99,7 @@ void LayoutEngine::intrinsicContentSizeDidChange(View& view)
     // keeps the view's entry until it next solves, and takes the view back as it is. The tree stays
     // as it was: the next update changes that view's size constraints alone (a label whose text
     // changes a few times a second costs a few pivots, not a reading of the whole tree).
-    for (auto& [root, engine] : engines()) {
-        auto entry = engine->m_views.find(&view);
-        if (entry != engine->m_views.end()) {
-            entry->second.intrinsicDirty = true;
-            if (!entry->second.intrinsicQueued) {
-                entry->second.intrinsicQueued = true;
-                engine->m_intrinsicChanged.push_back(&view);
-            }
-        }
-    }
+    queueChanged(view, &LayoutEngine::m_intrinsicChanged, &ViewEntry::intrinsicDirty);
 }
 
 void LayoutEngine::frameWillChange(View& view)
@@ -116,77 +107,75 @@ void LayoutEngine::frameWillChange(View& view)
     ++s_frameChanges;
     // Only the engines that know the view: to the others its frame is no part of any constraint
     // (a view that comes to be one is read with the tree, as a constraint on it changes the tree).
+    queueChanged(view, &LayoutEngine::m_framesChanged);
+}
+
+void LayoutEngine::queueChanged(const View& view, ChangedViews LayoutEngine::*queue, bool ViewEntry::*dirty)
+{
     for (auto& [root, engine] : engines()) {
         auto entry = engine->m_views.find(&view);
-        if (entry != engine->m_views.end() && !entry->second.frameQueued) {
-            entry->second.frameQueued = true;
-            engine->m_framesChanged.push_back(&view);
+        if (entry == engine->m_views.end())
+            continue;
+        if (dirty)
+            entry->second.*dirty = true;
+        auto& changed = (*engine).*queue;
+        if (!(entry->second.*changed.queued)) {
+            entry->second.*changed.queued = true;
+            changed.views.push_back(&view);
         }
     }
 }
 
-void LayoutEngine::forgetChangedFrames()
+void LayoutEngine::forgetChanged(ChangedViews& changed)
 {
-    for (const View* pointer : m_framesChanged)
+    for (const View* pointer : changed.views)
         if (auto it = m_views.find(pointer); it != m_views.end())
-            it->second.frameQueued = false;
-    m_framesChanged.clear();
+            it->second.*changed.queued = false;
+    changed.views.clear();
+}
+
+bool LayoutEngine::takeChanged(ChangedViews& changed, const std::function<void(ViewEntry&, View&)>& update)
+{
+    const auto views = changed.views;
+    forgetChanged(changed);
+    for (const View* pointer : views) {
+        auto it = m_views.find(pointer);
+        if (it == m_views.end())
+            continue;
+        auto view = it->second.view.lock();
+        if (!view || view.get() != pointer) {
+            viewTreeDidChange();
+            return false;
+        }
+        update(it->second, *view);
+    }
+    return true;
 }
 
 void LayoutEngine::updateChangedFrames()
 {
-    const auto changed = m_framesChanged;
-    forgetChangedFrames();
     m_framesMoved = false;
-    for (const View* pointer : changed) {
-        auto it = m_views.find(pointer);
-        if (it == m_views.end())
-            continue;
-        auto& entry = it->second;
-        auto view = entry.view.lock();
-        if (!view || view.get() != pointer) {
-            // Gone, or another view made at its address: only a reading of the tree tells.
-            viewTreeDidChange();
-            return;
-        }
+    const bool taken = takeChanged(m_framesChanged, [this](ViewEntry& entry, View& view) {
         if (entry.translates || entry.isRoot)
-            installFrameConstraints(entry, *view);
+            installFrameConstraints(entry, view);
         if (!entry.baselines[0].isNull())
-            updateBaselines(entry, *view);
-    }
+            updateBaselines(entry, view);
+    });
     // Constraints that gave way to frames count again where the frames now let them.
-    if (m_framesMoved && !m_brokenByFrames.empty())
+    if (taken && m_framesMoved && !m_brokenByFrames.empty())
         retryBrokenByFrames();
-}
-
-void LayoutEngine::forgetChangedIntrinsics()
-{
-    for (const View* pointer : m_intrinsicChanged)
-        if (auto it = m_views.find(pointer); it != m_views.end())
-            it->second.intrinsicQueued = false;
-    m_intrinsicChanged.clear();
 }
 
 void LayoutEngine::updateChangedIntrinsics()
 {
-    const auto changed = m_intrinsicChanged;
-    forgetChangedIntrinsics();
-    for (const View* pointer : changed) {
-        auto it = m_views.find(pointer);
-        if (it == m_views.end() || !it->second.intrinsicDirty)
-            continue;
-        auto& entry = it->second;
-        auto view = entry.view.lock();
-        if (!view || view.get() != pointer) {
-            // Gone, or another view made at its address: only a reading of the tree tells.
-            viewTreeDidChange();
+    takeChanged(m_intrinsicChanged, [this](ViewEntry& entry, View& view) {
+        if (!entry.intrinsicDirty)
             return;
-        }
         if (!entry.translates)
-            updateIntrinsic(entry, *view);
+            updateIntrinsic(entry, view);
         if (!entry.baselines[0].isNull())
-            updateBaselines(entry, *view);
-    }
+            updateBaselines(entry, view);
+    });
 }
 
 std::optional<double> LayoutEngine::compressedFittingHeight(View& root, double width, const View* excluded)
@@ -222,13 +211,13 @@ void LayoutEngine::update()
     // A frame-laid-out view may move when its superview's size changes (autoresizing): follow it
     // once more then.
     for (int round = 0; round < 2; ++round) {
-        if (m_syncedGeneration == s_treeGeneration && !m_framesChanged.empty())
+        if (m_syncedGeneration == s_treeGeneration && !m_framesChanged.views.empty())
             updateChangedFrames();
-        if (m_syncedGeneration == s_treeGeneration && !m_intrinsicChanged.empty())
+        if (m_syncedGeneration == s_treeGeneration && !m_intrinsicChanged.views.empty())
             updateChangedIntrinsics();
         if (m_syncedGeneration != s_treeGeneration || m_root.expired()) {
-            forgetChangedFrames(); // a reading of the tree reads every frame
-            forgetChangedIntrinsics(); // and asks every dirty view
+            forgetChanged(m_framesChanged); // a reading of the tree reads every frame
+            forgetChanged(m_intrinsicChanged); // and asks every dirty view
             ++m_treeReads;
             if (!sync())
                 return;

@@ -141,14 +141,24 @@ private:
     // Makes the constraint's solver form afresh and adds it; false when it is left out.
     bool reinstall(LayoutConstraint& constraint);
     void updateIntrinsic(ViewEntry& entry, View& view);
+    // Known views changed since the last update, each once (the mark on its entry says it is in).
+    struct ChangedViews {
+        bool ViewEntry::*queued;
+        std::vector<const View*> views;
+    };
+    // In every engine that knows the view: the view queued in that engine's `queue`, its entry's
+    // `dirty` mark set (when one is named).
+    static void queueChanged(const View& view, ChangedViews LayoutEngine::*queue, bool ViewEntry::*dirty = nullptr);
+    void forgetChanged(ChangedViews& changed);
+    // Empties the queue, calling `update` with the entry of each view still known; false when one
+    // has gone (or another view was made at its address): the tree is then to be read again.
+    bool takeChanged(ChangedViews& changed, const std::function<void(ViewEntry&, View&)>& update);
     // The size constraints (and baselines) of the views whose intrinsic size changed since the last
     // update, while the tree stayed as it was.
     void updateChangedIntrinsics();
-    void forgetChangedIntrinsics();
     // The frame constraints of the frame-laid-out views (and roots) that moved since the last
     // update, while the tree stayed as it was.
     void updateChangedFrames();
-    void forgetChangedFrames();
     void removeIntrinsic(ViewEntry& entry);
     void updateBaselines(ViewEntry& entry, const View& view);
     void removeBaselines(ViewEntry& entry);
@@ -177,8 +187,8 @@ private:
     std::unordered_map<const View*, ViewEntry> m_views;
     std::unordered_map<const LayoutConstraint*, Installed> m_installed;
     std::vector<const ViewEntry*> m_order; // entries in tree order at the last sync
-    std::vector<const View*> m_framesChanged; // known frame-laid-out views and roots that moved since the last update
-    std::vector<const View*> m_intrinsicChanged; // known views whose intrinsic size changed since
+    ChangedViews m_framesChanged { &ViewEntry::frameQueued, {} }; // frame-laid-out views and roots that moved
+    ChangedViews m_intrinsicChanged { &ViewEntry::intrinsicQueued, {} }; // views whose intrinsic size changed
     bool m_framesMoved = false; // a frame constraint was made or changed in this sync
     std::vector<const LayoutConstraint*> m_brokenByFrames; // installed, given way to frames
     // The scroll views whose content size constraints give, with the axes (horizontal, vertical).
