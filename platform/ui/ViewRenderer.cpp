@@ -458,6 +458,42 @@ void fillOnPixelsWithAlpha(const gfx::Rect& rect, gfx::Color color, double alpha
     cairo_surface_destroy(pixel);
 }
 
+// Whether drawViewContent or drawViewOverlay draws anything for the view.
+bool drawsContentOfItsOwn(const View& view)
+{
+    return dynamic_cast<const VisualEffectView*>(&view) || dynamic_cast<const Label*>(&view) || dynamic_cast<const ImageView*>(&view)
+        || dynamic_cast<const TextField*>(&view) || dynamic_cast<const TextView*>(&view) || dynamic_cast<const ActivityIndicatorView*>(&view)
+        || dynamic_cast<const ProgressView*>(&view) || dynamic_cast<const CircularProgressView*>(&view) || dynamic_cast<const Switch*>(&view)
+        || dynamic_cast<const PageControl*>(&view) || dynamic_cast<const WebView*>(&view) || dynamic_cast<const WebPageView*>(&view)
+        || dynamic_cast<const TableViewCell*>(&view);
+}
+
+gfx::Rect placedExtent(const Layer& layer, const Shown& shown);
+
+// Where a layer's group gathers what it draws, in its bounds space. A layer that paints nothing of
+// its own (no background, border or contents: a container of a title and a line under it) gathers
+// only where the layers it holds show, as they show now: the hero's fading caption is a square the
+// width of the screen with its words at the bottom, and a group of all of it cleared and composited
+// every frame was a tenth of the phone's scrolling.
+gfx::Rect groupExtent(const View* view, const Layer& layer, const Shown& shown)
+{
+    const bool paintsItself = (shown.background && shown.background->alpha > 0) || (layer.borderWidth() > 0 && layer.borderColor().alpha > 0)
+        || typeid(layer) != typeid(Layer) || (view && drawsContentOfItsOwn(*view));
+    if (paintsItself)
+        return drawnExtent(layer);
+    std::optional<gfx::Rect> extent;
+    forEachHeldLayer(layer, [&](const Layer& child) {
+        const Shown childShown = shownValues(child);
+        if (isShown(child, childShown)) {
+            const gfx::Rect placed = placedExtent(child, childShown);
+            extent = extent ? unionRect(*extent, placed) : placed;
+        }
+    });
+    if (!extent)
+        return {};
+    return layer.masksToBounds() ? extent->intersection(shown.bounds) : *extent;
+}
+
 // Opacity and shadow of a layer apply to it with everything it holds: a transparency layer. Its
 // picture is limited to where the layer draws, so that blurring a shadow or blending stays cheap.
 // A layer that draws one thing on whole pixels takes its opacity as the alpha that thing is drawn with.
@@ -487,7 +523,7 @@ Compositing beginCompositing(const View* view, const Layer& layer, const Shown& 
     } else {
         context.setShadow(std::nullopt);
     }
-    const gfx::Rect group = drawnExtent(layer).insetBy(-1, -1);
+    const gfx::Rect group = groupExtent(view, layer, shown).insetBy(-1, -1);
     if (shadow) {
         // The shadow is the group's picture blurred: all of it, where the clip cuts it.
         const double margin = 3 * layer.shadowRadius() + 1;
@@ -576,8 +612,6 @@ gfx::Rect contentExtent(const Layer& layer, const gfx::Rect& bounds)
     }
     return extent;
 }
-
-gfx::Rect placedExtent(const Layer& layer, const Shown& shown);
 
 // Where a layer and all it holds can show, in its bounds space, as they show now.
 gfx::Rect shownExtent(const Layer& layer, const Shown& shown)

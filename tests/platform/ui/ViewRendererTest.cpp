@@ -476,6 +476,74 @@ TEST_F(ViewRendererTest, APictureFadingInOnTheClockShowsAllOfItselfAtItsAlphaOfT
     expectColor(image->colorAtPoint({ 5, 40 }), kWhite);
 }
 
+// A faded view that paints nothing of its own (a caption holding a title and a badge) fades all it
+// holds wherever that draws: italic glyphs below the title's and the caption's bounds, a picture
+// filling beyond its view, a turned badge's shadow. Each pixel is the opaque scene's blended
+// halfway with the white under it; a caption that clips shows only its bounds' part of them.
+TEST_F(ViewRendererTest, AViewThatPaintsNothingFadesAllItHoldsWhereverItDraws)
+{
+    const auto picture = translucentRamps(120, 80, 2);
+    for (const bool clips : { false, true }) {
+        for (const double scale : { 1.79, 2.0 }) {
+            SCOPED_TRACE(testing::Message() << (clips ? "clipping" : "not clipping") << " at " << scale);
+            auto draw = [&](double alpha) {
+                auto scene = Window::create({ 0, 0, 100, 80 });
+                scene->setBackgroundColor(kWhite);
+                auto caption = View::create({ 10, 20, 70, 40 });
+                caption->setClipsToBounds(clips);
+                caption->setAlpha(alpha);
+                scene->addSubview(caption);
+                auto title = Label::create({ 0, 30, 70, 10 });
+                title->setFont(gfx::Font::italicSystemFontOfSize(18));
+                title->setTextColor(kRed);
+                title->setText("Wjgy fly");
+                caption->addSubview(title);
+                auto art = ImageView::create({ 20, -4, 30, 10 }); // filled, 30 x 20 about its centre
+                art->setImage(picture);
+                art->setContentMode(ContentMode::ScaleAspectFill);
+                caption->addSubview(art);
+                auto badge = View::create({ 58, 4, 10, 10 });
+                badge->setBackgroundColor(kBlue);
+                badge->setTransform(gfx::AffineTransform::makeRotation(0.4));
+                badge->layer().setShadowOpacity(1);
+                badge->layer().setShadowRadius(2);
+                badge->layer().setShadowOffset({ 4, 4 });
+                caption->addSubview(badge);
+                return ViewRenderer::imageOfView(*scene, scale);
+            };
+            auto faded = draw(0.5), opaque = draw(1);
+            cairo_surface_t* fs = faded->cairoSurface();
+            cairo_surface_t* os = opaque->cairoSurface();
+            cairo_surface_flush(fs);
+            cairo_surface_flush(os);
+            const int stride = cairo_image_surface_get_stride(fs);
+            const unsigned char* fd = cairo_image_surface_get_data(fs);
+            const unsigned char* od = cairo_image_surface_get_data(os);
+            int largest = 0, outsideShown = 0;
+            // Whole pixels of the window only (at 1.79 its last row is a part of one).
+            const int width = static_cast<int>(100 * scale), height = static_cast<int>(80 * scale);
+            // The caption's bounds in pixels; its edges (on fractions of pixels) are left out.
+            const double left = 10 * scale, right = 80 * scale, top = 20 * scale, bottom = 60 * scale;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const bool inside = x >= left && x + 1 <= right && y >= top && y + 1 <= bottom;
+                    if (!inside && x + 1 > left - 1 && x < right + 1 && y + 1 > top - 1 && y < bottom + 1)
+                        continue;
+                    for (int channel = 0; channel < 3; ++channel) {
+                        const size_t i = static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4 + channel;
+                        const int expected = clips && !inside ? 255 : (255 + od[i] + 1) / 2;
+                        largest = std::max(largest, std::abs(fd[i] - expected));
+                        if (!inside && fd[i] < 250)
+                            ++outsideShown;
+                    }
+                }
+            }
+            EXPECT_LE(largest, 2);
+            EXPECT_EQ(outsideShown > 0, !clips); // the scene draws beyond the caption
+        }
+    }
+}
+
 TEST_F(ViewRendererTest, ALabelBreaksItsLinesForItsWidthAndUnderlinesEachLineUnderItsBaseline)
 {
     window->setFrame({ 0, 0, 200, 100 });
