@@ -133,8 +133,10 @@ void collectShownPictures(const ui::View& view, gfx::Rect clip, double alpha, st
     }
     const auto& subviews = view.subviews();
     for (size_t i = 0; i < subviews.size(); ++i) {
-        const bool covered = std::any_of(subviews.begin() + static_cast<long>(i) + 1, subviews.end(),
-            [&](const auto& later) { return ui::ViewRenderer::coversWithOpaqueColour(*later, subviews[i]->frame()); });
+        std::vector<const ui::View*> later;
+        for (size_t j = i + 1; j < subviews.size(); ++j)
+            later.push_back(subviews[j].get());
+        const bool covered = ui::ViewRenderer::coverWithOpaqueColour(later, subviews[i]->frame());
         if (!covered)
             collectShownPictures(*subviews[i], clip, alpha, shown);
     }

@@ -285,9 +285,42 @@ bool subviewCovers(const View& view, const gfx::Rect& rect)
     });
 }
 
+// Whether the rectangles together hold all of `rect`: what is left of it once each is taken out,
+// leaving out parts thinner than a millionth of a point (the rounding of their edges' sums).
+bool rectsCover(const std::vector<gfx::Rect>& covers, const gfx::Rect& rect)
+{
+    if (std::any_of(covers.begin(), covers.end(), [&](const gfx::Rect& cover) { return containsRect(cover, rect); }))
+        return true;
+    constexpr double kThinnest = 1e-6;
+    std::vector<gfx::Rect> left { rect }, next;
+    for (const auto& cover : covers) {
+        next.clear();
+        auto keep = [&](double x, double y, double width, double height) {
+            if (width > kThinnest && height > kThinnest)
+                next.push_back({ x, y, width, height });
+        };
+        for (const auto& part : left) {
+            if (!part.intersects(cover)) {
+                next.push_back(part);
+                continue;
+            }
+            const double top = std::max(part.minY(), cover.minY()), bottom = std::min(part.maxY(), cover.maxY());
+            keep(part.minX(), part.minY(), part.width(), top - part.minY());
+            keep(part.minX(), bottom, part.width(), part.maxY() - bottom);
+            keep(part.minX(), top, cover.minX() - part.minX(), bottom - top);
+            keep(cover.maxX(), top, part.maxX() - cover.maxX(), bottom - top);
+        }
+        std::swap(left, next);
+        if (left.empty())
+            return true;
+    }
+    return false;
+}
+
 // Whether a view draws nothing anyone sees: all it can draw (its subviews and shadow included)
 // within `visible` (its superview's bounds when the superview clips to them, as a window does) lies
-// under one of the covers of views drawn after it. A view in a view animation is always drawn (what
+// under the covers of views drawn after it, one or several together (the hero's page at the back,
+// under the page rising over the one that leaves). A view in a view animation is always drawn (what
 // it holds may be on its way elsewhere).
 bool isCovered(const View& view, const std::vector<gfx::Rect>& covers, const std::optional<gfx::Rect>& visible)
 {
@@ -307,7 +340,7 @@ bool isCovered(const View& view, const std::vector<gfx::Rect>& covers, const std
             return true;
         extent = shownPart;
     }
-    return std::any_of(covers.begin(), covers.end(), [&](const gfx::Rect& cover) { return containsRect(cover, extent); });
+    return rectsCover(covers, extent);
 }
 
 // Contents that scroll (the bounds' origin is not zero: a scroll view's offset) are drawn where
@@ -933,8 +966,17 @@ void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
 
 bool ViewRenderer::coversWithOpaqueColour(const View& view, const gfx::Rect& rect)
 {
-    auto cover = opaqueCover(view, kCoverLevels);
-    return cover && containsRect(*cover, rect);
+    return coverWithOpaqueColour({ &view }, rect);
+}
+
+bool ViewRenderer::coverWithOpaqueColour(const std::vector<const View*>& views, const gfx::Rect& rect)
+{
+    std::vector<gfx::Rect> covers;
+    for (const View* view : views) {
+        if (auto cover = opaqueCover(*view, kCoverLevels))
+            covers.push_back(*cover);
+    }
+    return rectsCover(covers, rect);
 }
 
 void ViewRenderer::drawViewOverlay(const View& view, gfx::Context& context)

@@ -56,6 +56,8 @@ public:
     // Whether the view as it shows now paints over all of `rect` (in its superview's space; a
     // window's is the screen) with opaque colour, itself or through its subviews.
     static bool coversWithOpaqueColour(const View& view, const gfx::Rect& rect);
+    // The same for views together (in one superview), each covering a part.
+    static bool coverWithOpaqueColour(const std::vector<const View*>& views, const gfx::Rect& rect);
 
     // Where a layer shows with all it holds (shadows, and what a label, an image view or a shape
     // layer draws beyond its bounds) as it shows now, in screen points; nothing when it shows

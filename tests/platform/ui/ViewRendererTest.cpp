@@ -910,6 +910,27 @@ TEST_F(ViewRendererTest, ViewsWhollyCoveredByAnOpaqueViewAreNotDrawn)
         EXPECT_EQ(screenDraws->draws, 1);
         c.undo();
     }
+    // Views drawn over it that together cover it, overlapping or edge to edge on fractions of a
+    // point (a page rising over the one that leaves it), hide it as one would; a gap between them
+    // shows it.
+    container->setHidden(true);
+    auto leaving = addView({ 0, -18.3, 100, 60.1 }, kBlue);
+    auto rising = addView({ 0, 41.8, 60.7, 38.2 }, kGreen);
+    auto beside = addView({ 60.7, 30, 39.3, 50 }, kWhite);
+    screenDraws->draws = 0;
+    image = render();
+    EXPECT_EQ(screenDraws->draws, 0);
+    expectColor(image->colorAtPoint({ 30, 60 }), kGreen);
+    EXPECT_TRUE(ViewRenderer::coverWithOpaqueColour({ leaving.get(), rising.get(), beside.get() }, { 0, 0, 100, 80 }));
+    EXPECT_FALSE(ViewRenderer::coverWithOpaqueColour({ leaving.get(), rising.get() }, { 0, 0, 100, 80 }));
+    beside->setFrame({ 60.8, 30, 39.2, 50 });
+    image = render();
+    EXPECT_EQ(screenDraws->draws, 1);
+    expectColor(image->colorAtPoint({ 60.75, 60 }), kRed, 0.5); // the screen shows through the gap
+    for (const auto& view : { leaving, rising, beside })
+        view->removeFromSuperview();
+    container->setHidden(false);
+
     // The row (drawn by its screen) is its screen's business: covered within it by a sibling.
     cover->setFrame({ 0, 0, 100, 40 }); // the screen's lower half shows
     addView({ 0, 0, 70, 35 }, kWhite, screen.get());
