@@ -123,6 +123,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
     if (auto it = m_reusableCells.find(reuseIdentifier); it != m_reusableCells.end() && !it->second.empty()) {
         auto cell = std::move(it->second.back());
         it->second.pop_back();
+        cell->setHidden(false);
         cell->prepareForReuse();
         return cell;
     }
@@ -372,7 +373,12 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& indexPath)
 
 void TableView::recycleCell(const IndexPath& indexPath, std::shared_ptr<TableViewCell> cell)
 {
-    cell->removeFromSuperview();
+    // A cell kept for reuse waits hidden in the table: out of it and back, it would have the
+    // window's layout read its whole tree again each time a row comes into sight.
+    if (cell->reuseIdentifier().empty())
+        cell->removeFromSuperview();
+    else
+        cell->setHidden(true);
     if (m_rowShowingActions == indexPath)
         m_rowShowingActions.reset();
     if (auto delegate = m_tableDelegate.lock())

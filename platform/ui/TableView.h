@@ -3,8 +3,9 @@
 // there are and makes the cell of each row; a delegate gives heights, header and footer views, and
 // hears selection, display and editing.
 //
-// Only the rows in sight have cells. A cell that scrolls out of sight leaves the view and waits in a
-// reuse queue under its reuse identifier; the data source takes it back with
+// Only the rows in sight have cells. A cell that scrolls out of sight waits, hidden in the table, in
+// a reuse queue under its reuse identifier (one without an identifier leaves the table); the data
+// source takes it back with
 // dequeueReusableCellWithIdentifier (after prepareForReuse) or, when the queue is empty, gets a new
 // one from the class registered for the identifier. Row heights are fixed (rowHeight), per row (the
 // delegate), or automatic (TableViewAutomaticDimension: the cell's sizeThatFits for the table's

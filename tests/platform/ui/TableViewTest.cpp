@@ -3,6 +3,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/LayoutEngine.h"
 #include "platform/ui/ListTestDriver.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -161,6 +163,65 @@ TEST_F(TableViewTest, OnlyRowsInSightHaveCellsAndScrolledOutCellsAreReusedAfterP
     EXPECT_GE(g_prepareForReuseCalls, 980);
     EXPECT_EQ(table->visibleCells().size() + table->numberOfReusableCells(), static_cast<size_t>(g_cellsConstructed));
     EXPECT_EQ(table->indexPathsForVisibleRows().back(), (IndexPath { 0, 999 }));
+}
+
+// A cell scrolled out of sight waits hidden in the table: a row coming into sight leaves the
+// window's tree as it was, and the window's layout follows the reused cells' constraints without
+// reading its tree again. Hidden, a waiting cell takes no tap.
+TEST_F(TableViewTest, ScrolledOutCellsWaitHiddenInTheTableAndRowsComingIntoSightDoNotReadTheWindowsLayoutAgain)
+{
+    rows->sections = { Rows::titles(1000) };
+    auto table = TableView::create({ 0, 0, 320, 440 });
+    table->registerCellFactory("row", [](const std::string& identifier) {
+        auto cell = std::make_shared<CountingCell>(TableViewCellStyle::Default, identifier);
+        auto badge = Label::create();
+        badge->setTranslatesAutoresizingMaskIntoConstraints(false);
+        badge->setText("New");
+        const auto& content = cell->contentView();
+        content->addSubview(badge);
+        content->addConstraint(LayoutConstraint::constraintWithItem(badge, LayoutAttribute::Right, LayoutRelation::Equal, content, LayoutAttribute::Right, 1, -8));
+        content->addConstraint(LayoutConstraint::constraintWithItem(badge, LayoutAttribute::CenterY, LayoutRelation::Equal, content, LayoutAttribute::CenterY, 1, 0));
+        return cell;
+    });
+    table->setDataSource(rows);
+    window->addSubview(table);
+    window->layoutIfNeeded();
+    auto scrollTo = [&](double y) {
+        table->setContentOffset({ 0, y });
+        window->layoutIfNeeded();
+    };
+    scrollTo(600); // the reuse queue filled
+    auto engine = LayoutEngine::engineForView(*window);
+    ASSERT_TRUE(engine);
+    const size_t reads = engine->treeReadCount();
+    for (double y = 600; y <= 6000; y += 17)
+        scrollTo(y);
+    EXPECT_EQ(engine->treeReadCount(), reads);
+    EXPECT_LE(g_cellsConstructed, 12);
+    expectCellsMatchRows(*table);
+    for (const auto& cell : table->visibleCells()) {
+        const auto& subviews = cell->contentView()->subviews();
+        const auto badge = *std::find_if(subviews.begin(), subviews.end(), [&](const auto& view) { return view != cell->textLabel(); });
+        EXPECT_FALSE(cell->isHidden());
+        EXPECT_DOUBLE_EQ(badge->frame().maxX(), cell->contentView()->bounds().width() - 8);
+        EXPECT_DOUBLE_EQ(badge->center().y, cell->contentView()->bounds().height() / 2);
+    }
+    size_t waiting = 0;
+    for (const auto& subview : table->subviews()) {
+        if (auto cell = std::dynamic_pointer_cast<TableViewCell>(subview); cell && cell->isHidden())
+            ++waiting;
+    }
+    EXPECT_EQ(waiting, table->numberOfReusableCells());
+    EXPECT_EQ(table->visibleCells().size() + waiting, static_cast<size_t>(g_cellsConstructed)); // every cell made is in the table
+    // A tap at each row in sight reaches that row's cell, not one waiting behind it.
+    for (const auto& indexPath : table->indexPathsForVisibleRows()) {
+        const gfx::Rect rect = table->convertRectToView(table->rectForRowAtIndexPath(indexPath), window.get()).intersection(table->frame());
+        if (rect.height() < 2)
+            continue;
+        auto hit = window->hitTest({ rect.midX(), rect.midY() });
+        ASSERT_TRUE(hit);
+        EXPECT_TRUE(hit->isDescendantOfView(table->cellForRowAtIndexPath(indexPath).get())) << indexPath.description();
+    }
 }
 
 TEST_F(TableViewTest, DraggingThroughTheListBuildsOnlyTheRowsThatCameIntoSight)
