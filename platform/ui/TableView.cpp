@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace ui {
 
@@ -124,6 +125,7 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(cons
         auto cell = std::move(it->second.back());
         it->second.pop_back();
         cell->setHidden(false);
+        m_lentCells.push_back(cell);
         cell->prepareForReuse();
         return cell;
     }
@@ -368,6 +370,10 @@ std::shared_ptr<TableViewCell> TableView::makeCell(const IndexPath& indexPath)
         cell->setSeparatorInset(*m_separatorInset);
     if (cell->superview().get() != this)
         insertSubviewAtIndex(cell, m_backgroundView ? 1 : 0);
+    for (const auto& weak : std::exchange(m_lentCells, {})) {
+        if (auto lent = weak.lock(); lent && lent != cell && lent->superview().get() == this)
+            lent->removeFromSuperview();
+    }
     return cell;
 }
 

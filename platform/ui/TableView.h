@@ -307,6 +307,9 @@ private:
     std::optional<IndexPath> m_firstRowInSightBeforeUpdate;
     std::unordered_map<std::string, CellFactory> m_factories;
     std::unordered_map<std::string, std::vector<std::shared_ptr<TableViewCell>>> m_reusableCells;
+    // Cells taken from the reuse queue since a row last got its cell: one not given back for a row
+    // leaves the table then.
+    std::vector<std::weak_ptr<TableViewCell>> m_lentCells;
     std::set<IndexPath> m_selection;
     std::optional<IndexPath> m_rowShowingActions;
     std::optional<PendingUpdates> m_pendingUpdates;

@@ -213,6 +213,18 @@ TEST_F(TableViewTest, ScrolledOutCellsWaitHiddenInTheTableAndRowsComingIntoSight
     }
     EXPECT_EQ(waiting, table->numberOfReusableCells());
     EXPECT_EQ(table->visibleCells().size() + waiting, static_cast<size_t>(g_cellsConstructed)); // every cell made is in the table
+    // A cell taken from the queue and not given back for a row (one a data source measured with)
+    // leaves the table when the next row gets its cell.
+    scrollTo(44 * 136 + 22); // 11 rows in sight
+    scrollTo(44 * 136); // 10: one waits
+    ASSERT_GT(table->numberOfReusableCells(), 0u);
+    auto spare = table->dequeueReusableCellWithIdentifier("row");
+    ASSERT_TRUE(spare);
+    EXPECT_FALSE(spare->isHidden());
+    scrollTo(44 * 140 + 22);
+    EXPECT_EQ(spare->superview(), nullptr);
+    expectCellsMatchRows(*table);
+
     // A tap at each row in sight reaches that row's cell, not one waiting behind it.
     for (const auto& indexPath : table->indexPathsForVisibleRows()) {
         const gfx::Rect rect = table->convertRectToView(table->rectForRowAtIndexPath(indexPath), window.get()).intersection(table->frame());
