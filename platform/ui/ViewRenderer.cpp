@@ -491,14 +491,18 @@ void fillOnPixelsWithAlpha(const gfx::Rect& rect, gfx::Color color, double alpha
     cairo_surface_destroy(pixel);
 }
 
-// Whether drawViewContent or drawViewOverlay draws anything for the view.
-bool drawsContentOfItsOwn(const View& view)
+// Whether a layer draws something of its own under what it holds (a kind of layer or view with a
+// drawing of its own).
+bool drawsOfItsOwn(const Layer& layer)
 {
-    return dynamic_cast<const VisualEffectView*>(&view) || dynamic_cast<const Label*>(&view) || dynamic_cast<const ImageView*>(&view)
-        || dynamic_cast<const TextField*>(&view) || dynamic_cast<const TextView*>(&view) || dynamic_cast<const ActivityIndicatorView*>(&view)
-        || dynamic_cast<const ProgressView*>(&view) || dynamic_cast<const CircularProgressView*>(&view) || dynamic_cast<const Switch*>(&view)
-        || dynamic_cast<const PageControl*>(&view) || dynamic_cast<const WebView*>(&view) || dynamic_cast<const WebPageView*>(&view)
-        || dynamic_cast<const TableViewCell*>(&view);
+    if (typeid(layer) != typeid(Layer))
+        return true;
+    const View* view = layer.delegateView();
+    return view
+        && (dynamic_cast<const VisualEffectView*>(view) || dynamic_cast<const Label*>(view) || dynamic_cast<const ImageView*>(view)
+            || dynamic_cast<const TextField*>(view) || dynamic_cast<const TextView*>(view) || dynamic_cast<const ActivityIndicatorView*>(view)
+            || dynamic_cast<const ProgressView*>(view) || dynamic_cast<const CircularProgressView*>(view) || dynamic_cast<const Switch*>(view)
+            || dynamic_cast<const PageControl*>(view) || dynamic_cast<const WebView*>(view) || dynamic_cast<const WebPageView*>(view));
 }
 
 gfx::Rect placedExtent(const Layer& layer, const Shown& shown);
@@ -511,7 +515,7 @@ gfx::Rect placedExtent(const Layer& layer, const Shown& shown);
 gfx::Rect groupExtent(const View* view, const Layer& layer, const Shown& shown)
 {
     const bool paintsItself = (shown.background && shown.background->alpha > 0) || (layer.borderWidth() > 0 && layer.borderColor().alpha > 0)
-        || typeid(layer) != typeid(Layer) || (view && drawsContentOfItsOwn(*view));
+        || drawsOfItsOwn(layer) || (view && dynamic_cast<const TableViewCell*>(view)); // a cell's separator
     if (paintsItself)
         return drawnExtent(layer);
     std::optional<gfx::Rect> extent;
@@ -1194,19 +1198,6 @@ void drawnAround(const Layer& parent, const Layer& child, std::vector<const Laye
     over.assign(at == order.end() ? at : at + 1, order.end());
 }
 
-// Whether a layer draws something of its own under what it holds (a kind of layer or view with a
-// drawing of its own).
-bool drawsOfItsOwn(const Layer& layer)
-{
-    if (typeid(layer) != typeid(Layer))
-        return true;
-    const View* view = layer.delegateView();
-    return view
-        && (dynamic_cast<const VisualEffectView*>(view) || dynamic_cast<const Label*>(view) || dynamic_cast<const ImageView*>(view)
-            || dynamic_cast<const TextField*>(view) || dynamic_cast<const TextView*>(view) || dynamic_cast<const ActivityIndicatorView*>(view)
-            || dynamic_cast<const ProgressView*>(view) || dynamic_cast<const CircularProgressView*>(view) || dynamic_cast<const Switch*>(view)
-            || dynamic_cast<const PageControl*>(view) || dynamic_cast<const WebView*>(view) || dynamic_cast<const WebPageView*>(view));
-}
 
 // The parts of the screen within which what a layer holds draws over `area`: the layer's whole
 // extent when it draws something of its own there, else its sublayers' and subviews' (a page-wide
