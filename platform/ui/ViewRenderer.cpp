@@ -1204,18 +1204,39 @@ void drawnAround(const Layer& parent, const Layer& child, std::vector<const Laye
 // container that holds a button in a corner draws only there).
 void collectOver(const Layer& layer, const gfx::Rect& area, std::vector<gfx::Rect>& over)
 {
-    auto extent = ViewRenderer::screenExtent(layer);
-    if (!extent || !extent->intersects(area))
-        return;
     const Shown shown = shownValues(layer);
+    if (!isShown(layer, shown))
+        return;
     const View* view = layer.delegateView();
     const bool paints = (shown.background && shown.background->alpha > 0) || drawsOfItsOwn(layer) || layer.borderWidth() > 0
         || layer.shadowOpacity() > 0 || layer.mask() || (view && (ViewAnimation::hasAnimations(*view) || dynamic_cast<const TableViewCell*>(view)));
-    if (paints) {
-        over.push_back(*extent);
-        return;
+    // The extent of a layer that does not clip is measured through all it holds: one that paints
+    // nothing itself is left to the layers it holds (a window over the whole screen holding a
+    // small badge).
+    if (paints || layer.masksToBounds()) {
+        auto extent = ViewRenderer::screenExtent(layer);
+        if (!extent || !extent->intersects(area))
+            return;
+        if (paints) {
+            over.push_back(*extent);
+            return;
+        }
     }
     forEachHeldLayer(layer, [&](const Layer& held) { collectOver(held, area, over); });
+}
+
+// Whether a window shows within `area` of the screen: at once when its own bounds do, else
+// measured through all it holds.
+bool windowMeets(const Window& window, const gfx::Rect& area)
+{
+    const Layer& layer = window.layer();
+    const Shown shown = shownValues(layer);
+    if (!isShown(layer, shown))
+        return false;
+    if (placeRect(layer, shown, shown.bounds).intersects(area))
+        return true;
+    auto extent = ViewRenderer::screenExtent(layer);
+    return extent && extent->intersects(area);
 }
 
 } // namespace
@@ -1318,8 +1339,7 @@ std::optional<gfx::Rect> ViewRenderer::scrollingArea(const Layer& layer, std::ve
         for (auto other = windows.begin(); other != windows.end(); ++other) {
             if (other == at || (*other)->isHidden())
                 continue;
-            auto extent = screenExtent((*other)->layer());
-            if (!extent || !extent->intersects(area))
+            if (!windowMeets(**other, area))
                 continue;
             if (other > at) {
                 if (over)
