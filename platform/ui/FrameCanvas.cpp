@@ -66,20 +66,28 @@ std::vector<gfx::Rect> FrameCanvas::render(const std::vector<std::shared_ptr<Win
     for (const auto& rect : rects)
         cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
     cairo_clip(cr);
-    // Opaque: what no window covers is black, as on the device (nothing to clear under a window
-    // that covers the screen with opaque colour).
+    std::vector<gfx::Rect> clipRects;
+    for (const auto& rect : rects)
+        clipRects.push_back({ rect.x / m_scale, rect.y / m_scale, rect.width / m_scale, rect.height / m_scale });
+    // Opaque: what no window covers is black, as on the device (nothing to clear where the first
+    // window covers the part drawn again with opaque colour: the phone's home is covered by its
+    // hero over the top and its rows below, and a frame that draws the hero again is all within it).
     const auto first = std::find_if(windows.begin(), windows.end(), [](const auto& window) { return !window->isHidden(); });
-    if (first == windows.end() || !ViewRenderer::coversWithOpaqueColour(**first, m_screen)) {
+    bool black = false;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        if (first == windows.end() || !ViewRenderer::coversWithOpaqueColour(**first, clipRects[i])) {
+            cairo_rectangle(cr, rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+            black = true;
+        }
+    }
+    if (black) {
         cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
+        cairo_fill(cr);
     }
     cairo_scale(cr, m_scale, m_scale);
     std::vector<gfx::Rect> cutBlurs;
     {
         gfx::Context context(cr, m_scale);
-        std::vector<gfx::Rect> clipRects;
-        for (const auto& rect : rects)
-            clipRects.push_back({ rect.x / m_scale, rect.y / m_scale, rect.width / m_scale, rect.height / m_scale });
         const gfx::Rect target { 0, 0, cairo_image_surface_get_width(m_surface) / m_scale, cairo_image_surface_get_height(m_surface) / m_scale };
         ViewRenderer::OnlyWithinClip onlyWithinClip(std::move(clipRects), target);
         for (const auto& window : windows) {
