@@ -248,6 +248,8 @@ gfx::Rect drawnExtent(const Layer& layer)
 // now: its bounds when its background is opaque (square corners, whole opacity, no mask), else the
 // largest such part of one of its subviews (looked for `levels` deep), cut to its bounds when it
 // clips them. Upright views only: moved or scaled, not turned.
+std::optional<gfx::Rect> pictureCover(const View& view, const Shown& shown);
+
 std::optional<gfx::Rect> opaqueCover(const View& view, int levels)
 {
     const Layer& layer = view.layer();
@@ -257,6 +259,8 @@ std::optional<gfx::Rect> opaqueCover(const View& view, int levels)
     std::optional<gfx::Rect> cover;
     if (shown.background && shown.background->alpha >= 1 && layer.cornerRadius() <= 0) {
         cover = shown.bounds;
+    } else if (auto picture = pictureCover(view, shown)) {
+        cover = picture;
     } else if (levels > 0) {
         for (const auto& subview : view.subviews()) {
             auto inner = opaqueCover(*subview, levels - 1);
@@ -421,6 +425,25 @@ std::optional<PlacedPicture> placedPicture(const ImageView& imageView)
         return std::nullopt;
     return PlacedPicture { image, placeImage(image->size(), imageView.bounds(), imageView.contentMode()),
         imageView.isAnimating() ? gfx::ScaledCopy::NotKept : gfx::ScaledCopy::Kept };
+}
+
+// Where an image view paints its picture all over with opaque colour: a still picture without an
+// alpha channel, upright (it lands on whole pixels, as a square background does), cut to the
+// view's bounds when the view clips to them.
+std::optional<gfx::Rect> pictureCover(const View& view, const Shown& shown)
+{
+    const auto* imageView = dynamic_cast<const ImageView*>(&view);
+    if (!imageView || imageView->isAnimating() || !(shown.transform.a > 0) || !(shown.transform.d > 0))
+        return std::nullopt;
+    auto picture = placedPicture(*imageView);
+    if (!picture || picture->image->hasAlpha())
+        return std::nullopt;
+    const Layer& layer = view.layer();
+    if (!layer.masksToBounds())
+        return picture->target;
+    if (layer.cornerRadius() > 0)
+        return std::nullopt;
+    return picture->target.intersection(shown.bounds);
 }
 
 // Bilinear near the image's own size, a box filter when shrinking it: as sharp as the best filter

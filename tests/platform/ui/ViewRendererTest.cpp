@@ -941,6 +941,59 @@ TEST_F(ViewRendererTest, ViewsWhollyCoveredByAnOpaqueViewAreNotDrawn)
     expectColor(image->colorAtPoint({ 20, 60 }), kRed);
 }
 
+// A still picture without an alpha channel hides what lies under it as an opaque background does
+// (a page's picture over the clip's player under it); one with an alpha channel, one showing frames
+// or one fitted inside its view (bars beside it) leaves that drawn.
+TEST_F(ViewRendererTest, AStillOpaquePictureHidesWhatLiesUnderIt)
+{
+    auto picture = [](int width, int height) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 0, 1, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        return gfx::Image::imageWithSurface(surface, 2);
+    };
+    auto page = addView({ 0, 0, 100, 80 }, kRed);
+    page->setClipsToBounds(true);
+    auto under = addView({ 0, 0, 100, 80 }, kBlue, page.get());
+    auto underDraws = countDraws(*under);
+    auto art = ImageView::create({ -20, 0, 140, 80 });
+    art->setImage(picture(280, 160));
+    art->setContentMode(ContentMode::ScaleAspectFill);
+    page->addSubview(art);
+    auto image = render();
+    EXPECT_EQ(underDraws->draws, 0);
+    expectColor(image->colorAtPoint({ 0.5, 0.5 }), kGreen);
+    expectColor(image->colorAtPoint({ 99.5, 79.5 }), kGreen);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        { "an alpha channel", [&] { art->setImage(gfx::Image::imageWithColor(kGreen, { 140, 80 }, 2)); } },
+        { "fitted, with bars", [&] {
+             art->setImage(picture(280, 100));
+             art->setContentMode(ContentMode::ScaleAspectFit);
+         } },
+        { "showing frames", [&] {
+             art->setAnimationImages({ picture(280, 160), picture(280, 160) });
+             art->startAnimating();
+         } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        underDraws->draws = 0;
+        render();
+        EXPECT_EQ(underDraws->draws, 1);
+        art->stopAnimating();
+        art->setAnimationImages({});
+        art->setImage(picture(280, 160));
+        art->setContentMode(ContentMode::ScaleAspectFill);
+    }
+}
+
 // A background wholly under an opaque subview is left unfilled; wherever the subview lets something
 // through (an edge, translucency, a corner, a turn, a scrolled view's other part), it is filled.
 TEST_F(ViewRendererTest, ABackgroundShowsWhereverItsOpaqueSubviewLetsItThrough)
