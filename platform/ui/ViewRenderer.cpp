@@ -243,13 +243,13 @@ gfx::Rect drawnExtent(const Layer& layer)
     return extent;
 }
 
-
-// The part of its superview's space that a view paints over all over with opaque colour as it shows
-// now: its bounds when its background is opaque (square corners, whole opacity, no mask), else the
-// largest such part of one of its subviews (looked for `levels` deep), cut to its bounds when it
-// clips them. Upright views only: moved or scaled, not turned.
 std::optional<gfx::Rect> pictureCover(const View& view, const Shown& shown);
 
+// The part of its superview's space that a view paints over all over with opaque colour as it shows
+// now: its bounds when its background is opaque (square corners, whole opacity, no mask), where its
+// still opaque picture lands (pictureCover), else the largest such part of one of its subviews
+// (looked for `levels` deep), cut to its bounds when it clips them. Upright views only: moved or
+// scaled, not turned.
 std::optional<gfx::Rect> opaqueCover(const View& view, int levels)
 {
     const Layer& layer = view.layer();
@@ -528,6 +528,15 @@ bool drawsOfItsOwn(const Layer& layer)
             || dynamic_cast<const PageControl*>(view) || dynamic_cast<const WebView*>(view) || dynamic_cast<const WebPageView*>(view));
 }
 
+// Whether a layer paints pixels of its own, under or over what it holds: a background, a border, its
+// kind of layer's or view's drawing, a cell's separator.
+bool paintsItself(const Layer& layer, const Shown& shown)
+{
+    const View* view = layer.delegateView();
+    return (shown.background && shown.background->alpha > 0) || (layer.borderWidth() > 0 && layer.borderColor().alpha > 0)
+        || drawsOfItsOwn(layer) || (view && dynamic_cast<const TableViewCell*>(view));
+}
+
 gfx::Rect placedExtent(const Layer& layer, const Shown& shown);
 
 // Where a layer's group gathers what it draws, in its bounds space. A layer that paints nothing of
@@ -535,11 +544,9 @@ gfx::Rect placedExtent(const Layer& layer, const Shown& shown);
 // only where the layers it holds show, as they show now: the hero's fading caption is a square the
 // width of the screen with its words at the bottom, and a group of all of it cleared and composited
 // every frame was a tenth of the phone's scrolling.
-gfx::Rect groupExtent(const View* view, const Layer& layer, const Shown& shown)
+gfx::Rect groupExtent(const Layer& layer, const Shown& shown)
 {
-    const bool paintsItself = (shown.background && shown.background->alpha > 0) || (layer.borderWidth() > 0 && layer.borderColor().alpha > 0)
-        || drawsOfItsOwn(layer) || (view && dynamic_cast<const TableViewCell*>(view)); // a cell's separator
-    if (paintsItself)
+    if (paintsItself(layer, shown))
         return drawnExtent(layer);
     std::optional<gfx::Rect> extent;
     forEachHeldLayer(layer, [&](const Layer& child) {
@@ -583,7 +590,7 @@ Compositing beginCompositing(const View* view, const Layer& layer, const Shown& 
     } else {
         context.setShadow(std::nullopt);
     }
-    const gfx::Rect group = groupExtent(view, layer, shown).insetBy(-1, -1);
+    const gfx::Rect group = groupExtent(layer, shown).insetBy(-1, -1);
     if (shadow) {
         // The shadow is the group's picture blurred: all of it, where the clip cuts it.
         const double margin = 3 * layer.shadowRadius() + 1;
@@ -1221,7 +1228,6 @@ void drawnAround(const Layer& parent, const Layer& child, std::vector<const Laye
     over.assign(at == order.end() ? at : at + 1, order.end());
 }
 
-
 // The parts of the screen within which what a layer holds draws over `area`: the layer's whole
 // extent when it draws something of its own there, else its sublayers' and subviews' (a page-wide
 // container that holds a button in a corner draws only there).
@@ -1231,8 +1237,7 @@ void collectOver(const Layer& layer, const gfx::Rect& area, std::vector<gfx::Rec
     if (!isShown(layer, shown))
         return;
     const View* view = layer.delegateView();
-    const bool paints = (shown.background && shown.background->alpha > 0) || drawsOfItsOwn(layer) || layer.borderWidth() > 0
-        || layer.shadowOpacity() > 0 || layer.mask() || (view && (ViewAnimation::hasAnimations(*view) || dynamic_cast<const TableViewCell*>(view)));
+    const bool paints = paintsItself(layer, shown) || layer.shadowOpacity() > 0 || layer.mask() || (view && ViewAnimation::hasAnimations(*view));
     // The extent of a layer that does not clip is measured through all it holds: one that paints
     // nothing itself is left to the layers it holds (a window over the whole screen holding a
     // small badge).
