@@ -69,14 +69,17 @@ std::vector<gfx::Rect> FrameCanvas::render(const std::vector<std::shared_ptr<Win
     std::vector<gfx::Rect> clipRects;
     for (const auto& rect : rects)
         clipRects.push_back({ rect.x / m_scale, rect.y / m_scale, rect.width / m_scale, rect.height / m_scale });
-    // Opaque: what no window covers is black, as on the device (nothing to clear where the first
-    // window covers the part drawn again with opaque colour: the phone's home is covered by its
-    // hero over the top and its rows below, and a frame that draws the hero again is all within it).
+    // Opaque: what no window covers is black, as on the device. Only the parts of the rectangles
+    // drawn again that the first window does not paint with opaque colour are cleared: the phone's
+    // home is covered by the pictures of its hero's pages over the top and its rows below, and at a
+    // fitted scale only the last column of pixels, which the screen's edge cuts, shows black.
     const auto first = std::find_if(windows.begin(), windows.end(), [](const auto& window) { return !window->isHidden(); });
+    const std::vector<gfx::Rect> opaque = first == windows.end() ? std::vector<gfx::Rect> {} : ViewRenderer::opaqueParts(**first);
     bool black = false;
-    for (size_t i = 0; i < rects.size(); ++i) {
-        if (first == windows.end() || !ViewRenderer::coversWithOpaqueColour(**first, clipRects[i])) {
-            cairo_rectangle(cr, rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    for (const auto& clipRect : clipRects) {
+        for (const auto& left : ViewRenderer::partLeftUncovered(opaque, clipRect)) {
+            const double x0 = std::floor(left.minX() * m_scale), y0 = std::floor(left.minY() * m_scale);
+            cairo_rectangle(cr, x0, y0, std::ceil(left.maxX() * m_scale) - x0, std::ceil(left.maxY() * m_scale) - y0);
             black = true;
         }
     }

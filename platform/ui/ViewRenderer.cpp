@@ -245,6 +245,29 @@ gfx::Rect drawnExtent(const Layer& layer)
 
 std::optional<gfx::Rect> pictureCover(const View& view, const Shown& shown);
 
+// Whether a view as it shows may paint opaque colour over what lies under it: shown, whole
+// opacity, no mask, upright (moved or scaled, not turned).
+bool mayCover(const Layer& layer, const Shown& shown)
+{
+    return isShown(layer, shown) && shown.opacity >= 1 && !layer.mask() && shown.transform.b == 0 && shown.transform.c == 0;
+}
+
+// What a view paints over with opaque colour itself, in its bounds space: its bounds when its
+// background is opaque (square corners), else where its still opaque picture lands.
+std::optional<gfx::Rect> ownOpaqueCover(const View& view, const Shown& shown)
+{
+    if (shown.background && shown.background->alpha >= 1 && view.layer().cornerRadius() <= 0)
+        return shown.bounds;
+    return pictureCover(view, shown);
+}
+
+// A rectangle of a layer's bounds space in its superlayer's space (upright layers).
+gfx::Rect coverInSuperview(const Layer& layer, const Shown& shown, const gfx::Rect& cover)
+{
+    const gfx::Point a = placePoint(layer, shown, { cover.minX(), cover.minY() }), b = placePoint(layer, shown, { cover.maxX(), cover.maxY() });
+    return { std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y) };
+}
+
 // The part of its superview's space that a view paints over all over with opaque colour as it shows
 // now: its bounds when its background is opaque (square corners, whole opacity, no mask), where its
 // still opaque picture lands (pictureCover), else the largest such part of one of its subviews
@@ -254,14 +277,10 @@ std::optional<gfx::Rect> opaqueCover(const View& view, int levels)
 {
     const Layer& layer = view.layer();
     const Shown shown = shownValues(layer);
-    if (!isShown(layer, shown) || shown.opacity < 1 || layer.mask() || shown.transform.b != 0 || shown.transform.c != 0)
+    if (!mayCover(layer, shown))
         return std::nullopt;
-    std::optional<gfx::Rect> cover;
-    if (shown.background && shown.background->alpha >= 1 && layer.cornerRadius() <= 0) {
-        cover = shown.bounds;
-    } else if (auto picture = pictureCover(view, shown)) {
-        cover = picture;
-    } else if (levels > 0) {
+    std::optional<gfx::Rect> cover = ownOpaqueCover(view, shown);
+    if (!cover && levels > 0) {
         for (const auto& subview : view.subviews()) {
             auto inner = opaqueCover(*subview, levels - 1);
             if (inner && (!cover || inner->width() * inner->height() > cover->width() * cover->height()))
@@ -272,8 +291,7 @@ std::optional<gfx::Rect> opaqueCover(const View& view, int levels)
     }
     if (!cover || cover->isEmpty())
         return std::nullopt;
-    const gfx::Point a = placePoint(layer, shown, { cover->minX(), cover->minY() }), b = placePoint(layer, shown, { cover->maxX(), cover->maxY() });
-    return gfx::Rect { std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y) };
+    return coverInSuperview(layer, shown, *cover);
 }
 
 // How deep below a view an opaque cover is looked for.
@@ -289,12 +307,10 @@ bool subviewCovers(const View& view, const gfx::Rect& rect)
     });
 }
 
-// Whether the rectangles together hold all of `rect`: what is left of it once each is taken out,
-// leaving out parts thinner than a millionth of a point (the rounding of their edges' sums).
-bool rectsCover(const std::vector<gfx::Rect>& covers, const gfx::Rect& rect)
+// What is left of `rect` once each of the rectangles is taken out, as rectangles that do not
+// overlap, leaving out parts thinner than a millionth of a point (the rounding of their edges' sums).
+std::vector<gfx::Rect> rectLeftUncovered(const std::vector<gfx::Rect>& covers, const gfx::Rect& rect)
 {
-    if (std::any_of(covers.begin(), covers.end(), [&](const gfx::Rect& cover) { return containsRect(cover, rect); }))
-        return true;
     constexpr double kThinnest = 1e-6;
     std::vector<gfx::Rect> left { rect }, next;
     for (const auto& cover : covers) {
@@ -316,9 +332,17 @@ bool rectsCover(const std::vector<gfx::Rect>& covers, const gfx::Rect& rect)
         }
         std::swap(left, next);
         if (left.empty())
-            return true;
+            break;
     }
-    return false;
+    return left;
+}
+
+// Whether the rectangles together hold all of `rect`.
+bool rectsCover(const std::vector<gfx::Rect>& covers, const gfx::Rect& rect)
+{
+    if (std::any_of(covers.begin(), covers.end(), [&](const gfx::Rect& cover) { return containsRect(cover, rect); }))
+        return true;
+    return rectLeftUncovered(covers, rect).empty();
 }
 
 // Whether a view draws nothing anyone sees: all it can draw (its subviews and shadow included)
@@ -998,9 +1022,56 @@ void ViewRenderer::drawViewContent(const View& view, gfx::Context& context)
         page->drawPage(context);
 }
 
+namespace {
+
+// How deep below a view the parts it paints with opaque colour are looked for: a screen's pictures
+// lie some levels below its window (the window, the screen's view, its container, a page, the
+// picture).
+constexpr int kOpaquePartLevels = 10;
+
+// Adds the parts of its superview's space that a view paints all over with opaque colour as it shows
+// now: its bounds for an opaque background, where its still opaque picture lands, else those of its
+// subviews together (cut to its bounds when it clips them). Upright views only, as opaqueCover.
+void addOpaqueParts(const View& view, int levels, std::vector<gfx::Rect>& parts)
+{
+    const Layer& layer = view.layer();
+    const Shown shown = shownValues(layer);
+    if (!mayCover(layer, shown))
+        return;
+    std::vector<gfx::Rect> own;
+    if (auto cover = ownOpaqueCover(view, shown)) {
+        own.push_back(*cover);
+    } else if (levels > 0) {
+        for (const auto& subview : view.subviews())
+            addOpaqueParts(*subview, levels - 1, own);
+        if (layer.masksToBounds()) {
+            for (auto& part : own)
+                part = part.intersection(shown.bounds);
+        }
+    }
+    for (const auto& part : own) {
+        if (!part.isEmpty())
+            parts.push_back(coverInSuperview(layer, shown, part));
+    }
+}
+
+} // namespace
+
+std::vector<gfx::Rect> ViewRenderer::opaqueParts(const View& view)
+{
+    std::vector<gfx::Rect> parts;
+    addOpaqueParts(view, kOpaquePartLevels, parts);
+    return parts;
+}
+
+std::vector<gfx::Rect> ViewRenderer::partLeftUncovered(const std::vector<gfx::Rect>& parts, const gfx::Rect& rect)
+{
+    return rectLeftUncovered(parts, rect);
+}
+
 bool ViewRenderer::coversWithOpaqueColour(const View& view, const gfx::Rect& rect)
 {
-    return coverWithOpaqueColour({ &view }, rect);
+    return rectsCover(opaqueParts(view), rect);
 }
 
 bool ViewRenderer::coverWithOpaqueColour(const std::vector<const View*>& views, const gfx::Rect& rect)

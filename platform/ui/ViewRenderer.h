@@ -54,8 +54,13 @@ public:
     static fnd::Result<std::string> renderPNG(const View& view, double scale = 0);
     static fnd::Result<std::size_t> writePNGToFile(const View& view, const std::filesystem::path& path, double scale = 0);
     // Whether the view as it shows now paints over all of `rect` (in its superview's space; a
-    // window's is the screen) with opaque colour, itself or through its subviews.
+    // window's is the screen) with opaque colour, itself or through its subviews together.
     static bool coversWithOpaqueColour(const View& view, const gfx::Rect& rect);
+    // The parts of its superview's space the view paints with opaque colour (its opaque background,
+    // its still opaque picture, else its subviews' parts, some levels deep), and what of `rect` is
+    // left once they are taken out (rectangles that do not overlap; none when they hold all of it).
+    static std::vector<gfx::Rect> opaqueParts(const View& view);
+    static std::vector<gfx::Rect> partLeftUncovered(const std::vector<gfx::Rect>& parts, const gfx::Rect& rect);
     // The same for views together (in one superview), each covering a part.
     static bool coverWithOpaqueColour(const std::vector<const View*>& views, const gfx::Rect& rect);
 

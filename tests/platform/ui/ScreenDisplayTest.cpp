@@ -19,6 +19,7 @@
 #include "platform/ui/Window.h"
 
 #include <SDL.h>
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -319,6 +320,67 @@ TEST_F(ScreenDisplayTest, AfterEachKindOfChangeTheWindowShowsTheWholeScreenDrawn
             EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt) << name << (pass ? " (settled)" : "");
             loop.runFor(0.3);
         }
+    }
+}
+
+// Where no view paints opaque colour the window shows black under what is drawn there, and only
+// there: the views that paint the rest may lie deep below the window and share the screen between
+// them (a page's picture over the top, a view's background below it). A translucent view moved
+// over both and back shows as it first did, over the bare part too, and so does the column of
+// pixels the screen's edge cuts at a scale that puts points on fractions of pixels.
+TEST_F(ScreenDisplayTest, WhatNoViewPaintsWithOpaqueColourShowsOverBlackWhereverItIsDrawnAgain)
+{
+    cairo_surface_t* green = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 10, 10);
+    cairo_t* cr = cairo_create(green);
+    cairo_set_source_rgb(cr, 0, 1, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const auto opaquePicture = gfx::Image::imageWithSurface(green, 2);
+    for (double scale : { 2.0, 1.79 }) {
+        display.reset();
+        auto opened = ScreenDisplay::open("Test", scale);
+        ASSERT_TRUE(opened.ok());
+        display = std::move(opened).value();
+        root->view()->setBackgroundColor(std::nullopt);
+        panel->removeFromSuperview();
+        auto container = View::create({ 0, 0, 375, 667 });
+        auto page = View::create({ 0, 0, 375, 667 });
+        auto inner = View::create({ 0, 0, 375, 667 });
+        auto top = std::make_shared<ImageView>(gfx::Rect { 0, 0, 375, 300 });
+        top->setContentMode(ContentMode::ScaleToFill);
+        top->setImage(opaquePicture);
+        auto middle = View::create({ 0, 300, 375, 200 });
+        middle->setBackgroundColor(gfx::Color::rgba(0, 0, 1));
+        inner->addSubview(top);
+        page->addSubview(inner);
+        page->addSubview(middle);
+        container->addSubview(page);
+        auto glass = View::create({ 320, 250, 55, 300 });
+        glass->setBackgroundColor(kRed.withAlpha(0.5));
+        root->view()->addSubview(container);
+        root->view()->addSubview(glass);
+        loop.runFor(0.1);
+        const auto first = display->presentedImage();
+        ASSERT_TRUE(first);
+        // Red at half over black on the bare part under the glass.
+        const gfx::Color bare = first->colorAtPoint({ 340, 520 });
+        EXPECT_NEAR(bare.red, 0.5, 3.0 / 255);
+        EXPECT_EQ(bare.green + bare.blue, 0);
+
+        for (const gfx::Rect frame : { gfx::Rect { 300, 260, 60, 280 }, gfx::Rect { 320, 250, 55, 300 } }) {
+            loop.loop().post([&] { glass->setFrame(frame); });
+            loop.runFor(0.1);
+        }
+        const auto shown = display->presentedImage();
+        ASSERT_TRUE(shown);
+        int differing = 0;
+        for (int y = 0; y < shown->pixelHeight(); ++y) {
+            for (int x = 0; x < shown->pixelWidth(); ++x)
+                differing += shown->pixelAt(x, y) != first->pixelAt(x, y);
+        }
+        EXPECT_EQ(differing, 0) << "at scale " << scale;
+        for (const auto& view : { container, glass })
+            view->removeFromSuperview();
     }
 }
 
