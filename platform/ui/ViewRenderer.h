@@ -56,13 +56,14 @@ public:
     // Whether the view as it shows now paints over all of `rect` (in its superview's space; a
     // window's is the screen) with opaque colour, itself or through its subviews together.
     static bool coversWithOpaqueColour(const View& view, const gfx::Rect& rect);
+    // Whether views together (in one superview) paint over all of `rect`, each by the largest part
+    // it covers, a few levels deep: the renderer's own test of what it leaves out.
+    static bool coverWithOpaqueColour(const std::vector<const View*>& views, const gfx::Rect& rect);
     // The parts of its superview's space the view paints with opaque colour (its opaque background,
     // its still opaque picture, else its subviews' parts, some levels deep), and what of `rect` is
     // left once they are taken out (rectangles that do not overlap; none when they hold all of it).
     static std::vector<gfx::Rect> opaqueParts(const View& view);
     static std::vector<gfx::Rect> partLeftUncovered(const std::vector<gfx::Rect>& parts, const gfx::Rect& rect);
-    // The same for views together (in one superview), each covering a part.
-    static bool coverWithOpaqueColour(const std::vector<const View*>& views, const gfx::Rect& rect);
 
     // Where a layer shows with all it holds (shadows, and what a label, an image view or a shape
     // layer draws beyond its bounds) as it shows now, in screen points; nothing when it shows
