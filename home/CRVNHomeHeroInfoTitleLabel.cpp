@@ -5,6 +5,28 @@
 #include "platform/graphics/TextLayout.h"
 
 #include <limits>
+#include <mutex>
+
+namespace {
+
+// The underline is drawn turned left to right: turned once for each image the name gives (one a
+// screen scale), not on every frame through a mirrored drawing.
+std::shared_ptr<gfx::Image> turnedUnderline()
+{
+    auto image = gfx::Image::imageNamed(CRVNHomeHeroInfoTitleLabel::kUnderlineImageName);
+    if (!image)
+        return nullptr;
+    static std::mutex mutex;
+    static std::shared_ptr<gfx::Image> source, turned;
+    std::lock_guard lock(mutex);
+    if (image != source) {
+        turned = image->imageWithHorizontallyFlippedPixels();
+        source = std::move(image);
+    }
+    return turned;
+}
+
+} // namespace
 
 gfx::Size CRVNHomeHeroInfoTitleLabel::intrinsicContentSize() const
 {
@@ -75,13 +97,12 @@ void CRVNHomeHeroInfoTitleLabel::drawTextInRect(gfx::Context& context, const gfx
         return;
     }
     ui::Label::drawTextInRect(context, { rect.minX(), rect.minY(), rect.width(), rect.height() - kUnderlineRoom });
-    const auto image = gfx::Image::imageNamed(kUnderlineImageName);
+    const auto image = turnedUnderline();
     if (!image)
         return;
-    // The rectangles are centred, so mirroring keeps them in place and only turns the image.
+    // The rectangles are centred, so the underline turned left to right goes where it went when the
+    // drawing was mirrored about the label's middle.
     context.saveGState();
-    context.translateCTM(rect.width(), 0);
-    context.scaleCTM(-1, 1);
     context.setInterpolationQuality(gfx::InterpolationQuality::High);
     for (const auto& underline : underlineRectsWithContainerRect(rect, image.get()))
         context.drawImage(*image, underline);

@@ -56,6 +56,16 @@ struct Rect {
             return {};
         return { x0, y0, x1 - x0, y1 - y0 };
     }
+    // The smallest rectangle holding both; an empty one adds nothing.
+    Rect unionWith(const Rect& other) const
+    {
+        if (isEmpty())
+            return other;
+        if (other.isEmpty())
+            return *this;
+        double x0 = std::min(minX(), other.minX()), y0 = std::min(minY(), other.minY());
+        return { x0, y0, std::max(maxX(), other.maxX()) - x0, std::max(maxY(), other.maxY()) - y0 };
+    }
     Rect offsetBy(double dx, double dy) const { return { origin.x + dx, origin.y + dy, size.width, size.height }; }
     Rect insetBy(double dx, double dy) const { return { origin.x + dx, origin.y + dy, size.width - 2 * dx, size.height - 2 * dy }; }
     Rect integral() const

@@ -784,6 +784,21 @@ std::shared_ptr<Image> Image::imageWithScale(double scale) const
     return std::shared_ptr<Image>(new Image(cairo_surface_reference(m_surface), scale, {}));
 }
 
+std::shared_ptr<Image> Image::imageWithHorizontallyFlippedPixels() const
+{
+    cairo_surface_t* source = pixels();
+    cairo_surface_t* flipped = cairo_image_surface_create(cairo_image_surface_get_format(source), m_pixelWidth, m_pixelHeight);
+    cairo_t* cr = cairo_create(flipped);
+    cairo_translate(cr, m_pixelWidth, 0);
+    cairo_scale(cr, -1, 1);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(flipped);
+    return std::shared_ptr<Image>(new Image(flipped, m_scale, {}));
+}
+
 fnd::Result<std::shared_ptr<Image>> Image::imageWithContentsOfFile(const std::filesystem::path& path)
 {
     auto bytes = readFile(path);

@@ -76,6 +76,8 @@ public:
 
     // The same pixels at another scale (> 0), so of another size in points; the pixels are shared.
     std::shared_ptr<Image> imageWithScale(double scale) const;
+    // A copy with its columns in reverse order (left and right swapped), at the same scale.
+    std::shared_ptr<Image> imageWithHorizontallyFlippedPixels() const;
 
     // The scale of the main screen (the device's, fnd::Device::screenScale()): the preferred variant
     // of named images and the scale of image contexts opened with scale 0.

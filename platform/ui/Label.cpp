@@ -22,6 +22,8 @@ Label::Label(const gfx::Rect& frame)
 
 void Label::setText(std::string text)
 {
+    if (!m_attributedText && text == m_text)
+        return; // the same text: nothing to lay out or draw again
     setNeedsDisplay();
     m_text = std::move(text);
     m_attributedText.reset();
@@ -138,11 +140,11 @@ std::optional<std::string> Label::displayedText() const
     return m_text;
 }
 
-void Label::drawTextInRect(gfx::Context& context, const gfx::Rect& rect) const
+const gfx::TextLayout* Label::placedLayout(const gfx::Rect& rect, gfx::Point& origin) const
 {
     gfx::AttributedString text = attributedText();
     if (text.empty())
-        return;
+        return nullptr;
     const gfx::Rect& bounds = rect;
     gfx::TextLayoutOptions options;
     options.width = bounds.width();
@@ -161,14 +163,49 @@ void Label::drawTextInRect(gfx::Context& context, const gfx::Rect& rect) const
     }
     const gfx::TextLayout& layout = drawnLayout(text, options, bounds.height());
     // The text block is centred vertically.
-    double y = bounds.minY() + (bounds.height() - layout.size().height) / 2;
+    origin = { bounds.minX(), bounds.minY() + (bounds.height() - layout.size().height) / 2 };
+    return &layout;
+}
+
+void Label::drawTextInRect(gfx::Context& context, const gfx::Rect& rect) const
+{
+    gfx::Point origin;
+    const gfx::TextLayout* layout = placedLayout(rect, origin);
+    if (!layout)
+        return;
     context.saveGState();
     if (shadowColor())
         context.setShadow(gfx::Shadow { shadowOffset(), 0, *shadowColor() });
     if (!isEnabled())
         context.setAlpha(context.alpha() * 0.5);
-    context.drawTextLayout(layout, { bounds.minX(), y });
+    context.drawTextLayout(*layout, origin);
     context.restoreGState();
+}
+
+gfx::Rect Label::drawnTextExtent(const gfx::Rect& rect) const
+{
+    gfx::Point origin;
+    const gfx::TextLayout* layout = placedLayout(rect, origin);
+    if (!layout)
+        return {};
+    std::optional<gfx::Rect> extent;
+    auto add = [&](const gfx::Rect& part) {
+        if (part.isEmpty())
+            return;
+        const gfx::Rect placed = part.offsetBy(origin.x, origin.y);
+        extent = extent ? extent->unionWith(placed) : placed;
+    };
+    for (const auto& line : layout->lines()) {
+        add(line.rect);
+        add(line.glyphBounds);
+    }
+    for (const auto& attachment : layout->attachments())
+        add(attachment.rect);
+    if (!extent)
+        return {};
+    if (shadowColor())
+        extent = extent->unionWith(extent->offsetBy(shadowOffset().width, shadowOffset().height));
+    return extent->insetBy(-1, -1);
 }
 
 const gfx::TextLayout& Label::drawnLayout(const gfx::AttributedString& text, const gfx::TextLayoutOptions& options, double height) const

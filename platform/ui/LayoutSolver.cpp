@@ -224,6 +224,7 @@ void LayoutSolver::reset()
 {
     m_rows.clear();
     m_rowOf.clear();
+    m_rowsHolding.clear();
     m_constraints.clear();
     m_variables.clear();
     m_variableList.clear();
@@ -411,6 +412,7 @@ bool LayoutSolver::addWithArtificialVariable(Row& row)
         insertRow(entering, std::move(artRow));
     }
 
+    m_rowsHolding.clear();
     for (auto& [basic, r] : m_rows)
         r.remove(art);
     m_objective.remove(art);
@@ -419,6 +421,7 @@ bool LayoutSolver::addWithArtificialVariable(Row& row)
 
 void LayoutSolver::substitute(Symbol s, const Row& row)
 {
+    m_rowsHolding.clear();
     for (auto& [basic, r] : m_rows) {
         if (r.substitute(s, row) && basic.isRestricted() && r.constant() < 0)
             m_infeasibleRows.push_back(basic);
@@ -610,14 +613,12 @@ bool LayoutSolver::shiftMarkerConsistent(const Tag& tag, double delta)
             m_infeasibleRows.push_back(tag.marker);
         return consistent;
     }
-    for (auto& [symbol, row] : m_rows) {
-        double a = row.coefficientFor(tag.marker);
-        if (a == 0)
-            continue;
-        double c = row.add(a * shift);
+    for (auto& [symbol, row] : rowsHolding(tag.marker)) {
+        double a = row->coefficientFor(tag.marker);
+        double c = row->add(a * shift);
         if (symbol.kind == SymbolKind::Dummy && !nearZero(c)) {
             consistent = false;
-            noteConflict(symbol, row);
+            noteConflict(symbol, *row);
         } else if (symbol.isRestricted() && c < 0)
             m_infeasibleRows.push_back(symbol);
     }
@@ -764,8 +765,21 @@ void LayoutSolver::suggestValue(const Variable& variable, double value)
     setConstant(it->second.constraint, -value);
 }
 
+const std::vector<std::pair<LayoutSolver::Symbol, LayoutSolver::Row*>>& LayoutSolver::rowsHolding(Symbol marker)
+{
+    auto [it, inserted] = m_rowsHolding.try_emplace(marker.id);
+    if (inserted) {
+        for (auto& [symbol, row] : m_rows) {
+            if (row.coefficientFor(marker) != 0)
+                it->second.emplace_back(symbol, &row);
+        }
+    }
+    return it->second;
+}
+
 void LayoutSolver::insertRow(Symbol basic, Row row)
 {
+    m_rowsHolding.clear();
     auto [it, inserted] = m_rows.emplace(basic, std::move(row));
     if (m_rowOf.size() <= basic.id)
         m_rowOf.resize(basic.id + 1, nullptr);
@@ -774,6 +788,7 @@ void LayoutSolver::insertRow(Symbol basic, Row row)
 
 void LayoutSolver::eraseRow(std::map<Symbol, Row>::iterator it)
 {
+    m_rowsHolding.clear();
     m_rowOf[it->first.id] = nullptr;
     m_rows.erase(it);
 }

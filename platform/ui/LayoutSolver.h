@@ -231,10 +231,16 @@ private:
     // Every change of the tableau's rows goes through these, which keep m_rowOf.
     void insertRow(Symbol basic, Row row);
     void eraseRow(std::map<Symbol, Row>::iterator it);
+    // The rows whose cells hold `marker` (a parametric symbol), in the tableau's order.
+    const std::vector<std::pair<Symbol, Row*>>& rowsHolding(Symbol marker);
 
     std::map<Symbol, Row> m_rows;
     // The row of each basic symbol by symbol id (none for the others); the map's nodes stay put.
     std::vector<Row*> m_rowOf;
+    // Which rows hold a marker, found once while the rows keep their cells: a constant that follows
+    // a gesture or an animation moves the same marker on every frame, and only the rows' constants
+    // change with it. Any other change of a row (a pivot, a row added or removed) starts anew.
+    std::unordered_map<uint32_t, std::vector<std::pair<Symbol, Row*>>> m_rowsHolding;
     std::unordered_map<const void*, std::pair<Constraint, Tag>> m_constraints;
     std::unordered_map<const void*, std::pair<Variable, Symbol>> m_variables;
     std::vector<std::pair<Variable, Symbol>> m_variableList; // the same, in a row for updateVariables()

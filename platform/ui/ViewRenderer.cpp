@@ -183,16 +183,6 @@ gfx::Rect placeRect(const Layer& layer, const Shown& shown, const gfx::Rect& rec
     return { x0, y0, x1 - x0, y1 - y0 };
 }
 
-gfx::Rect unionRect(const gfx::Rect& a, const gfx::Rect& b)
-{
-    if (a.isEmpty())
-        return b;
-    if (b.isEmpty())
-        return a;
-    double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
-    return { x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0 };
-}
-
 // The box of a rectangle of a layer's bounds space in its superlayer's space.
 gfx::Rect rectInSuperlayer(const Layer& layer, const gfx::Rect& rect)
 {
@@ -235,9 +225,9 @@ gfx::Rect drawnExtent(const Layer& layer)
         gfx::Rect childExtent = drawnExtent(child);
         if (child.shadowOpacity() > 0) {
             double margin = 3 * child.shadowRadius() + 1;
-            childExtent = unionRect(childExtent, childExtent.offsetBy(child.shadowOffset().width, child.shadowOffset().height).insetBy(-margin, -margin));
+            childExtent = childExtent.unionWith(childExtent.offsetBy(child.shadowOffset().width, child.shadowOffset().height).insetBy(-margin, -margin));
         }
-        extent = unionRect(extent, rectInSuperlayer(child, childExtent));
+        extent = extent.unionWith(rectInSuperlayer(child, childExtent));
     };
     forEachHeldLayer(layer, addChild);
     return extent;
@@ -358,7 +348,7 @@ bool isCovered(const View& view, const std::vector<gfx::Rect>& covers, const std
     gfx::Rect extent = rectInSuperlayer(layer, drawnExtent(layer));
     if (layer.shadowOpacity() > 0) {
         const double margin = 3 * layer.shadowRadius() + 1;
-        extent = unionRect(extent, extent.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-margin, -margin));
+        extent = extent.unionWith(extent.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-margin, -margin));
     }
     if (visible) {
         // A page laid out taller than the window it is in (a portrait page under a landscape player)
@@ -568,8 +558,18 @@ gfx::Rect placedExtent(const Layer& layer, const Shown& shown);
 // only where the layers it holds show, as they show now: the hero's fading caption is a square the
 // width of the screen with its words at the bottom, and a group of all of it cleared and composited
 // every frame was a tenth of the phone's scrolling.
+//
+// A label that is only its text gathers where the text lands: a row's caption at 0.6 opacity spans
+// the screen's width with a word or two at its left.
 gfx::Rect groupExtent(const Layer& layer, const Shown& shown)
 {
+    if (const View* view = layer.delegateView(); view && typeid(*view) == typeid(Label) && typeid(layer) == typeid(Layer)
+        && !(shown.background && shown.background->alpha > 0) && !(layer.borderWidth() > 0 && layer.borderColor().alpha > 0)) {
+        bool holds = false;
+        forEachHeldLayer(layer, [&](const Layer&) { holds = true; });
+        if (!holds)
+            return static_cast<const Label*>(view)->drawnTextExtent(view->bounds()).intersection(drawnExtent(layer));
+    }
     if (paintsItself(layer, shown))
         return drawnExtent(layer);
     std::optional<gfx::Rect> extent;
@@ -577,7 +577,7 @@ gfx::Rect groupExtent(const Layer& layer, const Shown& shown)
         const Shown childShown = shownValues(child);
         if (isShown(child, childShown)) {
             const gfx::Rect placed = placedExtent(child, childShown);
-            extent = extent ? unionRect(*extent, placed) : placed;
+            extent = extent ? extent->unionWith(placed) : placed;
         }
     });
     if (!extent)
@@ -618,7 +618,7 @@ Compositing beginCompositing(const View* view, const Layer& layer, const Shown& 
     if (shadow) {
         // The shadow is the group's picture blurred: all of it, where the clip cuts it.
         const double margin = 3 * layer.shadowRadius() + 1;
-        noteBlurCutByClip(context, unionRect(group, group.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-margin, -margin)));
+        noteBlurCutByClip(context, group.unionWith(group.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-margin, -margin)));
     }
     context.beginTransparencyLayerWithRect(group);
     return Compositing::Group;
@@ -683,7 +683,7 @@ gfx::Rect contentExtent(const Layer& layer, const gfx::Rect& bounds)
     gfx::Rect extent = bounds;
     if (auto* shape = dynamic_cast<const ShapeLayer*>(&layer); shape && shape->path()) {
         const double margin = shape->lineWidth() / 2 + 1;
-        extent = unionRect(extent, toPath(*shape->path()).boundingBox().insetBy(-margin, -margin));
+        extent = extent.unionWith(toPath(*shape->path()).boundingBox().insetBy(-margin, -margin));
     }
     const View* view = layer.delegateView();
     if (!view)
@@ -694,7 +694,7 @@ gfx::Rect contentExtent(const Layer& layer, const gfx::Rect& bounds)
         extent = extent.insetBy(-(size / 2 + 2 + std::fabs(shadow.width)), -(1.5 * size + 2 + std::fabs(shadow.height)));
     } else if (auto* imageView = dynamic_cast<const ImageView*>(view)) {
         if (auto image = imageView->displayedImage())
-            extent = unionRect(extent, placeImage(image->size(), bounds, imageView->contentMode()));
+            extent = extent.unionWith(placeImage(image->size(), bounds, imageView->contentMode()));
     } else if (dynamic_cast<const Switch*>(view)) {
         extent = extent.insetBy(-6, -6);
     } else if (dynamic_cast<const VisualEffectView*>(view)) {
@@ -713,7 +713,7 @@ gfx::Rect shownExtent(const Layer& layer, const Shown& shown)
     auto addChild = [&](const Layer& child) {
         const Shown childShown = shownValues(child);
         if (isShown(child, childShown))
-            extent = unionRect(extent, placedExtent(child, childShown));
+            extent = extent.unionWith(placedExtent(child, childShown));
     };
     forEachHeldLayer(layer, addChild);
     return extent;
@@ -725,7 +725,7 @@ gfx::Rect placedExtent(const Layer& layer, const Shown& shown)
     gfx::Rect extent = placeRect(layer, shown, shownExtent(layer, shown));
     if (layer.shadowOpacity() > 0) {
         const double margin = 3 * layer.shadowRadius() + 1;
-        extent = unionRect(extent, extent.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-margin, -margin));
+        extent = extent.unionWith(extent.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height).insetBy(-margin, -margin));
     }
     return extent;
 }

@@ -336,6 +336,25 @@ TEST(ImageTest, AnImageDecodedWhenWantedDecodesOnItsFirstReadAsDecodingAtOnce)
     EXPECT_TRUE(drawn->isDecoded());
 }
 
+// Flipped left to right: each row's pixels in reverse order, at the same scale, with or without alpha,
+// from an image not yet decoded too.
+TEST(ImageTest, AFlippedImageHoldsEachRowReversed)
+{
+    const auto pending = gfx::Image::imageWithDataDecodedWhenWanted(makePNG(33, 17, PNG_COLOR_TYPE_RGB_ALPHA, 8), 2).value();
+    const auto opaque = gfx::Image::imageWithData(makeJPEG(16, 8), 3).value();
+    for (const auto& image : { pending, opaque }) {
+        const auto flipped = image->imageWithHorizontallyFlippedPixels();
+        ASSERT_EQ(flipped->pixelWidth(), image->pixelWidth());
+        ASSERT_EQ(flipped->pixelHeight(), image->pixelHeight());
+        EXPECT_EQ(flipped->scale(), image->scale());
+        EXPECT_EQ(flipped->hasAlpha(), image->hasAlpha());
+        for (int y = 0; y < image->pixelHeight(); ++y) {
+            for (int x = 0; x < image->pixelWidth(); ++x)
+                ASSERT_EQ(flipped->pixelAt(x, y), image->pixelAt(image->pixelWidth() - 1 - x, y)) << x << "," << y;
+        }
+    }
+}
+
 TEST(ImageTest, AnImageDecodedWhenWantedNeedsAHeaderAndComesOutClearWhenItsPixelsDoNotDecode)
 {
     const std::string rgba = makePNG(33, 17, PNG_COLOR_TYPE_RGB_ALPHA, 8);

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -215,7 +217,9 @@ TEST(LayoutSolverTest, AChangedConstantResolvesIncrementally)
 TEST(LayoutSolverTest, IncrementalChangesAgreeWithAFreshSolve)
 {
     // A row of boxes inside a 1000-point container: gaps are required, preferred widths have
-    // distinct priorities (so the solution is unique), widths at least 10.
+    // distinct priorities (so the solution is unique), widths at least 10. Constants move twice in
+    // a row (as a gesture moves one frame by frame) and a cap on one box's width comes and goes
+    // between the moves, changing which rows hold what.
     constexpr int kCount = 12;
     std::mt19937 random(7);
     std::uniform_real_distribution<double> widths(10, 150), gaps(0, 20);
@@ -229,7 +233,9 @@ TEST(LayoutSolverTest, IncrementalChangesAgreeWithAFreshSolve)
         Solver solver;
         std::vector<Box> boxes;
         std::vector<Constraint> widthWishes, gapRules;
+        Constraint cap;
     };
+    std::optional<std::pair<int, double>> cap; // a box's widest, while there is one
     auto build = [&](System& s) {
         Box container("container");
         pinScreen(s.solver, container, 1000, 100);
@@ -247,6 +253,10 @@ TEST(LayoutSolverTest, IncrementalChangesAgreeWithAFreshSolve)
             (void)s.solver.addConstraint(c(box.height, EQ, 100));
         }
         (void)s.solver.addConstraint(c(s.boxes.back().right(), LE, container.right()));
+        if (cap) {
+            s.cap = c(s.boxes[cap->first].width, LE, cap->second);
+            (void)s.solver.addConstraint(s.cap);
+        }
     };
 
     System incremental;
@@ -254,10 +264,21 @@ TEST(LayoutSolverTest, IncrementalChangesAgreeWithAFreshSolve)
     std::uniform_int_distribution<int> pick(0, kCount - 1);
     for (int step = 0; step < 60; ++step) {
         int i = pick(random);
-        if (step % 2 == 0) {
+        if (step % 5 == 4) {
+            if (cap) {
+                EXPECT_TRUE(incremental.solver.removeConstraint(incremental.cap));
+                cap.reset();
+            } else {
+                cap = std::make_pair(i, 20.0 + 5 * (step % 7));
+                incremental.cap = c(incremental.boxes[i].width, LE, cap->second);
+                EXPECT_EQ(incremental.solver.addConstraint(incremental.cap), Solver::AddResult::Added);
+            }
+        } else if (step % 2 == 0) {
+            EXPECT_TRUE(incremental.solver.setConstant(incremental.widthWishes[i], -widths(random)));
             preferred[i] = widths(random) * 1.5;
             EXPECT_TRUE(incremental.solver.setConstant(incremental.widthWishes[i], -preferred[i]));
         } else {
+            EXPECT_TRUE(incremental.solver.setConstant(incremental.gapRules[i], -gaps(random)));
             gap[i] = gaps(random);
             EXPECT_TRUE(incremental.solver.setConstant(incremental.gapRules[i], -gap[i]));
         }

@@ -544,6 +544,84 @@ TEST_F(ViewRendererTest, AViewThatPaintsNothingFadesAllItHoldsWhereverItDraws)
     }
 }
 
+// A faded label that is only its text gathers just where its text lands: every kind of text shows all
+// of itself at the alpha (the faded pixels are the opaque ones half over white), short words at the
+// left of a wide label, lines centred, a shadow, underlines, an italic overhang, an attached picture,
+// a font shrunk to fit.
+TEST_F(ViewRendererTest, AFadedLabelShowsAllOfItsTextAtItsAlpha)
+{
+    const auto picture = translucentRamps(24, 24, 2);
+    struct Case {
+        const char* label;
+        std::function<void(Label&)> set;
+    };
+    const Case cases[] = {
+        { "a word at the left", [](Label& l) { l.setText("Wjgy"); } },
+        { "lines centred", [](Label& l) {
+             l.setNumberOfLines(0);
+             l.setTextAlignment(gfx::TextAlignment::Center);
+             l.setText("Show title goes here and wraps");
+         } },
+        { "right aligned with a shadow", [](Label& l) {
+             l.setTextAlignment(gfx::TextAlignment::Right);
+             l.setShadowColor(kBlue);
+             l.setShadowOffset({ -3, 4 }); // within the bounds: a label's group ends at its bounds
+             l.setText("Shadowed");
+         } },
+        { "underlined italic", [](Label& l) {
+             gfx::TextAttributes attributes = gfx::TextAttributes::withFont(gfx::Font::italicSystemFontOfSize(22), kRed);
+             attributes.underlineStyle = gfx::UnderlineStyle::Single;
+             l.setAttributedText(gfx::AttributedString("fly Wf", attributes));
+         } },
+        { "an attached picture", [&](Label& l) {
+             gfx::AttributedString text("Go ", gfx::TextAttributes::withFont(gfx::Font::systemFontOfSize(16), kRed));
+             text.append(gfx::AttributedString::attributedStringWithAttachment({ picture, 0, -6, 24, 24 }));
+             l.setAttributedText(text);
+         } },
+        { "shrunk to fit", [](Label& l) {
+             l.setAdjustsFontSizeToFitWidth(true);
+             l.setMinimumScaleFactor(0.5);
+             l.setText("A title far too long for this label's width");
+         } },
+    };
+    for (const auto& c : cases) {
+        for (const double scale : { 1.79, 2.0 }) {
+            SCOPED_TRACE(testing::Message() << c.label << " at " << scale);
+            auto draw = [&](double alpha) {
+                auto scene = Window::create({ 0, 0, 200, 80 });
+                scene->setBackgroundColor(kWhite);
+                auto label = Label::create({ 10, 10, 180, 60 });
+                label->setFont(gfx::Font::boldSystemFontOfSize(20));
+                label->setTextColor(kRed);
+                c.set(*label);
+                label->setAlpha(alpha);
+                scene->addSubview(label);
+                return ViewRenderer::imageOfView(*scene, scale);
+            };
+            auto faded = draw(0.5), opaque = draw(1);
+            cairo_surface_t* fs = faded->cairoSurface();
+            cairo_surface_t* os = opaque->cairoSurface();
+            cairo_surface_flush(fs);
+            cairo_surface_flush(os);
+            const int stride = cairo_image_surface_get_stride(fs);
+            const unsigned char* fd = cairo_image_surface_get_data(fs);
+            const unsigned char* od = cairo_image_surface_get_data(os);
+            int largest = 0, drawn = 0;
+            for (int y = 0; y < static_cast<int>(80 * scale); ++y) {
+                for (int x = 0; x < static_cast<int>(200 * scale); ++x) {
+                    for (int channel = 0; channel < 3; ++channel) {
+                        const size_t i = static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4 + channel;
+                        largest = std::max(largest, std::abs(fd[i] - (255 + od[i] + 1) / 2));
+                        drawn += od[i] < 128;
+                    }
+                }
+            }
+            EXPECT_LE(largest, 2);
+            EXPECT_GT(drawn, 100); // the text is there to fade
+        }
+    }
+}
+
 TEST_F(ViewRendererTest, ALabelBreaksItsLinesForItsWidthAndUnderlinesEachLineUnderItsBaseline)
 {
     window->setFrame({ 0, 0, 200, 100 });
