@@ -108,3 +108,15 @@ void CRVNHomeHeroInfoTitleLabel::drawTextInRect(gfx::Context& context, const gfx
         context.drawImage(*image, underline);
     context.restoreGState();
 }
+
+gfx::Rect CRVNHomeHeroInfoTitleLabel::drawnTextExtent(const gfx::Rect& rect) const
+{
+    if (text().empty())
+        return ui::Label::drawnTextExtent(rect);
+    gfx::Rect extent = ui::Label::drawnTextExtent({ rect.minX(), rect.minY(), rect.width(), rect.height() - kUnderlineRoom });
+    if (const auto image = turnedUnderline()) {
+        for (const auto& underline : underlineRectsWithContainerRect(rect, image.get()))
+            extent = extent.unionWith(underline.insetBy(-1, -1));
+    }
+    return extent;
+}

@@ -35,8 +35,9 @@ public:
     // line's ink width), height the image's.
     std::vector<gfx::Rect> underlineRectsWithContainerRect(const gfx::Rect& rect, const gfx::Image* image) const;
 
-    // The text in the rectangle less 9 points at the bottom, then the underlines, mirrored.
+    // The text in the rectangle less 9 points at the bottom, then the underlines, turned left to right.
     void drawTextInRect(gfx::Context& context, const gfx::Rect& rect) const override;
+    gfx::Rect drawnTextExtent(const gfx::Rect& rect) const override;
 
 private:
     // The font the text is set in: that of the attributed text's first character, else the label's.

@@ -78,9 +78,9 @@ public:
     // Draws the text in a rectangle of the bounds, the lines centred vertically in it; the
     // renderer calls it with the bounds. Subclasses draw around the text or in a smaller rectangle.
     virtual void drawTextInRect(gfx::Context& context, const gfx::Rect& rect) const;
-    // Where Label's own drawTextInRect puts pixels in `rect`: the lines' boxes and ink, and their
-    // shadow, a point around them for antialiasing; empty without text.
-    gfx::Rect drawnTextExtent(const gfx::Rect& rect) const;
+    // Where drawTextInRect puts pixels in `rect`: the lines' boxes and ink, and their shadow, a point
+    // around them for antialiasing; empty without text. A subclass that draws more says so here too.
+    virtual gfx::Rect drawnTextExtent(const gfx::Rect& rect) const;
 
 private:
     // The layout drawTextInRect draws in `rect` and where its top left goes; null without text.

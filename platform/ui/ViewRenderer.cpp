@@ -553,30 +553,41 @@ bool paintsItself(const Layer& layer, const Shown& shown)
 
 gfx::Rect placedExtent(const Layer& layer, const Shown& shown);
 
+// Where a label that is nothing but its text draws, in its bounds space: where its text lands (its
+// kind of label says). Nothing for any other layer, or a label with a background, a border, a shadow
+// of its layer or layers of its own.
+std::optional<gfx::Rect> textOnlyExtent(const Layer& layer, const Shown& shown)
+{
+    const auto* label = dynamic_cast<const Label*>(layer.delegateView());
+    if (!label || typeid(layer) != typeid(Layer) || (shown.background && shown.background->alpha > 0)
+        || (layer.borderWidth() > 0 && layer.borderColor().alpha > 0) || layer.shadowOpacity() > 0)
+        return std::nullopt;
+    bool holds = false;
+    forEachHeldLayer(layer, [&](const Layer&) { holds = true; });
+    if (holds)
+        return std::nullopt;
+    return label->drawnTextExtent(label->bounds());
+}
+
 // Where a layer's group gathers what it draws, in its bounds space. A layer that paints nothing of
 // its own (no background, border or contents: a container of a title and a line under it) gathers
 // only where the layers it holds show, as they show now: the hero's fading caption is a square the
 // width of the screen with its words at the bottom, and a group of all of it cleared and composited
-// every frame was a tenth of the phone's scrolling.
-//
-// A label that is only its text gathers where the text lands: a row's caption at 0.6 opacity spans
-// the screen's width with a word or two at its left.
+// every frame was a tenth of the phone's scrolling. A label that is only its text gathers where the
+// text lands, alone (ending at its bounds, as a label's group does) or in such a container: a row's
+// caption at 0.6 opacity spans the screen's width with a word or two at its left.
 gfx::Rect groupExtent(const Layer& layer, const Shown& shown)
 {
-    if (const View* view = layer.delegateView(); view && typeid(*view) == typeid(Label) && typeid(layer) == typeid(Layer)
-        && !(shown.background && shown.background->alpha > 0) && !(layer.borderWidth() > 0 && layer.borderColor().alpha > 0)) {
-        bool holds = false;
-        forEachHeldLayer(layer, [&](const Layer&) { holds = true; });
-        if (!holds)
-            return static_cast<const Label*>(view)->drawnTextExtent(view->bounds()).intersection(drawnExtent(layer));
-    }
+    if (auto text = textOnlyExtent(layer, shown))
+        return text->intersection(drawnExtent(layer));
     if (paintsItself(layer, shown))
         return drawnExtent(layer);
     std::optional<gfx::Rect> extent;
     forEachHeldLayer(layer, [&](const Layer& child) {
         const Shown childShown = shownValues(child);
         if (isShown(child, childShown)) {
-            const gfx::Rect placed = placedExtent(child, childShown);
+            const auto text = textOnlyExtent(child, childShown);
+            const gfx::Rect placed = text ? placeRect(child, childShown, *text) : placedExtent(child, childShown);
             extent = extent ? extent->unionWith(placed) : placed;
         }
     });

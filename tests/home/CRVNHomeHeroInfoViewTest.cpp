@@ -206,3 +206,36 @@ TEST_F(HomeHeroInfoTest, LabelDrawsTheUnderlineImageMirroredUnderEachLine)
         EXPECT_GT(image->colorAtPoint({ rect.midX(), rect.midY() }).red, 0.5);
     }
 }
+
+// Faded, alone or in the caption that holds it, the title shows all of its text and its underlines at
+// the alpha: over black, each faded pixel is half the opaque one.
+TEST_F(HomeHeroInfoTest, AFadedTitleShowsItsTextAndUnderlinesAtItsAlpha)
+{
+    for (const bool held : { false, true }) {
+        SCOPED_TRACE(held ? "in a faded caption" : "alone");
+        auto draw = [&](double alpha) {
+            auto scene = ui::View::create({ 0, 0, 240, 120 });
+            scene->setBackgroundColor(gfx::Color::black());
+            auto caption = ui::View::create({ 0, 0, 240, 120 });
+            scene->addSubview(caption);
+            auto title = CRVNHomeHeroInfoTitleView::create("Wolves Returning", nullptr);
+            auto label = title->titleLabel();
+            label->setFrame({ 10, 10, 220, label->sizeThatFits({ 220, 1000 }).height + CRVNHomeHeroInfoTitleLabel::kUnderlineRoom });
+            caption->addSubview(label);
+            (held ? static_cast<ui::View&>(*caption) : *label).setAlpha(alpha);
+            return ui::ViewRenderer::imageOfView(*scene, 2);
+        };
+        const auto faded = draw(0.5), opaque = draw(1);
+        int largest = 0, lit = 0;
+        for (int y = 0; y < opaque->pixelHeight(); ++y) {
+            for (int x = 0; x < opaque->pixelWidth(); ++x) {
+                const gfx::Color o = opaque->pixelAt(x, y), f = faded->pixelAt(x, y);
+                for (const auto& [of, ff] : { std::pair { o.red, f.red }, std::pair { o.green, f.green }, std::pair { o.blue, f.blue } })
+                    largest = std::max(largest, static_cast<int>(std::lround(std::fabs(ff - of / 2) * 255)));
+                lit += o.red > 0.5;
+            }
+        }
+        EXPECT_LE(largest, 2);
+        EXPECT_GT(lit, 500); // the words and their underlines
+    }
+}

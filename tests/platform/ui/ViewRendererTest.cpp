@@ -544,10 +544,10 @@ TEST_F(ViewRendererTest, AViewThatPaintsNothingFadesAllItHoldsWhereverItDraws)
     }
 }
 
-// A faded label that is only its text gathers just where its text lands: every kind of text shows all
-// of itself at the alpha (the faded pixels are the opaque ones half over white), short words at the
-// left of a wide label, lines centred, a shadow, underlines, an italic overhang, an attached picture,
-// a font shrunk to fit.
+// A faded label that is only its text, or a faded view holding such labels, gathers just where the text
+// lands: every kind of text shows all of itself at the alpha (the faded pixels are the opaque ones half
+// over white), short words at the left of a wide label, lines centred, a shadow, underlines, an italic
+// overhang, an attached picture, a font shrunk to fit.
 TEST_F(ViewRendererTest, AFadedLabelShowsAllOfItsTextAtItsAlpha)
 {
     const auto picture = translucentRamps(24, 24, 2);
@@ -585,17 +585,27 @@ TEST_F(ViewRendererTest, AFadedLabelShowsAllOfItsTextAtItsAlpha)
          } },
     };
     for (const auto& c : cases) {
-        for (const double scale : { 1.79, 2.0 }) {
-            SCOPED_TRACE(testing::Message() << c.label << " at " << scale);
+        for (const int way : { 0, 1, 2, 3 }) {
+            const bool held = way >= 2;
+            const double scale = way % 2 ? 2.0 : 1.79;
+            SCOPED_TRACE(testing::Message() << c.label << (held ? " in a faded view" : "") << " at " << scale);
             auto draw = [&](double alpha) {
                 auto scene = Window::create({ 0, 0, 200, 80 });
                 scene->setBackgroundColor(kWhite);
-                auto label = Label::create({ 10, 10, 180, 60 });
+                auto holder = View::create({ 5, 5, 190, 70 });
+                scene->addSubview(holder);
+                auto label = Label::create(held ? gfx::Rect { 5, 5, 180, 60 } : gfx::Rect { 10, 10, 180, 60 });
                 label->setFont(gfx::Font::boldSystemFontOfSize(20));
                 label->setTextColor(kRed);
                 c.set(*label);
-                label->setAlpha(alpha);
-                scene->addSubview(label);
+                (held ? holder : label)->setAlpha(alpha);
+                (held ? *holder : *scene).addSubview(label);
+                if (held) { // a second label in the view, its text overlapping the first's
+                    auto other = Label::create({ 0, 30, 120, 30 });
+                    other->setTextColor(kBlue);
+                    other->setText("Other");
+                    holder->addSubview(other);
+                }
                 return ViewRenderer::imageOfView(*scene, scale);
             };
             auto faded = draw(0.5), opaque = draw(1);
