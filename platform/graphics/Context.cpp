@@ -665,12 +665,15 @@ void Context::fillRectOnPixels(const Rect& rect)
 // The image lands on whole pixels: its corner at the nearest pixel, its size rounded to whole pixels
 // (a picture moving by fractions of a pixel keeps its size, so its copy serves every frame), drawn
 // from a copy at that size or from its own pixels when that is its size: then a plain copy of rows
-// (cairo's compositing without a coverage mask). An enlarged picture keeps no copy. The rectangle's far edges rounded on their own, as
+// (cairo's compositing without a coverage mask). An enlarged picture keeps no copy (one drawn at high quality
+// does, scaled once through the best filter). The rectangle's far edges rounded on their own, as
 // the clip and fills on pixels have them, may lie a pixel beyond the copy: that strip repeats the
 // copy's last column or row, so the picture meets its neighbours without a gap.
 std::optional<Size> imageSizeOnPixels(const Context& context, InterpolationQuality quality, const Image& image, const Rect& rect, ScaledCopy copy)
 {
-    if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || rect.width() == 0 || rect.height() == 0 || cairoFilter(quality) != CAIRO_FILTER_GOOD)
+    const cairo_filter_t filter = cairoFilter(quality);
+    if (image.pixelWidth() == 0 || image.pixelHeight() == 0 || rect.width() == 0 || rect.height() == 0
+        || (filter != CAIRO_FILTER_GOOD && !(filter == CAIRO_FILTER_BEST && copy == ScaledCopy::Kept)))
         return std::nullopt;
     double widthX = rect.width(), widthY = 0, heightX = 0, heightY = rect.height();
     cairo_user_to_device_distance(context.cairoContext(), &widthX, &widthY);
@@ -700,8 +703,11 @@ bool Context::drawImageOnPixels(const Image& image, const Rect& rect, ScaledCopy
     // An enlarged picture is scaled as it is drawn, onto the same pixels: bilinear costs little
     // more than copying rows (0.8 ms against 0.5 ms for the phone's hero, 750 x 750 pixels shown),
     // and a kept copy would hold more pixels than the picture itself (that hero: 4 MiB beside 1.2).
-    const bool enlarged = width >= image.pixelWidth() && height >= image.pixelHeight() && (width > image.pixelWidth() || height > image.pixelHeight());
-    cairo_surface_t* pixels = enlarged ? nullptr : image.surfaceAtSize(width, height);
+    // A picture drawn at high quality is kept at its size whatever that is, scaled once through the
+    // best filter (costly on every draw: the hero title's underline).
+    const bool best = cairoFilter(state().quality) == CAIRO_FILTER_BEST;
+    const bool enlarged = !best && width >= image.pixelWidth() && height >= image.pixelHeight() && (width > image.pixelWidth() || height > image.pixelHeight());
+    cairo_surface_t* pixels = enlarged ? nullptr : image.surfaceAtSize(width, height, best);
     const State& s = state();
     const bool alphaOnly = s.alpha < 1 && !(s.shadow && s.shadow->color.alpha > 0) && s.blend == BlendMode::Normal;
     auto draw = [&] {

@@ -546,11 +546,11 @@ public:
     std::size_t bytes = 0;
 
     // A kept copy of that size (referenced), made the most recently used; nothing when none is kept.
-    cairo_surface_t* find(const Image& image, int width, int height)
+    cairo_surface_t* find(const Image& image, int width, int height, bool best)
     {
         for (auto id = image.m_scaled.begin(); id != image.m_scaled.end(); ++id) {
             auto copy = m_index.at(*id);
-            if (copy->width == width && copy->height == height) {
+            if (copy->width == width && copy->height == height && copy->best == best) {
                 std::rotate(image.m_scaled.begin(), id, id + 1);
                 m_copies.splice(m_copies.begin(), m_copies, copy);
                 return cairo_surface_reference(copy->surface);
@@ -567,7 +567,7 @@ public:
         long long area = static_cast<long long>(image.m_pixelWidth) * image.m_pixelHeight;
         for (std::uint64_t id : image.m_scaled) {
             const Copy& copy = *m_index.at(id);
-            if (copy.width >= width && copy.height >= height && copy.width <= image.m_pixelWidth && copy.height <= image.m_pixelHeight
+            if (!copy.best && copy.width >= width && copy.height >= height && copy.width <= image.m_pixelWidth && copy.height <= image.m_pixelHeight
                 && static_cast<long long>(copy.width) * copy.height < area) {
                 best = copy.surface, copyWidth = copy.width, copyHeight = copy.height;
                 area = static_cast<long long>(copy.width) * copy.height;
@@ -578,11 +578,11 @@ public:
 
     // Keeps a new copy (taking over the reference), dropping the image's oldest beyond its few and
     // the least recently used of all beyond the budget.
-    void keep(const Image& image, int width, int height, cairo_surface_t* surface)
+    void keep(const Image& image, int width, int height, bool best, cairo_surface_t* surface)
     {
         const std::size_t size = static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * static_cast<std::size_t>(height);
         const std::uint64_t id = m_nextId++;
-        m_copies.push_front(Copy { id, &image, width, height, surface, size });
+        m_copies.push_front(Copy { id, &image, width, height, best, surface, size });
         m_index.emplace(id, m_copies.begin());
         image.m_scaled.insert(image.m_scaled.begin(), id);
         bytes += size;
@@ -615,6 +615,7 @@ private:
         const Image* owner;
         int width;
         int height;
+        bool best; // made through cairo's best filter
         cairo_surface_t* surface;
         std::size_t bytes;
     };
@@ -645,7 +646,7 @@ Image::~Image()
     cairo_surface_destroy(m_surface);
 }
 
-cairo_surface_t* Image::surfaceAtSize(int width, int height) const
+cairo_surface_t* Image::surfaceAtSize(int width, int height, bool best) const
 {
     if (width <= 0 || height <= 0 || (width == m_pixelWidth && height == m_pixelHeight))
         return cairo_surface_reference(pixels());
@@ -656,11 +657,12 @@ cairo_surface_t* Image::surfaceAtSize(int width, int height) const
     int sourceWidth = 0, sourceHeight = 0;
     {
         std::lock_guard lock(store.mutex);
-        if (cairo_surface_t* kept = store.find(*this, width, height))
+        if (cairo_surface_t* kept = store.find(*this, width, height, best))
             return kept;
         if (static_cast<std::size_t>(width) * 4 * static_cast<std::size_t>(height) > store.budget)
             return nullptr;
-        source = store.smallestHolding(*this, width, height, sourceWidth, sourceHeight);
+        if (!best)
+            source = store.smallestHolding(*this, width, height, sourceWidth, sourceHeight);
     }
     if (!source)
         source = cairo_surface_reference(pixels()), sourceWidth = m_pixelWidth, sourceHeight = m_pixelHeight;
@@ -675,7 +677,7 @@ cairo_surface_t* Image::surfaceAtSize(int width, int height) const
     cairo_set_source_surface(cr, source, 0, 0);
     // GOOD shrinks through a box filter over every source pixel (pixman's separable convolution) and
     // is bilinear near the image's own size and when enlarging: what drawing the image there does.
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr), best ? CAIRO_FILTER_BEST : CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr);
@@ -683,11 +685,11 @@ cairo_surface_t* Image::surfaceAtSize(int width, int height) const
     cairo_surface_destroy(source);
     cairo_surface_flush(scaled);
     std::lock_guard lock(store.mutex);
-    if (cairo_surface_t* kept = store.find(*this, width, height)) { // another thread made it meanwhile
+    if (cairo_surface_t* kept = store.find(*this, width, height, best)) { // another thread made it meanwhile
         cairo_surface_destroy(scaled);
         return kept;
     }
-    store.keep(*this, width, height, cairo_surface_reference(scaled));
+    store.keep(*this, width, height, best, cairo_surface_reference(scaled));
     return scaled;
 }
 

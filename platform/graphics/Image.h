@@ -126,7 +126,9 @@ public:
     // kept copy at least as large, else from the pixels. The image's own size answers the pixels
     // themselves; a copy larger than the whole budget is not made (nothing is answered). The answer
     // holds a reference of its own (cairo_surface_destroy it); never draw into it. Any thread.
-    cairo_surface_t* surfaceAtSize(int pixelWidth, int pixelHeight) const;
+    // `best`: made from the pixels through cairo's best filter instead (high-quality drawing), kept
+    // apart from the others.
+    cairo_surface_t* surfaceAtSize(int pixelWidth, int pixelHeight, bool best = false) const;
     // The same for a size smaller than the image in either direction; a size not smaller than the
     // image in both answers the pixels themselves.
     cairo_surface_t* scaledSurface(int pixelWidth, int pixelHeight) const;

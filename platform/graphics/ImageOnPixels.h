@@ -11,7 +11,7 @@
 namespace gfx {
 
 // The size in device pixels (unrounded) of an image drawn into `rect` on `context` at `quality` when
-// it lands on whole pixels (upright, at the default filter; a picture shown for a moment only when
+// it lands on whole pixels (upright, at the default filter or kept at high quality; a picture shown for a moment only when
 // much smaller than its pixels), nothing otherwise. Such an image drawn with an alpha and no shadow
 // is painted with that alpha: the pixels a group of it composited with that alpha would give.
 std::optional<Size> imageSizeOnPixels(const Context& context, InterpolationQuality quality, const Image& image, const Rect& rect, ScaledCopy copy);

@@ -385,13 +385,14 @@ void expectSamePicture(const std::vector<uint32_t>& a, const std::vector<uint32_
 }
 
 // The picture scaled straight onto a box of whole pixels by cairo, with the alpha.
-std::vector<uint32_t> drawnByCairo(const gfx::Image& picture, int left, int top, int width, int height, double alpha)
+std::vector<uint32_t> drawnByCairo(const gfx::Image& picture, int left, int top, int width, int height, double alpha,
+    cairo_filter_t filter = CAIRO_FILTER_GOOD)
 {
     Target target(1);
     cairo_translate(target.cr, left, top);
     cairo_scale(target.cr, static_cast<double>(width) / picture.pixelWidth(), static_cast<double>(height) / picture.pixelHeight());
     cairo_set_source_surface(target.cr, picture.cairoSurface(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(target.cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(target.cr), filter);
     cairo_pattern_set_extend(cairo_get_source(target.cr), CAIRO_EXTEND_PAD);
     cairo_rectangle(target.cr, 0, 0, picture.pixelWidth(), picture.pixelHeight());
     cairo_clip(target.cr);
@@ -406,8 +407,9 @@ std::vector<uint32_t> drawnByCairo(const gfx::Image& picture, int left, int top,
 // half covered at its edges), the copy of a shrunk picture is kept with it and serves the next
 // frame as it is, a picture drawn at its own size is copied without a copy of its own, and an
 // enlarged one is scaled onto its whole pixels as it is drawn, keeping no copy larger than itself.
-// A picture shown for a moment (NotKept) near its size or enlarged keeps nothing and is drawn
-// where it is.
+// Drawn at high quality, a picture is scaled once through the best filter whatever its size, and
+// that copy kept. A picture shown for a moment (NotKept) near its size or enlarged keeps nothing
+// and is drawn where it is.
 TEST(ContextTest, PicturesLandOnWholePixelsScaledOnceForTheSizeTheyAreDrawnAt)
 {
     constexpr double kScale = 1.79;
@@ -415,6 +417,7 @@ TEST(ContextTest, PicturesLandOnWholePixelsScaledOnceForTheSizeTheyAreDrawnAt)
         const char* name;
         double factor; // drawn size over the picture's own
         double alpha;
+        bool high = false; // drawn at high quality
     };
     const Case cases[] = {
         { "shrunk to a half", 0.5, 1 },
@@ -422,20 +425,24 @@ TEST(ContextTest, PicturesLandOnWholePixelsScaledOnceForTheSizeTheyAreDrawnAt)
         { "at its own size", 1.0, 1 },
         { "enlarged", 1.3, 1 },
         { "enlarged, half transparent", 1.3, 0.5 },
+        { "shrunk at high quality", 0.6, 1, true },
+        { "enlarged at high quality", 1.3, 1, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const double x = 3.3, y = 2.7; // 5.907 and 4.833 pixels
         const int width = static_cast<int>(std::lround(160 * c.factor)), height = static_cast<int>(std::lround(100 * c.factor));
         const gfx::Rect rect { x, y, 160 * c.factor / kScale, 100 * c.factor / kScale };
-        const auto expected = drawnByCairo(*ramps(160, 100), 6, 5, width, height, c.alpha);
-        const bool noCopy = c.factor >= 1.0; // its own size, or enlarged
+        const auto expected = drawnByCairo(*ramps(160, 100), 6, 5, width, height, c.alpha, c.high ? CAIRO_FILTER_BEST : CAIRO_FILTER_GOOD);
+        const bool noCopy = c.factor >= 1.0 && !c.high; // its own size, or enlarged
 
         auto picture = ramps(160, 100);
         std::vector<uint32_t> firstFrame;
         for (int frame = 0; frame < 2; ++frame) {
             Target target(kScale);
             target.context->setAlpha(c.alpha);
+            if (c.high)
+                target.context->setInterpolationQuality(gfx::InterpolationQuality::High);
             target.context->drawImage(*picture, rect);
             expectSamePicture(target.pixels(), expected);
             const std::vector<std::pair<int, int>> keptSizes = noCopy ? std::vector<std::pair<int, int>> {} : std::vector { std::pair { width, height } };
@@ -443,19 +450,21 @@ TEST(ContextTest, PicturesLandOnWholePixelsScaledOnceForTheSizeTheyAreDrawnAt)
             if (noCopy)
                 continue;
             // The kept copy is the one the next frame draws: not made again.
-            cairo_surface_t* kept = picture->surfaceAtSize(width, height);
+            cairo_surface_t* kept = picture->surfaceAtSize(width, height, c.high);
             if (frame == 0) {
                 Target next(kScale);
                 next.context->setAlpha(c.alpha);
+                if (c.high)
+                    next.context->setInterpolationQuality(gfx::InterpolationQuality::High);
                 next.context->drawImage(*picture, rect);
-                cairo_surface_t* after = picture->surfaceAtSize(width, height);
+                cairo_surface_t* after = picture->surfaceAtSize(width, height, c.high);
                 EXPECT_EQ(after, kept);
                 cairo_surface_destroy(after);
             }
             cairo_surface_destroy(kept);
         }
 
-        if (c.factor < 0.75)
+        if (c.factor < 0.75 || c.high)
             continue;
         // Shown for a moment, a picture near its size or enlarged is scaled where it is drawn.
         auto once = ramps(160, 100);
