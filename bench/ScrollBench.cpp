@@ -398,8 +398,11 @@ void BM_ScrollPhoneHomeARowAStep(benchmark::State& state)
             controller->handlePanState(ui::GestureRecognizerState::Ended, { 100, to });
         }
         loop.runFor(kFrame);
+        // The pages that came get their pictures (a download finishing): the benchmark's own search
+        // of the window for them is left out of the frame's time.
+        const double search = threadSeconds();
         pictureHeroPages();
-        frame.draw(state, start);
+        frame.draw(state, start + (threadSeconds() - search));
     }
     frame.report(state);
     state.counters["pictures"] = n;
