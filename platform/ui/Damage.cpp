@@ -49,12 +49,6 @@ void tell()
     s.observer();
 }
 
-gfx::Rect unite(const gfx::Rect& a, const gfx::Rect& b)
-{
-    const double x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
-    return { x0, y0, std::max(a.maxX(), b.maxX()) - x0, std::max(a.maxY(), b.maxY()) - y0 };
-}
-
 double area(const gfx::Rect& r) { return r.width() * r.height(); }
 
 // At most this many rectangles go to the display: overlapping ones are joined, then the pairs
@@ -70,8 +64,8 @@ std::vector<gfx::Rect> Damage::joined(std::vector<gfx::Rect> rects)
         joined = false;
         for (size_t i = 0; i < rects.size() && !joined; ++i) {
             for (size_t j = i + 1; j < rects.size(); ++j) {
-                if (rects[i].intersects(rects[j]) || area(unite(rects[i], rects[j])) <= area(rects[i]) + area(rects[j])) {
-                    rects[i] = unite(rects[i], rects[j]);
+                if (rects[i].intersects(rects[j]) || area(rects[i].unionWith(rects[j])) <= area(rects[i]) + area(rects[j])) {
+                    rects[i] = rects[i].unionWith(rects[j]);
                     rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
                     joined = true;
                     break;
@@ -84,12 +78,12 @@ std::vector<gfx::Rect> Damage::joined(std::vector<gfx::Rect> rects)
         double bestCost = -1;
         for (size_t i = 0; i < rects.size(); ++i) {
             for (size_t j = i + 1; j < rects.size(); ++j) {
-                const double cost = area(unite(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
+                const double cost = area(rects[i].unionWith(rects[j])) - area(rects[i]) - area(rects[j]);
                 if (bestCost < 0 || cost < bestCost)
                     bestCost = cost, bestI = i, bestJ = j;
             }
         }
-        rects[bestI] = unite(rects[bestI], rects[bestJ]);
+        rects[bestI] = rects[bestI].unionWith(rects[bestJ]);
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bestJ));
     }
     return rects;

@@ -188,24 +188,17 @@ gfx::Rect Label::drawnTextExtent(const gfx::Rect& rect) const
     const gfx::TextLayout* layout = placedLayout(rect, origin);
     if (!layout)
         return {};
-    std::optional<gfx::Rect> extent;
-    auto add = [&](const gfx::Rect& part) {
-        if (part.isEmpty())
-            return;
-        const gfx::Rect placed = part.offsetBy(origin.x, origin.y);
-        extent = extent ? extent->unionWith(placed) : placed;
-    };
-    for (const auto& line : layout->lines()) {
-        add(line.rect);
-        add(line.glyphBounds);
-    }
+    gfx::Rect extent; // in the layout's space, then placed
+    for (const auto& line : layout->lines())
+        extent = extent.unionWith(line.rect).unionWith(line.glyphBounds);
     for (const auto& attachment : layout->attachments())
-        add(attachment.rect);
-    if (!extent)
+        extent = extent.unionWith(attachment.rect);
+    if (extent.isEmpty())
         return {};
+    extent = extent.offsetBy(origin.x, origin.y);
     if (shadowColor())
-        extent = extent->unionWith(extent->offsetBy(shadowOffset().width, shadowOffset().height));
-    return extent->insetBy(-1, -1);
+        extent = extent.unionWith(extent.offsetBy(shadowOffset().width, shadowOffset().height));
+    return extent.insetBy(-1, -1);
 }
 
 const gfx::TextLayout& Label::drawnLayout(const gfx::AttributedString& text, const gfx::TextLayoutOptions& options, double height) const

@@ -62,6 +62,28 @@ int countPixels(const gfx::Image& image, const gfx::Rect& rect, Predicate predic
     return count;
 }
 
+// Each colour byte (red, green, blue) of the whole pixels of a window `width` x `height` pixels (a
+// fractional scale's part of a pixel at the edge left out) in two pictures of it: visit(x, y, a, b).
+template<typename Visit>
+void forEachColourByte(const gfx::Image& a, const gfx::Image& b, double width, double height, Visit visit)
+{
+    cairo_surface_t* as = a.cairoSurface();
+    cairo_surface_t* bs = b.cairoSurface();
+    cairo_surface_flush(as);
+    cairo_surface_flush(bs);
+    const int stride = cairo_image_surface_get_stride(as);
+    const unsigned char* ad = cairo_image_surface_get_data(as);
+    const unsigned char* bd = cairo_image_surface_get_data(bs);
+    for (int y = 0; y < static_cast<int>(height); ++y) {
+        for (int x = 0; x < static_cast<int>(width); ++x) {
+            for (int channel = 0; channel < 3; ++channel) {
+                const size_t i = static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4 + channel;
+                visit(x, y, ad[i], bd[i]);
+            }
+        }
+    }
+}
+
 class ViewRendererTest : public ::testing::Test {
 protected:
     ViewRendererTest()
@@ -511,33 +533,19 @@ TEST_F(ViewRendererTest, AViewThatPaintsNothingFadesAllItHoldsWhereverItDraws)
                 caption->addSubview(badge);
                 return ViewRenderer::imageOfView(*scene, scale);
             };
-            auto faded = draw(0.5), opaque = draw(1);
-            cairo_surface_t* fs = faded->cairoSurface();
-            cairo_surface_t* os = opaque->cairoSurface();
-            cairo_surface_flush(fs);
-            cairo_surface_flush(os);
-            const int stride = cairo_image_surface_get_stride(fs);
-            const unsigned char* fd = cairo_image_surface_get_data(fs);
-            const unsigned char* od = cairo_image_surface_get_data(os);
+            const auto faded = draw(0.5), opaque = draw(1);
             int largest = 0, outsideShown = 0;
-            // Whole pixels of the window only (at 1.79 its last row is a part of one).
-            const int width = static_cast<int>(100 * scale), height = static_cast<int>(80 * scale);
             // The caption's bounds in pixels; its edges (on fractions of pixels) are left out.
             const double left = 10 * scale, right = 80 * scale, top = 20 * scale, bottom = 60 * scale;
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    const bool inside = x >= left && x + 1 <= right && y >= top && y + 1 <= bottom;
-                    if (!inside && x + 1 > left - 1 && x < right + 1 && y + 1 > top - 1 && y < bottom + 1)
-                        continue;
-                    for (int channel = 0; channel < 3; ++channel) {
-                        const size_t i = static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4 + channel;
-                        const int expected = clips && !inside ? 255 : (255 + od[i] + 1) / 2;
-                        largest = std::max(largest, std::abs(fd[i] - expected));
-                        if (!inside && fd[i] < 250)
-                            ++outsideShown;
-                    }
-                }
-            }
+            forEachColourByte(*faded, *opaque, 100 * scale, 80 * scale, [&](int x, int y, int f, int o) {
+                const bool inside = x >= left && x + 1 <= right && y >= top && y + 1 <= bottom;
+                if (!inside && x + 1 > left - 1 && x < right + 1 && y + 1 > top - 1 && y < bottom + 1)
+                    return;
+                const int expected = clips && !inside ? 255 : (255 + o + 1) / 2;
+                largest = std::max(largest, std::abs(f - expected));
+                if (!inside && f < 250)
+                    ++outsideShown;
+            });
             EXPECT_LE(largest, 2);
             EXPECT_EQ(outsideShown > 0, !clips); // the scene draws beyond the caption
         }
@@ -608,24 +616,12 @@ TEST_F(ViewRendererTest, AFadedLabelShowsAllOfItsTextAtItsAlpha)
                 }
                 return ViewRenderer::imageOfView(*scene, scale);
             };
-            auto faded = draw(0.5), opaque = draw(1);
-            cairo_surface_t* fs = faded->cairoSurface();
-            cairo_surface_t* os = opaque->cairoSurface();
-            cairo_surface_flush(fs);
-            cairo_surface_flush(os);
-            const int stride = cairo_image_surface_get_stride(fs);
-            const unsigned char* fd = cairo_image_surface_get_data(fs);
-            const unsigned char* od = cairo_image_surface_get_data(os);
+            const auto faded = draw(0.5), opaque = draw(1);
             int largest = 0, drawn = 0;
-            for (int y = 0; y < static_cast<int>(80 * scale); ++y) {
-                for (int x = 0; x < static_cast<int>(200 * scale); ++x) {
-                    for (int channel = 0; channel < 3; ++channel) {
-                        const size_t i = static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4 + channel;
-                        largest = std::max(largest, std::abs(fd[i] - (255 + od[i] + 1) / 2));
-                        drawn += od[i] < 128;
-                    }
-                }
-            }
+            forEachColourByte(*faded, *opaque, 200 * scale, 80 * scale, [&](int, int, int f, int o) {
+                largest = std::max(largest, std::abs(f - (255 + o + 1) / 2));
+                drawn += o < 128;
+            });
             EXPECT_LE(largest, 2);
             EXPECT_GT(drawn, 100); // the text is there to fade
         }
