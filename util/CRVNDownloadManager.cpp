@@ -263,7 +263,7 @@ void CRVNDownloadManager::downloadURL(const std::optional<fnd::URL>& url)
             // clip.
             if (isWholeMediaFile(body))
                 return staging;
-            // Decoded a row at a time: the check keeps none of the picture's pixels.
+            // The check keeps none of the picture's pixels.
             if (auto error = gfx::Image::decodingErrorOfFile(body)) {
                 fnd::logMessage(fnd::format("Image download of %@ is neither an image nor a video clip (%@); nothing stored", remote,
                     error->localizedDescription()));

@@ -63,8 +63,9 @@ public:
     // Reads and decodes a file; the scale comes from an "@2x"/"@3x" suffix of the file's stem, else 1.
     static fnd::Result<std::shared_ptr<Image>> imageWithContentsOfFile(const std::filesystem::path& path);
     // Whether the data (or the file) decodes as imageWithData decodes it, without keeping its pixels:
-    // the same decoder runs over all of it a row at a time. Nothing when it decodes, else the error
-    // imageWithData would answer (a check that a download is a whole picture, at the cost of one row).
+    // a PNG of the common kind is inflated whole and its rows' filters read, any other runs through
+    // the decoder a row at a time. Nothing when it decodes, else the error imageWithData would answer
+    // (a check that a download is a whole picture).
     static std::optional<fnd::Error> decodingErrorOfData(std::string_view data);
     static std::optional<fnd::Error> decodingErrorOfFile(const std::filesystem::path& path);
     // A named resource image, or nothing when no such resource exists or it does not decode.

@@ -1,6 +1,7 @@
 #include "platform/ui/FrameCanvas.h"
 
 #include "platform/graphics/Context.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 
@@ -38,7 +39,7 @@ bool FrameCanvas::resize(const gfx::Rect& screen, int width, int height, double 
         return false;
     if (m_surface)
         cairo_surface_destroy(m_surface);
-    m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    m_surface = gfx::createImageSurface(CAIRO_FORMAT_RGB24, width, height);
     m_screen = screen;
     m_scale = scale;
     return true;

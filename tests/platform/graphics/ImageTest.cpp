@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 #include <sstream>
 #include <vector>
 
@@ -60,7 +64,7 @@ std::string makeJPEG(int width, int height)
 
 // A PNG written by libpng in any of its forms: colour type, bit depth, interlacing, and for palette
 // images a palette of four colours with a transparent first entry. The samples make a pattern.
-std::string makePNG(int width, int height, int colorType, int bitDepth, bool interlaced = false)
+std::string makePNG(int width, int height, int colorType, int bitDepth, bool interlaced = false, int filters = PNG_ALL_FILTERS)
 {
     std::string bytes;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -79,6 +83,7 @@ std::string makePNG(int width, int height, int colorType, int bitDepth, bool int
         png_byte alpha[1] = { 0 };
         png_set_tRNS(png, info, alpha, 1, nullptr);
     }
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
     std::vector<unsigned char> row(png_get_rowbytes(png, info));
@@ -100,6 +105,56 @@ std::string damageChunk(std::string png, const std::string& type)
     const auto at = png.find(type);
     png[at + 6] = static_cast<char>(png[at + 6] ^ 0x55);
     return png;
+}
+
+void appendChunk(std::string& png, const std::string& type, const std::string& body)
+{
+    auto word = [&png](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<char>((value >> shift) & 0xFF));
+    };
+    word(static_cast<std::uint32_t>(body.size()));
+    const std::string typed = type + body;
+    png += typed;
+    word(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+}
+
+// An 8-bit RGBA PNG made by hand from its filtered rows (each its filter's byte, then the row), its
+// compressed data split over `parts` chunks, with `after` appended to the compressed stream.
+std::string handMadePNG(int width, int height, const std::string& rows, int parts = 1, const std::string& after = {})
+{
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string header(13, '\0');
+    for (int i = 0; i < 4; ++i) {
+        header[static_cast<size_t>(i)] = static_cast<char>((width >> (24 - 8 * i)) & 0xFF);
+        header[static_cast<size_t>(4 + i)] = static_cast<char>((height >> (24 - 8 * i)) & 0xFF);
+    }
+    header[8] = 8;
+    header[9] = PNG_COLOR_TYPE_RGB_ALPHA;
+    appendChunk(png, "IHDR", header);
+    uLongf length = compressBound(static_cast<uLong>(rows.size()));
+    std::string compressed(length, '\0');
+    compress(reinterpret_cast<Bytef*>(compressed.data()), &length, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()));
+    compressed.resize(length);
+    compressed += after;
+    const size_t part = (compressed.size() + static_cast<size_t>(parts) - 1) / static_cast<size_t>(parts);
+    for (size_t at = 0; at < compressed.size(); at += part)
+        appendChunk(png, "IDAT", compressed.substr(at, part));
+    appendChunk(png, "IEND", "");
+    return png;
+}
+
+// Rows of an 8-bit RGBA picture with that filter on each (-1: the five in turn), the bytes from an
+// irregular pattern (Paeth's predictor meets its ties).
+std::string filteredRows(int width, int height, int filter)
+{
+    std::string rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(static_cast<char>(filter < 0 ? y % 5 : filter));
+        for (int i = 0; i < width * 4; ++i)
+            rows.push_back(static_cast<char>(((i * 29 + y * 53) ^ (i * i * 7 + y * 13)) % 251));
+    }
+    return rows;
 }
 
 } // namespace
@@ -205,6 +260,70 @@ TEST(ImageTest, BadDataIsAnErrorNeverACrash)
 // The check of a download answers what decoding answers, for every form a PNG takes and every way one
 // is cut off or damaged, and for JPEG through the same decoder (libjpeg reads a JPEG cut off in its
 // scan data to the end with grey, so that one decodes and passes).
+// Every kind of PNG decodes to the pixels cairo's own reader gives (its layout, premultiplied alpha
+// rounded as it rounds it), whichever decoder reads it: the common kind (8-bit RGB and RGBA, each
+// filter, the pixels over several chunks) and the kinds libpng reads.
+TEST(ImageTest, PNGDataDecodesToTheSamePixelsAsCairosReader)
+{
+    struct Case {
+        const char* label;
+        std::string data;
+    };
+    const Case cases[] = {
+        { "RGBA, no filter", makePNG(31, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, PNG_FILTER_NONE) },
+        { "RGBA, sub", makePNG(31, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, PNG_FILTER_SUB) },
+        { "RGBA, up", makePNG(31, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, PNG_FILTER_UP) },
+        { "RGBA, average", makePNG(31, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, PNG_FILTER_AVG) },
+        { "RGBA, Paeth", makePNG(31, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, false, PNG_FILTER_PAETH) },
+        { "RGB, sub", makePNG(30, 8, PNG_COLOR_TYPE_RGB, 8, false, PNG_FILTER_SUB) },
+        { "RGB, average", makePNG(30, 8, PNG_COLOR_TYPE_RGB, 8, false, PNG_FILTER_AVG) },
+        { "RGB, Paeth", makePNG(30, 8, PNG_COLOR_TYPE_RGB, 8, false, PNG_FILTER_PAETH) },
+        { "RGB, any filter", makePNG(300, 200, PNG_COLOR_TYPE_RGB, 8) },
+        { "RGBA, the five filters in turn over three chunks", handMadePNG(7, 10, filteredRows(7, 10, -1), 3) },
+        { "RGBA, Paeth on irregular bytes", handMadePNG(64, 40, filteredRows(64, 40, 4)) },
+        { "RGBA large enough for the pixel pool", makePNG(400, 300, PNG_COLOR_TYPE_RGB_ALPHA, 8) },
+        { "interlaced", makePNG(31, 19, PNG_COLOR_TYPE_RGB_ALPHA, 8, true) },
+        { "16-bit RGBA", makePNG(9, 5, PNG_COLOR_TYPE_RGB_ALPHA, 16) },
+        { "palette with a transparent entry", makePNG(20, 7, PNG_COLOR_TYPE_PALETTE, 8) },
+        { "1-bit grey", makePNG(21, 6, PNG_COLOR_TYPE_GRAY, 1) },
+        { "grey and alpha", makePNG(21, 6, PNG_COLOR_TYPE_GRAY_ALPHA, 8) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        struct Cursor {
+            std::string_view data;
+            size_t at = 0;
+        } cursor { c.data };
+        cairo_surface_t* expected = cairo_image_surface_create_from_png_stream(
+            [](void* closure, unsigned char* out, unsigned int length) {
+                auto* from = static_cast<Cursor*>(closure);
+                if (from->data.size() - from->at < length)
+                    return CAIRO_STATUS_READ_ERROR;
+                std::memcpy(out, from->data.data() + from->at, length);
+                from->at += length;
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &cursor);
+        ASSERT_EQ(cairo_surface_status(expected), CAIRO_STATUS_SUCCESS);
+        const auto decoded = gfx::Image::imageWithData(c.data);
+        ASSERT_TRUE(decoded.ok()) << decoded.error().localizedDescription();
+        cairo_surface_t* actual = decoded.value()->cairoSurface();
+        ASSERT_EQ(cairo_image_surface_get_format(actual), cairo_image_surface_get_format(expected));
+        const int width = cairo_image_surface_get_width(expected), height = cairo_image_surface_get_height(expected);
+        ASSERT_EQ(cairo_image_surface_get_width(actual), width);
+        ASSERT_EQ(cairo_image_surface_get_height(actual), height);
+        cairo_surface_flush(expected);
+        int differingRows = 0;
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* want = cairo_image_surface_get_data(expected) + static_cast<size_t>(y) * cairo_image_surface_get_stride(expected);
+            const unsigned char* got = cairo_image_surface_get_data(actual) + static_cast<size_t>(y) * cairo_image_surface_get_stride(actual);
+            differingRows += std::memcmp(want, got, static_cast<size_t>(width) * 4) != 0;
+        }
+        EXPECT_EQ(differingRows, 0);
+        cairo_surface_destroy(expected);
+    }
+}
+
 TEST(ImageTest, CheckingThatDataDecodesAgreesWithDecodingIt)
 {
     const std::string rgba = makePNG(33, 17, PNG_COLOR_TYPE_RGB_ALPHA, 8);
@@ -231,6 +350,11 @@ TEST(ImageTest, CheckingThatDataDecodesAgreesWithDecodingIt)
         { "cut before the end chunk", rgba.substr(0, rgba.size() - 12) },
         { "the end chunk's CRC cut", rgba.substr(0, rgba.size() - 2) },
         { "damaged pixels", damageChunk(rgba, "IDAT") },
+        { "a filter that does not exist", handMadePNG(5, 3, filteredRows(5, 3, 5)) },
+        { "every filter, the pixels over three chunks", handMadePNG(7, 10, filteredRows(7, 10, -1), 3) },
+        { "a row short", handMadePNG(5, 3, filteredRows(5, 3, 0).substr(0, 21 * 2)) },
+        { "a row too many", handMadePNG(5, 3, filteredRows(5, 4, 2)) },
+        { "bytes after the compressed pixels", handMadePNG(5, 3, filteredRows(5, 3, 3), 1, "extra") },
         { "damaged header", damageChunk(rgba, "IHDR") },
         { "trailing bytes after the end", rgba + "trailing" },
         { "JPEG", jpeg },
@@ -246,13 +370,14 @@ TEST(ImageTest, CheckingThatDataDecodesAgreesWithDecodingIt)
         const auto error = gfx::Image::decodingErrorOfData(c.data);
         ASSERT_EQ(!error, decoded.ok()) << (error ? error->localizedDescription() : decoded.error().localizedDescription());
         if (error) {
+            EXPECT_EQ(error->localizedDescription().find("out of memory"), std::string::npos) << "libpng's own reason is kept";
             EXPECT_EQ(error->domain, gfx::kImageErrorDomain);
             EXPECT_EQ(error->code, decoded.error().code);
         } else {
             ++decodable;
         }
     }
-    EXPECT_EQ(decodable, 12); // the table holds both kinds
+    EXPECT_EQ(decodable, 15); // the table holds both kinds
 
     const auto file = qmtest::dataDirectory() / "cut.png";
     std::ofstream(file, std::ios::binary) << rgba.substr(0, rgba.size() / 2);

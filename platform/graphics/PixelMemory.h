@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cairo.h>
+
+#include <cstddef>
+
+namespace gfx {
+
+// Image surfaces for big pictures (decoded images, the window's frame), their pixels in regions of
+// memory the kernel may back with 2 MiB pages. A fresh 4 KiB page costs a fault the first time it
+// is touched (some 20 us each on a virtual machine: a picture of 4 MiB costs a thousand of them, as
+// much as decoding it); a region takes one fault for each 2 MiB. Surfaces of less than
+// `kPooledSurfaceBytes` come from cairo as before. Safe to use from any thread.
+constexpr std::size_t kPooledSurfaceBytes = 128 * 1024;
+
+// A new image surface of that format and size, every pixel cleared (as cairo's own); a surface in
+// error when the size is not one cairo can hold. The caller owns the reference.
+cairo_surface_t* createImageSurface(cairo_format_t format, int width, int height);
+
+// Scratch memory from the same regions (a decoder's inflated rows), given back when it goes; its
+// bytes are undefined.
+class PixelScratch {
+public:
+    explicit PixelScratch(std::size_t bytes);
+    ~PixelScratch();
+    PixelScratch(const PixelScratch&) = delete;
+    PixelScratch& operator=(const PixelScratch&) = delete;
+
+    // Null when no memory could be had.
+    unsigned char* data() const { return m_data; }
+
+private:
+    unsigned char* m_data = nullptr;
+    void* m_block = nullptr;
+};
+
+// What the pool holds now: its regions, the address space they take and the bytes surfaces use.
+struct PixelMemoryUse {
+    std::size_t regions = 0;
+    std::size_t reservedBytes = 0;
+    std::size_t usedBytes = 0;
+};
+PixelMemoryUse pixelMemoryUse();
+
+} // namespace gfx

@@ -1,0 +1,118 @@
+#include "platform/graphics/PixelMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Surface {
+    cairo_surface_t* surface;
+    unsigned char fill;
+};
+
+// Whether every byte of the surface's rows (its pixels, not the stride's padding) is `value`.
+bool holdsOnly(cairo_surface_t* surface, unsigned char value)
+{
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int bytes = cairo_format_stride_for_width(cairo_image_surface_get_format(surface), width);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = cairo_image_surface_get_data(surface) + static_cast<size_t>(y) * cairo_image_surface_get_stride(surface);
+        for (int x = 0; x < bytes; ++x) {
+            if (row[x] != value)
+                return false;
+        }
+    }
+    return true;
+}
+
+void fill(cairo_surface_t* surface, unsigned char value)
+{
+    cairo_surface_flush(surface);
+    std::memset(cairo_image_surface_get_data(surface), value,
+        static_cast<size_t>(cairo_image_surface_get_stride(surface)) * cairo_image_surface_get_height(surface));
+    cairo_surface_mark_dirty(surface);
+}
+
+} // namespace
+
+// A surface made where another was is cleared, whether the run it takes stayed mapped (under a
+// megabyte) or was given back to the system; what the pool holds returns to what it held before.
+TEST(PixelMemoryTest, SurfacesAreClearedWhereOthersWereAndTheMemoryGoesBack)
+{
+    const auto before = gfx::pixelMemoryUse();
+    cairo_surface_t* keeper = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, 200, 200); // keeps the region mapped
+    ASSERT_GE(gfx::pixelMemoryUse().usedBytes, before.usedBytes + 200 * 200 * 4);
+    for (const auto& [width, height] : { std::pair { 600, 400 }, std::pair { 1000, 1000 } }) {
+        SCOPED_TRACE(width);
+        cairo_surface_t* first = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_t* behind = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, 200, 200); // the run stays a hole of its own
+        ASSERT_EQ(cairo_surface_status(first), CAIRO_STATUS_SUCCESS);
+        EXPECT_TRUE(holdsOnly(first, 0));
+        fill(first, 0xA5);
+        const unsigned char* pixels = cairo_image_surface_get_data(first);
+        cairo_surface_destroy(first);
+        cairo_surface_t* second = gfx::createImageSurface(CAIRO_FORMAT_RGB24, width, height);
+        EXPECT_EQ(cairo_image_surface_get_data(second), pixels) << "the hole is taken again";
+        EXPECT_TRUE(holdsOnly(second, 0));
+        cairo_surface_destroy(second);
+        cairo_surface_destroy(behind);
+    }
+    cairo_surface_destroy(keeper);
+    const auto after = gfx::pixelMemoryUse();
+    EXPECT_EQ(after.usedBytes, before.usedBytes);
+    EXPECT_EQ(after.regions, before.regions);
+    EXPECT_EQ(after.reservedBytes, before.reservedBytes);
+}
+
+// Surfaces made and destroyed in turn, of many sizes (one larger than a region, some too small for
+// the pool), never overlap: each keeps the bytes it was filled with while the others come and go.
+TEST(PixelMemoryTest, SurfacesNeverShareTheirPixels)
+{
+    const auto before = gfx::pixelMemoryUse();
+    const std::pair<int, int> sizes[] = { { 300, 300 }, { 20, 20 }, { 1333, 750 }, { 640, 360 }, { 3000, 3000 }, { 100, 400 }, { 750, 1334 }, { 512, 512 } };
+    std::vector<Surface> live;
+    unsigned char next = 1;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& [width, height] : sizes) {
+            cairo_surface_t* surface = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, width, height);
+            ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+            ASSERT_TRUE(holdsOnly(surface, 0));
+            fill(surface, next);
+            live.push_back({ surface, next++ });
+        }
+        // Every other one goes, leaving holes for the next round to fill.
+        for (size_t i = live.size(); i-- > 0;) {
+            if (i % 2 == static_cast<size_t>(round % 2)) {
+                cairo_surface_destroy(live[i].surface);
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        for (const auto& kept : live)
+            ASSERT_TRUE(holdsOnly(kept.surface, kept.fill)) << "a surface filled with " << int(kept.fill) << " was written over";
+    }
+    for (const auto& kept : live)
+        cairo_surface_destroy(kept.surface);
+    EXPECT_EQ(gfx::pixelMemoryUse().usedBytes, before.usedBytes);
+    EXPECT_EQ(gfx::pixelMemoryUse().regions, before.regions);
+}
+
+// Sizes cairo holds in a surface of its own or not at all are answered as cairo answers them.
+TEST(PixelMemoryTest, SmallEmptyAndImpossibleSizesAreCairosOwn)
+{
+    const auto before = gfx::pixelMemoryUse();
+    const std::pair<int, int> sizes[] = { { 10, 10 }, { 0, 0 }, { 0, 50 }, { -1, 5 }, { 40000, 2 }, { 2, 40000 } };
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height);
+        cairo_surface_t* ours = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_t* cairos = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        EXPECT_EQ(cairo_surface_status(ours), cairo_surface_status(cairos));
+        EXPECT_EQ(gfx::pixelMemoryUse().usedBytes, before.usedBytes);
+        cairo_surface_destroy(ours);
+        cairo_surface_destroy(cairos);
+    }
+}
