@@ -278,37 +278,46 @@ bool unfilterRow(unsigned char filter, unsigned char* row, const unsigned char* 
 }
 
 // A surface of the pixel pool holding the picture, or null when its data is not what it should be.
+// The rows are inflated into the surface's own memory, at its end when they take less room than the
+// laid-out rows (RGB: three bytes a pixel against four) and at its start when more (RGBA: the
+// filter's byte), so that laying out row y, top to bottom, never reaches rows below it still to be
+// read; each row is unfiltered in a copy of its own, which the next row reads as the row above.
 cairo_surface_t* decodePlainPNG(const PlainPNG& png)
 {
-    const size_t rowBytes = plainRowBytes(png), stride = rowBytes + 1, pixelBytes = png.alpha ? 4 : 3;
-    PixelScratch rows(stride * png.height);
-    if (!rows.data() || !inflatePlainPNG(png, rows.data(), stride * png.height))
-        return nullptr;
-    cairo_surface_t* surface = createImageSurface(png.alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, static_cast<int>(png.width), static_cast<int>(png.height));
+    const size_t rowBytes = plainRowBytes(png), packedStride = rowBytes + 1, pixelBytes = png.alpha ? 4 : 3;
+    const size_t inflated = packedStride * png.height;
+    const int width = static_cast<int>(png.width), height = static_cast<int>(png.height);
+    cairo_surface_t* surface = createImageSurfaceForDecoding(png.alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, width, height, inflated);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
     }
     cairo_surface_flush(surface);
     unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const size_t surfaceStride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
-    const unsigned char* above = nullptr;
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface)), laidOut = stride * png.height;
+    unsigned char* packed = pixels + (laidOut > inflated ? laidOut - inflated : 0);
+    if (!inflatePlainPNG(png, packed, inflated)) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    std::vector<unsigned char> row(rowBytes), above(rowBytes);
     for (std::uint32_t y = 0; y < png.height; ++y) {
-        unsigned char* row = rows.data() + stride * y;
-        if (!unfilterRow(row[0], row + 1, above, rowBytes, pixelBytes)) {
+        const unsigned char* source = packed + packedStride * y;
+        std::memcpy(row.data(), source + 1, rowBytes);
+        if (!unfilterRow(source[0], row.data(), y > 0 ? above.data() : nullptr, rowBytes, pixelBytes)) {
             cairo_surface_destroy(surface);
             return nullptr;
         }
-        auto* words = reinterpret_cast<std::uint32_t*>(pixels + surfaceStride * y);
-        const unsigned char* source = row + 1;
+        auto* words = reinterpret_cast<std::uint32_t*>(pixels + stride * y);
+        const unsigned char* pixel = row.data();
         if (png.alpha) {
-            for (std::uint32_t x = 0; x < png.width; ++x, source += 4)
-                words[x] = premultipliedWord(source);
+            for (std::uint32_t x = 0; x < png.width; ++x, pixel += 4)
+                words[x] = premultipliedWord(pixel);
         } else {
-            for (std::uint32_t x = 0; x < png.width; ++x, source += 3)
-                words[x] = opaqueWord(source);
+            for (std::uint32_t x = 0; x < png.width; ++x, pixel += 3)
+                words[x] = opaqueWord(pixel);
         }
-        above = row + 1;
+        row.swap(above);
     }
     cairo_surface_mark_dirty(surface);
     return surface;

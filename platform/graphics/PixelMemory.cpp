@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -173,6 +174,7 @@ private:
 };
 
 const cairo_user_data_key_t kPoolBlockKey {};
+const cairo_user_data_key_t kHeapPixelsKey {};
 
 void releaseBlock(void* block)
 {
@@ -182,26 +184,66 @@ void releaseBlock(void* block)
 
 } // namespace
 
-cairo_surface_t* createImageSurface(cairo_format_t format, int width, int height)
+namespace {
+
+bool holdsSize(cairo_format_t format, int width, int height)
 {
-    const int stride = cairo_format_stride_for_width(format, width);
-    if (width <= 0 || height <= 0 || width > kLargestSide || height > kLargestSide || stride <= 0)
-        return cairo_image_surface_create(format, width, height); // cairo answers for sizes it does not hold
-    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
-    if (bytes < kPooledSurfaceBytes)
-        return cairo_image_surface_create(format, width, height);
+    return width > 0 && height > 0 && width <= kLargestSide && height <= kLargestSide && cairo_format_stride_for_width(format, width) > 0;
+}
+
+// A surface over a run of the pool at least `bytes` long; null when none can be had.
+cairo_surface_t* pooledSurface(cairo_format_t format, int width, int height, std::size_t bytes, bool cleared)
+{
     auto block = std::make_unique<PixelPool::Block>();
-    unsigned char* data = PixelPool::shared().allocate(roundUp(bytes, kPageBytes), *block);
+    unsigned char* data = PixelPool::shared().allocate(roundUp(bytes, kPageBytes), *block, cleared);
     if (!data)
-        return cairo_image_surface_create(format, width, height);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, format, width, height, stride);
+        return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(data, format, width, height, cairo_format_stride_for_width(format, width));
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
         || cairo_surface_set_user_data(surface, &kPoolBlockKey, block.get(), releaseBlock) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         PixelPool::shared().release(*block);
-        return cairo_image_surface_create(format, width, height);
+        return nullptr;
     }
     block.release(); // the surface's destruction gives it back
+    return surface;
+}
+
+} // namespace
+
+cairo_surface_t* createImageSurface(cairo_format_t format, int width, int height)
+{
+    if (!holdsSize(format, width, height))
+        return cairo_image_surface_create(format, width, height); // cairo answers for sizes it does not hold
+    const std::size_t bytes = static_cast<std::size_t>(cairo_format_stride_for_width(format, width)) * static_cast<std::size_t>(height);
+    if (bytes < kPooledSurfaceBytes)
+        return cairo_image_surface_create(format, width, height);
+    if (cairo_surface_t* surface = pooledSurface(format, width, height, bytes, /*cleared=*/true))
+        return surface;
+    return cairo_image_surface_create(format, width, height);
+}
+
+cairo_surface_t* createImageSurfaceForDecoding(cairo_format_t format, int width, int height, std::size_t leastBytes)
+{
+    if (!holdsSize(format, width, height))
+        return cairo_image_surface_create(format, -1, -1); // in error
+    const int stride = cairo_format_stride_for_width(format, width);
+    const std::size_t room = std::max(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), leastBytes);
+    if (room >= kPooledSurfaceBytes) {
+        if (cairo_surface_t* surface = pooledSurface(format, width, height, room, /*cleared=*/false))
+            return surface;
+        return cairo_image_surface_create(format, -1, -1); // in error
+    }
+    // A small picture takes a few bytes of the heap rather than a page of the pool.
+    void* data = std::malloc(room);
+    if (!data)
+        return cairo_image_surface_create(format, -1, -1);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(data), format, width, height, stride);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cairo_surface_set_user_data(surface, &kHeapPixelsKey, data, std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        std::free(data);
+        return cairo_image_surface_create(format, -1, -1);
+    }
     return surface;
 }
 

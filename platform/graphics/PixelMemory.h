@@ -17,6 +17,11 @@ constexpr std::size_t kPooledSurfaceBytes = 128 * 1024;
 // error when the size is not one cairo can hold. The caller owns the reference.
 cairo_surface_t* createImageSurface(cairo_format_t format, int width, int height);
 
+// A surface from the pool whose pixels' memory is at least `leastBytes` long (beyond its rows when
+// that is more), for a decoder that inflates its data there before it lays out the rows; the
+// pixels are undefined. A surface in error when the size is not one cairo holds or there is no memory.
+cairo_surface_t* createImageSurfaceForDecoding(cairo_format_t format, int width, int height, std::size_t leastBytes);
+
 // Scratch memory from the same regions (a decoder's inflated rows), given back when it goes; its
 // bytes are undefined.
 class PixelScratch {

@@ -279,6 +279,8 @@ TEST(ImageTest, PNGDataDecodesToTheSamePixelsAsCairosReader)
         { "RGB, average", makePNG(30, 8, PNG_COLOR_TYPE_RGB, 8, false, PNG_FILTER_AVG) },
         { "RGB, Paeth", makePNG(30, 8, PNG_COLOR_TYPE_RGB, 8, false, PNG_FILTER_PAETH) },
         { "RGB, any filter", makePNG(300, 200, PNG_COLOR_TYPE_RGB, 8) },
+        { "RGB a pixel wide", makePNG(1, 9, PNG_COLOR_TYPE_RGB, 8, false, PNG_FILTER_PAETH) },
+        { "RGBA of one pixel", makePNG(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8) },
         { "RGBA, the five filters in turn over three chunks", handMadePNG(7, 10, filteredRows(7, 10, -1), 3) },
         { "RGBA, Paeth on irregular bytes", handMadePNG(64, 40, filteredRows(64, 40, 4)) },
         { "RGBA large enough for the pixel pool", makePNG(400, 300, PNG_COLOR_TYPE_RGB_ALPHA, 8) },
