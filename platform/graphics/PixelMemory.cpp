@@ -83,24 +83,16 @@ public:
             m_regions.erase(std::find_if(m_regions.begin(), m_regions.end(), [&](const auto& held) { return held.get() == &region; }));
             return;
         }
+        // A run kept mapped for reuse joins only kept neighbours (joining a clean one would give it
+        // back and make its next user take its pages' faults again); once a megabyte or more, it
+        // goes back to the system and joins the clean ones.
         std::size_t offset = block.offset;
         Run run { block.length, false };
-        auto next = region.free.lower_bound(offset);
-        if (next != region.free.begin()) {
-            auto previous = std::prev(next);
-            if (previous->first + previous->second.length == offset) {
-                offset = previous->first;
-                run = { previous->second.length + run.length, false };
-                region.free.erase(previous);
-            }
-        }
-        if (next != region.free.end() && next->first == block.offset + block.length) {
-            run.length += next->second.length;
-            region.free.erase(next);
-        }
-        if (run.length >= kReturnedRunBytes) {
+        joinNeighbours(region, offset, run);
+        if (!run.clean && run.length >= kReturnedRunBytes) {
             madvise(region.base + offset, run.length, MADV_DONTNEED); // reads as zero from now on
             run.clean = true;
+            joinNeighbours(region, offset, run);
         }
         region.free.emplace(offset, run);
     }
@@ -149,6 +141,24 @@ private:
         region->length = length;
         region->free.emplace(0, Run { length, true });
         return region;
+    }
+
+    // Joins the free runs on either side of [offset, offset + run.length) in the same state.
+    static void joinNeighbours(Region& region, std::size_t& offset, Run& run)
+    {
+        auto next = region.free.lower_bound(offset);
+        if (next != region.free.end() && next->first == offset + run.length && next->second.clean == run.clean) {
+            run.length += next->second.length;
+            next = region.free.erase(next);
+        }
+        if (next != region.free.begin()) {
+            auto previous = std::prev(next);
+            if (previous->first + previous->second.length == offset && previous->second.clean == run.clean) {
+                offset = previous->first;
+                run.length += previous->second.length;
+                region.free.erase(previous);
+            }
+        }
     }
 
     static unsigned char* take(Region& region, std::size_t length, Block& block, bool& clean)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cairo.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
@@ -40,27 +42,46 @@ void fill(cairo_surface_t* surface, unsigned char value)
 
 } // namespace
 
-// A surface made where another was is cleared, whether the run it takes stayed mapped (under a
-// megabyte) or was given back to the system; what the pool holds returns to what it held before.
-TEST(PixelMemoryTest, SurfacesAreClearedWhereOthersWereAndTheMemoryGoesBack)
+// The pages of [data, data + bytes) the process holds.
+size_t residentPages(const unsigned char* data, size_t bytes)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> states((bytes + page - 1) / page);
+    EXPECT_EQ(mincore(const_cast<unsigned char*>(data), bytes, states.data()), 0);
+    size_t resident = 0;
+    for (unsigned char state : states)
+        resident += state & 1;
+    return resident;
+}
+
+// A surface made where another was is cleared. The run a surface of less than a megabyte leaves
+// stays mapped for the next one (even beside free memory the system has back); a larger one goes
+// back to the system. What the pool holds returns to what it held before.
+TEST(PixelMemoryTest, SurfacesAreClearedWhereOthersWereAndOnlyLargeRunsGoBack)
 {
     const auto before = gfx::pixelMemoryUse();
     cairo_surface_t* keeper = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, 200, 200); // keeps the region mapped
     ASSERT_GE(gfx::pixelMemoryUse().usedBytes, before.usedBytes + 200 * 200 * 4);
-    for (const auto& [width, height] : { std::pair { 600, 400 }, std::pair { 1000, 1000 } }) {
-        SCOPED_TRACE(width);
-        cairo_surface_t* first = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, width, height);
-        cairo_surface_t* behind = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, 200, 200); // the run stays a hole of its own
+    struct Case {
+        int width, height;
+        bool kept;
+    };
+    for (const auto& c : { Case { 600, 400, true }, Case { 1000, 1000, false } }) {
+        SCOPED_TRACE(c.width);
+        const size_t bytes = static_cast<size_t>(c.width) * c.height * 4;
+        cairo_surface_t* first = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, c.width, c.height);
         ASSERT_EQ(cairo_surface_status(first), CAIRO_STATUS_SUCCESS);
         EXPECT_TRUE(holdsOnly(first, 0));
         fill(first, 0xA5);
         const unsigned char* pixels = cairo_image_surface_get_data(first);
         cairo_surface_destroy(first);
-        cairo_surface_t* second = gfx::createImageSurface(CAIRO_FORMAT_RGB24, width, height);
-        EXPECT_EQ(cairo_image_surface_get_data(second), pixels) << "the hole is taken again";
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        EXPECT_EQ(residentPages(pixels, bytes), c.kept ? (bytes + page - 1) / page : 0u);
+        cairo_surface_t* second = gfx::createImageSurface(CAIRO_FORMAT_RGB24, c.width, c.height);
+        if (c.kept)
+            EXPECT_EQ(cairo_image_surface_get_data(second), pixels) << "the run is taken again";
         EXPECT_TRUE(holdsOnly(second, 0));
         cairo_surface_destroy(second);
-        cairo_surface_destroy(behind);
     }
     cairo_surface_destroy(keeper);
     const auto after = gfx::pixelMemoryUse();
