@@ -110,30 +110,45 @@ double Label::intrinsicLayoutWidth() const
 gfx::Size Label::sizeThatFits(gfx::Size size) const
 {
     double width = size.width > 0 && m_numberOfLines != 1 ? size.width : gfx::TextLayoutOptions::kUnlimited;
+    if (width == intrinsicLayoutWidth())
+        return intrinsicText().size;
     return textSize(width);
 }
 
 gfx::Size Label::intrinsicContentSize() const
 {
-    return textSize(intrinsicLayoutWidth());
+    return intrinsicText().size;
 }
 
-std::pair<double, double> Label::baselineOffsets() const
+void Label::invalidateIntrinsicContentSize()
 {
-    if (m_text.empty())
-        return { 0, 0 };
-    gfx::TextLayout layout = textLayout(intrinsicLayoutWidth());
-    if (layout.lines().empty())
-        return { 0, 0 };
-    // The label is as tall as its text rounded up to whole points, and draws the text centred in it.
-    const double height = layout.size().height;
-    const double margin = (std::ceil(height) - height) / 2;
-    return { margin + layout.lines().front().baseline, margin + height - layout.lines().back().baseline };
+    m_intrinsicText.reset();
+    View::invalidateIntrinsicContentSize();
 }
 
-double Label::firstBaselineOffsetFromTop() const { return baselineOffsets().first; }
+const Label::IntrinsicText& Label::intrinsicText() const
+{
+    if (m_intrinsicText)
+        return *m_intrinsicText;
+    IntrinsicText measured { { 0, 0 }, { 0, 0 } };
+    if (!m_text.empty()) {
+        gfx::TextLayout layout = textLayout(intrinsicLayoutWidth());
+        const gfx::Size size = layout.size();
+        // Whole points, as the platform rounds text sizes up.
+        measured.size = { std::ceil(size.width), std::ceil(size.height) };
+        if (!layout.lines().empty()) {
+            // The label is as tall as its text rounded up to whole points, and draws the text centred in it.
+            const double margin = (std::ceil(size.height) - size.height) / 2;
+            measured.baselines = { margin + layout.lines().front().baseline, margin + size.height - layout.lines().back().baseline };
+        }
+    }
+    m_intrinsicText = measured;
+    return *m_intrinsicText;
+}
 
-double Label::lastBaselineOffsetFromBottom() const { return baselineOffsets().second; }
+double Label::firstBaselineOffsetFromTop() const { return intrinsicText().baselines.first; }
+
+double Label::lastBaselineOffsetFromBottom() const { return intrinsicText().baselines.second; }
 
 std::optional<std::string> Label::displayedText() const
 {

@@ -71,6 +71,7 @@ public:
     double firstBaselineOffsetFromTop() const override;
     double lastBaselineOffsetFromBottom() const override;
     std::optional<std::string> displayedText() const override;
+    void invalidateIntrinsicContentSize() override;
 
     // The attributes that apply where the attributed text sets none.
     gfx::TextAttributes defaultAttributes() const;
@@ -88,8 +89,14 @@ private:
     gfx::TextLayout textLayout(double width) const;
     gfx::Size textSize(double width) const;
     double intrinsicLayoutWidth() const;
-    // {first baseline below the top, last baseline above the bottom}.
-    std::pair<double, double> baselineOffsets() const;
+    // The text laid out at its intrinsic width: its size in whole points and {first baseline below
+    // the top, last baseline above the bottom}. Kept until the text or what lays it out changes: the
+    // layout asks for it on every pass, and each answer laid the text out anew.
+    struct IntrinsicText {
+        gfx::Size size;
+        std::pair<double, double> baselines;
+    };
+    const IntrinsicText& intrinsicText() const;
     // The layout of the text drawn in a rectangle `height` high: its lines that fit it.
     const gfx::TextLayout& drawnLayout(const gfx::AttributedString& text, const gfx::TextLayoutOptions& options, double height) const;
 
@@ -103,6 +110,7 @@ private:
         gfx::TextLayout layout;
     };
     mutable std::unique_ptr<DrawnLayout> m_drawnLayout;
+    mutable std::optional<IntrinsicText> m_intrinsicText;
 
     std::string m_text;
     std::optional<gfx::AttributedString> m_attributedText;

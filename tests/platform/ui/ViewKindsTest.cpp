@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ui;
 
 namespace {
@@ -125,6 +127,42 @@ TEST(ViewKindsTest, LabelMeasuresItsTextAndWrapsOnlyWhenAllowed)
     EXPECT_FALSE(label->hasAttributedText());
     label->setText("");
     EXPECT_EQ(label->intrinsicContentSize(), (gfx::Size { 0, 0 }));
+}
+
+// A label keeps its measured size and baselines between layout passes: after each change that lays
+// its text out otherwise, it answers what a new label made that way answers, read once before the
+// change and again after it.
+TEST(ViewKindsTest, ALabelsKeptSizeAndBaselinesFollowEachChange)
+{
+    using Change = std::function<void(Label&)>;
+    const std::pair<const char*, Change> changes[] = {
+        { "text", [](Label& l) { l.setText("Full episodes and clips of every show"); } },
+        { "font", [](Label& l) { l.setFont(gfx::Font::boldSystemFontOfSize(24)); } },
+        { "lines", [](Label& l) { l.setNumberOfLines(0); } },
+        { "wrapping width", [](Label& l) { l.setPreferredMaxLayoutWidth(70); } },
+        { "line breaks", [](Label& l) { l.setLineBreakMode(gfx::LineBreakMode::CharWrapping); } },
+        { "attributed text", [](Label& l) { l.setAttributedText(gfx::AttributedString("Shows", gfx::TextAttributes::withFont(gfx::Font::systemFontOfSize(30)))); } },
+        { "no text", [](Label& l) { l.setText(""); } },
+        { "text again", [](Label& l) { l.setText("Live TV"); } },
+    };
+    auto label = Label::create();
+    label->setText("Movies");
+    std::vector<Change> made;
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        (void)label->intrinsicContentSize(); // measured, and kept
+        (void)label->firstBaselineOffsetFromTop();
+        change(*label);
+        made.push_back(change);
+        auto fresh = Label::create();
+        fresh->setText("Movies");
+        for (const auto& step : made)
+            step(*fresh);
+        EXPECT_EQ(label->intrinsicContentSize(), fresh->intrinsicContentSize());
+        EXPECT_EQ(label->sizeThatFits({ 70, 0 }), fresh->sizeThatFits({ 70, 0 }));
+        EXPECT_DOUBLE_EQ(label->firstBaselineOffsetFromTop(), fresh->firstBaselineOffsetFromTop());
+        EXPECT_DOUBLE_EQ(label->lastBaselineOffsetFromBottom(), fresh->lastBaselineOffsetFromBottom());
+    }
 }
 
 TEST(ViewKindsTest, ImageViewPlaysItsFramesOnTheClockAndStopsAfterItsRepeats)
