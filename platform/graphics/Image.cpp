@@ -227,12 +227,14 @@ bool plainPNGDecodes(std::string_view data)
     auto png = plainPNG(data);
     if (!png || !inflatesWithinBounds(*png))
         return false;
+    // On the heap, where the memory stays for the next check (a region of the pixel pool would hold
+    // it in 2 MiB pages).
     const size_t stride = plainRowBytes(*png) + 1;
-    PixelScratch rows(stride * png->height);
-    if (!rows.data() || !inflatePlainPNG(*png, rows.data(), stride * png->height))
+    std::unique_ptr<unsigned char[]> rows(new (std::nothrow) unsigned char[stride * png->height]);
+    if (!rows || !inflatePlainPNG(*png, rows.get(), stride * png->height))
         return false;
     for (std::uint32_t y = 0; y < png->height; ++y) {
-        if (rows.data()[stride * y] > 4)
+        if (rows[stride * y] > 4)
             return false;
     }
     return true;

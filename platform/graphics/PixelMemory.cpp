@@ -257,20 +257,6 @@ cairo_surface_t* createImageSurfaceForDecoding(cairo_format_t format, int width,
     return surface;
 }
 
-PixelScratch::PixelScratch(std::size_t bytes)
-{
-    auto block = std::make_unique<PixelPool::Block>();
-    m_data = PixelPool::shared().allocate(roundUp(std::max<std::size_t>(bytes, 1), kPageBytes), *block, /*cleared=*/false);
-    if (m_data)
-        m_block = block.release();
-}
-
-PixelScratch::~PixelScratch()
-{
-    if (m_block)
-        releaseBlock(m_block);
-}
-
 PixelMemoryUse pixelMemoryUse()
 {
     return PixelPool::shared().use();

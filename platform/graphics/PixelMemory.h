@@ -22,23 +22,6 @@ cairo_surface_t* createImageSurface(cairo_format_t format, int width, int height
 // pixels are undefined. A surface in error when the size is not one cairo holds or there is no memory.
 cairo_surface_t* createImageSurfaceForDecoding(cairo_format_t format, int width, int height, std::size_t leastBytes);
 
-// Scratch memory from the same regions (a decoder's inflated rows), given back when it goes; its
-// bytes are undefined.
-class PixelScratch {
-public:
-    explicit PixelScratch(std::size_t bytes);
-    ~PixelScratch();
-    PixelScratch(const PixelScratch&) = delete;
-    PixelScratch& operator=(const PixelScratch&) = delete;
-
-    // Null when no memory could be had.
-    unsigned char* data() const { return m_data; }
-
-private:
-    unsigned char* m_data = nullptr;
-    void* m_block = nullptr;
-};
-
 // What the pool holds now: its regions, the address space they take and the bytes surfaces use.
 struct PixelMemoryUse {
     std::size_t regions = 0;
