@@ -32,17 +32,77 @@ FrameCanvas::~FrameCanvas()
         cairo_surface_destroy(m_surface);
 }
 
-bool FrameCanvas::resize(const gfx::Rect& screen, int width, int height, double scale)
+bool FrameCanvas::resize(const gfx::Rect& screen, int width, int height, double scale, unsigned char* pixels, int stride)
 {
     if (m_surface && cairo_image_surface_get_width(m_surface) == width && cairo_image_surface_get_height(m_surface) == height && m_scale == scale
-        && m_screen == screen)
+        && m_screen == screen && m_givenPixels == pixels && (!pixels || cairo_image_surface_get_stride(m_surface) == stride))
         return false;
     if (m_surface)
         cairo_surface_destroy(m_surface);
-    m_surface = gfx::createImageSurface(CAIRO_FORMAT_RGB24, width, height);
+    m_surface = pixels ? cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width, height, stride)
+                       : gfx::createImageSurface(CAIRO_FORMAT_RGB24, width, height);
+    m_givenPixels = pixels;
+    m_before.clear();
     m_screen = screen;
     m_scale = scale;
     return true;
+}
+
+void FrameCanvas::keepPixelsBefore(const std::vector<PixelRect>& rects)
+{
+    m_before.clear();
+    if (!m_givenPixels)
+        return;
+    const int width = cairo_image_surface_get_width(m_surface), height = cairo_image_surface_get_height(m_surface);
+    long long area = 0;
+    for (const auto& rect : rects)
+        area += static_cast<long long>(rect.width) * rect.height;
+    if (area * 2 >= static_cast<long long>(width) * height)
+        return; // as costly as sending it all, and as large as the frame
+    cairo_surface_flush(m_surface);
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(m_surface));
+    for (const auto& rect : rects) {
+        PixelsBefore kept { rect, std::vector<std::uint32_t>(static_cast<size_t>(rect.width) * rect.height) };
+        for (int y = 0; y < rect.height; ++y) {
+            std::memcpy(kept.pixels.data() + static_cast<size_t>(y) * rect.width, data + (rect.y + y) * stride + static_cast<size_t>(rect.x) * 4,
+                static_cast<size_t>(rect.width) * 4);
+        }
+        m_before.push_back(std::move(kept));
+    }
+}
+
+std::optional<FrameCanvas::PixelRect> FrameCanvas::changedPart(const PixelRect& rect) const
+{
+    auto same = [&rect](const PixelRect& other) {
+        return other.x == rect.x && other.y == rect.y && other.width == rect.width && other.height == rect.height;
+    };
+    const auto kept = std::find_if(m_before.begin(), m_before.end(), [&](const PixelsBefore& before) { return same(before.rect); });
+    if (kept == m_before.end() || std::any_of(m_moved.begin(), m_moved.end(), same))
+        return rect;
+    const unsigned char* data = cairo_image_surface_get_data(m_surface);
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(m_surface));
+    auto rowDiffers = [&](int y) {
+        // The top byte of each pixel is undefined: compare the colours only.
+        const auto* now = reinterpret_cast<const std::uint32_t*>(data + (rect.y + y) * stride) + rect.x;
+        const std::uint32_t* before = kept->pixels.data() + static_cast<size_t>(y) * rect.width;
+        if (std::memcmp(now, before, static_cast<size_t>(rect.width) * 4) == 0)
+            return false;
+        for (int x = 0; x < rect.width; ++x) {
+            if ((now[x] ^ before[x]) & 0x00FFFFFFu)
+                return true;
+        }
+        return false;
+    };
+    int first = 0;
+    while (first < rect.height && !rowDiffers(first))
+        ++first;
+    if (first == rect.height)
+        return std::nullopt;
+    int last = rect.height - 1;
+    while (last > first && !rowDiffers(last))
+        --last;
+    return PixelRect { rect.x, rect.y + first, rect.width, last + 1 - first };
 }
 
 std::vector<FrameCanvas::PixelRect> FrameCanvas::pixelRects(const std::vector<gfx::Rect>& rects) const
@@ -191,8 +251,11 @@ std::vector<FrameCanvas::PixelRect> FrameCanvas::draw(const std::vector<std::sha
     for (const auto& scroll : damage.scrolls)
         move(scroll, damage.rects);
     std::vector<PixelRect> drawn = pixelRects(damage.rects);
+    keepPixelsBefore(drawn);
     if (!drawn.empty()) {
         auto cutBlurs = render(windows, drawn);
+        if (!cutBlurs.empty())
+            m_before.clear(); // drawn again below, over parts already drawn: answered whole
         // A blur the clip cut through (a backdrop's, a shadow's) read pixels of the last frame: the
         // frame is drawn again with all it reads and draws (a few times at most, as a blur drawn
         // again whole may cut another). Each blur's reach joins the clip as a rectangle of its own:

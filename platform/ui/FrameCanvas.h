@@ -14,7 +14,9 @@
 #include "platform/graphics/Geometry.h"
 #include "platform/ui/Damage.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -36,7 +38,10 @@ public:
 
     // Makes the frame `width` x `height` pixels, showing `screen` (points) at `scale` pixels a
     // point, unless it is that already; answers whether it was made afresh (to be drawn whole).
-    bool resize(const gfx::Rect& screen, int width, int height, double scale);
+    // With `pixels` the frame is drawn straight into that memory (RGB24 rows `stride` bytes apart:
+    // the window's own pixels), which must stay until the next resize; other memory, or none, makes
+    // the frame afresh.
+    bool resize(const gfx::Rect& screen, int width, int height, double scale, unsigned char* pixels = nullptr, int stride = 0);
     // The frame's pixels (RGB24): nothing before the first resize.
     cairo_surface_t* surface() const { return m_surface; }
 
@@ -46,6 +51,11 @@ public:
     std::vector<PixelRect> draw(const std::vector<std::shared_ptr<Window>>& windows, Damage::Frame damage, bool whole);
     // The rows and columns the last frame moved, and the parts of the screen it moved them in.
     const std::vector<PixelRect>& lastMoved() const { return m_moved; }
+    // For a frame drawn into memory given to resize(): the rows of a part the last frame drew whose
+    // pixels differ from the ones there before it; nothing when none does. A frame that drew half
+    // of the screen or more, or drew again for a blur its clip cut, kept no copy of what it drew
+    // over: its parts are answered whole, as are the parts it moved.
+    std::optional<PixelRect> changedPart(const PixelRect& rect) const;
 
 private:
     std::vector<PixelRect> pixelRects(const std::vector<gfx::Rect>& rects) const;
@@ -55,7 +65,17 @@ private:
     // Moves the pixels of scrolled contents, and adds to `rects` what is to be drawn after.
     void move(const Damage::Scroll& scroll, std::vector<gfx::Rect>& rects);
 
+    // Copies the pixels of the parts about to be drawn (a frame drawn into given memory), unless
+    // they are half of the frame or more.
+    void keepPixelsBefore(const std::vector<PixelRect>& rects);
+
     cairo_surface_t* m_surface = nullptr;
+    unsigned char* m_givenPixels = nullptr; // the memory the frame is drawn into, when given
+    struct PixelsBefore {
+        PixelRect rect;
+        std::vector<std::uint32_t> pixels; // its rows, one after another
+    };
+    std::vector<PixelsBefore> m_before;
     gfx::Rect m_screen;
     double m_scale = 1;
     std::vector<PixelRect> m_moved;

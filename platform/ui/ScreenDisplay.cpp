@@ -476,6 +476,8 @@ SDL_Surface* ScreenDisplay::shownPixels() const
 
 std::optional<ScreenDisplay::PixelRect> ScreenDisplay::changedPart(const PixelRect& rect) const
 {
+    if (m_drawnInWindow)
+        return m_frame.changedPart(rect);
     SDL_Surface* shownSurface = m_shownValid ? shownPixels() : nullptr;
     if (!shownSurface)
         return rect;
@@ -518,6 +520,15 @@ void ScreenDisplay::present(const std::vector<PixelRect>& rects)
     SDL_Surface* target = SDL_GetWindowSurface(sdlWindow(m_window));
     if (!target)
         return;
+    if (m_drawnInWindow) {
+        std::vector<SDL_Rect> shown;
+        for (const auto& rect : rects)
+            shown.push_back({ rect.x, rect.y, rect.width, rect.height });
+        m_shownValid = true;
+        if (!shown.empty())
+            SDL_UpdateWindowSurfaceRects(sdlWindow(m_window), shown.data(), static_cast<int>(shown.size()));
+        return;
+    }
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(m_frame.surface()), width, height, 32, stride, SDL_PIXELFORMAT_RGB888);
     if (!source)
         return;
@@ -578,10 +589,18 @@ bool ScreenDisplay::drawFrame()
     Damage::Frame damage = Damage::take();
     const gfx::Rect screen = Screen::mainScreen().bounds();
     const auto [width, height] = windowPixelSize(screen.size, m_scale);
-    if (m_frame.resize(screen, width, height, m_scale)) {
-        // A new size: the frame is made afresh, and shown whole.
+    // The frame is drawn straight into the window's pixels when they have its layout (the window
+    // keeps what it shows, and a copy of it would only be copied there again); else into a frame of
+    // its own, copied to the window as it is presented.
+    SDL_Surface* windowPixels = SDL_GetWindowSurface(sdlWindow(m_window));
+    const bool drawnInWindow = windowPixels && windowPixels->format->format == SDL_PIXELFORMAT_RGB888 && windowPixels->w == width
+        && windowPixels->h == height;
+    if (m_frame.resize(screen, width, height, m_scale, drawnInWindow ? static_cast<unsigned char*>(windowPixels->pixels) : nullptr,
+            drawnInWindow ? windowPixels->pitch : 0)) {
+        // A new size (or new pixels): the frame is made afresh, and shown whole.
         m_shownValid = false;
     }
+    m_drawnInWindow = drawnInWindow;
     const std::vector<PixelRect> drawn = m_frame.draw(Application::sharedApplication().windows(), std::move(damage), !m_shownValid);
     if (drawn.empty())
         return false; // nothing on screen changed: no frame

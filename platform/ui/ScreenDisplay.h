@@ -152,6 +152,7 @@ private:
     uint64_t m_workAfterFrame = UINT64_MAX;
     FrameCanvas m_frame; // the frame being drawn
     bool m_shownValid = false; // the window's pixels hold a frame of the canvas's size
+    bool m_drawnInWindow = false; // the canvas is the window's own pixels
     std::pair<int, int> m_presentedRows {};
     uint64_t m_framesDrawn = 0;
     uint64_t m_framesPresented = 0;
