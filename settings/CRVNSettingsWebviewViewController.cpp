@@ -4,6 +4,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/ScrollView.h"
 #include "settings/CRVNSettingsNavigationBar.h"
 #include "tracking/CRVNAppNavigationTrackData.h"
 #include "tracking/CRVNTrackableEventDispatcher.h"
@@ -73,6 +74,13 @@ void CRVNSettingsWebviewViewController::viewDidLoad()
     m_settingsWebviewController->setContentView(view());
     m_settingsWebviewController->loadContent();
     m_settingsWebviewController->setupConstraints();
+}
+
+void CRVNSettingsWebviewViewController::viewDidLayoutSubviews()
+{
+    ui::ViewController::viewDidLayoutSubviews();
+    if (m_settingsWebviewController && m_settingsWebviewController->webview())
+        crvn_settings::setTopContentInset(*m_settingsWebviewController->webview()->scrollView(), topBelowNavigationBar());
 }
 
 void CRVNSettingsWebviewViewController::viewDidAppear(bool animated)

@@ -44,6 +44,8 @@ public:
     std::string className() const override { return "CRVNSettingsWebviewViewController"; }
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // The page starts below the bar it scrolls under (a pushed screen on the phone).
+    void viewDidLayoutSubviews() override;
 
     void backButtonClicked();
     // Goes back as the back button does.

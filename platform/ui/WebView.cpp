@@ -376,14 +376,15 @@ void WebView::showPage(uint64_t generation)
 {
     m_resources = std::make_shared<WebPageResources>();
     m_resourceRounds = 0;
-    // A new page: new fields, scrolled to its top.
+    // A new page: new fields, scrolled to its top (below the scroll view's top inset: a bar it
+    // scrolls under).
     for (auto& view : m_elementViews) {
         if (view->isFirstResponder())
             view->resignFirstResponder();
         view->removeFromSuperview();
     }
     m_elementViews.clear();
-    m_scrollView->setContentOffset({ 0, 0 });
+    m_scrollView->setContentOffset(m_scrollView->minimumContentOffset());
     layOutPage([this, generation] { fetchResources(generation); });
 }
 

@@ -6,6 +6,7 @@
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/VideoMeasurementClient.h"
 #include "platform/ui/AnimationEngine.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TestDriver.h"
@@ -204,6 +205,32 @@ TEST_F(SettingsWebviewTest, TheMeasurementScreenUsesTheOptOutPageAndItsCloseGoes
         screen.reset();
         loop.runUntilIdle();
     }
+}
+
+// Pushed under the settings bar, the page starts below the bar, and so does every page it goes to;
+// it scrolls under the bar from there.
+TEST_F(SettingsWebviewTest, APushedPageStartsBelowTheBarItScrollsUnder)
+{
+    auto navigation = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+    auto window = ui::Window::create();
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    auto screen = std::make_shared<CRVNSettingsWebviewViewController>(server.url("/page"), "PRIVACY POLICY");
+    navigation->pushViewController(screen, false);
+    window->layoutIfNeeded();
+    ASSERT_TRUE(loop.runUntilIdle());
+    auto webview = screen->settingsWebviewController()->webview();
+    const auto& scroll = *webview->scrollView();
+    EXPECT_EQ(webview->frame(), screen->view()->bounds()); // the web view still fills the screen
+    EXPECT_DOUBLE_EQ(scroll.contentInset().top, ui::NavigationBar::kHeight);
+    EXPECT_DOUBLE_EQ(scroll.contentOffset().y, -ui::NavigationBar::kHeight);
+
+    net::HttpRequest more;
+    more.url = server.url("/more");
+    webview->loadRequest(more);
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(webview->pageTitle(), "More");
+    EXPECT_DOUBLE_EQ(scroll.contentOffset().y, -ui::NavigationBar::kHeight);
 }
 
 // Each page names itself by the first match: the measurement page by isNielsen whatever its
