@@ -56,9 +56,8 @@ void CRVNFeedModalTwitterView::loadContent()
     const auto& container = modalContainerView();
     container->setBackgroundColor(gfx::Color::whiteColor());
 
-    m_userPhotoView = makeTweetImageView(nullptr);
+    m_userPhotoView = makeTweetAuthorPhotoView();
     m_userPhotoView->layer().setCornerRadius(kPhotoCornerRadius);
-    m_userPhotoView->setClipsToBounds(true);
     crvn_image_view::useCachedImage(m_userPhotoView, m_userPhotoURL);
 
     m_twitterArrowView = makeTweetImageView(kTwitterArrowImageName);

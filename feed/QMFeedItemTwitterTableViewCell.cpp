@@ -46,7 +46,7 @@ std::shared_ptr<QMFeedItemTwitterTableViewCell> QMFeedItemTwitterTableViewCell::
 void QMFeedItemTwitterTableViewCell::setupView()
 {
     const gfx::Color dark = gfx::Color::rgb255(37, 37, 37);
-    m_userPhotoView = makeTweetImageView(nullptr);
+    m_userPhotoView = makeTweetAuthorPhotoView();
     m_brushStrokeLeft = makeTweetImageView(kBrushStrokeLeftImageName);
     m_brushStrokeRight = makeTweetImageView(kBrushStrokeRightImageName);
     m_twitterIconView = makeTweetImageView(kTwitterLogoImageName);

@@ -31,3 +31,13 @@ inline std::shared_ptr<ui::ImageView> makeTweetImageView(const char* imageName)
     view->setTranslatesAutoresizingMaskIntoConstraints(false);
     return view;
 }
+
+// The author's photo: a square whatever the picture's shape, filled without stretching (the part
+// outside the square is cut off).
+inline std::shared_ptr<ui::ImageView> makeTweetAuthorPhotoView()
+{
+    auto view = makeTweetImageView(nullptr);
+    view->setContentMode(ui::ContentMode::ScaleAspectFill);
+    view->setClipsToBounds(true);
+    return view;
+}

@@ -5,9 +5,11 @@
 
 #include "content/QMTweet.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/sdk/MicrobloggingKit.h"
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/LayoutConstraint.h"
+#include "platform/ui/ViewRenderer.h"
 #include "support/TestHttpServer.h"
 #include "util/ImageCacheTestSupport.h"
 
@@ -127,6 +129,34 @@ TEST_F(TweetCardTest, ATapDoesNothingBeforeThePostAndOpensTheTweetPageAfterIt)
     cell->setDelegate(std::make_shared<CRVNFeedTableViewCellDelegate>());
     cell->didSelectFeed();
     EXPECT_EQ(delegate->selections.size(), 1u);
+}
+
+// An author's picture of another shape than the square it fills (16:9 here, red and blue at its ends,
+// green across its middle) is cut to the square, not squeezed into it.
+TEST_F(TweetCardTest, AWidePictureFillsThePhotosSquareWithoutBeingSqueezed)
+{
+    gfx::ImageContext drawing({ 160, 90 }, true, 1);
+    auto& context = drawing.context();
+    for (const auto& [x, width, color] : { std::tuple { 0.0, 40.0, gfx::Color::red_() }, std::tuple { 40.0, 80.0, gfx::Color { 0, 1, 0, 1 } },
+             std::tuple { 120.0, 40.0, gfx::Color { 0, 0, 1, 1 } } }) {
+        context.setFillColor(color);
+        context.fillRect({ x, 0, width, 90 });
+    }
+    server.reply("GET", "/wide.png", TestHttpReply::text(drawing.image()->pngData().value(), "image/png"));
+    servePost("102", "Wide.", "Wide", "wide");
+    auto cell = card();
+    cell->loadContentWithFeedItemTwitter(tweet("102"));
+    ASSERT_TRUE(loop.runUntilIdle());
+    const auto& photo = *cell->userPhotoView();
+    ASSERT_NE(photo.image(), nullptr);
+    ASSERT_GT(photo.bounds().width(), 0);
+    EXPECT_EQ(photo.bounds().width(), photo.bounds().height());
+    loop.runFor(1.0); // the card's fade-in
+    const auto shown = ui::ViewRenderer::imageOfView(photo, 1);
+    const int side = static_cast<int>(shown->size().width);
+    // Squeezed, the square's left eighth would be red; cut, only the middle 9/16 of the picture shows.
+    for (int x : { side / 8, side / 2, side - side / 8 })
+        EXPECT_EQ(shown->pixelAt(x, side / 2), (gfx::Color { 0, 1, 0, 1 })) << x << " of " << side;
 }
 
 // A post that does not come leaves an inert card showing "TWEET" only, and says why in the log.
