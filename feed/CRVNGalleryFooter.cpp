@@ -80,6 +80,18 @@ void CRVNGalleryFooter::timeStampLabelConstraints()
     addConstraint(footerRule(m_timeStampLabel, Attribute::Bottom, self, Attribute::Bottom, -kSideInset));
 }
 
+void CRVNGalleryFooter::layoutSubviews()
+{
+    ui::View::layoutSubviews();
+    // The caption wraps at the width its rules give it (its lines then set the footer's height); only
+    // a new width asks for another pass.
+    const double width = m_captionLabel->frame().width();
+    if (width > 0 && m_captionLabel->preferredMaxLayoutWidth() != width) {
+        m_captionLabel->setPreferredMaxLayoutWidth(width);
+        layoutIfNeeded();
+    }
+}
+
 void CRVNGalleryFooter::setupShareButtonConstraints()
 {
     auto self = shared_from_this();

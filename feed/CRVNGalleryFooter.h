@@ -33,6 +33,7 @@ public:
     static std::shared_ptr<CRVNGalleryFooter> create();
 
     std::string className() const override { return "CRVNGalleryFooter"; }
+    void layoutSubviews() override;
 
     // The rules of every footer view, in the footer.
     void setupConstraints();

@@ -270,6 +270,11 @@ TEST_F(GalleryPageTest, TheFooterKeepsRoomForItsHiddenTimeAndShareButton)
     window->layoutIfNeeded();
     const double raisedTop = footer->photoCountLabel()->frame().y() + footer->frame().y();
     EXPECT_LT(raisedTop, countTop);
+    // All its lines show: the caption is as tall as its text laid out at the caption's width.
+    const auto& longCaption = *footer->captionLabel();
+    EXPECT_DOUBLE_EQ(longCaption.frame().width(), 375 - 140);
+    EXPECT_GE(longCaption.frame().height(), 3 * 12);
+    EXPECT_DOUBLE_EQ(longCaption.frame().height(), longCaption.sizeThatFits({ longCaption.frame().width(), 0 }).height);
     EXPECT_TRUE(ui::ViewAnimation::hasAnimations(*footer));
     loop.runFor(0.21);
     EXPECT_FALSE(ui::ViewAnimation::hasAnimations(*footer));
