@@ -70,9 +70,9 @@ void QMPushNotificationsRequestManager::finishedWatchingAnEpisodeOrMovie()
 {
     const auto lastRequest = m_userDefaults->dateForKey(kLastRequestDateKey);
     if (lastRequest) {
-        const auto now = fnd::Date::now();
-        // A refusal dated in the future (a clock put back) waits until that date has passed.
-        if (*lastRequest >= now || fnd::Calendar().daysFromDateToDate(*lastRequest, now) < kDaysBetweenRequests)
+        // Whole days from the refusal to now; a refusal dated in the future (a clock put back) counts
+        // negative days, so it waits until that date lies 7 days behind.
+        if (fnd::Calendar().daysFromDateToDate(*lastRequest, fnd::Date::now()) < kDaysBetweenRequests)
             return;
     }
     m_userDefaults->setBool(true, kHasFinishedVideoKey);

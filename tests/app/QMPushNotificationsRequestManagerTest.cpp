@@ -89,9 +89,16 @@ TEST_F(PushPromptTest, ARefusalDatedInTheFutureWaitsUntilThatDateHasPassed)
     setNow(kRefusal);
     QMPushNotificationsRequestManager manager;
     manager.userRejectedNotificationAlert();
-    setNow(kRefusal - 30 * kDay); // the device's clock put back a month
+    // The device's clock put back a month, then going forward again: nothing is due until the stored
+    // date lies seven whole days behind, however far ahead of the clock it was.
+    for (double offset : { -30 * kDay, -8 * kDay, -kDay, 0.0, 6 * kDay + 23 * 3600 }) {
+        setNow(kRefusal + offset);
+        manager.finishedWatchingAnEpisodeOrMovie();
+        EXPECT_FALSE(manager.shouldShowPushNotificationsRequest()) << offset / kDay << " days";
+    }
+    setNow(kRefusal + 7 * kDay);
     manager.finishedWatchingAnEpisodeOrMovie();
-    EXPECT_FALSE(manager.shouldShowPushNotificationsRequest());
+    EXPECT_TRUE(manager.shouldShowPushNotificationsRequest());
 }
 
 TEST_F(PushPromptTest, AcceptanceIsFinalRegistersAndIsKeptOnDisk)

@@ -143,15 +143,19 @@ protected:
         CRVNEnvironment::resetSharedEnvironmentForTesting();
         fnd::Bundle::setMainBundleResourcePath(m_resourcePath);
         CRVNConfiguration::sharedConfiguration().setMasheryCorvanePartnerBaseURLV2(m_partnerBaseURLV2);
+        CRVNConfiguration::sharedConfiguration().setCorvaneAPIBaseURL(m_contentBaseURL);
     }
 
 private:
     const std::filesystem::path m_resourcePath = fnd::Bundle::mainBundle().resourcePath();
     const std::string m_partnerBaseURLV2 = CRVNConfiguration::sharedConfiguration().masheryCorvanePartnerBaseURLV2();
+    const std::optional<std::string> m_contentBaseURL = CRVNConfiguration::sharedConfiguration().corvaneAPIBaseURL();
 };
 
 } // namespace
 
+// Both of the manager's clients, the content server's and the schedule's, trust only a certificate
+// the application carries.
 TEST_F(CRVNDataAccessManagerPinningTest, WithPinningOnOnlyACarriedCertificateIsTrusted)
 {
     ASSERT_TRUE(CRVNEnvironment::sharedEnvironment().featureManagement().sslPinning());
@@ -160,8 +164,13 @@ TEST_F(CRVNDataAccessManagerPinningTest, WithPinningOnOnlyACarriedCertificateIsT
     qmtest::NetTestCertificate certificate;
     qmtest::NetTestCertificate other;
     qmtest::TestHttpServer server(certificate);
-    server.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::text("<schedule/>", "application/xml"); });
+    server.setFallback([](const qmtest::TestHttpRequest& request) {
+        if (request.path.find("/api/") == 0)
+            return qmtest::TestHttpReply::json(json { { "items", json::array() } });
+        return qmtest::TestHttpReply::text("<schedule/>", "application/xml");
+    });
     CRVNConfiguration::sharedConfiguration().setMasheryCorvanePartnerBaseURLV2(server.url("/watch/apis/partners/v2"));
+    CRVNConfiguration::sharedConfiguration().setCorvaneAPIBaseURL(server.url("/api/"));
 
     auto resources = qmtest::dataDirectory() / "resources";
     std::filesystem::create_directories(resources / "certificates");
@@ -169,22 +178,35 @@ TEST_F(CRVNDataAccessManagerPinningTest, WithPinningOnOnlyACarriedCertificateIsT
     auto carry = [&](const qmtest::NetTestCertificate& carried) {
         std::ofstream(resources / "certificates" / "service.cer", std::ios::binary | std::ios::trunc) << carried.der();
     };
-    auto settle = [&](CRVNDataAccessManager& manager) {
-        std::optional<bool> fulfilled;
-        manager.requestScheduleForCurrentDayWithTimeZone("EST")
-            .then([&](const json&) { fulfilled = true; })
-            .catchError([&](const fnd::Error&) { fulfilled = fulfilled.value_or(false); });
-        EXPECT_TRUE(loop.runUntil([&] { return fulfilled.has_value(); }));
-        return fulfilled.value_or(false);
+    using Request = std::function<fnd::Promise<json>(CRVNDataAccessManager&)>;
+    struct Client {
+        const char* name;
+        Request request;
+        const char* refusalCode; // the telemetry error of the refused certificate
     };
+    const Client clients[] = {
+        { "content server", [](CRVNDataAccessManager& manager) { return manager.requestFeedPlacement(); }, "000-0200-403" },
+        { "schedule", [](CRVNDataAccessManager& manager) { return manager.requestScheduleForCurrentDayWithTimeZone("EST"); }, "000-0313-403" },
+    };
+    for (const auto& client : clients) {
+        SCOPED_TRACE(client.name);
+        const Request& request = client.request;
+        auto settle = [&](CRVNDataAccessManager& manager) {
+            std::optional<bool> fulfilled;
+            request(manager).then([&](const json&) { fulfilled = true; }).catchError([&](const fnd::Error&) { fulfilled = fulfilled.value_or(false); });
+            EXPECT_TRUE(loop.runUntil([&] { return fulfilled.has_value(); }));
+            return fulfilled.value_or(false);
+        };
+        auto firstEvent = QMTelemetryTracker::sharedManager().appEventsQueue().size();
+        carry(other);
+        CRVNDataAccessManager untrusting;
+        EXPECT_FALSE(settle(untrusting));
+        ASSERT_GT(QMTelemetryTracker::sharedManager().appEventsQueue().size(), firstEvent);
+        auto failure = QMTelemetryTracker::sharedManager().appEventsQueue()[firstEvent]->toMutableDictionary();
+        EXPECT_EQ(failure.at("error_event").at("error_code"), client.refusalCode);
 
-    auto firstEvent = QMTelemetryTracker::sharedManager().appEventsQueue().size();
-    carry(other);
-    CRVNDataAccessManager manager;
-    EXPECT_FALSE(settle(manager));
-    auto failure = QMTelemetryTracker::sharedManager().appEventsQueue()[firstEvent]->toMutableDictionary();
-    EXPECT_EQ(failure.at("error_event").at("error_code"), "000-0313-403");
-
-    carry(certificate);
-    EXPECT_TRUE(settle(manager));
+        carry(certificate);
+        CRVNDataAccessManager trusting;
+        EXPECT_TRUE(settle(trusting));
+    }
 }

@@ -62,17 +62,20 @@ protected:
     std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
 };
 
-// Each value the home screen gave the engagement service's "seen the push prompt" attribute.
-std::vector<bool> seenPromptRecords()
+// Each value the home screen gave one of the engagement service's push prompt attributes.
+std::vector<bool> promptAttributeRecords(std::string_view attribute)
 {
     std::vector<bool> values;
     for (const auto& call : sdk::SdkCallRecorder::shared().calls()) {
         if (call.service == sdk::EngagementClient::kService && call.call == "setCustomUserAttribute"
-            && call.arguments.value("key", std::string()) == "hasSeenPushPrompt")
+            && call.arguments.value("key", std::string()) == attribute)
             values.push_back(call.arguments["value"].get<bool>());
     }
     return values;
 }
+
+// Each value the home screen gave the engagement service's "seen the push prompt" attribute.
+std::vector<bool> seenPromptRecords() { return promptAttributeRecords("hasSeenPushPrompt"); }
 
 // The home screen shown on a phone or a tablet, as the launch screen shows it, with the telemetry
 // events it queues from then on.
@@ -457,6 +460,43 @@ TEST_F(HomeHubTest, ThePushPromptComesASecondAfterTheHomeScreenAppears)
     EXPECT_EQ(prompt->alertTitle(), "Want notifications about your favorite Quillmere shows?");
     runLoop.runFor(1);
     EXPECT_EQ(seenPromptRecords(), std::vector<bool> { true });
+}
+
+// With no prompt due, the home screen tells the engagement service whether the viewer has met the
+// prompt before and, if so, what they answered; it shows nothing.
+TEST_F(HomeHubTest, WithNoPromptDueTheHomeScreenRecordsWhetherAndHowThePromptWasAnsweredBefore)
+{
+    struct Case {
+        const char* name;
+        bool refusedADayAgo;
+        bool accepted;
+        std::vector<bool> seen;
+        std::vector<bool> acceptedRecords;
+    };
+    const Case cases[] = {
+        { "refused a day ago", true, false, { true }, { false } },
+        { "accepted", false, true, { true }, { true } },
+        { "never met", false, false, { false }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdk::SdkCallRecorder::shared().clear();
+        auto& defaults = *QMPushNotificationsRequestManager::sharedManager().userDefaults();
+        defaults.setBool(false, QMPushNotificationsRequestManager::kHasFinishedVideoKey);
+        defaults.setBool(c.accepted, QMPushNotificationsRequestManager::kHasAllowedNotificationsKey);
+        if (c.refusedADayAgo)
+            defaults.setDate(fnd::Date::dateWithTimeIntervalSinceNow(-86400), QMPushNotificationsRequestManager::kLastRequestDateKey);
+        else
+            defaults.removeObjectForKey(QMPushNotificationsRequestManager::kLastRequestDateKey);
+        showHome(fnd::UserInterfaceIdiom::Phone);
+        runLoop.runFor(2);
+        EXPECT_FALSE(home->presentedViewController());
+        EXPECT_EQ(seenPromptRecords(), c.seen);
+        EXPECT_EQ(promptAttributeRecords("hasAcceptedPushPrompt"), c.acceptedRecords);
+        home->dismissViewControllerAnimated(false);
+        root->dismissViewControllerAnimated(false);
+        runLoop.runFor(0.1);
+    }
 }
 
 TEST_F(HomeHubTest, APromptTheHomeScreenCannotShowIsNotRecordedAsSeen)
