@@ -2126,6 +2126,64 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
     }
 }
 
+// Casting from the live screen, on phone and tablet: the receiver loads the live stream and the
+// player says what it casts to, without its spinner; an episode opened from the schedule moves to
+// the receiver, and once its screen is closed the live stream is cast again with its label.
+TEST(LocalRunTest, TheLiveScreenCastsItsStreamAndCastsItAgainAfterAnEpisodeFromItsSchedule)
+{
+    const std::string script = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                               "open-url rivozodorovud://live\n"
+                               "wait-for present 30 CRVNLivePlayerViewController\n"
+                               "wait 10\n"
+                               "cast connect Kitchen TV\n"
+                               "wait 8\n"
+                               "snapshot live-casting\n"
+                               "dump live-casting\n"
+                               "tap \"Watch Now\"\n"
+                               "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+                               "wait 10\n"
+                               "tap player-close\n"
+                               "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+                               "wait 12\n"
+                               "snapshot live-again\n"
+                               "dump live-again\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "live-cast-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runSignedIn(name, script, run, device));
+        const auto& trace = run.trace;
+
+        // The receiver loads the live stream, the episode, then the live stream again.
+        std::vector<std::string> loaded;
+        for (const auto& line : trace) {
+            if (line.event == "sdk" && line.fields.value("service", "") == "cast" && line.fields.value("call", "") == "loadMedia")
+                loaded.push_back(line.fields["arguments"].value("streamType", ""));
+        }
+        EXPECT_EQ(loaded, (std::vector<std::string> { "live", "buffered", "live" }));
+
+        for (const char* shot : { "live-casting", "live-again" }) {
+            SCOPED_TRACE(shot);
+            std::ifstream in(qmtest::dataDirectory() / name / "shots" / (std::string(shot) + ".json"));
+            const json dump = json::parse(in, nullptr, false);
+            const json* player = findLastDumped(dump, "CRVNVideoPlayer");
+            ASSERT_NE(player, nullptr);
+            std::vector<std::string> texts;
+            bool spinning = false;
+            for (const auto& view : (*player)["subviews"]) {
+                if (view.value("hidden", false))
+                    continue;
+                if (view.value("class", "") == "ActivityIndicatorView")
+                    spinning = true;
+                if (view.contains("text") && view["text"].is_string())
+                    texts.push_back(view["text"]);
+            }
+            EXPECT_FALSE(spinning);
+            EXPECT_EQ(texts, (std::vector<std::string> { "Casting to", "Kitchen TV" }));
+        }
+    }
+}
+
 // The show page's taps on both devices: the tabs and the browse button switch the list (each change
 // reported as a click about the tab left), an episode card on LATEST opens the on-demand player, on a
 // phone its back brings the page's view again, and the sign-in row starts the TV-provider sign-in.
