@@ -740,6 +740,39 @@ TEST(LocalRunTest, ThePlayersCaptionButtonShowsTheStreamsCaptions)
     }
 }
 
+// The on-demand player's scrub bar, on phone and tablet, marks the episode's mid-roll breaks (every
+// 600 s of its 43 minutes) with white dots along its middle, and nothing white between them.
+TEST(LocalRunTest, TheScrubBarMarksTheEpisodesMidRollBreaks)
+{
+    const std::string script = "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+                               "wait-for player 30 play\n"
+                               "wait 33\n" // the pre-roll break, then the content
+                               "tap player-view\n"
+                               "wait 1\n"
+                               "snapshot scrub\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "scrub-marks-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        ASSERT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
+
+        // The bar, 12 pt high, runs along the bottom of the full-screen player.
+        const gfx::Size screen = device == "phone" ? gfx::Size { 667, 375 } : gfx::Size { 1024, 768 };
+        auto image = gfx::Image::imageWithContentsOfFile(qmtest::dataDirectory() / name / "shots" / "scrub.png");
+        ASSERT_TRUE(image.ok());
+        const double scale = image.value()->pixelWidth() / screen.width;
+        auto white = [&](double seconds) {
+            const auto pixel = image.value()->pixelAt(static_cast<int>(screen.width * seconds / 2580 * scale), static_cast<int>((screen.height - 6) * scale));
+            return pixel.red > 0.9 && pixel.green > 0.9 && pixel.blue > 0.9;
+        };
+        for (double mark : { 600, 1200, 1800, 2400 })
+            EXPECT_TRUE(white(mark)) << mark;
+        for (double between : { 300, 900, 1500, 2100 })
+            EXPECT_FALSE(white(between)) << between;
+    }
+}
+
 // The 90 s episode plays to its end on phone and tablet: near the end the video shrinks beside the
 // end slate, whose header names what was just watched and whose rows offer more of the show and the
 // featured shows, the first counting down to the next episode; the telemetry service holds the
