@@ -2175,6 +2175,8 @@ TEST(LocalRunTest, TheLiveScreenCastsItsStreamAndCastsItAgainAfterAnEpisodeFromI
                                "tap \"Watch Now\"\n"
                                "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
                                "wait 10\n"
+                               "snapshot episode-casting\n"
+                               "dump episode-casting\n"
                                "tap player-close\n"
                                "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
                                "wait 12\n"
@@ -2195,7 +2197,8 @@ TEST(LocalRunTest, TheLiveScreenCastsItsStreamAndCastsItAgainAfterAnEpisodeFromI
         }
         EXPECT_EQ(loaded, (std::vector<std::string> { "live", "buffered", "live" }));
 
-        for (const char* shot : { "live-casting", "live-again" }) {
+        // The episode's own player, over the live screen, says the same while the receiver plays it.
+        for (const char* shot : { "live-casting", "episode-casting", "live-again" }) {
             SCOPED_TRACE(shot);
             std::ifstream in(qmtest::dataDirectory() / name / "shots" / (std::string(shot) + ".json"));
             const json dump = json::parse(in, nullptr, false);
@@ -2204,7 +2207,7 @@ TEST(LocalRunTest, TheLiveScreenCastsItsStreamAndCastsItAgainAfterAnEpisodeFromI
             std::vector<std::string> texts;
             bool spinning = false;
             for (const auto& view : (*player)["subviews"]) {
-                if (view.value("hidden", false))
+                if (view.value("hidden", false) || view.value("alpha", 1.0) <= 0)
                     continue;
                 if (view.value("class", "") == "ActivityIndicatorView")
                     spinning = true;
