@@ -2216,6 +2216,10 @@ TEST(LocalRunTest, TheLiveScreenCastsItsStreamAndCastsItAgainAfterAnEpisodeFromI
             }
             EXPECT_FALSE(spinning);
             EXPECT_EQ(texts, (std::vector<std::string> { "Casting to", "Kitchen TV" }));
+            // The local picture stays hidden while the receiver plays.
+            const json* picture = findLastDumped(*player, "CRVNPlayerLayerView");
+            ASSERT_NE(picture, nullptr);
+            EXPECT_TRUE(picture->value("hidden", false));
         }
     }
 }
