@@ -7,12 +7,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 void BM_PeriodicUpdateWithTenPoints(benchmark::State& state)
 {
     auto view = CRVNVideoPlayer::create();
-    view->setScrubMiddlePoints({ 1000, 900, 800, 700, 600, 500, 400, 300, 200, 100 }, nullptr);
+    view->setScrubMiddlePoints(std::make_shared<const std::vector<double>>(std::vector<double> { 1000, 900, 800, 700, 600, 500, 400, 300, 200, 100 }), nullptr);
     const long before = benchAllocations();
     long updates = 0;
     for (auto _ : state) {

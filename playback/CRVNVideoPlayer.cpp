@@ -234,12 +234,13 @@ bool CRVNVideoPlayer::isPlaying() const
 
 // Mid-roll points
 
-void CRVNVideoPlayer::setScrubMiddlePoints(const std::vector<double>& times, const CRVNVideoOnDemandResumeData* resumeData)
+void CRVNVideoPlayer::setScrubMiddlePoints(const std::shared_ptr<const std::vector<double>>& times, const CRVNVideoOnDemandResumeData* resumeData)
 {
-    CRVNAdMiddlePoint::placePoints(m_middlePoints, times, resumeData);
+    if (times)
+        CRVNAdMiddlePoint::placePoints(m_middlePoints, *times, resumeData);
     if (m_playerControls) {
         m_playerControls->setDuration(m_videoPlayer->duration());
-        m_playerControls->updateScrubMiddlePoints(std::make_shared<const std::vector<double>>(times));
+        m_playerControls->updateScrubMiddlePoints(times);
     }
 }
 

@@ -149,7 +149,9 @@ public:
     bool isPlaying() const;
 
     // Mid-roll points: the cue times (the session's slot order, latest first) and the resume record.
-    void setScrubMiddlePoints(const std::vector<double>& times, const CRVNVideoOnDemandResumeData* resumeData);
+    // The list belongs to the session: the scrub bar holds it weakly and draws its marks from it for
+    // as long as its owner keeps it.
+    void setScrubMiddlePoints(const std::shared_ptr<const std::vector<double>>& times, const CRVNVideoOnDemandResumeData* resumeData);
     int indexForSlotAtPosition(double position) const;
     void invalidateSlotAtIndex(int index);
     void fireCueReachedNotificationIfNeeded();

@@ -195,7 +195,7 @@ void CRVNVideoPlayerController::setupController()
 
 void CRVNVideoPlayerController::setupFreeWheel()
 {
-    m_middleSlots.clear();
+    m_middleSlots->clear();
     m_names.clear();
     m_currentAdBreakIndex = 1;
 }

@@ -455,7 +455,7 @@ public:
     const std::shared_ptr<sdk::AdContext>& adContext() const { return m_adContext; }
     void setAdContext(std::shared_ptr<sdk::AdContext> context) { m_adContext = std::move(context); }
     std::vector<std::shared_ptr<sdk::AdSlot>>& temporalSlots() { return m_temporalSlots; }
-    std::vector<double>& middleSlots() { return m_middleSlots; }
+    std::vector<double>& middleSlots() { return *m_middleSlots; }
     // The custom id of the mid-roll slot at the same index of middleSlots.
     const std::vector<std::string>& names() const { return m_names; }
     // The pre-roll slots still to play.
@@ -985,7 +985,7 @@ private:
 
     std::shared_ptr<sdk::AdContext> m_adContext;
     std::vector<std::shared_ptr<sdk::AdSlot>> m_temporalSlots;
-    std::vector<double> m_middleSlots;
+    std::shared_ptr<std::vector<double>> m_middleSlots = std::make_shared<std::vector<double>>();
     std::vector<std::string> m_names;
     std::weak_ptr<sdk::AdSlot> m_currentSlot;
     CRVNAdContextType m_currentAdContextType = CRVNAdContextType::PreRoll;

@@ -314,7 +314,7 @@ void CRVNVideoPlayerController::onCuePoint(const fnd::Notification& notification
     }
     if (m_videoView)
         m_videoView->setAdIsPlaying(true);
-    const double cueTime = static_cast<size_t>(index) < m_middleSlots.size() ? m_middleSlots[static_cast<size_t>(index)] : slot->timePosition();
+    const double cueTime = static_cast<size_t>(index) < m_middleSlots->size() ? (*m_middleSlots)[static_cast<size_t>(index)] : slot->timePosition();
     updateResumeTimeWithCorrectionFactorAndWithIsAdPlaying(false, cueTime);
     playSlot(slot);
     m_currentAdContextType = CRVNAdContextType::MidRoll;

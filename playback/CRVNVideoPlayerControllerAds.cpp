@@ -221,11 +221,12 @@ void CRVNVideoPlayerController::onAdRequestCompleted(const fnd::Notification& no
 void CRVNVideoPlayerController::addCuePointForSlot(const sdk::AdSlot& slot)
 {
     const double position = slot.timePosition();
-    m_middleSlots.push_back(position);
-    std::stable_sort(m_middleSlots.begin(), m_middleSlots.end(), std::greater<>());
+    auto& slots = *m_middleSlots;
+    slots.push_back(position);
+    std::stable_sort(slots.begin(), slots.end(), std::greater<>());
     // The new position sorts after the equal ones already there: its name goes to the same place,
     // so slots at one position keep the reply's order in both lists.
-    const auto index = std::find(m_middleSlots.rbegin(), m_middleSlots.rend(), position).base() - 1 - m_middleSlots.begin();
+    const auto index = std::find(slots.rbegin(), slots.rend(), position).base() - 1 - slots.begin();
     m_names.insert(m_names.begin() + std::min<std::ptrdiff_t>(index, static_cast<std::ptrdiff_t>(m_names.size())), slot.customId());
 }
 
@@ -236,8 +237,8 @@ void CRVNVideoPlayerController::removeCuePointForSlot(const sdk::AdSlot& slot)
         return;
     const auto index = found - m_names.begin();
     m_names.erase(found);
-    if (index < static_cast<std::ptrdiff_t>(m_middleSlots.size()))
-        m_middleSlots.erase(m_middleSlots.begin() + index);
+    if (index < static_cast<std::ptrdiff_t>(m_middleSlots->size()))
+        m_middleSlots->erase(m_middleSlots->begin() + index);
 }
 
 void CRVNVideoPlayerController::reportUnusableAdReply()

@@ -411,10 +411,14 @@ void CRVNVideoPlayerController::resumeFromResumePointOnFirstPlay()
     if (!engine)
         return;
     const double time = record ? record->resumeTime().value_or(0) : 0;
+    // While the receiver plays, the local picture stays hidden: the return from the receiver seeks,
+    // unmutes and shows it.
+    if (ChromecastManager::sharedManager().appIsCasting())
+        return;
     // The start muted and hid the picture until the seek: where no seek will complete, undo that now.
     // A first play that comes before the item is ready to play (a resumed start has no pre-roll to
     // wait for) still seeks: the item then becomes ready at the resume point.
-    if (ChromecastManager::sharedManager().appIsCasting() || !(time > 0) || !engine->canSeek()) {
+    if (!(time > 0) || !engine->canSeek()) {
         engine->setMuted(false);
         engine->show();
         return;

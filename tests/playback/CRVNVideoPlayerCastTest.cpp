@@ -839,7 +839,7 @@ protected:
         controller->setAdContext(context);
         controller->middleSlots() = { 1200, 600, 300 };
         controller->names() = { "mid-3", "mid-2", "mid-1" };
-        controller->videoView()->setScrubMiddlePoints(controller->middleSlots(), nullptr);
+        controller->videoView()->setScrubMiddlePoints(std::make_shared<const std::vector<double>>(controller->middleSlots()), nullptr);
         return controller;
     }
     // The same, handed over: the receiver has loaded it (paused, as nothing played here).

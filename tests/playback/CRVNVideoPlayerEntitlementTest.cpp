@@ -18,6 +18,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "playback/CRVNVideoPlayerAssetItem.h"
+#include "playback/CRVNVideoPlayerControlsVideoOnDemand.h"
 #include "playback/CRVNVideoPlayerView.h"
 #include "tracking/CRVNVideoTrackData.h"
 #include "tracking/QMTEvent.h"
@@ -405,6 +406,12 @@ TEST_F(CRVNVideoPlayerEntitlementTest, ALoadedVideoStartsItsContentAndShowsTheRa
     const auto controls = controller->videoView()->playerControls();
     ASSERT_TRUE(controls);
     EXPECT_TRUE(controls->ratingTimer());
+    // The scrub bar marks the breaks from the session's own list, which it sees change.
+    const auto scrub = std::static_pointer_cast<CRVNVideoPlayerControlsVideoOnDemand>(controls)->scrubView();
+    ASSERT_TRUE(scrub->middlePoints());
+    EXPECT_EQ(*scrub->middlePoints(), (std::vector<double> { 600.0, 300.0 }));
+    controller->middleSlots().push_back(120.0);
+    EXPECT_EQ(scrub->middlePoints()->size(), 3u);
 
     controls->hideRating();
     controller->playVideoIfNeeded();

@@ -110,7 +110,7 @@ TEST_F(CRVNVideoPlayerTest, ControlsFollowThePlayerTypeAndStackOverTheEngineView
     // Another type has no controls; what would go to them does nothing.
     auto other = CRVNVideoPlayer::create(2);
     EXPECT_FALSE(other->playerControls());
-    other->setScrubMiddlePoints({ 300 }, nullptr);
+    other->setScrubMiddlePoints(std::make_shared<const std::vector<double>>(std::vector<double> { 300 }), nullptr);
     other->videoPeriodicUpdate();
 }
 
@@ -179,14 +179,14 @@ TEST_F(CRVNVideoPlayerTest, PauseThroughTheControlsComesBackAsAUserPauseOnlyOnDe
 TEST_F(CRVNVideoPlayerTest, PeriodicUpdatePostsEachDueCueOnceAndNoneWhileCasting)
 {
     auto view = playerWithDelegate();
-    view->setScrubMiddlePoints({ 1200, 0.3 }, nullptr); // the playhead at 0 is within 0.5 s of 0.3
+    view->setScrubMiddlePoints(std::make_shared<const std::vector<double>>(std::vector<double> { 1200, 0.3 }), nullptr); // the playhead at 0 is within 0.5 s of 0.3
     view->videoPeriodicUpdate();
     view->videoPeriodicUpdate();
     EXPECT_EQ(cues, (std::vector<int> { 1 }));
     EXPECT_EQ(cueSenders, (std::vector<const void*> { view.get() }));
     EXPECT_EQ(log.front(), "videoPeriodicUpdate");
 
-    view->setScrubMiddlePoints({ 0.3 }, nullptr);
+    view->setScrubMiddlePoints(std::make_shared<const std::vector<double>>(std::vector<double> { 0.3 }), nullptr);
     sdk::CastContext::shared().startSession();
     ChromecastManager::sharedManager().setCasting(true);
     view->videoPeriodicUpdate();
@@ -200,8 +200,8 @@ TEST_F(CRVNVideoPlayerTest, SlotLookupAnswersNoneWithoutPoints)
 {
     auto view = CRVNVideoPlayer::create();
     EXPECT_EQ(view->indexForSlotAtPosition(600), -1);
-    view->setScrubMiddlePoints({ 900, 600, 300 }, nullptr);
-    view->setScrubMiddlePoints({ 900, 600, 300 }, nullptr);
+    view->setScrubMiddlePoints(std::make_shared<const std::vector<double>>(std::vector<double> { 900, 600, 300 }), nullptr);
+    view->setScrubMiddlePoints(std::make_shared<const std::vector<double>>(std::vector<double> { 900, 600, 300 }), nullptr);
     EXPECT_EQ(view->middlePoints().size(), 3u);
     EXPECT_EQ(view->indexForSlotAtPosition(600), 1);
     view->invalidateSlotAtIndex(1);

@@ -652,6 +652,39 @@ TEST(LocalRunTest, ThePlayersCaptionButtonShowsTheStreamsCaptions)
     }
 }
 
+// The on-demand player's scrub bar, on phone and tablet, marks the episode's mid-roll breaks (every
+// 600 s of its 43 minutes) with white dots along its middle, and nothing white between them.
+TEST(LocalRunTest, TheScrubBarMarksTheEpisodesMidRollBreaks)
+{
+    const std::string script = "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+                               "wait-for player 30 play\n"
+                               "wait 33\n" // the pre-roll break, then the content
+                               "tap player-view\n"
+                               "wait 1\n"
+                               "snapshot scrub\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "scrub-marks-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, {}, { "--device", device }));
+        ASSERT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
+
+        // The bar, 12 pt high, runs along the bottom of the full-screen player.
+        const gfx::Size screen = device == "phone" ? gfx::Size { 667, 375 } : gfx::Size { 1024, 768 };
+        auto image = gfx::Image::imageWithContentsOfFile(qmtest::dataDirectory() / name / "shots" / "scrub.png");
+        ASSERT_TRUE(image.ok());
+        const double scale = image.value()->pixelWidth() / screen.width;
+        auto white = [&](double seconds) {
+            const auto pixel = image.value()->pixelAt(static_cast<int>(screen.width * seconds / 2580 * scale), static_cast<int>((screen.height - 6) * scale));
+            return pixel.red > 0.9 && pixel.green > 0.9 && pixel.blue > 0.9;
+        };
+        for (double mark : { 600, 1200, 1800, 2400 })
+            EXPECT_TRUE(white(mark)) << mark;
+        for (double between : { 300, 900, 1500, 2100 })
+            EXPECT_FALSE(white(between)) << between;
+    }
+}
+
 // The 90 s episode plays to its end on phone and tablet: near the end the video shrinks beside the
 // end slate, whose header names what was just watched and whose rows offer more of the show and the
 // featured shows, the first counting down to the next episode; the telemetry service holds the
@@ -2035,6 +2068,71 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
             EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown << " not among " << seen;
 
         EXPECT_TRUE(heardCastingEvent(run, "casting_ended"));
+    }
+}
+
+// Casting from the live screen, on phone and tablet: the receiver loads the live stream and the
+// player says what it casts to, without its spinner; an episode opened from the schedule moves to
+// the receiver, and once its screen is closed the live stream is cast again with its label.
+TEST(LocalRunTest, TheLiveScreenCastsItsStreamAndCastsItAgainAfterAnEpisodeFromItsSchedule)
+{
+    const std::string script = "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                               "open-url rivozodorovud://live\n"
+                               "wait-for present 30 CRVNLivePlayerViewController\n"
+                               "wait 10\n"
+                               "cast connect Kitchen TV\n"
+                               "wait 8\n"
+                               "snapshot live-casting\n"
+                               "dump live-casting\n"
+                               "tap \"Watch Now\"\n"
+                               "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+                               "wait 10\n"
+                               "snapshot episode-casting\n"
+                               "dump episode-casting\n"
+                               "tap player-close\n"
+                               "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+                               "wait 12\n"
+                               "snapshot live-again\n"
+                               "dump live-again\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "live-cast-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runSignedIn(name, script, run, device));
+        const auto& trace = run.trace;
+
+        // The receiver loads the live stream, the episode, then the live stream again.
+        std::vector<std::string> loaded;
+        for (const auto& line : trace) {
+            if (line.event == "sdk" && line.fields.value("service", "") == "cast" && line.fields.value("call", "") == "loadMedia")
+                loaded.push_back(line.fields["arguments"].value("streamType", ""));
+        }
+        EXPECT_EQ(loaded, (std::vector<std::string> { "live", "buffered", "live" }));
+
+        // The episode's own player, over the live screen, says the same while the receiver plays it.
+        for (const char* shot : { "live-casting", "episode-casting", "live-again" }) {
+            SCOPED_TRACE(shot);
+            std::ifstream in(qmtest::dataDirectory() / name / "shots" / (std::string(shot) + ".json"));
+            const json dump = json::parse(in, nullptr, false);
+            const json* player = findLastDumped(dump, "CRVNVideoPlayer");
+            ASSERT_NE(player, nullptr);
+            std::vector<std::string> texts;
+            bool spinning = false;
+            for (const auto& view : (*player)["subviews"]) {
+                if (view.value("hidden", false) || view.value("alpha", 1.0) <= 0)
+                    continue;
+                if (view.value("class", "") == "ActivityIndicatorView")
+                    spinning = true;
+                if (view.contains("text") && view["text"].is_string())
+                    texts.push_back(view["text"]);
+            }
+            EXPECT_FALSE(spinning);
+            EXPECT_EQ(texts, (std::vector<std::string> { "Casting to", "Kitchen TV" }));
+            // The local picture stays hidden while the receiver plays.
+            const json* picture = findLastDumped(*player, "CRVNPlayerLayerView");
+            ASSERT_NE(picture, nullptr);
+            EXPECT_TRUE(picture->value("hidden", false));
+        }
     }
 }
 

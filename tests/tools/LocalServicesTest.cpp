@@ -352,9 +352,10 @@ TEST_F(LocalServicesTest, EntitlementGrantsCarryAFreshSessionKeyAndLockedVideosN
     EXPECT_NE(first["uplynkData"]["sessionKey"], second["uplynkData"]["sessionKey"]);
     EXPECT_TRUE(first["errors"]["errors"].empty());
 
-    // A locked video (and an unknown one) without a token the TV-provider service issued: refused.
+    // A locked video, the live channel a receiver asks for (and an unknown one) without a token the
+    // TV-provider service issued: refused.
     const nlohmann::json refusal = { { "errors", { { { "code", "1203" }, { "message", "Sign in with your TV provider to watch this video." } } } } };
-    for (const std::string video : { "QZVT1002", "QZVT9999" }) {
+    for (const std::string video : { "QZVT1002", "QMLIVE01", "QZVT9999" }) {
         const nlohmann::json locked = postJSON(Service::VideoPlatform, authorize, form + "&video_id=" + video, "application/x-www-form-urlencoded");
         EXPECT_EQ(locked, (nlohmann::json { { "errors", refusal } })) << video;
     }

@@ -351,6 +351,13 @@ void LocalServices::State::addVideoPlatformRoutes(httplib::Server& server)
     });
     server.Post("/vp2/ws-secure/entitlement/2020/authorize", [this, &catalogue, entitled](const httplib::Request& request, httplib::Response& response) {
         const std::string videoId = request.get_param_value("video_id");
+        // A receiver asks for the live channel by its asset id, with the channel's own token.
+        const nlohmann::json& channel = catalogueValue(catalogue.live(), "channel");
+        if (!videoId.empty() && videoId == catalogueText(channel, "id")) {
+            if (!entitled(request, &channel, videoId))
+                return replyJSON(response, { { "errors", lockedVideoErrors() } });
+            return replyJSON(response, authorizeReply(randomId("qmsession-"), nullptr));
+        }
         const CatalogueVideo* entry = catalogue.video(videoId);
         if (!entitled(request, entry ? &entry->video : nullptr, videoId))
             return replyJSON(response, { { "errors", lockedVideoErrors() } });
