@@ -21,6 +21,7 @@
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/WebAnalyticsClient.h"
 #include "platform/ui/AnimationEngine.h"
+#include "platform/ui/DisplayInput.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
@@ -339,6 +340,29 @@ TEST_F(HomeControllerTest, AReleaseAtTheTopSnapsNothingAndADragMovesTheRowsDampe
     controller->handlePanState(ui::GestureRecognizerState::Ended, { 100, 500 - 139 });
     loop.runFor(1);
     EXPECT_DOUBLE_EQ(list->contentOffset().y, 139);
+}
+
+// The desktop's wheel over the rows, as the window hands it on: each notch moves one whole row,
+// however slowly or quickly the notches come, and the rows rest on it.
+TEST_F(HomeControllerTest, EachNotchOfTheWheelMovesTheRowsOneRow)
+{
+    for (double apart : { 0.02, 0.06, 0.15, 1.0 }) {
+        SCOPED_TRACE(apart);
+        makeHome(12, false);
+        window->makeKeyAndVisible();
+        ui::DisplayInput input(1);
+        const auto list = controller->scrollView();
+        for (int notch = 1; notch <= 3; ++notch) {
+            EXPECT_TRUE(input.wheel({ 180, 500 }, 0, -1)); // toward the user
+            loop.runFor(apart);
+        }
+        loop.runFor(1);
+        EXPECT_DOUBLE_EQ(list->contentOffset().y, 3 * 139);
+        input.wheel({ 180, 500 }, 0, 1);
+        loop.runFor(apart);
+        loop.runFor(1);
+        EXPECT_DOUBLE_EQ(list->contentOffset().y, 2 * 139);
+    }
 }
 
 TEST_F(HomeControllerTest, SignInAnswersReachTheDelegateAndTheState)
