@@ -990,6 +990,11 @@ void CRVNHomeController::didClickOnCloseButton()
         m_headerView->tabletMenuCloseAnimation();
 }
 
+bool CRVNHomeController::answers(CRVNMenuControllerDelegate::Operation operation) const
+{
+    return operation != CRVNMenuControllerDelegate::Operation::didClickOnLeftButton;
+}
+
 void CRVNHomeController::didOpenMenu()
 {
     if (!isTablet() && m_phoneMenuContainer)

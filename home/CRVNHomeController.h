@@ -197,6 +197,11 @@ public:
     void didClickOnCloseButton() override;
     void didOpenMenu() override;
     void didCloseMenu() override;
+    // The tablet menu's own close button (its header's left button) is left to the menu, which
+    // closes itself; every other report is heard.
+    using CRVNHomeHeaderViewDelegate::answers;
+    using CRVNHomeHeroDelegate::answers;
+    bool answers(CRVNMenuControllerDelegate::Operation operation) const override;
 
     // CRVNProviderWatermarkViewDelegate
     void providerWatermarkButtonTappedWithId(const std::string& providerId) override;

@@ -365,6 +365,38 @@ TEST_F(HomeControllerTest, EachNotchOfTheWheelMovesTheRowsOneRow)
     }
 }
 
+// Clicks of the window's pointer on a tablet: the menu opened and closed from the header, then at
+// once or a little later a click on search opens search.
+TEST_F(HomeControllerTest, TheFirstClickAfterTheTabletMenuClosesReachesItsButton)
+{
+    for (const char* close : { "menuHeaderLeft", "menuBackFade" })
+    for (double after : { 0.1, 0.2, 1.0 }) {
+        SCOPED_TRACE(std::string(close) + " " + std::to_string(after));
+        makeHome(6, true);
+        window->makeKeyAndVisible();
+        loop.runFor(0.5);
+        ui::DisplayInput input(1);
+        auto click = [&](const char* identifier) {
+            auto view = ui::TestDriver::findViewWithAccessibilityIdentifier(identifier);
+            ASSERT_TRUE(view) << identifier;
+            const gfx::Point at = view->frameInWindow().center();
+            input.buttonPressed(at);
+            loop.runFor(0.08);
+            input.buttonReleased(at);
+        };
+        click("home-menu");
+        loop.runFor(1);
+        ASSERT_TRUE(controller->homeMenuController()->isMenuOn());
+        click(close);
+        loop.runFor(after);
+        EXPECT_FALSE(controller->homeMenuController()->isMenuOn());
+        delegate->calls.clear();
+        click("home-search");
+        loop.runFor(0.5);
+        EXPECT_EQ(delegate->calls, (std::vector<std::string> { "didClickOnSearch" }));
+    }
+}
+
 TEST_F(HomeControllerTest, SignInAnswersReachTheDelegateAndTheState)
 {
     makeHome(6, false);
