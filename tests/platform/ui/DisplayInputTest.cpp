@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DisplayInput.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
@@ -169,6 +170,33 @@ TEST_F(DisplayInputTest, TheWheelGoesToTheInnermostViewThatScrollsThatWayAndShif
     EXPECT_EQ(handled[0], (gfx::Point { 0, 2 }));
     EXPECT_EQ(scroll->contentOffset().y, 0);
     EXPECT_EQ(window->activeTouchCount(), 0u);
+}
+
+// Clicks in quick succession at one place (a double click, or two clicks on neighbouring views) each
+// reach their view's one-tap recognizer: none is lost to the run of taps they make.
+TEST_F(DisplayInputTest, EachOfQuickClicksAtOnePlaceIsATap)
+{
+    auto left = View::create({ 20, 450, 40, 40 });
+    auto right = View::create({ 62, 450, 40, 40 });
+    std::vector<std::string> taps;
+    for (const auto& [view, title] : { std::pair { left, "left" }, std::pair { right, "right" } }) {
+        view->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&taps, name = std::string(title)](GestureRecognizer& tap) {
+            if (tap.state() == GestureRecognizerState::Recognized)
+                taps.push_back(name);
+        }));
+        root->view()->addSubview(view);
+    }
+    auto click = [&](double x, double y) {
+        input.buttonPressed(px(x, y));
+        loop.runFor(0.05);
+        input.buttonReleased(px(x, y));
+        loop.runFor(0.1);
+    };
+    click(50, 470);
+    click(50, 470);
+    click(70, 470);
+    click(50, 470);
+    EXPECT_EQ(taps, (std::vector<std::string> { "left", "left", "right", "left" }));
 }
 
 TEST_F(DisplayInputTest, KeysGoToTheTextBeingEdited)
