@@ -346,9 +346,10 @@ TEST_F(HomeControllerTest, AReleaseAtTheTopSnapsNothingAndADragMovesTheRowsDampe
 // however slowly or quickly the notches come, and the rows rest on it.
 TEST_F(HomeControllerTest, EachNotchOfTheWheelMovesTheRowsOneRow)
 {
+    for (bool tablet : { false, true })
     for (double apart : { 0.02, 0.06, 0.15, 1.0 }) {
-        SCOPED_TRACE(apart);
-        makeHome(12, false);
+        SCOPED_TRACE(std::string(tablet ? "tablet " : "phone ") + std::to_string(apart));
+        makeHome(12, tablet);
         window->makeKeyAndVisible();
         ui::DisplayInput input(1);
         const auto list = controller->scrollView();
@@ -357,11 +358,14 @@ TEST_F(HomeControllerTest, EachNotchOfTheWheelMovesTheRowsOneRow)
             loop.runFor(apart);
         }
         loop.runFor(1);
-        EXPECT_DOUBLE_EQ(list->contentOffset().y, 3 * 139);
+        const double row = controller->homeHeroController()->homeFeedItemHeight();
+        EXPECT_DOUBLE_EQ(row, tablet ? row : 139);
+        ASSERT_GT(row, 0);
+        EXPECT_DOUBLE_EQ(list->contentOffset().y, 3 * row);
         input.wheel({ 180, 500 }, 0, 1);
         loop.runFor(apart);
         loop.runFor(1);
-        EXPECT_DOUBLE_EQ(list->contentOffset().y, 2 * 139);
+        EXPECT_DOUBLE_EQ(list->contentOffset().y, 2 * row);
     }
 }
 
