@@ -359,8 +359,9 @@ TEST_F(HomeControllerTest, EachNotchOfTheWheelMovesTheRowsOneRow)
         }
         loop.runFor(1);
         const double row = controller->homeHeroController()->homeFeedItemHeight();
-        EXPECT_DOUBLE_EQ(row, tablet ? row : 139);
         ASSERT_GT(row, 0);
+        if (!tablet)
+            EXPECT_DOUBLE_EQ(row, 139);
         EXPECT_DOUBLE_EQ(list->contentOffset().y, 3 * row);
         input.wheel({ 180, 500 }, 0, 1);
         loop.runFor(apart);
