@@ -169,6 +169,9 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
     std::optional<ScriptRunner> runner;
     if (options.scriptFile)
         runner.emplace(*trace, options.snapshotsDirectory.value_or("snapshots"), scriptName);
+    // In a window the snapshots are what the window shows, pixel for pixel.
+    if (runner && display)
+        runner->setSnapshotScale([&display] { return display->windowScale(); });
     // QUILLMERE_FRAME_LOG=FILE: once a second, a line of the frames the window drew and presented
     // so far ("SECONDS PRESENTED DRAWN", seconds on the steady clock), for measurements from outside.
     std::shared_ptr<fnd::Timer> frameLogTimer;

@@ -474,7 +474,7 @@ std::optional<std::string> ScriptRunner::writeSnapshot(const std::string& name)
     if (!window)
         return problem;
     std::string file = name + ".png";
-    auto image = ui::ViewRenderer::imageOfView(*window);
+    auto image = ui::ViewRenderer::imageOfView(*window, m_snapshotScale ? std::max(0.0, m_snapshotScale()) : 0.0);
     // What the screen shows: the shown windows above the key window (an alert view's own window)
     // drawn over it.
     std::vector<std::shared_ptr<ui::Window>> above;

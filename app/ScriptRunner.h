@@ -24,7 +24,8 @@
 //   orientation portrait|landscape-left|landscape-right
 //                                       the viewer turns the device; once the interface has
 //                                       settled, an "orientation" event tells where it stands
-//   snapshot NAME                       the key window as NAME.png in the snapshots folder
+//   snapshot NAME                       the key window as NAME.png in the snapshots folder (in a window,
+//                                       at the window's scale, as it shows it)
 //   dump NAME                           the key window's view tree as NAME.json there
 //   quit                                ends the run
 // TARGET is an accessibility identifier, or a view's visible text in double quotes. Words are
@@ -45,6 +46,7 @@
 #include "platform/foundation/Error.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -97,6 +99,9 @@ public:
     // Ends the run from outside the script (the window was closed): a wait under way returns, and
     // no further line runs. The outcome is a normal end.
     void stop() { m_quit = true; }
+    // Snapshots are drawn at the scale this answers (pixels per point, when > 0), else at the
+    // screen's: a run in a window takes them at the window's scale, as the window shows them.
+    void setSnapshotScale(std::function<double()> scale) { m_snapshotScale = std::move(scale); }
 
 private:
     // An error message, or nothing when the command did its work.
@@ -117,6 +122,7 @@ private:
     size_t m_previousCommandStart = 0;
     std::unordered_set<size_t> m_matched; // the trace entries wait-for commands matched
     bool m_quit = false;
+    std::function<double()> m_snapshotScale;
 };
 
 } // namespace quillmere

@@ -185,6 +185,10 @@ void CRVNHomeController::loadContent()
     });
     m_scrollRecognizer->setCancelsTouchesInView(false);
     m_contentView->addGestureRecognizer(m_scrollRecognizer);
+    m_contentView->setWheelHandler([weak](gfx::Point notches) {
+        auto controller = weak.lock();
+        return controller && controller->wheelTurned(notches.y);
+    });
 
     auto& center = fnd::NotificationCenter::defaultCenter();
     auto onSignedOut = [weak](const fnd::Notification&) {
@@ -508,6 +512,21 @@ void CRVNHomeController::handlePanState(ui::GestureRecognizerState state, gfx::P
     default:
         break;
     }
+}
+
+bool CRVNHomeController::wheelTurned(double notches)
+{
+    if (!m_scrollView || notches == 0 || (m_homeMenuController && m_homeMenuController->isMenuOn()))
+        return false;
+    // The snap of the notch before, still running, ends on its row: this one goes a row further.
+    m_homeHeroController->finishSnap(*m_scrollView);
+    // A swipe of a few points made at once: the rows snap a whole row on, or back.
+    const gfx::Point from = m_contentView->bounds().center();
+    const gfx::Point to { from.x, from.y + (notches > 0 ? -kWheelSwipeDistance : kWheelSwipeDistance) };
+    handlePanState(ui::GestureRecognizerState::Began, from);
+    handlePanState(ui::GestureRecognizerState::Changed, to);
+    handlePanState(ui::GestureRecognizerState::Ended, to);
+    return true;
 }
 
 bool CRVNHomeController::isDragASwipe() const
@@ -969,6 +988,11 @@ void CRVNHomeController::didClickOnCloseButton()
 {
     if (isTablet() && m_headerView)
         m_headerView->tabletMenuCloseAnimation();
+}
+
+bool CRVNHomeController::answers(CRVNMenuControllerDelegate::Operation operation) const
+{
+    return operation != CRVNMenuControllerDelegate::Operation::didClickOnLeftButton;
 }
 
 void CRVNHomeController::didOpenMenu()

@@ -97,6 +97,8 @@ public:
     static constexpr double kRubberBandShare = 0.1;
     static constexpr double kBounceDuration = 0.15;
     static constexpr double kSwipeDuration = 0.16;
+    // The swipe a notch of a desktop's wheel makes over the rows, in points.
+    static constexpr double kWheelSwipeDistance = 4;
     static constexpr float kMenuDragThresholdShare = 0.75f;
     static constexpr std::string_view kBounceAnimationKey = "bounceAnimation";
     // The search tap's custom event and the pages it is tracked on.
@@ -195,6 +197,11 @@ public:
     void didClickOnCloseButton() override;
     void didOpenMenu() override;
     void didCloseMenu() override;
+    // The tablet menu's own close button (its header's left button) is left to the menu, which
+    // closes itself; every other report is heard.
+    using CRVNHomeHeaderViewDelegate::answers;
+    using CRVNHomeHeroDelegate::answers;
+    bool answers(CRVNMenuControllerDelegate::Operation operation) const override;
 
     // CRVNProviderWatermarkViewDelegate
     void providerWatermarkButtonTappedWithId(const std::string& providerId) override;
@@ -202,6 +209,9 @@ public:
     // The pan that drives the rows.
     void handlePan(ui::PanGestureRecognizer& recognizer);
     void handlePanState(ui::GestureRecognizerState state, gfx::Point location);
+    // A desktop's wheel over the rows: each notch moves one row, as a quick swipe does (positive
+    // toward the next row). Answers whether the rows took it.
+    bool wheelTurned(double notches);
     bool isDragASwipe() const;
     bool checkIfNextFeedIsNotTheLastFeedView() const;
     void animateScrollViewIfNeeded();

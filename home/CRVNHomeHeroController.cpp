@@ -207,6 +207,17 @@ void CRVNHomeHeroController::animateScrollToFeedItemIndex(ui::ScrollView& scroll
     ui::AnimationEngine::shared().addAnimation(scroll, m_scrollAnimation, std::string(kBounceAnimationKey));
 }
 
+void CRVNHomeHeroController::finishSnap(ui::ScrollView& scrollView)
+{
+    auto& engine = ui::AnimationEngine::shared();
+    auto snap = engine.animationForKey(&scrollView, kBounceAnimationKey);
+    if (!snap || snap->toValue().isEmpty())
+        return;
+    const double to = snap->toValue().toDouble();
+    engine.removeAnimation(&scrollView, kBounceAnimationKey);
+    scrollView.setContentOffset({ scrollView.contentOffset().x, to });
+}
+
 void CRVNHomeHeroController::didSelectHeroView(CRVNHomeHeroView& heroView)
 {
     auto delegate = m_delegate.lock();

@@ -98,6 +98,8 @@ public:
     void animateScroll(ui::ScrollView& scrollView, CRVNHomeScrollDirection direction);
     // Snaps to the row; the caller keeps it within the list.
     void animateScrollToFeedItemIndex(ui::ScrollView& scrollView, int index);
+    // A snap still running ends at once on its row (one more row asked for goes on from there).
+    void finishSnap(ui::ScrollView& scrollView);
 
     // From the hero area.
     void didSelectHeroView(CRVNHomeHeroView& heroView) override;

@@ -7,14 +7,9 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
-
-DisplayInput::~DisplayInput()
-{
-    if (m_wheelEnd)
-        m_wheelEnd->cancel();
-}
 
 std::optional<DisplayInput::Finger> DisplayInput::putDown(gfx::Point points)
 {
@@ -26,7 +21,6 @@ std::optional<DisplayInput::Finger> DisplayInput::putDown(gfx::Point points)
 
 void DisplayInput::buttonPressed(gfx::Point pixels)
 {
-    endWheel();
     if (m_press) // a press without its release (the release went elsewhere): the old finger lifts
         m_press->window->endTouch(m_press->touch, m_press->at);
     m_press = putDown(toPoints(pixels));
@@ -56,48 +50,27 @@ void DisplayInput::buttonReleased(gfx::Point pixels)
     finger.window->endTouch(finger.touch, points);
 }
 
-void DisplayInput::wheel(gfx::Point pixels, double right, double up)
+bool DisplayInput::wheel(gfx::Point pixels, double right, double up, bool sideways)
 {
-    if (m_press || (right == 0 && up == 0))
-        return;
-    // The content follows the wheel: turning it away from the user shows what is above, as a
-    // finger moving down would.
-    gfx::Point step { -right * kWheelStep, up * kWheelStep };
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!m_wheel) {
-            m_wheel = putDown(toPoints(pixels));
-            if (!m_wheel)
-                return;
-        }
-        gfx::Rect bounds = m_wheel->window->bounds();
-        gfx::Point to { std::clamp(m_wheel->at.x + step.x, bounds.minX(), bounds.maxX() - 1),
-            std::clamp(m_wheel->at.y + step.y, bounds.minY(), bounds.maxY() - 1) };
-        if (to != m_wheel->at) {
-            m_wheel->at = to;
-            m_wheel->window->moveTouch(m_wheel->touch, to);
+    if (m_press)
+        return false;
+    if (sideways && right == 0)
+        std::swap(right, up), right = -right;
+    if (right == 0 && up == 0)
+        return false;
+    const gfx::Point points = toPoints(pixels);
+    auto window = TestDriver::windowAtPoint(points);
+    if (!window)
+        return false;
+    // Turning the wheel away from the user shows what is above.
+    const gfx::Point notches { right, -up };
+    for (auto view = window->hitTest(points); view; view = view->superview()) {
+        if (view->wheelTurned(notches))
+            return true;
+        if (view.get() == window.get())
             break;
-        }
-        // The finger reached the window's edge: it lifts and goes down again under the pointer.
-        endWheel();
     }
-    if (m_wheelEnd)
-        m_wheelEnd->cancel();
-    m_wheelEnd = fnd::RunLoop::main().postAfter(fnd::fromSeconds(kWheelPause), [this] { endWheel(); });
-}
-
-void DisplayInput::endWheel()
-{
-    if (m_wheelEnd) {
-        m_wheelEnd->cancel();
-        m_wheelEnd.reset();
-    }
-    if (!m_wheel)
-        return;
-    auto finger = std::move(*m_wheel);
-    m_wheel.reset();
-    // Resting in place before lifting: no fling.
-    finger.window->moveTouch(finger.touch, finger.at);
-    finger.window->endTouch(finger.touch, finger.at);
+    return false;
 }
 
 void DisplayInput::textTyped(std::string_view utf8)

@@ -2,9 +2,9 @@
 // test driver's gestures (hit testing, recognizers, controls):
 //   - the left button held down is one finger: press, drag and release begin, move and end a touch
 //     where the pointer is (points are the window's pixels divided by the screen's scale);
-//   - the wheel pans the scroll view under the pointer: a finger goes down there, each notch moves
-//     it kWheelStep points (the content follows the wheel), and it lifts kWheelPause seconds after
-//     the last notch, still, so the content stops where the wheel left it;
+//   - each notch of the wheel goes to the view under the pointer and up through its superviews to
+//     the first that takes it (View::wheelTurned): a scroll view moves its content at once, however
+//     slowly or quickly the notches come; no finger goes down, so no gesture is started or lost;
 //   - typed characters, backspace and return go to the first responder when it edits text (a text
 //     field or a text view), as the on-screen keyboard would send them;
 //   - losing the window's focus resigns the application's active state, regaining it restores it.
@@ -26,12 +26,9 @@ enum class DisplayKey { Backspace, Return };
 
 class DisplayInput {
 public:
-    static constexpr double kWheelStep = 40;
-    static constexpr double kWheelPause = 0.2;
-
     // `scale`: pixels per point of the window showing the screen.
     explicit DisplayInput(double scale) : m_scale(scale) {}
-    ~DisplayInput();
+    ~DisplayInput() = default;
     DisplayInput(const DisplayInput&) = delete;
     DisplayInput& operator=(const DisplayInput&) = delete;
 
@@ -42,8 +39,10 @@ public:
     void pointerMoved(gfx::Point pixels);
     void buttonReleased(gfx::Point pixels);
     // Wheel notches as SDL reports them: positive `up` is the wheel turned away from the user (the
-    // page scrolls up: what is above comes into view), positive `right` scrolls to the right.
-    void wheel(gfx::Point pixels, double right, double up);
+    // page scrolls up: what is above comes into view), positive `right` scrolls to the right. With
+    // `sideways` (Shift held) a wheel that only turns up and down scrolls across: toward the user
+    // scrolls to the right. Answers whether a view took the notches.
+    bool wheel(gfx::Point pixels, double right, double up, bool sideways = false);
 
     void textTyped(std::string_view utf8);
     void keyPressed(DisplayKey key);
@@ -61,12 +60,9 @@ private:
 
     gfx::Point toPoints(gfx::Point pixels) const { return { pixels.x / m_scale, pixels.y / m_scale }; }
     std::optional<Finger> putDown(gfx::Point points);
-    void endWheel();
 
     double m_scale;
     std::optional<Finger> m_press;
-    std::optional<Finger> m_wheel;
-    std::shared_ptr<fnd::DelayedCall> m_wheelEnd;
     bool m_resignedForFocus = false;
 };
 

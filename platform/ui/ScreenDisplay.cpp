@@ -323,6 +323,7 @@ void ScreenDisplay::handleEvent(const void* raw)
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
             m_input.focusChanged(true);
         } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            m_shiftKeys = 0; // released elsewhere, as far as the window knows
             m_input.focusChanged(false);
         } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && m_shownValid) {
             SDL_UpdateWindowSurface(sdlWindow(m_window));
@@ -341,17 +342,30 @@ void ScreenDisplay::handleEvent(const void* raw)
             m_input.buttonReleased(point(event.button.x, event.button.y));
         break;
     case SDL_MOUSEWHEEL: {
+        // Where the pointer was when the wheel turned.
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+        const int x = event.wheel.mouseX, y = event.wheel.mouseY;
+#else
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
+#endif
         double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-        m_input.wheel(point(x, y), flip * event.wheel.preciseX, flip * event.wheel.preciseY);
+        // Shift with the wheel scrolls across, as on a desktop.
+        const bool sideways = m_shiftKeys != 0 || (SDL_GetModState() & KMOD_SHIFT) != 0;
+        m_input.wheel(point(x, y), flip * event.wheel.preciseX, flip * event.wheel.preciseY, sideways);
         break;
     }
     case SDL_TEXTINPUT:
         m_input.textTyped(event.text.text);
         break;
+    case SDL_KEYUP:
+        if (event.key.keysym.sym == SDLK_LSHIFT || event.key.keysym.sym == SDLK_RSHIFT)
+            m_shiftKeys &= ~(event.key.keysym.sym == SDLK_LSHIFT ? 1u : 2u);
+        break;
     case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_BACKSPACE)
+        if (event.key.keysym.sym == SDLK_LSHIFT || event.key.keysym.sym == SDLK_RSHIFT)
+            m_shiftKeys |= event.key.keysym.sym == SDLK_LSHIFT ? 1u : 2u;
+        else if (event.key.keysym.sym == SDLK_BACKSPACE)
             m_input.keyPressed(DisplayKey::Backspace);
         else if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER)
             m_input.keyPressed(DisplayKey::Return);

@@ -136,6 +136,7 @@ private:
     int m_pixelWidth = 0;
     int m_pixelHeight = 0;
     DisplayInput m_input;
+    unsigned m_shiftKeys = 0; // the shift keys held, as the window's key events tell: 1 left, 2 right
     std::function<void()> m_closeHandler;
     bool m_closeReported = false;
     std::vector<std::weak_ptr<FrameSource>> m_sources;

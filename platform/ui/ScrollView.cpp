@@ -306,10 +306,6 @@ void ScrollView::handlePan(GestureRecognizer&)
     gfx::Point translation = m_pan->translationInView(nullptr);
     switch (m_pan->state()) {
     case GestureRecognizerState::Began: {
-        stopScrolling();
-        m_dragStartOffset = contentOffset();
-        m_tracking = true;
-        m_dragging = true;
         m_lockedHorizontal = m_lockedVertical = false;
         if (m_directionalLockEnabled) {
             m_lockedHorizontal = std::abs(translation.x) >= std::abs(translation.y);
@@ -317,9 +313,7 @@ void ScrollView::handlePan(GestureRecognizer&)
         }
         // The content follows the finger from here on, not from where it came down.
         m_pan->setTranslation({ 0, 0 }, nullptr);
-        dismissKeyboardIfNeeded();
-        if (auto delegate = m_delegate.lock())
-            delegate->scrollViewWillBeginDragging(*this);
+        beginDragging();
         break;
     }
     case GestureRecognizerState::Changed: {
@@ -341,30 +335,79 @@ void ScrollView::handlePan(GestureRecognizer&)
             if (canScrollVertically() && !m_lockedHorizontal)
                 velocity.y = -fingerVelocity.y;
         }
-        m_tracking = false;
-        gfx::Point offset = contentOffset();
-        gfx::Point target = restingOffsetForRelease(offset, velocity);
-        if (auto delegate = m_delegate.lock()) {
-            delegate->scrollViewWillEndDragging(*this, velocity, target);
-        }
-        m_dragging = false;
-        bool willDecelerate = target != offset;
-        if (auto delegate = m_delegate.lock())
-            delegate->scrollViewDidEndDragging(*this, willDecelerate);
-        if (!willDecelerate)
-            break;
-        if (auto delegate = m_delegate.lock())
-            delegate->scrollViewWillBeginDecelerating(*this);
-        bool backToEdge = clampedOffset(offset) != offset;
-        double rate = (m_pagingEnabled || backToEdge) ? kSnapRate : -1000 * std::log(std::clamp(m_decelerationRate, 0.5, 0.9999));
-        double distance = std::max(std::abs(target.x - offset.x), std::abs(target.y - offset.y));
-        double duration = distance > kRestDistance ? std::log(distance / kRestDistance) / rate : 0;
-        startMotion(target, std::max(duration, kFrameInterval), rate, /*decelerating=*/true);
+        endDragging(velocity);
         break;
     }
     default:
         break;
     }
+}
+
+void ScrollView::beginDragging()
+{
+    stopScrolling();
+    m_dragStartOffset = contentOffset();
+    m_tracking = true;
+    m_dragging = true;
+    dismissKeyboardIfNeeded();
+    if (auto delegate = m_delegate.lock())
+        delegate->scrollViewWillBeginDragging(*this);
+}
+
+void ScrollView::endDragging(gfx::Point velocity)
+{
+    m_tracking = false;
+    gfx::Point offset = contentOffset();
+    gfx::Point target = restingOffsetForRelease(offset, velocity);
+    if (auto delegate = m_delegate.lock())
+        delegate->scrollViewWillEndDragging(*this, velocity, target);
+    m_dragging = false;
+    bool willDecelerate = target != offset;
+    if (auto delegate = m_delegate.lock())
+        delegate->scrollViewDidEndDragging(*this, willDecelerate);
+    if (!willDecelerate)
+        return;
+    if (auto delegate = m_delegate.lock())
+        delegate->scrollViewWillBeginDecelerating(*this);
+    bool backToEdge = clampedOffset(offset) != offset;
+    double rate = (m_pagingEnabled || backToEdge) ? kSnapRate : -1000 * std::log(std::clamp(m_decelerationRate, 0.5, 0.9999));
+    double distance = std::max(std::abs(target.x - offset.x), std::abs(target.y - offset.y));
+    double duration = distance > kRestDistance ? std::log(distance / kRestDistance) / rate : 0;
+    startMotion(target, std::max(duration, kFrameInterval), rate, /*decelerating=*/true);
+}
+
+bool ScrollView::wheelTurned(gfx::Point notches)
+{
+    if (View::wheelTurned(notches))
+        return true;
+    if (!m_scrollEnabled || m_dragging || m_zooming)
+        return false;
+    const bool horizontal = canScrollHorizontally() && notches.x != 0;
+    const bool vertical = canScrollVertically() && notches.y != 0;
+    if (!horizontal && !vertical)
+        return false;
+    // Notches coming faster than a page's snap or a fling settles build on where it was heading.
+    gfx::Point from = contentOffset();
+    if (m_motion)
+        from = clampedOffset(m_motion->to);
+    gfx::Point step { horizontal ? notches.x * kWheelStep : 0, vertical ? notches.y * kWheelStep : 0 };
+    gfx::Point velocity;
+    if (m_pagingEnabled) {
+        // A page at a time: a short move and a fling's release carry the content on to the next.
+        const gfx::Size page = bounds().size;
+        auto toward = [](double value) { return value > 0 ? 1.0 : value < 0 ? -1.0 : 0.0; };
+        step = { toward(step.x) * std::min(1.0, page.width / 4), toward(step.y) * std::min(1.0, page.height / 4) };
+        velocity = { toward(step.x) * 2 * kPagingFlingVelocity, toward(step.y) * 2 * kPagingFlingVelocity };
+    }
+    const gfx::Point to = clampedOffset({ from.x + step.x, from.y + step.y });
+    if (to == clampedOffset(contentOffset()) && !m_motion)
+        return false; // at the edge already: the views around may scroll
+    stopScrolling();
+    applyContentOffset(from);
+    beginDragging();
+    applyContentOffset(to);
+    endDragging(velocity);
+    return true;
 }
 
 void ScrollView::setZoomScale(double scale, bool /*animated*/)

@@ -135,6 +135,16 @@ public:
     bool bouncesZoom() const { return m_bouncesZoom; }
     void setBouncesZoom(bool bounces) { m_bouncesZoom = bounces; }
 
+    // How far one notch of a desktop's wheel moves the content, in points.
+    static constexpr double kWheelStep = 48;
+    // A notch moves the content at once, kWheelStep points along the axes the content scrolls on
+    // (a paging view: to the next page), to the edge and no further, as a drag that ends at rest
+    // would: the delegate hears WillBeginDragging, DidScroll, WillEndDragging (velocity 0 but a
+    // page's fling), DidEndDragging, and a deceleration when it moved the target. A notch along an
+    // axis the view does not scroll, or past an edge it already rests at, is left to the views
+    // around. A wheel handler set on the view takes the notches first.
+    bool wheelTurned(gfx::Point notches) override;
+
     // The recognizer that drags the content; screens may add their own conditions to it.
     const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return m_pan; }
 
@@ -161,6 +171,9 @@ private:
 
     void setupPan();
     void handlePan(GestureRecognizer& recognizer);
+    void beginDragging();
+    // The drag ends with the content moving at `velocity` (points per second).
+    void endDragging(gfx::Point velocity);
     void applyContentOffset(gfx::Point offset);
     void startMotion(gfx::Point to, double duration, double rate, bool decelerating);
     void stepMotion();

@@ -1,5 +1,6 @@
 #include "platform/ui/TapGestureRecognizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -35,10 +36,12 @@ void TapGestureRecognizer::touchesEnded(const TouchSet& touches)
         setState(GestureRecognizerState::Failed);
         return;
     }
-    if (touches.front()->tapCount() == m_tapsRequired)
+    // Quick taps at one place count on (the touch's tap count); each run of the required number
+    // completes the gesture: a one-tap recognizer takes every click of a quick double click, a
+    // double-tap one every second tap.
+    const int taps = std::max(1, touches.front()->tapCount());
+    if ((taps - 1) % m_tapsRequired + 1 == m_tapsRequired)
         setState(GestureRecognizerState::Recognized);
-    else if (touches.front()->tapCount() > m_tapsRequired)
-        setState(GestureRecognizerState::Failed);
     // Fewer taps than required: still possible (the next tap may complete it); the touch delivery
     // fails it when the sequence ends.
 }

@@ -226,6 +226,13 @@ void View::attachToSuperview(std::shared_ptr<View> view, size_t index)
     index = std::min(index, m_subviews.size());
     m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(index), view);
     view->m_superview = weak_from_this();
+    // Subviews a view added while it was being made (before any shared pointer to it existed)
+    // could not point back to it: they do from here, or points and frames converted through them
+    // would leave out every place above (a page's taps 44 points off under a bar).
+    for (auto& child : view->m_subviews) {
+        if (child->m_superview.expired())
+            child->m_superview = view;
+    }
     if (oldWindow != newWindow)
         view->moveToWindow(oldWindow, newWindow);
     view->didMoveToSuperview();

@@ -18,6 +18,7 @@
 #include "platform/ui/Responder.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -242,6 +243,15 @@ public:
     // Asked before a recognizer leaves the possible state; false makes it fail.
     virtual bool gestureRecognizerShouldBegin(GestureRecognizer& /*recognizer*/) { return true; }
 
+    // A desktop's wheel turned over the view: `notches` along each axis, positive y toward the
+    // user (what is below comes into view), positive x to the right. Answers whether the view took
+    // it; the wheel goes from the view under the pointer up through its superviews to the first
+    // that takes it. A view takes it through its wheel handler when it has one (a screen that moves
+    // its content its own way), else as its kind does (a scroll view scrolls).
+    using WheelHandler = std::function<bool(gfx::Point notches)>;
+    void setWheelHandler(WheelHandler handler) { m_wheelHandler = std::move(handler); }
+    virtual bool wheelTurned(gfx::Point notches) { return m_wheelHandler && m_wheelHandler(notches); }
+
     Responder* nextResponder() const override;
 
     // Whether the view and all its ancestors are shown (not hidden, alpha above 0.01) and it is in a window.
@@ -274,6 +284,7 @@ private:
     std::weak_ptr<ViewController> m_viewController;
     std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;
     std::vector<std::shared_ptr<LayoutConstraint>> m_constraints;
+    WheelHandler m_wheelHandler;
     float m_contentHugging[2] = { 250, 250 };
     float m_compressionResistance[2] = { 750, 750 };
     Window* m_window = nullptr; // set on the whole subtree while it is in a window

@@ -117,4 +117,18 @@ TEST(RunnerWindowTest, AChosenScaleWhoseWindowDoesNotFitTheDisplayIsKeptAndSaidO
     EXPECT_EQ(small.errors, "");
 }
 
+// In a window a snapshot is what the window shows, pixel for pixel, whatever scale the display
+// allows it (here the phone at 1 and at 2 pixels per point).
+TEST(RunnerWindowTest, SnapshotsAreTakenAtTheWindowsScale)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (auto [scale, size] : { std::pair { 1.0, R"("height":667,"name":"start","width":375)" },
+             std::pair { 2.0, R"("height":1334,"name":"start","width":750)" } }) {
+        auto run = runInWindow("snapshot start\nquit\n", scale);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(run.trace.find(size), std::string::npos) << scale << ": " << run.trace;
+    }
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 #include "platform/sdk/SdkCallRecorder.h"
 #include "platform/sdk/WebAnalyticsClient.h"
 #include "platform/ui/AnimationEngine.h"
+#include "platform/ui/DisplayInput.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
@@ -339,6 +340,66 @@ TEST_F(HomeControllerTest, AReleaseAtTheTopSnapsNothingAndADragMovesTheRowsDampe
     controller->handlePanState(ui::GestureRecognizerState::Ended, { 100, 500 - 139 });
     loop.runFor(1);
     EXPECT_DOUBLE_EQ(list->contentOffset().y, 139);
+}
+
+// The desktop's wheel over the rows, as the window hands it on: each notch moves one whole row,
+// however slowly or quickly the notches come, and the rows rest on it.
+TEST_F(HomeControllerTest, EachNotchOfTheWheelMovesTheRowsOneRow)
+{
+    for (bool tablet : { false, true })
+    for (double apart : { 0.02, 0.06, 0.15, 1.0 }) {
+        SCOPED_TRACE(std::string(tablet ? "tablet " : "phone ") + std::to_string(apart));
+        makeHome(12, tablet);
+        window->makeKeyAndVisible();
+        ui::DisplayInput input(1);
+        const auto list = controller->scrollView();
+        for (int notch = 1; notch <= 3; ++notch) {
+            EXPECT_TRUE(input.wheel({ 180, 500 }, 0, -1)); // toward the user
+            loop.runFor(apart);
+        }
+        loop.runFor(1);
+        const double row = controller->homeHeroController()->homeFeedItemHeight();
+        ASSERT_GT(row, 0);
+        if (!tablet)
+            EXPECT_DOUBLE_EQ(row, 139);
+        EXPECT_DOUBLE_EQ(list->contentOffset().y, 3 * row);
+        input.wheel({ 180, 500 }, 0, 1);
+        loop.runFor(apart);
+        loop.runFor(1);
+        EXPECT_DOUBLE_EQ(list->contentOffset().y, 2 * row);
+    }
+}
+
+// Clicks of the window's pointer on a tablet: the menu opened and closed from the header, then at
+// once or a little later a click on search opens search.
+TEST_F(HomeControllerTest, TheFirstClickAfterTheTabletMenuClosesReachesItsButton)
+{
+    for (const char* close : { "menuHeaderLeft", "menuBackFade" })
+    for (double after : { 0.1, 0.2, 1.0 }) {
+        SCOPED_TRACE(std::string(close) + " " + std::to_string(after));
+        makeHome(6, true);
+        window->makeKeyAndVisible();
+        loop.runFor(0.5);
+        ui::DisplayInput input(1);
+        auto click = [&](const char* identifier) {
+            auto view = ui::TestDriver::findViewWithAccessibilityIdentifier(identifier);
+            ASSERT_TRUE(view) << identifier;
+            const gfx::Point at = view->frameInWindow().center();
+            input.buttonPressed(at);
+            loop.runFor(0.08);
+            input.buttonReleased(at);
+        };
+        click("home-menu");
+        loop.runFor(1);
+        ASSERT_TRUE(controller->homeMenuController()->isMenuOn());
+        click(close);
+        loop.runFor(after);
+        EXPECT_FALSE(controller->homeMenuController()->isMenuOn());
+        delegate->calls.clear();
+        click("home-search");
+        loop.runFor(0.5);
+        EXPECT_EQ(delegate->calls, (std::vector<std::string> { "didClickOnSearch" }));
+    }
 }
 
 TEST_F(HomeControllerTest, SignInAnswersReachTheDelegateAndTheState)

@@ -3,6 +3,7 @@
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/net/URLError.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DisplayInput.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewRenderer.h"
@@ -273,6 +274,49 @@ TEST_F(WebViewControllerTest, SnapshotsOfALocalPage)
         // The bar hides 1.0 s after the load: drawn while it is still full, and the animations done.
         loop.runFor(0.5);
         qmtest::expectMatchesReferenceSnapshot(*ui::ViewRenderer::imageOfView(*window, 1), reference);
+    }
+}
+
+// A click of the window's pointer on a link follows the link drawn under it: the two links lie one
+// over the other, each in a colour of its own, and each is clicked in the middle of where the window
+// shows it.
+TEST_F(WebViewControllerTest, AClickOfThePointerFollowsTheLinkDrawnUnderIt)
+{
+    server.reply("GET", "/provider", qmtest::TestHttpReply::text(
+        "<html><body style=\"margin: 0\">"
+        "<a href=\"/help?signin\" style=\"display: block; height: 40px; background: #ff0000\">Sign in</a>"
+        "<a href=\"/help?cancel\" style=\"display: block; height: 40px; background: #0000ff\">Cancel</a>"
+        "</body></html>", "text/html"));
+    for (auto idiom : { fnd::UserInterfaceIdiom::Phone, fnd::UserInterfaceIdiom::Pad }) {
+        for (const auto& [colour, query] : { std::pair { gfx::Color::rgba(1, 0, 0), "signin" }, std::pair { gfx::Color::rgba(0, 0, 1), "cancel" } }) {
+            SCOPED_TRACE(query);
+            browser = CRVNWebViewController::create();
+            browser->setDelegate(delegate);
+            browser->loadURL(server.url("/provider"));
+            show(idiom);
+            settle();
+            loop.runFor(0.5);
+            // Where the window shows the link: the rows of its colour at the page's left.
+            auto image = ui::ViewRenderer::imageOfView(*window, 1);
+            int first = -1, last = -1;
+            for (int y = 0; y < image->pixelHeight(); ++y) {
+                const gfx::Color seen = image->pixelAt(200, y);
+                if (std::abs(seen.red - colour.red) < 0.05 && std::abs(seen.green - colour.green) < 0.05 && std::abs(seen.blue - colour.blue) < 0.05) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+            }
+            ASSERT_GE(first, 0) << "the link is not drawn";
+            ui::DisplayInput pointer(1);
+            const gfx::Point middle { 200, (first + last + 1) / 2.0 };
+            pointer.buttonPressed(middle);
+            loop.runFor(0.1);
+            pointer.buttonReleased(middle);
+            settle();
+            EXPECT_EQ(browser->webView()->currentURL(), server.url(std::string("/help?") + query));
+            window.reset();
+            ui::Application::sharedApplication().reset();
+        }
     }
 }
 

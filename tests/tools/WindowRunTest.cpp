@@ -277,6 +277,14 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
     ASSERT_TRUE(underAlert.ok());
     auto withAlert = gfx::Image::imageWithContentsOfFile(folder / "shots" / "alert.png");
     ASSERT_TRUE(withAlert.ok());
+    // The runner takes its snapshots at the window's scale, whatever the display lets it be.
+    {
+        auto first = screenshot();
+        ASSERT_TRUE(first) << "no screenshot of the window (xwd)";
+        ASSERT_TRUE(first->width == withAlert.value()->pixelWidth() && first->height == withAlert.value()->pixelHeight())
+            << "the window is " << first->width << " x " << first->height << " pixels and the runner's snapshot "
+            << withAlert.value()->pixelWidth() << " x " << withAlert.value()->pixelHeight() << ": they are compared pixel for pixel";
+    }
     // On a busy machine the window may still be a frame or two behind the runner's snapshot.
     std::optional<Screenshot> shot;
     double alertShown = 1;
@@ -287,7 +295,8 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
         ASSERT_TRUE(shot);
         alertShown = compare(*shot, *withAlert.value()).share;
     }
-    ASSERT_LT(alertShown, 0.002) << "the window does not show the alert the runner's snapshot shows";
+    ASSERT_LT(alertShown, 0.002) << "the window does not show the alert the runner's snapshot shows: " << alertShown * 100
+                                 << "% of its pixels differ";
     auto alert = compare(*shot, *underAlert.value(), true);
     ASSERT_GT(alert.share, 0.005);
     ASSERT_LT(alert.share, 0.25);

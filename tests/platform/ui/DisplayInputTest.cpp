@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DisplayInput.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
@@ -90,38 +91,112 @@ TEST_F(DisplayInputTest, TheLeftButtonIsOneFingerAtThePointUnderThePointer)
     EXPECT_EQ(window->activeTouchCount(), 0u);
 }
 
-TEST_F(DisplayInputTest, TheWheelPansTheScrollViewUnderThePointerAndStopsWhereItLeftIt)
+TEST_F(DisplayInputTest, EachNotchOfTheWheelScrollsTheViewUnderThePointerAtOnceHoweverSlowlyItTurns)
 {
-    // Three notches toward the user scroll down the page; the finger lifts after a pause, still.
-    for (int notch = 0; notch < 3; ++notch) {
-        input.wheel(px(180, 250), 0, -1);
-        loop.runFor(0.05);
+    // Notches toward the user scroll down the page, a step each, at once, slow or quick.
+    for (double apart : { 0.02, 0.06, 0.15, 1.0 }) {
+        scroll->setContentOffset({ 0, 0 });
+        for (int notch = 1; notch <= 4; ++notch) {
+            EXPECT_TRUE(input.wheel(px(180, 250), 0, -1));
+            EXPECT_EQ(scroll->contentOffset().y, notch * ScrollView::kWheelStep) << apart << " s apart";
+            loop.runFor(apart);
+        }
+        loop.runFor(1);
+        EXPECT_EQ(scroll->contentOffset().y, 4 * ScrollView::kWheelStep) << apart << " s apart";
     }
-    EXPECT_GT(scroll->contentOffset().y, 0);
-    loop.runFor(DisplayInput::kWheelPause + 1);
     EXPECT_EQ(window->activeTouchCount(), 0u);
-    const double rested = scroll->contentOffset().y;
-    EXPECT_NEAR(rested, 3 * DisplayInput::kWheelStep, DisplayInput::kWheelStep); // less the pan's hysteresis
-    loop.runFor(1);
-    EXPECT_EQ(scroll->contentOffset().y, rested);
 
-    // Turned the other way, the page comes back to its top and no further.
-    for (int notch = 0; notch < 20; ++notch) {
+    // Turned the other way, the page comes back to its top and no further; a notch there is taken
+    // by no view.
+    for (int notch = 0; notch < 4; ++notch)
         input.wheel(px(180, 250), 0, 1);
-        loop.runFor(0.02);
-    }
-    loop.runFor(DisplayInput::kWheelPause + 1);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    EXPECT_FALSE(input.wheel(px(180, 250), 0, 1));
+    // A notch beside the scroll view scrolls nothing; a button still answers a click at once.
+    EXPECT_FALSE(input.wheel(px(180, 42), 0, -1));
+    input.buttonPressed(px(70, 42));
+    input.buttonReleased(px(70, 42));
+    EXPECT_EQ(buttonTaps, 1);
+}
+
+TEST_F(DisplayInputTest, TheWheelGoesToTheInnermostViewThatScrollsThatWayAndShiftTurnsItSideways)
+{
+    // A row that scrolls across inside the list, as the player grid's rows do.
+    auto row = ScrollView::create({ 0, 20, 375, 100 });
+    row->setContentSize({ 1500, 100 });
+    scroll->addSubview(row);
+    // A paging strip further down.
+    auto pages = ScrollView::create({ 0, 150, 300, 100 });
+    pages->setContentSize({ 1200, 100 });
+    pages->setPagingEnabled(true);
+    scroll->addSubview(pages);
+
+    // Up and down over the row scrolls the list; across scrolls the row.
+    input.wheel(px(180, 170), 0, -1);
+    EXPECT_EQ(scroll->contentOffset().y, ScrollView::kWheelStep);
+    EXPECT_EQ(row->contentOffset().x, 0);
+    scroll->setContentOffset({ 0, 0 });
+    input.wheel(px(180, 170), 1, 0);
+    EXPECT_EQ(row->contentOffset().x, ScrollView::kWheelStep);
+    // Shift with a wheel that turns only up and down: toward the user scrolls right, away left.
+    input.wheel(px(180, 170), 0, -1, true);
+    input.wheel(px(180, 170), 0, -1, true);
+    EXPECT_EQ(row->contentOffset().x, 3 * ScrollView::kWheelStep);
+    input.wheel(px(180, 170), 0, 1, true);
+    EXPECT_EQ(row->contentOffset().x, 2 * ScrollView::kWheelStep);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+    // Sideways at the row's left edge: nothing around scrolls across, the list stays.
+    row->setContentOffset({ 0, 0 });
+    EXPECT_FALSE(input.wheel(px(180, 170), 0, 1, true));
     EXPECT_EQ(scroll->contentOffset().y, 0);
 
-    // Many notches run the finger to the window's edge: it goes down again under the pointer and
-    // the page goes on scrolling.
-    for (int notch = 0; notch < 30; ++notch) {
-        input.wheel(px(180, 250), 0, -1);
-        loop.runFor(0.02);
-    }
-    loop.runFor(DisplayInput::kWheelPause + 1);
-    EXPECT_GT(scroll->contentOffset().y, 667 - 250);
+    // A paging strip moves a page a notch, quick notches included, and rests on the page.
+    input.wheel(px(150, 300), 0, -1, true);
+    input.wheel(px(150, 300), 0, -1, true);
+    loop.runFor(1);
+    EXPECT_EQ(pages->contentOffset().x, 600);
+    input.wheel(px(150, 300), 0, 1, true);
+    loop.runFor(1);
+    EXPECT_EQ(pages->contentOffset().x, 300);
+
+    // A view's wheel handler takes the notches before the scroll view's own scrolling.
+    std::vector<gfx::Point> handled;
+    row->setWheelHandler([&](gfx::Point notches) {
+        handled.push_back(notches);
+        return true;
+    });
+    input.wheel(px(180, 170), 0, -2);
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0], (gfx::Point { 0, 2 }));
+    EXPECT_EQ(scroll->contentOffset().y, 0);
     EXPECT_EQ(window->activeTouchCount(), 0u);
+}
+
+// Clicks in quick succession at one place (a double click, or two clicks on neighbouring views) each
+// reach their view's one-tap recognizer: none is lost to the run of taps they make.
+TEST_F(DisplayInputTest, EachOfQuickClicksAtOnePlaceIsATap)
+{
+    auto left = View::create({ 20, 450, 40, 40 });
+    auto right = View::create({ 62, 450, 40, 40 });
+    std::vector<std::string> taps;
+    for (const auto& [view, title] : { std::pair { left, "left" }, std::pair { right, "right" } }) {
+        view->addGestureRecognizer(std::make_shared<TapGestureRecognizer>([&taps, name = std::string(title)](GestureRecognizer& tap) {
+            if (tap.state() == GestureRecognizerState::Recognized)
+                taps.push_back(name);
+        }));
+        root->view()->addSubview(view);
+    }
+    auto click = [&](double x, double y) {
+        input.buttonPressed(px(x, y));
+        loop.runFor(0.05);
+        input.buttonReleased(px(x, y));
+        loop.runFor(0.1);
+    };
+    click(50, 470);
+    click(50, 470);
+    click(70, 470);
+    click(50, 470);
+    EXPECT_EQ(taps, (std::vector<std::string> { "left", "left", "right", "left" }));
 }
 
 TEST_F(DisplayInputTest, KeysGoToTheTextBeingEdited)

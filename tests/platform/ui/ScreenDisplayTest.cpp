@@ -684,6 +684,68 @@ TEST_F(ScreenDisplayTest, ClosingTheWindowCallsTheCloseHandlerOnce)
     EXPECT_EQ(closes, 1);
 }
 
+// The wheel as the window receives it: each notch scrolls the view under the pointer where the
+// event says the pointer was, slow or quick; with Shift held a wheel that turns only up and down
+// scrolls across (a row of the player grid), and lets go of that when Shift comes up.
+TEST_F(ScreenDisplayTest, WheelNotchesScrollWhereThePointerIsAndShiftTurnsThemSideways)
+{
+    auto list = ScrollView::create({ 0, 200, 375, 400 });
+    list->setContentSize({ 375, 3000 });
+    auto row = ScrollView::create({ 0, 0, 375, 120 });
+    row->setContentSize({ 2000, 120 });
+    list->addSubview(row);
+    root->view()->addSubview(list);
+    auto wheel = [&](double x, double y, int notches) {
+        SDL_Event event {};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.y = notches;
+        event.wheel.preciseY = static_cast<float>(notches);
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        event.wheel.mouseX = static_cast<int>(x * 2);
+        event.wheel.mouseY = static_cast<int>(y * 2);
+        SDL_PushEvent(&event);
+    };
+    auto shift = [&](bool down) {
+        SDL_Event event {};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = SDLK_LSHIFT;
+        event.key.keysym.scancode = SDL_SCANCODE_LSHIFT;
+        SDL_PushEvent(&event);
+    };
+
+    // Four notches toward the user, 0.15 s apart, over the list below the row: four steps down.
+    for (int notch = 1; notch <= 4; ++notch) {
+        wheel(180, 500, -1);
+        loop.runFor(0.15);
+        EXPECT_EQ(list->contentOffset().y, notch * ScrollView::kWheelStep);
+    }
+    // Over the row (now higher up by the list's scroll), up and down still moves the list.
+    list->setContentOffset({ 0, 0 });
+    wheel(180, 250, -1);
+    loop.runFor(0.1);
+    EXPECT_EQ(list->contentOffset().y, ScrollView::kWheelStep);
+    EXPECT_EQ(row->contentOffset().x, 0);
+    list->setContentOffset({ 0, 0 });
+
+    // Shift held: the same notches scroll the row to the right, and back.
+    shift(true);
+    wheel(180, 250, -1);
+    wheel(180, 250, -1);
+    loop.runFor(0.1);
+    EXPECT_EQ(row->contentOffset().x, 2 * ScrollView::kWheelStep);
+    wheel(180, 250, 1);
+    loop.runFor(0.1);
+    EXPECT_EQ(row->contentOffset().x, ScrollView::kWheelStep);
+    EXPECT_EQ(list->contentOffset().y, 0);
+    shift(false);
+    wheel(180, 250, -1);
+    loop.runFor(0.1);
+    EXPECT_EQ(row->contentOffset().x, ScrollView::kWheelStep);
+    EXPECT_EQ(list->contentOffset().y, ScrollView::kWheelStep);
+    EXPECT_EQ(window->activeTouchCount(), 0u);
+}
+
 // A window too large for the display at the screen's scale is shown smaller, centred, its picture
 // drawn at that scale and the pointer's pixels mapped back to points; turning the device fits it
 // again. On the dummy display: 1024 x 768.

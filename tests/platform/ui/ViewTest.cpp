@@ -24,6 +24,13 @@ public:
     int layouts = 0;
 };
 
+// Adds a subview while it is being made, as a web view does with its page's scroll view.
+class ViewBuiltWithASubview : public View {
+public:
+    explicit ViewBuiltWithASubview(const gfx::Rect& frame) : View(frame) { addSubview(inner); }
+    std::shared_ptr<View> inner = View::create({ 0, 10, 50, 50 });
+};
+
 } // namespace
 
 TEST(ViewTest, FrameCentreAndBoundsStayConsistentUnderTransforms)
@@ -68,6 +75,18 @@ TEST(ViewTest, ConvertsPointsThroughOffsetsBoundsOriginsAndTransforms)
     expectPointNear(inner->convertPointToView({ 0, 0 }, nullptr), { 110 + 2 * (15 - 100), 120 + 2 * (15 - 100) });
     gfx::Point there = inner->convertPointToView({ 3, 4 }, nullptr);
     expectPointNear(inner->convertPointFromView(there, nullptr), { 3, 4 });
+}
+
+TEST(ViewTest, SubviewsAddedWhileTheirSuperviewWasMadeConvertThroughIt)
+{
+    auto window = Window::create({ 0, 0, 375, 667 });
+    auto outer = View::create({ 0, 44, 375, 600 });
+    auto built = std::make_shared<ViewBuiltWithASubview>(gfx::Rect { 20, 0, 300, 300 });
+    window->addSubview(outer);
+    outer->addSubview(built);
+    EXPECT_EQ(built->inner->superview(), built);
+    EXPECT_EQ(built->inner->frameInWindow(), (gfx::Rect { 20, 54, 50, 50 }));
+    expectPointNear(built->inner->convertPointFromView({ 25, 60 }, nullptr), { 5, 6 });
 }
 
 TEST(ViewTest, SubviewOrderOperationsKeepEachViewOnce)
