@@ -371,6 +371,9 @@ void CRVNVideoPlayerController::authenticateAndPlayVideoAsset(std::shared_ptr<CR
             m_lastPlayheadTime = time;
             m_videoView->videoPlayer()->setMuted(true);
             m_videoView->videoPlayer()->hide();
+            // The stream is read from there on: the seek of the first play then finds it read.
+            if (!ChromecastManager::sharedManager().appIsCasting())
+                m_videoView->videoPlayer()->setStartTimeOfNextLoad(time);
             startType = CRVNVideoTrackStartType::FromResumePoint;
         }
     }

@@ -13,15 +13,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 constexpr double kLowPeakBitRate = 1500000;
 constexpr double kMediumPeakBitRate = 4700000;
 constexpr double kTimeObserverInterval = 0.016666666666666666;
-// A playhead this close to the item's duration stands at its end (the segments' durations add up
-// to it only within rounding).
-constexpr double kAtEndTolerance = 0.001;
+// A playhead within this of where a stop left it has not moved since.
+constexpr double kSamePlayhead = 1e-6;
 constexpr std::string_view kItemCannotBePlayed = "Item cannot be played";
 constexpr std::string_view kTracksNotPlayable = "The assets tracks were loaded, but could not be made playable.";
 
@@ -131,7 +131,7 @@ void CRVNVideoPlayerView::scrubWithProgress(double progress)
         m_finalPositionForCastSeek = target;
         return;
     }
-    m_rewindOnPlay = false;
+    m_rewindFrom.reset();
     m_player->seekToTime(av::Time::withSeconds(target, av::Time::kPreferredTimescale));
 }
 
@@ -169,7 +169,7 @@ void CRVNVideoPlayerView::seekToTime(double seconds, SeekCompletion completion)
     const av::Time time = av::Time::withSeconds(seconds, seekTimescale(m_player));
     if (!time.valid)
         return;
-    m_rewindOnPlay = false;
+    m_rewindFrom.reset();
     std::weak_ptr<ui::View> weakView = weak_from_this();
     m_player->seekToTime(time, av::Time::zero(), av::Time::zero(), [weakView, completion = std::move(completion)](bool finished) {
         if (completion)
@@ -233,9 +233,10 @@ void CRVNVideoPlayerView::prepareToPlayAsset(const std::shared_ptr<av::URLAsset>
         return;
     }
     cleanPlayerObserversIfNeeded();
-    m_rewindOnPlay = false;
+    m_rewindFrom.reset();
     m_playerItem = av::PlayerItem::playerItemWithAsset(asset);
     m_playerItem->setPreferredPeakBitRate(preferredPeakBitRateForPreferenceQuality(quality));
+    m_playerItem->setStartSeconds(std::exchange(m_startTimeOfNextLoad, std::nullopt));
     m_itemObservations.push_back(
         m_playerItem->observe("status", av::ObservingOptionNew | av::ObservingOptionInitial, [this] { itemStatusDidChange(); }));
     m_itemObservations.push_back(m_playerItem->observe("playbackBufferEmpty", av::ObservingOptionNew, [this] { bufferingDidChange(); }));
@@ -387,7 +388,7 @@ void CRVNVideoPlayerView::play()
     }
     if (m_player)
         m_player->seekToTime(av::Time::withSeconds(currentTime(), av::Time::kPreferredTimescale));
-    m_rewindOnPlay = false;
+    m_rewindFrom.reset();
     m_status = CRVNVideoPlayerViewStatusPlaying;
     if (m_player)
         m_player->play();
@@ -406,28 +407,20 @@ void CRVNVideoPlayerView::stop()
     if (m_status == CRVNVideoPlayerViewStatusIdle)
         return;
     if (m_player) {
-        // At the end of the item, going back now would read the stream's first segments again for
-        // a picture that is seldom played (the next item usually follows): the playhead stays, with
-        // its last picture, and the next play goes back to the start.
-        if (playheadAtItemEnd()) {
-            m_rewindOnPlay = true;
-        } else {
-            m_rewindOnPlay = false;
-            m_player->seekToTime(av::Time::zero());
-        }
+        // Going back now would read the stream's first segments again for a picture that is seldom
+        // played (the viewer is leaving, or the next item follows): the playhead stays, with its
+        // picture, and the next play goes back to the start.
         m_player->pause();
+        m_rewindFrom = m_player->currentSeconds();
     }
     m_shouldPlay = false;
     m_status = CRVNVideoPlayerViewStatusStopped;
 }
 
-bool CRVNVideoPlayerView::playheadAtItemEnd() const
+bool CRVNVideoPlayerView::rewindPending() const
 {
-    const av::Time duration = playerItemDuration();
-    return isUsableDuration(duration) && m_player->currentSeconds() >= duration.seconds() - kAtEndTolerance;
+    return m_rewindFrom && m_player && m_player->rate() == 0 && std::abs(m_player->currentSeconds() - *m_rewindFrom) < kSamePlayhead;
 }
-
-bool CRVNVideoPlayerView::rewindPending() const { return m_rewindOnPlay && playheadAtItemEnd(); }
 
 void CRVNVideoPlayerView::setMuted(bool muted)
 {

@@ -85,6 +85,9 @@ public:
     void loadStreamURL(const std::string& url, long quality);
     // With no peak limit.
     void loadAsset(const std::string& url) { loadAsset(url, 3); }
+    // Where the item of the next load starts, in seconds (a resume point), instead of the stream's
+    // own start: its first segment read is the one that holds it. Taken by that load only.
+    void setStartTimeOfNextLoad(std::optional<double> seconds) { m_startTimeOfNextLoad = seconds; }
 
     // Loads the file cache's copy of the remote URL, downloading it first when the cache has none
     // (the copy is loaded when the download manager reports it).
@@ -105,9 +108,10 @@ public:
     static std::optional<fnd::Error> errorOfNotification(const fnd::Notification& notification);
 
     // While loading, play waits for the item to be ready; pause cancels a waiting play; stop goes
-    // back to the start and does nothing on a view that never loaded. A stop at the end of the item
-    // reads nothing: the playhead (and its picture) stays at the end until the next play, which
-    // starts from the beginning, and currentTime() already answers 0.
+    // back to the start and does nothing on a view that never loaded. A stop reads nothing (the
+    // viewer who leaves does not pay for the start of what he left): the player's playhead (and its
+    // picture) stays where it was until the next play, which starts from the beginning, and
+    // currentTime() already answers 0. A seek, or a load, after the stop goes where it asks.
     void play();
     void pause();
     void stop();
@@ -161,9 +165,8 @@ private:
     void reportError(const std::optional<fnd::Error>& error);
     void cleanPlayerItemObserversIfNeeded();
     void cleanPlayerObserversIfNeeded();
-    // Whether the player's playhead stands at the end of its item (ready, with a known duration).
-    bool playheadAtItemEnd() const;
-    // Whether a stop at the end left going back to the start to the next play (no seek since).
+    // Whether a stop left going back to the start to the next play (the player's playhead has not
+    // moved since).
     bool rewindPending() const;
     std::shared_ptr<CRVNVideoPlayerViewDelegate> delegate() const { return m_delegate.lock(); }
 
@@ -175,7 +178,8 @@ private:
     bool m_loop = false;
     bool m_muted = false;
     bool m_shouldPlay = false;
-    bool m_rewindOnPlay = false; // see rewindPending()
+    std::optional<double> m_rewindFrom; // the player's playhead at the stop; see rewindPending()
+    std::optional<double> m_startTimeOfNextLoad;
     float m_restoreAfterScrubbingRate = 0;
     double m_finalPositionForCastSeek = 0;
     av::TimeObserverToken m_timeObserver;

@@ -31,6 +31,16 @@ std::optional<double> decimal(std::string_view text)
     return value;
 }
 
+// A decimal that may be negative ("-12.5").
+std::optional<double> signedDecimal(std::string_view text)
+{
+    const bool negative = !text.empty() && text.front() == '-';
+    auto magnitude = decimal(negative ? text.substr(1) : text);
+    if (!magnitude)
+        return std::nullopt;
+    return negative ? -*magnitude : *magnitude;
+}
+
 std::optional<int64_t> integer(std::string_view text)
 {
     int64_t value = 0;
@@ -144,6 +154,23 @@ std::string lowerCase(std::string_view text)
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower;
+}
+
+// Why a tag that changes what the segments are is refused, or nothing when the line is none of them.
+std::optional<std::string_view> refusedTag(std::string_view line)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kRefused[] {
+        { "#EXT-X-GAP", "a segment marked as a gap (EXT-X-GAP) is not played" },
+        { "#EXT-X-SKIP", "a playlist delta that skips segments (EXT-X-SKIP) is not played" },
+        { "#EXT-X-DEFINE", "a playlist with variables (EXT-X-DEFINE) is not played" },
+        { "#EXT-X-IMAGES-ONLY", "an image playlist (EXT-X-IMAGES-ONLY) is not played" },
+        { "#EXT-X-TILES", "an image playlist (EXT-X-TILES) is not played" },
+    };
+    for (const auto& [tag, why] : kRefused) {
+        if (tagValue(line, tag))
+            return why;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -357,6 +384,17 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
             sawSegmentTag = true;
         } else if (tagValue(line, "#EXT-X-I-FRAMES-ONLY")) {
             return hlsError(kHlsErrorUnsupported, lineError(lineNumber, "an I-frame-only playlist (EXT-X-I-FRAMES-ONLY) is not played"));
+        } else if (auto refused = refusedTag(line)) {
+            return hlsError(kHlsErrorUnsupported, lineError(lineNumber, std::string(*refused)));
+        } else if (auto value = tagValue(line, "#EXT-X-START")) {
+            auto attributes = attributeList(*value);
+            auto offset = attributes && attributes->count("TIME-OFFSET") ? signedDecimal(attributes->at("TIME-OFFSET")) : std::nullopt;
+            if (!offset || std::abs(*offset) > kMaximumDuration)
+                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-START has no TIME-OFFSET, or one past any playlist"));
+            const auto precise = attributes->find("PRECISE");
+            if (precise != attributes->end() && precise->second != "YES" && precise->second != "NO")
+                return hlsError(kHlsErrorMalformed, lineError(lineNumber, "EXT-X-START's PRECISE is neither YES nor NO"));
+            playlist.m_start = HlsStart { *offset, precise != attributes->end() && precise->second == "YES" };
         } else if (auto value = tagValue(line, "#EXT-X-MEDIA")) {
             auto attributes = attributeList(*value);
             if (!attributes || !attributes->count("TYPE") || !attributes->count("GROUP-ID") || !attributes->count("NAME"))
@@ -385,7 +423,7 @@ fnd::Result<HlsPlaylist> HlsPlaylist::parse(std::string_view text, std::string_v
         } else if (tagValue(line, "#EXT-X-DISCONTINUITY")) {
             discontinuity = true;
         }
-        // Other tags and comments are not used.
+        // Other tags and comments are skipped (the header tells which, and why that is safe).
     }
     if (pending != Pending::None || pendingRange)
         return hlsError(kHlsErrorMalformed, "the playlist ends before the URI of its last tag");
@@ -432,6 +470,19 @@ bool HlsPlaylist::lacksAudioGroupOf(const HlsVariant& variant) const
     if (variant.audioGroup.empty())
         return false;
     return std::none_of(m_audioRenditions.begin(), m_audioRenditions.end(), [&](const HlsRendition& r) { return r.groupId == variant.audioGroup; });
+}
+
+std::optional<double> HlsPlaylist::startPosition(const HlsStart& start) const
+{
+    if (m_segments.empty())
+        return std::nullopt;
+    const double whole = duration();
+    const double position = std::clamp(start.timeOffset < 0 ? whole + start.timeOffset : start.timeOffset, 0.0, whole);
+    // An offset at or past the end starts in the last segment, so that there is something to play.
+    const auto index = segmentIndexAtTime(position).value_or(m_segments.size() - 1);
+    if (start.precise && position < whole)
+        return position;
+    return m_segments[index].start;
 }
 
 double HlsPlaylist::duration() const

@@ -22,9 +22,32 @@
 // NAME, LANGUAGE, DEFAULT, AUTOSELECT and URI; a rendition without URI is carried in the variants'
 // own segments); a variant names its group with AUDIO. Other types are not used.
 //
+// Where to start: EXT-X-START:TIME-OFFSET=<seconds>[,PRECISE=YES|NO], in a master or a media
+// playlist; a negative offset counts from the end of the playlist (of a live window: its last
+// segment's end). PRECISE=YES starts at the offset itself, NO (the default) at the start of the
+// segment that holds it. The player applies it (Player.h).
+//
 // Every URI is resolved against the playlist's own URL and must be an http or https URL; only a
-// playlist that is itself a local file may name local files ("file:"). Tags this reader does not
-// use are skipped.
+// playlist that is itself a local file may name local files ("file:").
+//
+// Tags that change what a segment is, or which segments there are, and that this reader does not
+// play, are refused by name (kHlsErrorUnsupported) rather than read past, since reading past them
+// would play something else than the stream: EXT-X-GAP (a segment without media), EXT-X-SKIP (a
+// playlist delta that leaves segments out), EXT-X-DEFINE (variables substituted into URIs and
+// attributes), EXT-X-I-FRAMES-ONLY, EXT-X-IMAGES-ONLY and EXT-X-TILES (playlists of key frames or
+// of still images, not the stream), besides the encryption methods above.
+// Tags skipped on purpose, as they only add to segments that play the same without them:
+// EXT-X-VERSION, EXT-X-INDEPENDENT-SEGMENTS, EXT-X-PLAYLIST-TYPE, EXT-X-ALLOW-CACHE (hints);
+// EXT-X-PROGRAM-DATE-TIME, EXT-X-DATERANGE, EXT-X-CUE-OUT, EXT-X-CUE-IN, EXT-OATCLS-SCTE35
+// (wall-clock dates and ad markers: the application places its own ads); EXT-X-BITRATE (a size
+// hint); EXT-X-DISCONTINUITY-SEQUENCE (numbers discontinuities across reloads: each reload places
+// its segments by media sequence); EXT-X-SERVER-CONTROL, EXT-X-PART-INF, EXT-X-PART,
+// EXT-X-PRELOAD-HINT, EXT-X-RENDITION-REPORT (low-latency parts: the whole segments they make up
+// are listed too, and are what is read); EXT-X-I-FRAME-STREAM-INF, EXT-X-SESSION-DATA,
+// EXT-X-SESSION-KEY, EXT-X-CONTENT-STEERING and EXT-X-MEDIA of a type other than AUDIO in a master
+// (trick-play variants, data, a key to fetch early, other hosts, subtitles and other renditions: the
+// variants listed play without them). Any other tag, and comments, are skipped as the format
+// asks of a reader.
 // A playlist that is not one (no #EXTM3U), that breaks the rules above (an EXTINF without its
 // duration, a variant without BANDWIDTH, a tag without the URI it announces, a number that is not
 // one), or that is larger than kMaximumSize or holds a line longer than kMaximumLineLength is an
@@ -53,7 +76,7 @@ enum HlsErrorCode : long {
     kHlsErrorTooLarge = 3, // the playlist or one of its lines is longer than this reader takes
     kHlsErrorBadURI = 4, // the playlist URL or a URI in it cannot be resolved, or is not http(s)
     kHlsErrorLiveWindowStopped = 5, // a live playlist stopped moving while playback waited at its end
-    kHlsErrorUnsupported = 6, // a tag asks for what this reader does not play (an encryption method, I-frames only)
+    kHlsErrorUnsupported = 6, // a tag asks for what this reader does not play (an encryption method, a gap, I-frames only)
     kHlsErrorKeyUnavailable = 7, // a segment's key could not be fetched: no reply (time-out, no connection)
     kHlsErrorKeyRefused = 8, // a segment's key was refused (an HTTP error), was no 16-byte key, or did not decrypt
     kHlsErrorRendition = 9, // a variant's audio rendition is missing or cannot be played
@@ -93,6 +116,14 @@ struct HlsVariant {
     std::string codecs; // CODECS, "" when not given
     std::string uri; // absolute
     std::string audioGroup; // AUDIO, "" when not given
+};
+
+// EXT-X-START.
+struct HlsStart {
+    double timeOffset = 0; // seconds; negative: from the end
+    bool precise = false;
+
+    bool operator==(const HlsStart&) const = default;
 };
 
 struct HlsSegment {
@@ -142,6 +173,12 @@ public:
     std::optional<double> targetDuration() const { return m_targetDuration; }
     int64_t mediaSequence() const { return m_mediaSequence; }
     bool hasEndList() const { return m_endList; }
+    // EXT-X-START, when the playlist has it.
+    const std::optional<HlsStart>& start() const { return m_start; }
+    // Where the start asks playback to begin, in seconds since the first segment: the offset (from
+    // the end when negative) brought into the playlist, then, unless it is precise, the start of the
+    // segment that holds it. Nothing without segments.
+    std::optional<double> startPosition(const HlsStart& start) const;
     const std::vector<HlsSegment>& segments() const { return m_segments; }
     // The sum of the segments' durations.
     double duration() const;
@@ -156,6 +193,7 @@ private:
     std::optional<double> m_targetDuration;
     int64_t m_mediaSequence = 0;
     bool m_endList = false;
+    std::optional<HlsStart> m_start;
     std::vector<HlsSegment> m_segments;
 };
 

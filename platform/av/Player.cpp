@@ -489,15 +489,7 @@ void Player::step()
     // The first place of the playhead.
     if (!m_positioned) {
         m_positioned = true;
-        double start = 0;
-        if (item->m_live) {
-            size_t count = item->m_timeline.size();
-            auto it = item->m_timeline.begin();
-            std::advance(it, count > kLiveStartFromEnd ? count - kLiveStartFromEnd : 0);
-            start = it->second.start;
-        } else {
-            start = item->m_timeline.begin()->second.start;
-        }
+        double start = firstPosition(*item);
         m_anchor = start;
         m_anchorClock = fnd::RunLoop::main().now();
         m_lastBoundaryCheck = start;
@@ -689,6 +681,28 @@ void Player::step()
 
     if (item->m_live)
         scheduleReload();
+}
+
+double Player::firstPosition(const PlayerItem& item) const
+{
+    const double first = item.m_timeline.begin()->second.start;
+    if (item.m_startSeconds)
+        return std::clamp(*item.m_startSeconds, first, std::max(first, item.timelineEnd()));
+    // The stream's own start, on the timeline of the media playlist it was read from.
+    const auto& master = item.m_asset->masterPlaylist();
+    const auto& tag = item.m_playlist && item.m_playlist->start() ? item.m_playlist->start() : master ? master->start() : std::nullopt;
+    if (tag && item.m_playlist) {
+        const auto playlistStart = item.m_timeline.find(item.m_playlist->segments().front().sequence);
+        const auto position = item.m_playlist->startPosition(*tag);
+        if (playlistStart != item.m_timeline.end() && position)
+            return playlistStart->second.start + *position;
+    }
+    if (!item.m_live)
+        return first;
+    auto it = item.m_timeline.begin();
+    const size_t count = item.m_timeline.size();
+    std::advance(it, count > kLiveStartFromEnd ? count - kLiveStartFromEnd : 0);
+    return it->second.start;
 }
 
 void Player::deliverMetadata(double t)
@@ -1075,6 +1089,10 @@ void Player::scheduleReload()
             player->m_reload.reset();
             if (body.ok()) {
                 auto playlist = HlsPlaylist::parse(body.value(), variant.uri);
+                // A window that moved on to what is not played (a gap) fails the item by name, as
+                // the first playlist would have.
+                if (!playlist.ok() && playlist.error().domain == kHlsErrorDomain && playlist.error().code == kHlsErrorUnsupported)
+                    return player->fail(playbackError(AVErrorUnknown, playlist.error()));
                 if (playlist.ok() && !playlist.value().isMaster())
                     player->didLoadPlaylist(variant, std::move(playlist).value());
             }

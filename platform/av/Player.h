@@ -4,13 +4,19 @@
 // Time. currentTime advances with the loop's clock at `rate` while the rate is not 0, the item is
 // ready and the segment under the playhead has been read; otherwise it stands (the item's buffer is
 // then empty and playback not likely to keep up, until the segment is read). An on-demand item ends
-// at its duration: the rate falls to 0 and the item posts its end notification once. A live item
-// starts at the third-last segment of its playlist, and the player fetches its media playlist again
+// at its duration: the rate falls to 0 and the item posts its end notification once. The playhead is
+// first placed where a seek made before the item was read asks, else at the item's start
+// (PlayerItem::startSeconds(): a resume point), else where the stream's EXT-X-START asks (the
+// media playlist's, else the master's: HlsPlaylist::startPosition()), else at the first segment of an
+// on-demand item and at the third-last segment of a live one; the first segment read is the one
+// there. The player fetches a live item's media playlist again
 // once per target duration; a window that moved by any number of segments is followed, one that
 // stopped moving stalls playback until it moves again, and a playhead that fell out of the window,
 // or into a hole between the segments of two reloads, jumps to the first segment after it. Playback that has waited at the end of a window that did not move
 // for kLiveStallTargetDurations target durations fails the item (a live stream that died, or an
-// on-demand playlist cut off before its ENDLIST).
+// on-demand playlist cut off before its ENDLIST). A reload that cannot be read is tried again at the
+// next one, but one that the playlist reader refuses for what it does not play (a gap: HlsPlaylist.h)
+// fails the item with that cause, as the first playlist would have.
 //
 // Reading. Segments are read in order while they start at most 12 s ahead of the playhead, one at
 // a time: fetched with the HTTP client (a fragmented MP4 segment after its initialisation section,
@@ -202,6 +208,8 @@ private:
     void placeRendition(const PlayerItem::Segment& read);
     void scheduleReload();
     void deliverMetadata(double t);
+    // Where the playhead of a new item is first placed (see the top of this file).
+    double firstPosition(const PlayerItem& item) const;
     std::optional<double> limitOfPlay(double from) const;
     void detachItem();
     // Tells the mixer when what is heard from now on differs from what it was told before.

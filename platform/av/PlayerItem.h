@@ -86,6 +86,13 @@ public:
     // The asset's duration once the item is ready; the invalid time before.
     Time duration() const;
 
+    // Where the playhead is first placed (seconds on the item's timeline, brought into it), in place
+    // of the stream's own start (Player.h): a resume point. Set it before the item becomes a
+    // player's current item, so that the first segment read is the one that holds it; a seek made
+    // before the item is read wins over it.
+    const std::optional<double>& startSeconds() const { return m_startSeconds; }
+    void setStartSeconds(std::optional<double> seconds) { m_startSeconds = seconds; }
+
     double preferredPeakBitRate() const { return m_preferredPeakBitRate; }
     // Takes effect for the segments read from then on.
     void setPreferredPeakBitRate(double bitsPerSecond);
@@ -164,6 +171,7 @@ private:
     bool m_bufferEmpty = true;
     bool m_likelyToKeepUp = false;
     double m_preferredPeakBitRate = 0;
+    std::optional<double> m_startSeconds;
     std::vector<MetadataItem> m_timedMetadata;
     std::vector<AccessLogEvent> m_accessLog;
     KeyValueObservers m_observers;

@@ -343,57 +343,93 @@ TEST_F(CRVNVideoPlayerViewLoadingTest, EndOfItemIsReportedUnlessLooping)
     }
 }
 
-// A stop at the end of the item (the controller's, before the next item loads) reads nothing from
-// the stream's server: the last picture stays, the view already answers 0 as its time, and the
-// next play starts from the beginning (reading the first segment again then). A stop elsewhere goes
-// back to the start at once.
-TEST_F(CRVNVideoPlayerViewLoadingTest, AStopAtTheEndReadsNothingUntilTheNextPlayStartsFromTheBeginning)
+// A stop reads nothing from the stream's server, at the end of the item (the controller's, before
+// the next item loads) as in the middle (the viewer leaving the player): the picture stays, the view
+// already answers 0 as its time, and the next play starts from the beginning (reading the first
+// segment again then).
+TEST_F(CRVNVideoPlayerViewLoadingTest, AStopReadsNothingUntilTheNextPlayStartsFromTheBeginning)
 {
-    auto window = ui::Window::create({ 0, 0, 320, 180 });
-    auto view = CRVNVideoPlayerView::create();
-    view->setFrame({ 0, 0, 320, 180 });
-    window->addSubview(view);
-    view->loadAsset(url("/streams/QZVT3011.m3u8?pbs=end")); // 90 s: its first segments are let go by the end
-    view->play();
-    settle(*view);
-    advance(91);
-    ASSERT_TRUE(view->hasEnded());
-    window->layoutIfNeeded();
-    const auto atEnd = ui::ViewRenderer::imageOfView(*window, 1);
-    EXPECT_NE(atEnd->pixelAt(160, 90), gfx::Color::black());
-    auto samePicture = [&](const gfx::Image& image) {
-        for (int y = 0; y < 180; y += 3) {
-            for (int x = 0; x < 320; x += 3) {
-                if (image.pixelAt(x, y) != atEnd->pixelAt(x, y))
-                    return false;
+    for (const double stopAt : { 91.0, 40.0 }) {
+        SCOPED_TRACE(stopAt);
+        auto window = ui::Window::create({ 0, 0, 320, 180 });
+        auto view = CRVNVideoPlayerView::create();
+        view->setFrame({ 0, 0, 320, 180 });
+        window->addSubview(view);
+        view->loadAsset(url("/streams/QZVT3011.m3u8?pbs=stop")); // 90 s: its first segments are let go by the end
+        view->play();
+        settle(*view);
+        advance(stopAt);
+        ASSERT_EQ(view->hasEnded(), stopAt > 90);
+        window->layoutIfNeeded();
+        const auto atStop = ui::ViewRenderer::imageOfView(*window, 1);
+        EXPECT_NE(atStop->pixelAt(160, 90), gfx::Color::black());
+        auto samePicture = [&](const gfx::Image& image) {
+            for (int y = 0; y < 180; y += 3) {
+                for (int x = 0; x < 320; x += 3) {
+                    if (image.pixelAt(x, y) != atStop->pixelAt(x, y))
+                        return false;
+                }
             }
+            return true;
+        };
+
+        EXPECT_TRUE(loop.runUntilIdle()); // the reads under way end
+        const size_t before = requests().size();
+        view->stop();
+        EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusStopped);
+        EXPECT_EQ(view->currentTime(), 0);
+        EXPECT_FALSE(view->hasEnded());
+        advance(30);
+        EXPECT_EQ(requests().size(), before) << requests().back();
+        EXPECT_EQ(view->currentTime(), 0);
+        window->layoutIfNeeded();
+        EXPECT_TRUE(samePicture(*ui::ViewRenderer::imageOfView(*window, 1)));
+
+        view->play();
+        advance(1);
+        EXPECT_EQ(view->player()->rate(), 1);
+        EXPECT_NEAR(view->currentTime(), 1, 1e-6);
+        const auto after = requests();
+        // Of the variant read by then (the network is fast: the top one).
+        const std::string first = "/streams/QZVT3011/" + std::to_string(view->playerItem()->currentVariant()->bandwidth) + "/0.ts";
+        EXPECT_NE(std::find(after.begin() + static_cast<std::ptrdiff_t>(before), after.end(), first), after.end()) << testing::PrintToString(after);
+    }
+}
+
+// A load told where to start (a resume point) reads the segment that holds it first: nothing of
+// the stream's start is read and thrown away. A seek there once the item is ready reads nothing
+// more, and the next load starts at the stream's start again.
+TEST_F(CRVNVideoPlayerViewLoadingTest, ALoadToldWhereToStartReadsTheSegmentThereFirst)
+{
+    auto view = CRVNVideoPlayerView::create();
+    view->setStartTimeOfNextLoad(700);
+    view->loadAsset(url("/streams/QZVT1001.m3u8?pbs=start"));
+    settle(*view);
+    EXPECT_EQ(view->currentTime(), 700);
+    auto segments = [&](size_t from) {
+        std::vector<std::string> read;
+        const auto all = requests();
+        for (size_t i = from; i < all.size(); ++i) {
+            if (all[i].ends_with(".ts"))
+                read.push_back(all[i].substr(all[i].rfind('/') + 1));
         }
-        return true;
+        return read;
     };
-
+    const auto read = segments(0);
+    ASSERT_FALSE(read.empty());
+    const std::string holding = std::to_string(static_cast<int>(700 / qmlocal::kHlsSegmentSeconds)) + ".ts";
+    EXPECT_EQ(read.front(), holding) << testing::PrintToString(read);
     const size_t before = requests().size();
-    view->stop();
-    EXPECT_EQ(view->status(), CRVNVideoPlayerViewStatusStopped);
-    EXPECT_EQ(view->currentTime(), 0);
-    EXPECT_FALSE(view->hasEnded());
-    advance(30);
-    EXPECT_EQ(requests().size(), before) << requests().back();
-    window->layoutIfNeeded();
-    EXPECT_TRUE(samePicture(*ui::ViewRenderer::imageOfView(*window, 1)));
+    bool sought = false;
+    view->seekToTime(700, [&](bool finished, const auto&) { sought = finished; });
+    EXPECT_TRUE(loop.runUntil([&] { return sought; }));
+    EXPECT_EQ(requests().size(), before);
 
-    view->play();
-    advance(1);
-    EXPECT_EQ(view->player()->rate(), 1);
-    EXPECT_NEAR(view->currentTime(), 1, 1e-6);
-    const auto after = requests();
-    // Of the variant read by then (the network is fast: the top one).
-    const std::string first = "/streams/QZVT3011/" + std::to_string(view->playerItem()->currentVariant()->bandwidth) + "/0.ts";
-    EXPECT_NE(std::find(after.begin() + static_cast<std::ptrdiff_t>(before), after.end(), first), after.end()) << testing::PrintToString(after);
-
-    // Stopped in the middle: back to the start now.
-    view->stop();
-    EXPECT_EQ(view->player()->currentSeconds(), 0);
-    EXPECT_TRUE(loop.runUntilIdle());
+    const int loads = loadedCount;
+    view->loadAsset(url("/streams/QZVT1001.m3u8?pbs=start-again"));
+    EXPECT_TRUE(loop.runUntil([&] { return loadedCount > loads && view->playerItem()->status() != av::PlayerItemStatus::Unknown; }));
+    ASSERT_FALSE(segments(before).empty());
+    EXPECT_EQ(segments(before).front(), "0.ts");
     EXPECT_EQ(view->currentTime(), 0);
 }
 

@@ -2,6 +2,7 @@
 // local services, from its launch through the start-up load to the hand-over to the home screen and
 // the first telemetry delivery after it, and links the system opens into it.
 #include "LocalRunTestSupport.h"
+#include "tools/local_services/HlsStreams.h"
 #include "content/CRVNVideoOnDemandResumeData.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/graphics/Image.h"
@@ -1730,6 +1731,41 @@ TEST(LocalRunTest, AnEpisodeLeftUnfinishedIsResumedFromTheMenuAndRemovedWithASwi
             before = findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "ResumeWatchingViewController");
             EXPECT_GT(before, listed);
             EXPECT_NE(dumpedTexts(readDump("resume-again"), "resume-list").find("Marsh and Mill"), std::string::npos);
+
+            // Nothing of the episode is read that nobody watches: leaving it reads none of its segments
+            // (the stop does not go back to its start), and the resumed player reads the segment of the
+            // resume point (where it was left) first, none before it.
+            std::vector<std::pair<long, int>> segments; // trace line, segment number
+            for (size_t i = 0; i < trace.size(); ++i) {
+                const std::string url = trace[i].event == "http" ? trace[i].fields.value("url", "") : "";
+                if (url.find("/streams/QZVT3001/") != std::string::npos && url.ends_with(".ts"))
+                    segments.emplace_back(static_cast<long>(i), std::stoi(url.substr(url.rfind('/') + 1)));
+            }
+            auto isPlayer = [&](long line, std::string_view what) {
+                return trace[static_cast<size_t>(line)].event == "player" && trace[static_cast<size_t>(line)].fields.value("what", "") == what;
+            };
+            // Left: from the pause of the player's stop before the player screen went, to the next load.
+            long left = findScreenChange(trace, "dismiss", "CRVNVideoOnDemandPlayerViewController", "CRVNShowViewController");
+            while (left > 0 && !isPlayer(left, "pause"))
+                --left;
+            ASSERT_GT(left, 0);
+            const double leftAt = trace[static_cast<size_t>(left)].fields.value("time", 0.0);
+            EXPECT_GT(leftAt, 20);
+            long reloaded = left;
+            while (reloaded + 1 < static_cast<long>(trace.size()) && !isPlayer(reloaded, "load"))
+                ++reloaded;
+            ASSERT_TRUE(isPlayer(reloaded, "load"));
+            std::vector<int> afterLeaving, resumed;
+            for (const auto& [line, number] : segments) {
+                if (line > left && line < reloaded)
+                    afterLeaving.push_back(number);
+                else if (line > reloaded)
+                    resumed.push_back(number);
+            }
+            EXPECT_TRUE(afterLeaving.empty()) << testing::PrintToString(afterLeaving);
+            ASSERT_FALSE(resumed.empty());
+            EXPECT_EQ(resumed.front(), static_cast<int>(leftAt / qmlocal::kHlsSegmentSeconds)) << leftAt << " " << testing::PrintToString(resumed);
+            EXPECT_EQ(*std::min_element(resumed.begin(), resumed.end()), resumed.front()) << testing::PrintToString(resumed);
         }
 
         // The removal closes the screen, then the menu is told to rebuild, without the entry.

@@ -191,7 +191,8 @@ TEST(HlsPlaylistTest, KeysAndByteRangesApplyToTheSegmentsAfterThem)
 }
 
 // What the player does not play is refused with an error that names it; broken tags are malformed.
-TEST(HlsPlaylistTest, EncryptionMethodsAndFormsThatAreNotPlayedAreRefusedByName)
+// A gap is refused wherever it stands, also after segments.
+TEST(HlsPlaylistTest, EncryptionMethodsTagsAndFormsThatAreNotPlayedAreRefusedByName)
 {
     const std::string media = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n";
     const struct {
@@ -203,6 +204,17 @@ TEST(HlsPlaylistTest, EncryptionMethodsAndFormsThatAreNotPlayedAreRefusedByName)
         { "#EXT-X-KEY:METHOD=SAMPLE-AES-CTR,URI=\"k\"", av::kHlsErrorUnsupported, "SAMPLE-AES-CTR" },
         { "#EXT-X-KEY:METHOD=AES-128,URI=\"k\",KEYFORMAT=\"com.example.drm\"", av::kHlsErrorUnsupported, "com.example.drm" },
         { "#EXT-X-I-FRAMES-ONLY", av::kHlsErrorUnsupported, "I-FRAMES-ONLY" },
+        // Tags that change what the segments are.
+        { "#EXT-X-GAP", av::kHlsErrorUnsupported, "EXT-X-GAP" },
+        { "#EXT-X-SKIP:SKIPPED-SEGMENTS=3", av::kHlsErrorUnsupported, "EXT-X-SKIP" },
+        { "#EXT-X-DEFINE:NAME=\"host\",VALUE=\"cdn.test\"", av::kHlsErrorUnsupported, "EXT-X-DEFINE" },
+        { "#EXT-X-IMAGES-ONLY", av::kHlsErrorUnsupported, "EXT-X-IMAGES-ONLY" },
+        { "#EXT-X-TILES:RESOLUTION=320x180,LAYOUT=5x5,DURATION=1", av::kHlsErrorUnsupported, "EXT-X-TILES" },
+        { "#EXT-X-START", av::kHlsErrorMalformed, "EXT-X-START" },
+        { "#EXT-X-START:TIME-OFFSET=ten", av::kHlsErrorMalformed, "EXT-X-START" },
+        { "#EXT-X-START:TIME-OFFSET=+5", av::kHlsErrorMalformed, "EXT-X-START" },
+        { "#EXT-X-START:TIME-OFFSET=-1e12", av::kHlsErrorMalformed, "EXT-X-START" },
+        { "#EXT-X-START:TIME-OFFSET=5,PRECISE=MAYBE", av::kHlsErrorMalformed, "PRECISE" },
         { "#EXT-X-KEY:METHOD=AES-128", av::kHlsErrorMalformed, "URI" },
         { "#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0xzz", av::kHlsErrorMalformed, "IV" },
         { "#EXT-X-KEY:METHOD=AES-128,URI=\"k\",IV=0x" + std::string(33, '1'), av::kHlsErrorMalformed, "IV" },
@@ -218,6 +230,9 @@ TEST(HlsPlaylistTest, EncryptionMethodsAndFormsThatAreNotPlayedAreRefusedByName)
         EXPECT_EQ(parsed.error().code, c.code) << c.tag << ": " << parsed.error().localizedDescription();
         EXPECT_NE(parsed.error().localizedDescription().find(c.named), std::string::npos) << parsed.error().localizedDescription();
     }
+    auto gapLater = HlsPlaylist::parse(media + "#EXTINF:6,\n0.ts\n#EXT-X-GAP\n#EXTINF:6,\n1.ts\n", "http://cdn.test/a.m3u8");
+    ASSERT_FALSE(gapLater.ok());
+    EXPECT_EQ(gapLater.error().code, av::kHlsErrorUnsupported);
     // A range without an offset after another file's.
     auto other = HlsPlaylist::parse(media + "#EXTINF:6,\n#EXT-X-BYTERANGE:100@0\na.ts\n#EXTINF:6,\n#EXT-X-BYTERANGE:100\nb.ts\n", "http://cdn.test/a.m3u8");
     ASSERT_FALSE(other.ok());
@@ -254,6 +269,48 @@ TEST(HlsPlaylistTest, AudioRenditionsAreLinkedToTheirVariants)
     EXPECT_FALSE(master.audioRenditionFor(variants[3]));
     EXPECT_FALSE(master.lacksAudioGroupOf(variants[3]));
     EXPECT_TRUE(master.lacksAudioGroupOf(variants[4]));
+}
+
+// EXT-X-START, in a media or a master playlist: where it places the start of playback, from the
+// start or (negative) from the end, on the offset itself or on its segment's start, brought into
+// the playlist. Tags that only add to the segments are skipped.
+TEST(HlsPlaylistTest, TheStartTagPlacesTheStartAndTagsThatAddNothingAreSkipped)
+{
+    std::string media = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXT-X-INDEPENDENT-SEGMENTS\n#EXT-X-SERVER-CONTROL:CAN-BLOCK-RELOAD=YES\n";
+    for (int n = 0; n < 5; ++n) // 0, 6, 12, 18, 24 .. 30
+        media += "#EXT-X-PROGRAM-DATE-TIME:2026-12-17T10:00:0" + std::to_string(n) + "Z\n#EXT-X-BITRATE:800\n#EXTINF:6,\n" + std::to_string(n) + ".ts\n";
+    media += "#EXT-X-PART:DURATION=1,URI=\"5.0.ts\"\n#EXT-X-PRELOAD-HINT:TYPE=PART,URI=\"5.1.ts\"\n";
+    const struct {
+        std::string tag;
+        av::HlsStart start;
+        double position;
+    } cases[] = {
+        { "TIME-OFFSET=14", { 14, false }, 12 },
+        { "TIME-OFFSET=14,PRECISE=YES", { 14, true }, 14 },
+        { "TIME-OFFSET=-9.5", { -9.5, false }, 18 },
+        { "TIME-OFFSET=-9.5,PRECISE=YES", { -9.5, true }, 20.5 },
+        { "TIME-OFFSET=-100,PRECISE=YES", { -100, true }, 0 }, // before the first segment: the first
+        { "PRECISE=NO,TIME-OFFSET=30", { 30, false }, 24 }, // at the end: the last segment's start
+        { "TIME-OFFSET=0", { 0, false }, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        auto parsed = HlsPlaylist::parse(media + "#EXT-X-START:" + c.tag + "\n", "http://cdn.test/a.m3u8");
+        ASSERT_TRUE(parsed.ok()) << parsed.error().localizedDescription();
+        ASSERT_EQ(parsed.value().segments().size(), 5u);
+        ASSERT_EQ(parsed.value().start(), c.start);
+        EXPECT_DOUBLE_EQ(*parsed.value().startPosition(*parsed.value().start()), c.position);
+    }
+    auto plain = HlsPlaylist::parse(media, "http://cdn.test/a.m3u8");
+    ASSERT_TRUE(plain.ok());
+    EXPECT_FALSE(plain.value().start());
+    auto master = HlsPlaylist::parse("#EXTM3U\n#EXT-X-START:TIME-OFFSET=-12\n#EXT-X-SESSION-DATA:DATA-ID=\"a\",VALUE=\"b\"\n"
+                                     "#EXT-X-I-FRAME-STREAM-INF:BANDWIDTH=9,URI=\"i.m3u8\"\n#EXT-X-STREAM-INF:BANDWIDTH=1\nv.m3u8\n",
+        "http://cdn.test/m.m3u8");
+    ASSERT_TRUE(master.ok()) << master.error().localizedDescription();
+    EXPECT_TRUE(master.value().isMaster());
+    EXPECT_EQ(master.value().variants().size(), 1u);
+    EXPECT_EQ(master.value().start(), (av::HlsStart { -12, false }));
 }
 
 } // namespace

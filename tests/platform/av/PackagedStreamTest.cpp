@@ -369,6 +369,15 @@ TEST_F(PackagedStreamTest, RefusedStreamsFailWithTheirCause)
         { "SAMPLE-AES", "aes-tag-iv",
             [](PackagedServer& s) { s.editPlaylist([](std::string text) { return std::regex_replace(text, std::regex("METHOD=AES-128"), "METHOD=SAMPLE-AES"); }); },
             av::kHlsErrorDomain, av::kHlsErrorUnsupported },
+        // A segment marked as a gap: read past, the stream would play something else than it is.
+        { "EXT-X-GAP", "ranges-ts",
+            [](PackagedServer& s) {
+                s.editPlaylist([](std::string text) {
+                    const size_t second = text.find("#EXTINF", text.find("#EXTINF") + 1);
+                    return second == std::string::npos ? text : text.insert(second, "#EXT-X-GAP\n");
+                });
+            },
+            av::kHlsErrorDomain, av::kHlsErrorUnsupported },
         { "key server silent", "aes-tag-iv", [](PackagedServer& s) { s.setKey(PackagedServer::Key::NeverAnswers); }, av::kHlsErrorDomain,
             av::kHlsErrorKeyUnavailable },
         { "key forbidden", "aes-tag-iv", [](PackagedServer& s) { s.setKey(PackagedServer::Key::Forbidden); }, av::kHlsErrorDomain, av::kHlsErrorKeyRefused },
@@ -399,8 +408,8 @@ TEST_F(PackagedStreamTest, RefusedStreamsFailWithTheirCause)
         EXPECT_EQ(code, c.code) << error.userInfo.dump();
         EXPECT_FALSE(player->pictureAtCurrentTime());
         EXPECT_EQ(player->rate(), 0);
-        if (c.name == "SAMPLE-AES") {
-            EXPECT_NE(error.localizedDescription().find("SAMPLE-AES"), std::string::npos) << error.localizedDescription();
+        if (c.name == "SAMPLE-AES" || c.name == "EXT-X-GAP") {
+            EXPECT_NE(error.localizedDescription().find(c.name), std::string::npos) << error.localizedDescription();
             EXPECT_TRUE(mediaRequests(c.stream).empty());
         }
         player->replaceCurrentItemWithPlayerItem(nullptr);

@@ -312,6 +312,90 @@ TEST_F(PlayerTest, ALiveWindowThatStopsStallsAndOneThatJumpsIsFollowed)
     EXPECT_EQ(player->rate(), 1);
 }
 
+// An on-demand media playlist of the first episode's first six segments (0 .. 36 s).
+std::string onDemandPlaylist(const std::string& startTag)
+{
+    std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n" + startTag;
+    for (int n = 0; n < 6; ++n)
+        text += "#EXTINF:6.0,\n/streams/QZVT1001/800000/" + std::to_string(n) + ".ts\n";
+    return text + "#EXT-X-ENDLIST\n";
+}
+
+// Where playback starts, and so the first segment read: a seek made before the item is read, else
+// the item's start (a resume point), else the stream's EXT-X-START (the media playlist's, else the
+// master's; from the end of a live window when negative; on the offset itself when precise, else
+// on its segment's start), else the first segment (on demand) or the third-last (live).
+TEST_F(PlayerTest, PlaybackStartsWhereTheSeekTheItemOrTheStreamAsks)
+{
+    streams.setPlaylist("/own/vod.m3u8", onDemandPlaylist(""));
+    streams.setPlaylist("/own/vod-start.m3u8", onDemandPlaylist("#EXT-X-START:TIME-OFFSET=14\n"));
+    streams.setPlaylist("/own/vod-precise.m3u8", onDemandPlaylist("#EXT-X-START:TIME-OFFSET=14,PRECISE=YES\n"));
+    streams.setPlaylist("/own/master-start.m3u8", "#EXTM3U\n#EXT-X-START:TIME-OFFSET=-9,PRECISE=YES\n#EXT-X-STREAM-INF:BANDWIDTH=800000\n/own/vod.m3u8\n");
+    streams.setPlaylist("/own/live.m3u8", liveWindow(10, 15));
+    streams.setPlaylist("/own/live-start.m3u8", "#EXTM3U\n#EXT-X-START:TIME-OFFSET=-25" + liveWindow(10, 15).substr(std::string("#EXTM3U").size()));
+    streams.setPlaylist("/own/live-precise.m3u8", "#EXTM3U\n#EXT-X-START:TIME-OFFSET=-25,PRECISE=YES" + liveWindow(10, 15).substr(std::string("#EXTM3U").size()));
+    const struct {
+        std::string path;
+        std::optional<double> itemStart;
+        std::optional<double> seek;
+        double start;
+        std::string firstRead;
+    } cases[] = {
+        { "/own/vod.m3u8", {}, {}, 0, "/streams/QZVT1001/800000/0.ts" },
+        { "/own/vod-start.m3u8", {}, {}, 12, "/streams/QZVT1001/800000/2.ts" },
+        { "/own/vod-precise.m3u8", {}, {}, 14, "/streams/QZVT1001/800000/2.ts" },
+        { "/own/master-start.m3u8", {}, {}, 27, "/streams/QZVT1001/800000/4.ts" },
+        { "/own/vod-start.m3u8", 31, {}, 31, "/streams/QZVT1001/800000/5.ts" },
+        { "/own/vod-start.m3u8", 31, 20, 20, "/streams/QZVT1001/800000/3.ts" },
+        { "/own/vod.m3u8", -5, {}, 0, "/streams/QZVT1001/800000/0.ts" }, // brought into the item
+        { "/own/live.m3u8", {}, {}, 18, "/streams/QMLIVE01/2500000/13.ts" },
+        { "/own/live-start.m3u8", {}, {}, 6, "/streams/QMLIVE01/2500000/11.ts" },
+        { "/own/live-precise.m3u8", {}, {}, 11, "/streams/QMLIVE01/2500000/11.ts" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.itemStart.value_or(-1)) + " " + std::to_string(c.seek.value_or(-1)));
+        const size_t before = streams.paths().size();
+        auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(streams.url(c.path)));
+        item->setStartSeconds(c.itemStart);
+        auto player = Player::playerWithPlayerItem(item);
+        if (c.seek)
+            player->seekToTime(Time::withSeconds(*c.seek, 1000));
+        ASSERT_TRUE(loop.runUntil([&] { return item->status() != PlayerItemStatus::Unknown; }));
+        ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
+        EXPECT_DOUBLE_EQ(player->currentSeconds(), c.start);
+        std::vector<std::string> read;
+        const auto paths = streams.paths();
+        for (size_t i = before; i < paths.size(); ++i) {
+            if (paths[i].ends_with(".ts"))
+                read.push_back(paths[i]);
+        }
+        ASSERT_FALSE(read.empty());
+        EXPECT_EQ(read.front(), c.firstRead) << testing::PrintToString(read);
+        player->replaceCurrentItemWithPlayerItem(nullptr);
+        EXPECT_TRUE(loop.runUntilIdle());
+    }
+}
+
+// A live window that moves on to a segment marked as a gap fails the item with the reader's cause,
+// naming the tag, rather than play on past it.
+TEST_F(PlayerTest, ALiveWindowThatGainsAGapFailsTheItemByName)
+{
+    streams.setPlaylist("/own/live-gap.m3u8", liveWindow(10, 15));
+    auto player = load("/own/live-gap.m3u8");
+    auto item = player->currentItem();
+    player->play();
+    std::string gap = liveWindow(11, 16);
+    gap.insert(gap.rfind("#EXTINF"), "#EXT-X-GAP\n");
+    streams.setPlaylist("/own/live-gap.m3u8", gap);
+    ASSERT_TRUE(loop.runUntil([&] { return item->status() == PlayerItemStatus::Failed; })) << testing::PrintToString(streams.paths());
+    EXPECT_LT(player->currentSeconds(), 36); // at the next reload, before the segments before the gap were played out
+    const auto& cause = item->error()->userInfo[std::string(fnd::kUnderlyingErrorKey)];
+    EXPECT_EQ(cause.value("domain", ""), av::kHlsErrorDomain);
+    EXPECT_EQ(cause.value("code", 0), av::kHlsErrorUnsupported);
+    EXPECT_NE(cause.dump().find("EXT-X-GAP"), std::string::npos) << cause.dump();
+    EXPECT_EQ(player->rate(), 0);
+}
+
 TEST_F(PlayerTest, AnOnDemandItemEndsOnce)
 {
     auto player = load("/ads/tidewater-bank-10.m3u8");
