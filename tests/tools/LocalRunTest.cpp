@@ -1459,6 +1459,50 @@ TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
     }
 }
 
+// Signed out, a locked episode and the live stream each bring the provider picker over their player;
+// the picker's own close takes the player away too, back to the screen under it, with no dismissal
+// refused on the way.
+TEST(LocalRunTest, ClosingTheProviderPickerOverALockedPlayerLeavesThePlayer)
+{
+    const std::string live = "open-url rivozodorovud://live\n";
+    // The show page's second episode is locked; its card opens the player.
+    const std::string episode = "open-url rivozodorovud://show/QMS100\n"
+                                "wait-for present 30 CRVNShowViewController\n"
+                                "wait 3\n"
+                                "scroll show-table 1:1\n"
+                                "tap \"S1E2\"\n"
+                                "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n";
+    const struct {
+        std::string name, device, open, player, under;
+    } cases[] = {
+        { "picker-closed-live-phone", "phone", live, "CRVNLivePlayerViewController", "CRVNHomeViewController" },
+        { "picker-closed-live-tablet", "tablet", live, "CRVNLivePlayerViewController", "CRVNHomeViewController" },
+        { "picker-closed-episode-phone", "phone", episode, "CRVNVideoOnDemandPlayerViewController", "CRVNShowViewController" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(c.name,
+            "wait-for notification 30 kAuthLoggedOut\n"
+            "wait-for present 30 CRVNHomeViewController\n"
+            "wait 3\n"
+            "alert Not now\n"
+            "wait 1\n"
+                + c.open
+                + "wait-for present 30 CRVNLoginViewController\n"
+                  "wait 2\n"
+                  "tap modal-close\n"
+                  "wait 3\n",
+            run, {}, { "--device", c.device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        const long picker = findScreenChange(trace, "present", "CRVNLoginViewController", c.player);
+        ASSERT_GE(picker, 0);
+        EXPECT_GT(findScreenChange(trace, "dismiss", c.player, c.under), picker);
+        EXPECT_EQ(find(trace, "log", "while a presentation or dismiss is in progress"), -1);
+    }
+}
+
 namespace {
 
 // The texts shown under the view named `name` of a dump, top to bottom (by their place in the window).
