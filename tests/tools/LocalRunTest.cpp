@@ -1503,6 +1503,44 @@ TEST(LocalRunTest, ClosingTheProviderPickerOverALockedPlayerLeavesThePlayer)
     }
 }
 
+// A signed-in viewer watches 21 minutes of an episode opened from its card on the show page and
+// closes the player: back on the page the card shows what is left of it, as resume watching does.
+TEST(LocalRunTest, AnEpisodeCardShowsItsResumeProgressOnceThePlayerCloses)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "show-card-progress-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runSignedIn(name,
+            "wait-for present 30 CRVNHomeViewController\n"
+            "wait 5\n"
+            "alert Not now\n"
+            "wait 1\n"
+            "open-url rivozodorovud://show/QMS300\n"
+            "wait-for present 30 CRVNShowViewController\n"
+            "wait 3\n"
+            "scroll show-table 1:0\n"
+            "dump page-before\n"
+            "tap \"S1E1\"\n"
+            "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+            "wait 1290\n"
+            "tap player-view\n"
+            "wait 1\n"
+                + std::string(device == "phone" ? "tap player-back\n" : "tap player-close\n")
+                + "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+                  "wait 3\n"
+                  "dump page-again\n",
+            run, device));
+        const auto shown = [&](const char* dump) {
+            std::ifstream in(qmtest::dataDirectory() / name / "shots" / (std::string(dump) + ".json"));
+            return dumpedTexts(json::parse(in, nullptr, false), "show-table");
+        };
+        EXPECT_EQ(shown("page-before").find("MINS LEFT"), std::string::npos);
+        const auto after = shown("page-again");
+        EXPECT_NE(after.find("21 MINS LEFT"), std::string::npos) << after;
+    }
+}
+
 namespace {
 
 // The texts shown under the view named `name` of a dump, top to bottom (by their place in the window).
