@@ -298,12 +298,23 @@ TEST_F(LiveControllerTest, PhoneFullScreenTurnsToTheLastLandscapeSide)
     auto& application = ui::Application::sharedApplication();
     application.setDeviceOrientation(ui::DeviceOrientation::Portrait);
     auto controller = load();
+    // Each switch reports the live stream's values with its type.
+    const auto reportsLiveValues = [this] {
+        const auto all = videoEvents();
+        ASSERT_FALSE(all.empty());
+        const auto& last = all.back();
+        EXPECT_EQ(last.value("access_level", -1), 1) << last.dump();
+        EXPECT_EQ(last.value("video_position", -1), 0) << last.dump();
+        EXPECT_EQ(last.value("live", -1), 1) << last.dump();
+    };
     controller->didClickFullScreenButton();
     EXPECT_EQ(application.deviceOrientation(), ui::DeviceOrientation::LandscapeLeft);
     EXPECT_TRUE(lastVideoEventIs(QMTVideoEventCodeFullScreenOn));
+    reportsLiveValues();
     controller->didClickReduceScreenButton();
     EXPECT_EQ(application.deviceOrientation(), ui::DeviceOrientation::Portrait);
     EXPECT_TRUE(lastVideoEventIs(QMTVideoEventCodeFullScreenOff));
+    reportsLiveValues();
 
     application.setDeviceOrientation(ui::DeviceOrientation::LandscapeRight);
     controller->didRotateToLandscape();
