@@ -491,6 +491,9 @@ TEST_F(CRVNVideoPlayerCastTest, TheLiveStreamsFailedRequestIsReportedInItsOwnSec
     EXPECT_EQ(error.value("error_code", ""), "000-1306-502");
     EXPECT_EQ(api.value("service_type", ""), "entitlement");
     EXPECT_EQ(api.value("response_status", ""), "502");
+    // The failure's alert goes with the test.
+    EXPECT_TRUE(driver.chooseAlertButton("Cancel"));
+    loop.runFor(1.0);
 }
 
 TEST_F(CRVNVideoPlayerCastTest, AFailedRequestIsReportedWithoutSecretsAndItsRetryHandsOverAgain)
