@@ -96,6 +96,7 @@ public:
     static constexpr double kBarHeight = 44;
 
     InAppPage(std::string url, std::function<void()> close) : m_url(std::move(url)), m_close(std::move(close)) {}
+    std::string className() const override { return "AdInAppPage"; }
 
     void viewDidLoad() override
     {

@@ -1210,6 +1210,45 @@ TEST(LocalRunTest, AShortVideoPlaysItsPostRollToItsEnd)
     EXPECT_TRUE(calls[6] == "slotEnded postroll-1" || calls[6] == "playSlot preroll-1") << calls[6];
 }
 
+// "Visit advertiser" on a pre-roll opens the advertiser's page over the player; the ad stands still
+// until the page's close, then plays on to its end and the content starts.
+TEST(LocalRunTest, VisitAdvertiserOpensThePageAndTheAdGoesOnOnceItCloses)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("visit-advertiser",
+        "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+        "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+        "wait 6\n"
+        "tap player-view\n"
+        "wait 0.5\n"
+        "tap \"Visit advertiser\"\n"
+        "wait-for present 10 AdInAppPage\n"
+        "wait 30\n"
+        "tap ad-page-close\n"
+        "wait-for dismiss 10 AdInAppPage\n"
+        "wait 60\n",
+        run));
+    const auto& trace = run.trace;
+    ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+    const long opened = findScreenChange(trace, "present", "AdInAppPage", "CRVNVideoOnDemandPlayerViewController");
+    const long closed = findScreenChange(trace, "dismiss", "AdInAppPage", "CRVNVideoOnDemandPlayerViewController");
+    ASSERT_GE(opened, 0);
+    ASSERT_GT(closed, opened);
+    const auto adCall = [&](std::string_view call, size_t from) {
+        for (size_t i = from; i < trace.size(); ++i) {
+            const auto& line = trace[i];
+            if (line.event == "sdk" && line.fields.value("service", "") == "adDecisioning" && line.fields.value("call", "") == call)
+                return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    const long paused = adCall("requestTimelinePause", 0);
+    EXPECT_GE(paused, 0);
+    EXPECT_EQ(adCall("slotEnded", static_cast<size_t>(std::max(paused, 0L))) > closed, true) << "the break ends only after the page closed";
+    EXPECT_GT(adCall("requestTimelineResume", static_cast<size_t>(std::max(paused, 0L))), paused);
+    EXPECT_GT(adCall("slotEnded", static_cast<size_t>(closed)), closed) << "the ad went on to its end";
+}
+
 // An episode watched for a while: the data folder keeps where the viewer got to for the next
 // playback (saved every 10 s of content after the pre-roll break), and the telemetry service has
 // the 30-second progress heartbeat with the stream's bit rate in kb/s: the first variant's (the
