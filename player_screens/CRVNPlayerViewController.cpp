@@ -266,6 +266,18 @@ void CRVNPlayerViewController::settingsPreferencesDidClose()
 
 void CRVNPlayerViewController::didBackButtonClicked()
 {
+    // While the player presents or dismisses a screen (the sign-in screens closing) a dismissal is
+    // refused: the back runs again once that transition has ended, when it can take the player away.
+    if (auto coordinator = transitionCoordinator()) {
+        auto self = weakScreen(*this);
+        coordinator->animateAlongsideTransition({}, [self] {
+            fnd::RunLoop::main().post([self] {
+                if (auto screen = self.lock())
+                    screen->didBackButtonClicked();
+            });
+        });
+        return;
+    }
     forcePortraitOnPhones();
     auto& refresh = CRVNAppRefreshHandler::sharedHandler();
     if (refresh.shouldReset()) {

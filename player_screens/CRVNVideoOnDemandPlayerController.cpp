@@ -371,29 +371,22 @@ void CRVNVideoOnDemandPlayerController::reloadVideoErrorDidOccurWithError(const 
         session->presentErrorMessage(message.value_or(""), error);
         return;
     }
-    // Going on from the failed position keeps the viewer's resume point: a restart at 0 would
-    // have the new session's periodic saves overwrite it.
-    long position = session->currentTime();
-    if (position <= 0) {
-        const auto stored = CRVNVideoOnDemandResumeDataManager::sharedManager().resumeDataForVideoOnDemandResumeDataWithVideoId(m_videoId);
-        position = stored && stored->resumeTime() ? static_cast<long>(*stored->resumeTime()) : 0;
-    }
     session->stopVideo();
     m_shouldChangeFreeWheelCShow = false;
     incrementOnErrorVideoAttempts();
-    replaceSessionController(position, false);
+    // The new session starts from the video's saved resume point, as any session given none does.
+    replaceSessionController(false);
 }
 
 void CRVNVideoOnDemandPlayerController::cleanVideoOnDemandAndReinstantiatePlayerController()
 {
-    replaceSessionController(0, true);
+    replaceSessionController(true);
 }
 
-void CRVNVideoOnDemandPlayerController::replaceSessionController(long resumeTime, bool nextVideo)
+void CRVNVideoOnDemandPlayerController::replaceSessionController(bool nextVideo)
 {
     m_endslateAppearedAutomatically = false;
-    if (nextVideo)
-        ++m_videoBingeCount;
+    ++m_videoBingeCount;
     m_currentPlayerAsset.reset();
 
     auto old = videoController();
@@ -417,7 +410,7 @@ void CRVNVideoOnDemandPlayerController::replaceSessionController(long resumeTime
     // A next video reports the start type its choice set; a reload keeps what was reported.
     if (nextVideo)
         m_sessionTelemetryStartType = telemetryStartType.empty() ? std::nullopt : std::optional<std::string>(telemetryStartType);
-    auto session = CRVNVideoPlayerController::initWithTypeResumeTime(CRVNVideoPlayerTypeVideoOnDemand, resumeTime);
+    auto session = CRVNVideoPlayerController::initWithType(CRVNVideoPlayerTypeVideoOnDemand);
     session->setAmplitudeStartType(amplitudeStartType);
     session->setTelemetryStartType(telemetryStartType);
     setVideoController(session);

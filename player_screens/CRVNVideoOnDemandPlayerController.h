@@ -268,9 +268,10 @@ protected:
     void setCurrentPlayerAsset(std::shared_ptr<CRVNVideoPlayerAssetItem> asset) { m_currentPlayerAsset = std::move(asset); }
     // Makes the player view's pins and its four size constraints, the maximised pair added.
     void setupConstraintsVideoView();
-    // Replaces the session controller by one starting at `resumeTime` that inherits the old one's
-    // start types; `nextVideo` counts one more video in the binge.
-    void replaceSessionController(long resumeTime, bool nextVideo);
+    // Replaces the session controller by one with no resume position (it starts from the video's
+    // saved resume point) that inherits the old one's start types; a next video (not a reload)
+    // reports the start type its choice set.
+    void replaceSessionController(bool nextVideo);
     // The chosen video's start: the reports, then the replacement once the player has grown back.
     struct NextVideoChoice {
         std::string videoId;

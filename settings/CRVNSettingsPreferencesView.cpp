@@ -275,8 +275,13 @@ void CRVNSettingsCellRadioSelectorWithSwitch::updateState()
     m_radioSelector->setHidden(!on);
     m_radioSelectorHeight = on ? CRVNRadioSettingsSelector::kHeight : 0;
     setNeedsLayout();
-    if (auto container = superview())
-        container->setNeedsLayout();
+    // The preferences view sizes the cells: it makes room for the strip or takes it back, so that
+    // the strip stays inside the bounds that touches are delivered through.
+    for (auto view = superview(); view; view = view->superview()) {
+        view->setNeedsLayout();
+        if (dynamic_cast<CRVNSettingsPreferencesView*>(view.get()))
+            break;
+    }
 }
 
 double CRVNSettingsCellRadioSelectorWithSwitch::preferredHeight() const

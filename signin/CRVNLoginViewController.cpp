@@ -244,7 +244,9 @@ void CRVNLoginViewController::close()
 {
     QMTelemetryTracker::sharedManager().trackPageEventWithCode(QMTPageEventCodePageExit, loginPageDictionary());
     m_closeReported = true;
-    dismissViewControllerAnimated(true);
+    // The presenting screen may have begun to take the sign-in screens away already.
+    if (!isBeingDismissed())
+        dismissViewControllerAnimated(true);
     if (auto delegate = m_loginDelegate.lock())
         delegate->loginDidClose();
 }

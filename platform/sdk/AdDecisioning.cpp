@@ -11,9 +11,11 @@
 #include "platform/net/RawResponseDecoder.h"
 #include "platform/sdk/AdReply.h"
 #include "platform/sdk/SdkCallRecorder.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WebView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,6 +87,49 @@ protected:
 
 private:
     std::shared_ptr<av::PlayerLayer> m_pictureLayer;
+};
+
+// The advertiser's page an ad's click opens: the page under a bar with a close button, presented
+// over the screen the manager was given. Its close button tells the context, which takes it away.
+class InAppPage final : public ui::ViewController {
+public:
+    static constexpr double kBarHeight = 44;
+
+    InAppPage(std::string url, std::function<void()> close) : m_url(std::move(url)), m_close(std::move(close)) {}
+    std::string className() const override { return "AdInAppPage"; }
+
+    void viewDidLoad() override
+    {
+        ui::ViewController::viewDidLoad();
+        const auto& root = view();
+        root->setBackgroundColor(gfx::Color::whiteColor());
+        m_closeButton = ui::Button::buttonWithType(ui::ButtonType::System);
+        m_closeButton->setTitle(std::string(kAdInAppViewCloseTitle), ui::ControlStateNormal);
+        m_closeButton->setAccessibilityIdentifier(kAdInAppViewCloseIdentifier);
+        std::weak_ptr<ui::ViewController> weak = weak_from_this();
+        m_closeButton->addTarget([weak](ui::Control&) {
+            if (auto self = std::static_pointer_cast<InAppPage>(weak.lock()); self && self->m_close)
+                self->m_close();
+        }, ui::ControlEventTouchUpInside);
+        m_webView = ui::WebView::create();
+        m_webView->setAccessibilityIdentifier(kAdInAppViewPageIdentifier);
+        root->addSubview(m_webView);
+        root->addSubview(m_closeButton);
+        m_webView->loadURL(m_url);
+    }
+    void viewDidLayoutSubviews() override
+    {
+        ui::ViewController::viewDidLayoutSubviews();
+        const auto bounds = view()->bounds();
+        m_closeButton->setFrame({ 0, 0, 88, kBarHeight });
+        m_webView->setFrame({ 0, kBarHeight, bounds.width(), std::max(0.0, bounds.height() - kBarHeight) });
+    }
+
+private:
+    std::string m_url;
+    std::function<void()> m_close;
+    std::shared_ptr<ui::Button> m_closeButton;
+    std::shared_ptr<ui::WebView> m_webView;
 };
 
 struct ManagerState {
@@ -355,12 +400,30 @@ public:
         if (!std::exchange(m_inAppViewOpen, false))
             return;
         recordAdCall("closeInAppView");
+        if (auto page = std::exchange(m_inAppPage, {}).lock(); page && page->presentingViewController())
+            page->dismissViewControllerAnimated(true);
         postAdNotificationLater(kAdInAppViewCloseNotification, this);
     }
 
+    // The page opens over the screen the manager was given, when that screen is on screen with
+    // nothing over it; otherwise no page opens and the ad plays on.
     void openInAppView(const std::string& url)
     {
+        auto presenter = m_manager->presenter.lock();
+        const auto presenterView = presenter ? presenter->viewIfLoaded() : nullptr;
+        if (m_inAppViewOpen || !presenterView || !presenterView->window() || presenter->presentedViewController()) {
+            recordAdCall("inAppViewUnavailable", { { "url", url } });
+            return;
+        }
         m_inAppViewOpen = true;
+        std::weak_ptr<ContextImpl> weak = weak_from_this();
+        auto page = std::make_shared<InAppPage>(url, [weak] {
+            if (auto self = weak.lock())
+                self->closeInAppView();
+        });
+        m_inAppPage = page;
+        recordAdCall("openInAppView", { { "url", url } });
+        presenter->presentViewController(page, true);
         postAdNotificationLater(kAdInAppViewOpenNotification, this, { { std::string(kAdInfoURLKey), url } });
     }
     std::shared_ptr<ui::View> displayBase() const { return m_displayBase.lock(); }
@@ -389,6 +452,7 @@ private:
     std::vector<std::shared_ptr<SlotImpl>> m_slots;
     size_t m_replySize = 0;
     bool m_inAppViewOpen = false;
+    std::weak_ptr<ui::ViewController> m_inAppPage;
 };
 
 void AdImpl::defaultClick()

@@ -50,6 +50,10 @@ inline constexpr std::string_view kAdContentResumeRequestNotification = "adDecis
 // The click-through page was opened ({"url"}) or closed.
 inline constexpr std::string_view kAdInAppViewOpenNotification = "adDecisioningInAppViewOpen";
 inline constexpr std::string_view kAdInAppViewCloseNotification = "adDecisioningInAppViewClose";
+// The advertiser's page a click opens: its close button (title and identifier) and its web view.
+inline constexpr std::string_view kAdInAppViewCloseTitle = "Close";
+inline constexpr const char* kAdInAppViewCloseIdentifier = "ad-page-close";
+inline constexpr const char* kAdInAppViewPageIdentifier = "ad-page";
 // {"event": one of the events below, "customId": the slot's, and "errorInfo" with an error}.
 inline constexpr std::string_view kAdRendererEventNotification = "adDecisioningRendererEvent";
 

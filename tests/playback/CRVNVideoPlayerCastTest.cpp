@@ -474,6 +474,28 @@ TEST_F(CRVNVideoPlayerCastTest, TheLiveStreamLoadsPlainWithOnlyTheAnalyticsRecor
     EXPECT_EQ(controller->authorizations, 1);
 }
 
+// The live stream's entitlement request has a section of its own in the report.
+TEST_F(CRVNVideoPlayerCastTest, TheLiveStreamsFailedRequestIsReportedInItsOwnSection)
+{
+    server.reply("POST", "/ent/authorize", qmtest::TestHttpReply::json({ { "error", "down" } }, 502));
+    auto controller = live();
+    ASSERT_NO_FATAL_FAILURE(connectAndLoad(0));
+    EXPECT_FALSE(loadedMedia());
+    json error, api;
+    for (const auto& [key, fields] : telemetry()) {
+        if (key == "error_event")
+            error = fields;
+        if (key == "api_event")
+            api = fields;
+    }
+    EXPECT_EQ(error.value("error_code", ""), "000-1306-502");
+    EXPECT_EQ(api.value("service_type", ""), "entitlement");
+    EXPECT_EQ(api.value("response_status", ""), "502");
+    // The failure's alert goes with the test.
+    EXPECT_TRUE(driver.chooseAlertButton("Cancel"));
+    loop.runFor(1.0);
+}
+
 TEST_F(CRVNVideoPlayerCastTest, AFailedRequestIsReportedWithoutSecretsAndItsRetryHandsOverAgain)
 {
     auto& configuration = CRVNConfiguration::sharedConfiguration();

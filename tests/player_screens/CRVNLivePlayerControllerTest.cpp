@@ -293,17 +293,72 @@ TEST(LivePhoneScrollTest, ThePanelFollowsTheScheduleOffset)
     }
 }
 
+// The phone form's own load: the description body's container overlaps the header by 13 points, the
+// table starts with a clear header as tall as the body less that overlap, and the shadow runs from
+// the content view's left edge to 10 points past its right one, faded in once the schedule loaded;
+// scrolling the schedule moves the shadow and shrinks the container as the scroll layout says.
+TEST_F(LiveControllerTest, ThePhoneFormOverlapsTheBodyAndFollowsTheScheduleScroll)
+{
+    auto controller = load();
+    const auto& list = controller->scheduleListController();
+    ASSERT_TRUE(list);
+    content->layoutIfNeeded();
+    const auto& container = controller->descriptionBodyContainer();
+    const auto header = list->descriptionHeader()->frame();
+    EXPECT_DOUBLE_EQ(container->frame().origin.y, header.maxY() - 13);
+    EXPECT_DOUBLE_EQ(list->tableView()->frame().origin.y, header.maxY());
+
+    const auto& shadow = controller->dropShadowView();
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->superview(), list->tableView());
+    EXPECT_EQ(shadow->alpha(), 0);
+    controller->scheduleListDidLoad();
+    loop.runFor(1);
+    content->layoutIfNeeded();
+    EXPECT_EQ(shadow->alpha(), 1);
+    const auto shadowInContent = shadow->convertRectToView(shadow->bounds(), content.get());
+    EXPECT_DOUBLE_EQ(shadowInContent.origin.x, 0);
+    EXPECT_DOUBLE_EQ(shadowInContent.maxX(), content->bounds().width() + 10);
+
+    const auto body = list->descriptionBody()->frame();
+    const auto& clear = list->tableView()->tableHeaderView();
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear->backgroundColor(), gfx::Color::clear());
+    EXPECT_DOUBLE_EQ(clear->frame().width(), body.width());
+    EXPECT_DOUBLE_EQ(clear->frame().height(), body.height() - 13);
+
+    for (const double y : { 0.0, 50.0, 400.0 }) {
+        SCOPED_TRACE(y);
+        list->tableView()->setContentOffset({ 0, y });
+        controller->scheduleListDidUpdate();
+        const auto expected = CRVNLivePlayerControllerPhone::scrollLayout(y, controller->bodyHeight(), list->descriptionBody()->frame().height());
+        EXPECT_DOUBLE_EQ(controller->dropShadowTopConstraint()->constant(), expected.shadowTop);
+        EXPECT_DOUBLE_EQ(controller->bodyDescriptionContainerHeightConstraint()->constant(), expected.containerHeight);
+    }
+}
+
 TEST_F(LiveControllerTest, PhoneFullScreenTurnsToTheLastLandscapeSide)
 {
     auto& application = ui::Application::sharedApplication();
     application.setDeviceOrientation(ui::DeviceOrientation::Portrait);
     auto controller = load();
+    // Each switch reports the live stream's values with its type.
+    const auto reportsLiveValues = [this] {
+        const auto all = videoEvents();
+        ASSERT_FALSE(all.empty());
+        const auto& last = all.back();
+        EXPECT_EQ(last.value("access_level", -1), 1) << last.dump();
+        EXPECT_EQ(last.value("video_position", -1), 0) << last.dump();
+        EXPECT_EQ(last.value("live", -1), 1) << last.dump();
+    };
     controller->didClickFullScreenButton();
     EXPECT_EQ(application.deviceOrientation(), ui::DeviceOrientation::LandscapeLeft);
     EXPECT_TRUE(lastVideoEventIs(QMTVideoEventCodeFullScreenOn));
+    reportsLiveValues();
     controller->didClickReduceScreenButton();
     EXPECT_EQ(application.deviceOrientation(), ui::DeviceOrientation::Portrait);
     EXPECT_TRUE(lastVideoEventIs(QMTVideoEventCodeFullScreenOff));
+    reportsLiveValues();
 
     application.setDeviceOrientation(ui::DeviceOrientation::LandscapeRight);
     controller->didRotateToLandscape();

@@ -11,6 +11,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "player_screens/CRVNPlayerViewController.h"
 #include "player_screens/CRVNRotationHandler.h"
@@ -128,6 +129,14 @@ class TestPlayer : public CRVNPlayerViewController {
 public:
     void presentPreferencesViewController() override { presentPreferencesInNavigationController(); }
     void dismissPreferencesViewController() override { ++preferencesDismissals; }
+    // As the session does for an attempt that failed: it stops and asks the screen to go back.
+    void setAuthenticationFailed() override
+    {
+        CRVNPlayerViewController::setAuthenticationFailed();
+        if (leavesWhenSignInFails)
+            didBackButtonClicked();
+    }
+    bool leavesWhenSignInFails = false;
     std::shared_ptr<RecordingPlayerController> recorder() const { return std::dynamic_pointer_cast<RecordingPlayerController>(controller()); }
     int starts = 0;
     int preferencesDismissals = 0;
@@ -336,6 +345,38 @@ TEST_F(PlayerScreenBaseTest, LeavingTellsThePresenterOnlyWhenThePlayerItselfGoes
         EXPECT_EQ(presenter->heard, expected);
         EXPECT_EQ(CRVNRotationHandler::sharedHandler().allowedInterfaceOrientation(), ui::InterfaceOrientationMaskPortrait);
     }
+}
+
+// The picker's own close: the session stops and asks to go back while the sign-in screens are still
+// up, and they report their close while they are on their way out. The player goes once they have
+// gone, with no dismissal refused on the way.
+TEST_F(PlayerScreenBaseTest, ClosingTheProviderPickerTakesThePlayerAwayOnceTheSignInScreensHaveGone)
+{
+    std::vector<std::string> logged;
+    fnd::setLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    for (bool live : { false, true }) {
+        SCOPED_TRACE(live ? "live" : "on demand");
+        presenter->heard.clear();
+        auto player = present(Network::ReachableViaWiFi, 0);
+        player->setIsLivePlayer(live);
+        player->leavesWhenSignInFails = true;
+        player->displayProviders({ { { "id", "Harbourline" } } });
+        runLoop.runFor(2);
+        ASSERT_EQ(player->presentedViewController(), player->loginViewController());
+
+        ui::TestDriver driver;
+        ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier("modal-close")) << driver.lastError();
+        runLoop.runFor(3);
+        EXPECT_FALSE(player->presentedViewController());
+        EXPECT_FALSE(player->presentingViewController()) << "the player stayed up";
+        const std::vector<std::string> expected { "checkIfUserIsStillLoggedIn",
+            live ? "didSelectBackFromLivePlayer" : "didSelectBackFromVODPlayer" };
+        EXPECT_EQ(presenter->heard, expected);
+    }
+    fnd::setLogSink({});
+    EXPECT_TRUE(std::none_of(logged.begin(), logged.end(), [](const std::string& line) {
+        return line.find("while a presentation or dismiss is in progress") != std::string::npos;
+    }));
 }
 
 TEST_F(PlayerScreenBaseTest, TheProviderGridComesUpAfterPortraitWasForcedAndThePageAddressReachesAShownSignInAtOnce)

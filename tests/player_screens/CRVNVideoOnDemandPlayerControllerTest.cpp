@@ -411,7 +411,7 @@ TEST_F(OnDemandControllerTest, AFailedOrEmptyVideoInformationShowsTheCannotGetMe
     }
 }
 
-TEST_F(OnDemandControllerTest, ReloadsGoOnFromTheFailedPositionTenTimesThenPlaybackStops)
+TEST_F(OnDemandControllerTest, ReloadsReplaceTheSessionTenTimesCountingEachInTheBingeThenPlaybackStops)
 {
     auto controller = load("QZVT1001");
     const auto videoInfoRequests = [this] {
@@ -432,8 +432,9 @@ TEST_F(OnDemandControllerTest, ReloadsGoOnFromTheFailedPositionTenTimesThenPlayb
         const auto& session = controller->videoController();
         EXPECT_EQ(std::find(sessions.begin(), sessions.end(), session), sessions.end()) << "a new session controller";
         sessions.push_back(session);
-        EXPECT_EQ(session->resumeTime(), 40 + attempt);
-        EXPECT_EQ(session->videoBingeCount(), 1);
+        EXPECT_EQ(session->resumeTime(), 0) << "no resume position: the saved resume point holds";
+        EXPECT_EQ(session->videoBingeCount(), 1 + attempt);
+        EXPECT_EQ(controller->videoBingeCount(), 1 + attempt);
         EXPECT_EQ(session->amplitudeStartType(), "user-initiated");
         EXPECT_EQ(videoInfoRequests(), static_cast<size_t>(attempt));
         EXPECT_EQ(session->videoView()->superview(), content);
@@ -447,13 +448,16 @@ TEST_F(OnDemandControllerTest, ReloadsGoOnFromTheFailedPositionTenTimesThenPlayb
         CRVNErrorHandling::shared().getErrorMessageForError(CRVNErrorMessageTypePlaybackStopped).value_or("?"));
 }
 
-TEST_F(OnDemandControllerTest, AReloadWithoutAPositionStartsAtTheStoredResumePoint)
+TEST_F(OnDemandControllerTest, AReloadStartsAtTheSavedResumePointNotWhereTheFailedSessionStood)
 {
     auto controller = load("QZVT1001");
     CRVNVideoOnDemandResumeDataManager::sharedManager().updateVideoOnDemandResumeData(
         std::make_shared<CRVNVideoOnDemandResumeData>("QZVT1001", 300, 600));
+    controller->videoController()->setCurrentTime(340);
     controller->reloadVideoErrorDidOccurWithError(fnd::Error("AVFoundationErrorDomain", -11819));
-    EXPECT_EQ(controller->videoController()->resumeTime(), 300);
+    loop.runUntilIdle();
+    // Given no position, the session takes the saved point when its video starts.
+    EXPECT_EQ(controller->videoController()->resumeTime(), 0);
 }
 
 TEST(OnDemandCountdown, SecondsAreTheRemainderBetweenFiveAndThirty)

@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 #include "support/SnapshotTesting.h"
@@ -185,6 +186,42 @@ TEST_F(PreferencesScreenTest, TapsAndTheSwitchWriteAtOnce)
     cellular.toggle()->setOn(false);
     EXPECT_EQ(storedOnDisk(PREFERENCE_QUALITY_STREAM_CELLULAR), 3);
     EXPECT_EQ(cellular.toggle()->toggleLabel()->text(), "OFF");
+}
+
+// Taps sent to the screen: once the switch is on, each cellular option takes its tap (the cell and the
+// container above it grow with the strip), and off again the strip takes none.
+TEST_F(PreferencesScreenTest, TheViewersTapsReachEveryCellularOptionOnceTheSwitchIsOn)
+{
+    CRVNPreferences::sharedPreferences().setQuality(4, PREFERENCE_QUALITY_STREAM_CELLULAR);
+    auto preferences = std::make_shared<CRVNSettingsPreferencesViewController>();
+    root->presentViewController(ui::NavigationController::create(preferences), false);
+    runLoop.runFor(0.5);
+    ui::TestDriver driver;
+    ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier("cellular-switch")) << driver.lastError();
+    runLoop.runFor(0.5);
+    EXPECT_EQ(stored(PREFERENCE_QUALITY_STREAM_CELLULAR), 1);
+    const struct {
+        const char* option;
+        std::string_view key;
+        int64_t stored;
+    } taps[] = { { "cellular-medium", PREFERENCE_QUALITY_STREAM_CELLULAR, 2 }, { "cellular-high", PREFERENCE_QUALITY_STREAM_CELLULAR, 3 },
+        { "cellular-low", PREFERENCE_QUALITY_STREAM_CELLULAR, 1 }, { "wifi-high", PREFERENCE_QUALITY_STREAM_WIFI, 3 } };
+    for (const auto& tap : taps) {
+        SCOPED_TRACE(tap.option);
+        ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier(tap.option)) << driver.lastError();
+        runLoop.runFor(0.5);
+        EXPECT_EQ(stored(tap.key), tap.stored);
+    }
+    const auto& cellular = *preferences->preferencesController()->preferencesView()->qualityStreamCellular();
+    EXPECT_EQ(selectedPosition(*cellular.radioSelector()), 0);
+
+    // Off again: the strip is gone and the cell shrinks back.
+    ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier("cellular-switch")) << driver.lastError();
+    runLoop.runFor(0.5);
+    EXPECT_EQ(stored(PREFERENCE_QUALITY_STREAM_CELLULAR), 4);
+    EXPECT_FALSE(driver.tapViewWithAccessibilityIdentifier("cellular-high"));
+    EXPECT_EQ(cellular.frame().height(), cellular.preferredHeight());
+    EXPECT_EQ(stored(PREFERENCE_QUALITY_STREAM_CELLULAR), 4);
 }
 
 TEST_F(PreferencesScreenTest, BackDismissesAPresentedScreenOrPopsAPushedOneAndThenTellsTheDelegate)

@@ -1156,6 +1156,45 @@ TEST(LocalRunTest, AShortVideoPlaysItsPostRollToItsEnd)
     EXPECT_TRUE(calls[6] == "slotEnded postroll-1" || calls[6] == "playSlot preroll-1") << calls[6];
 }
 
+// "Visit advertiser" on a pre-roll opens the advertiser's page over the player; the ad stands still
+// until the page's close, then plays on to its end and the content starts.
+TEST(LocalRunTest, VisitAdvertiserOpensThePageAndTheAdGoesOnOnceItCloses)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("visit-advertiser",
+        "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+        "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+        "wait 6\n"
+        "tap player-view\n"
+        "wait 0.5\n"
+        "tap \"Visit advertiser\"\n"
+        "wait-for present 10 AdInAppPage\n"
+        "wait 30\n"
+        "tap ad-page-close\n"
+        "wait-for dismiss 10 AdInAppPage\n"
+        "wait 60\n",
+        run));
+    const auto& trace = run.trace;
+    ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+    const long opened = findScreenChange(trace, "present", "AdInAppPage", "CRVNVideoOnDemandPlayerViewController");
+    const long closed = findScreenChange(trace, "dismiss", "AdInAppPage", "CRVNVideoOnDemandPlayerViewController");
+    ASSERT_GE(opened, 0);
+    ASSERT_GT(closed, opened);
+    const auto adCall = [&](std::string_view call, size_t from) {
+        for (size_t i = from; i < trace.size(); ++i) {
+            const auto& line = trace[i];
+            if (line.event == "sdk" && line.fields.value("service", "") == "adDecisioning" && line.fields.value("call", "") == call)
+                return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    const long paused = adCall("requestTimelinePause", 0);
+    EXPECT_GE(paused, 0);
+    EXPECT_EQ(adCall("slotEnded", static_cast<size_t>(std::max(paused, 0L))) > closed, true) << "the break ends only after the page closed";
+    EXPECT_GT(adCall("requestTimelineResume", static_cast<size_t>(std::max(paused, 0L))), paused);
+    EXPECT_GT(adCall("slotEnded", static_cast<size_t>(closed)), closed) << "the ad went on to its end";
+}
+
 // An episode watched for a while: the data folder keeps where the viewer got to for the next
 // playback (saved every 10 s of content after the pre-roll break), and the telemetry service has
 // the 30-second progress heartbeat with the stream's bit rate in kb/s: the first variant's (the
@@ -1402,6 +1441,88 @@ TEST(LocalRunTest, TheHomeScreenOpensEveryTopLevelScreenAndComesBackFromEach)
             "wait 2\n",
             signedOut, {}, { "--device", device }));
         EXPECT_GE(findScreenChange(signedOut.trace, "present", "CRVNLoginViewController", "CRVNHomeViewController"), 0);
+    }
+}
+
+// Signed out, a locked episode and the live stream each bring the provider picker over their player;
+// the picker's own close takes the player away too, back to the screen under it, with no dismissal
+// refused on the way.
+TEST(LocalRunTest, ClosingTheProviderPickerOverALockedPlayerLeavesThePlayer)
+{
+    const std::string live = "open-url rivozodorovud://live\n";
+    // The show page's second episode is locked; its card opens the player.
+    const std::string episode = "open-url rivozodorovud://show/QMS100\n"
+                                "wait-for present 30 CRVNShowViewController\n"
+                                "wait 3\n"
+                                "scroll show-table 1:1\n"
+                                "tap \"S1E2\"\n"
+                                "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n";
+    const struct {
+        std::string name, device, open, player, under;
+    } cases[] = {
+        { "picker-closed-live-phone", "phone", live, "CRVNLivePlayerViewController", "CRVNHomeViewController" },
+        { "picker-closed-live-tablet", "tablet", live, "CRVNLivePlayerViewController", "CRVNHomeViewController" },
+        { "picker-closed-episode-phone", "phone", episode, "CRVNVideoOnDemandPlayerViewController", "CRVNShowViewController" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(c.name,
+            "wait-for notification 30 kAuthLoggedOut\n"
+            "wait-for present 30 CRVNHomeViewController\n"
+            "wait 3\n"
+            "alert Not now\n"
+            "wait 1\n"
+                + c.open
+                + "wait-for present 30 CRVNLoginViewController\n"
+                  "wait 2\n"
+                  "tap modal-close\n"
+                  "wait 3\n",
+            run, {}, { "--device", c.device }));
+        const auto& trace = run.trace;
+        ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+        const long picker = findScreenChange(trace, "present", "CRVNLoginViewController", c.player);
+        ASSERT_GE(picker, 0);
+        EXPECT_GT(findScreenChange(trace, "dismiss", c.player, c.under), picker);
+        EXPECT_EQ(find(trace, "log", "while a presentation or dismiss is in progress"), -1);
+    }
+}
+
+// A signed-in viewer watches 21 minutes of an episode opened from its card on the show page and
+// closes the player: back on the page the card shows what is left of it, as resume watching does.
+TEST(LocalRunTest, AnEpisodeCardShowsItsResumeProgressOnceThePlayerCloses)
+{
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        const std::string name = "show-card-progress-" + device;
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runSignedIn(name,
+            "wait-for present 30 CRVNHomeViewController\n"
+            "wait 5\n"
+            "alert Not now\n"
+            "wait 1\n"
+            "open-url rivozodorovud://show/QMS300\n"
+            "wait-for present 30 CRVNShowViewController\n"
+            "wait 3\n"
+            "scroll show-table 1:0\n"
+            "dump page-before\n"
+            "tap \"S1E1\"\n"
+            "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+            "wait 1290\n"
+            "tap player-view\n"
+            "wait 1\n"
+                + std::string(device == "phone" ? "tap player-back\n" : "tap player-close\n")
+                + "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+                  "wait 3\n"
+                  "dump page-again\n",
+            run, device));
+        const auto shown = [&](const char* dump) {
+            std::ifstream in(qmtest::dataDirectory() / name / "shots" / (std::string(dump) + ".json"));
+            return dumpedTexts(json::parse(in, nullptr, false), "show-table");
+        };
+        EXPECT_EQ(shown("page-before").find("MINS LEFT"), std::string::npos);
+        const auto after = shown("page-again");
+        EXPECT_NE(after.find("21 MINS LEFT"), std::string::npos) << after;
     }
 }
 

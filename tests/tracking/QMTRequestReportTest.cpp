@@ -78,6 +78,22 @@ TEST_F(QMTRequestReportTest, ARequestWithoutAnyResponseReportsCause403StatusAndS
     EXPECT_EQ(queued[1].second.at("error_code"), reply.error->localizedDescription());
 }
 
+// A reply that came with no text: its dictionary says "no response", which the error event then
+// leaves out as it does a reply never received.
+TEST_F(QMTRequestReportTest, AnAnswerWithoutTextIsReportedAsNoResponse)
+{
+    server.reply("GET", "/empty", qmtest::TestHttpReply::text("", "text/plain", 500));
+    QMTRequestReport menu("contents", "0310", QMTErrorEventCodeApiError, QMTErrorEventCodePageError, true);
+    auto reply = send("GET", server.url("/empty"));
+    ASSERT_TRUE(reply.response);
+    EXPECT_EQ(menu.errorEvent(reply, QMTRequestReport::statusCause(reply), "failed").at("api_response"), "no response");
+    menu.reportFailure(reply, *tracker);
+    auto queued = events();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].second.at("error_code"), "000-0310-500");
+    EXPECT_FALSE(queued[0].second.contains("api_response"));
+}
+
 TEST_F(QMTRequestReportTest, A404ForAShowReportsTheThreeDigitSectionThenTheApiEvent)
 {
     QMTRequestReport show("contents", "000", QMTErrorEventCodeApiError, QMTErrorEventCodePageError, true);

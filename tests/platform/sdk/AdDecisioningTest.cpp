@@ -6,7 +6,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/sdk/AdDecisioning.h"
 #include "platform/sdk/AdReply.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "support/TestHttpServer.h"
 #include "tools/local_services/LocalServices.h"
 
@@ -225,6 +229,61 @@ TEST_F(AdDecisioningTest, PreRollPlaysItsAdsOneAfterAnotherOverTheDisplayBase)
     EXPECT_EQ(slot->adInstances()[1]->playheadTime(), 10);
     loop.runUntilIdle();
     EXPECT_TRUE(base->subviews().empty());
+}
+
+// A click on a playing ad opens the advertiser's page over the screen given to the manager; the ad
+// stands still (as the player asks when the page opens) until the viewer closes the page, then goes
+// on. With no screen on which the page could show, no page opens and the ad plays on.
+TEST_F(AdDecisioningTest, AnAdsClickOpensTheAdvertisersPageAndTheAdGoesOnOnceItCloses)
+{
+    ui::Application::sharedApplication().reset();
+    auto window = ui::Window::create({ 0, 0, 667, 375 });
+    auto screen = std::make_shared<ui::ViewController>();
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    loop.runFor(0.1);
+    std::vector<std::shared_ptr<sdk::AdContext>> contexts; // held, so that no context takes an earlier one's address
+    for (const bool withScreen : { false, true }) {
+        SCOPED_TRACE(withScreen ? "a screen to show the page on" : "no screen");
+        manager->setCurrentViewController(withScreen ? std::weak_ptr<ui::ViewController>(screen) : std::weak_ptr<ui::ViewController>());
+        seen.clear();
+        auto context = contexts.emplace_back(videoContext("QZVT1001", 2580));
+        std::vector<std::string> pages;
+        for (auto name : { sdk::kAdInAppViewOpenNotification, sdk::kAdInAppViewCloseNotification }) {
+            tokens.push_back(fnd::NotificationCenter::defaultCenter().addObserverForName(name, context.get(), [&, name](const fnd::Notification&) {
+                pages.emplace_back(name);
+                if (name == sdk::kAdInAppViewOpenNotification)
+                    context->requestTimelinePause();
+                else
+                    context->requestTimelineResume();
+            }));
+        }
+        submit(context);
+        auto slot = context->slotsByTimePositionClass(AdTimePositionClass::PreRoll).at(0);
+        slot->play();
+        ASSERT_TRUE(loop.runUntil([&] { return saw(sdk::kAdEventDefaultImpression); }));
+        loop.runFor(2);
+        const double clicked = slot->playheadTime();
+        slot->currentAdInstance()->defaultClick();
+        loop.runFor(5);
+        if (!withScreen) {
+            EXPECT_TRUE(pages.empty());
+            EXPECT_GE(slot->playheadTime(), clicked + 4) << "the ad played on";
+            continue;
+        }
+        EXPECT_EQ(pages, std::vector<std::string> { std::string(sdk::kAdInAppViewOpenNotification) });
+        ASSERT_TRUE(screen->presentedViewController());
+        EXPECT_TRUE(ui::TestDriver::findViewWithAccessibilityIdentifier(sdk::kAdInAppViewPageIdentifier));
+        EXPECT_LT(slot->playheadTime(), clicked + 0.5) << "the ad stands still while its page is open";
+
+        ui::TestDriver driver;
+        ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier(sdk::kAdInAppViewCloseIdentifier)) << driver.lastError();
+        loop.runFor(3);
+        EXPECT_FALSE(screen->presentedViewController());
+        EXPECT_EQ(pages, (std::vector<std::string> { std::string(sdk::kAdInAppViewOpenNotification), std::string(sdk::kAdInAppViewCloseNotification) }));
+        EXPECT_GT(slot->playheadTime(), clicked + 2) << "the ad went on";
+    }
+    ui::Application::sharedApplication().reset();
 }
 
 TEST_F(AdDecisioningTest, MidRollAsksForTheContentPauseAndResumeAndPlaysOnPastAFailedRendition)
