@@ -313,6 +313,8 @@ TEST_F(ScreenDisplayTest, AfterEachKindOfChangeTheWindowShowsTheWholeScreenDrawn
         { "under a blur", [&] { underBlur->setFrame({ 300, 550, 40, 40 }); } },
         { "screen shaded", [&] { root->view()->setBackgroundColor(gfx::Color::white(0.8)); } },
         { "animated", [&] { ViewAnimation::animateWithDuration(0.3, [&] { label->setCenter({ 200, 600 }); }); } },
+        // Its picture is placed in its bounds to come while its bounds of the moment grow.
+        { "picture's view growing", [&] { ViewAnimation::animateWithDuration(0.3, [&] { imageView->setFrame({ 20, 420, 300, 40 }); }); } },
     };
     for (const auto& [name, change] : changes) {
         loop.loop().post(change);
