@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace quillmere {
@@ -74,7 +75,7 @@ private:
 };
 
 // The frames a check found to differ from the screen drawn whole: each one traced, the first few
-// kept as pictures (the frame as drawn and the screen drawn whole) beside the snapshots.
+// places kept as pictures (the frame as drawn and the screen drawn whole) beside the snapshots.
 class FrameMismatches {
 public:
     FrameMismatches(RunTrace& trace, std::filesystem::path folder, std::ostream& errors)
@@ -86,7 +87,12 @@ public:
     {
         nlohmann::json entry = { { "frame", frame }, { "pixels", mismatch.pixels }, { "levels", mismatch.largest },
             { "box", { mismatch.box.x, mismatch.box.y, mismatch.box.width, mismatch.box.height } } };
-        if (m_count < kPicturesKept) {
+        // A fault left on screen is found frame after frame: pictures of the first few places.
+        const bool samePlace = m_lastBox && m_lastBox->x == mismatch.box.x && m_lastBox->y == mismatch.box.y && m_lastBox->width == mismatch.box.width
+            && m_lastBox->height == mismatch.box.height;
+        m_lastBox = mismatch.box;
+        if (!samePlace && m_pictured < kPicturesKept) {
+            ++m_pictured;
             std::error_code ignored;
             std::filesystem::create_directories(m_folder, ignored);
             const std::string name = "frame-mismatch-" + std::to_string(frame);
@@ -108,7 +114,9 @@ public:
     }
 
 private:
-    static constexpr size_t kPicturesKept = 3;
+    static constexpr size_t kPicturesKept = 4;
+    size_t m_pictured = 0;
+    std::optional<ui::FrameCanvas::PixelRect> m_lastBox;
     RunTrace& m_trace;
     std::filesystem::path m_folder;
     std::ostream& m_errors;
