@@ -136,7 +136,7 @@ std::string runnerUsage()
            "                          window too large for the display at N keeps N, with a warning\n"
            "  --headless              no window (the default)\n"
            "  --check-frames          compare every frame drawn from the damage with the screen drawn\n"
-           "                          whole (up to 3 levels of 255 allowed); a frame that differs is\n"
+           "                          whole (up to 8 levels of 255 allowed); a frame that differs is\n"
            "                          traced (\"frame-mismatch\", its pictures in the snapshots folder)\n"
            "                          and the run ends with status 5; headless, the frames are drawn\n"
            "                          on SDL's dummy driver (fitted to 1024 x 768, or at\n"

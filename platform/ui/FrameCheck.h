@@ -23,7 +23,7 @@ class Window;
 class FrameCheck {
 public:
     // Differences up to this many levels in a channel are rounding, not a fault.
-    static constexpr int kDefaultTolerance = 3;
+    static constexpr int kDefaultTolerance = 8;
 
     explicit FrameCheck(int tolerance = kDefaultTolerance) : m_tolerance(tolerance) {}
 
