@@ -15,11 +15,14 @@
 #include "platform/ui/AudioOutputDevice.h"
 #include "platform/ui/ScreenDisplay.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace quillmere {
@@ -27,6 +30,8 @@ namespace quillmere {
 namespace {
 
 constexpr int kStartFailureStatus = 2;
+// A run whose frames drawn from the damage did not all show what the screen drawn whole shows.
+constexpr int kFrameMismatchStatus = 5;
 constexpr std::string_view kWindowTitle = "Quillmere";
 
 std::optional<std::string> readFile(const std::filesystem::path& path)
@@ -67,6 +72,56 @@ private:
     {
     }
     std::filesystem::path m_path;
+};
+
+// The frames a check found to differ from the screen drawn whole: each one traced, the first few
+// places kept as pictures (the frame as drawn and the screen drawn whole) beside the snapshots.
+class FrameMismatches {
+public:
+    FrameMismatches(RunTrace& trace, std::filesystem::path folder, std::ostream& errors)
+        : m_trace(trace), m_folder(std::move(folder)), m_errors(errors)
+    {
+    }
+
+    void add(uint64_t frame, const ui::FrameCheck::Mismatch& mismatch)
+    {
+        nlohmann::json entry = { { "frame", frame }, { "pixels", mismatch.pixels }, { "levels", mismatch.largest },
+            { "box", { mismatch.box.x, mismatch.box.y, mismatch.box.width, mismatch.box.height } } };
+        // A fault left on screen is found frame after frame: pictures of the first few places.
+        const bool samePlace = m_lastBox && m_lastBox->x == mismatch.box.x && m_lastBox->y == mismatch.box.y && m_lastBox->width == mismatch.box.width
+            && m_lastBox->height == mismatch.box.height;
+        m_lastBox = mismatch.box;
+        if (!samePlace && m_pictured < kPicturesKept) {
+            ++m_pictured;
+            std::error_code ignored;
+            std::filesystem::create_directories(m_folder, ignored);
+            const std::string name = "frame-mismatch-" + std::to_string(frame);
+            if (mismatch.drawn && mismatch.drawn->writePNGToFile(m_folder / (name + "-drawn.png")).ok() && mismatch.whole
+                && mismatch.whole->writePNGToFile(m_folder / (name + "-whole.png")).ok())
+                entry["pictures"] = (m_folder / name).string() + "-{drawn,whole}.png";
+        }
+        m_trace.record("frame-mismatch", entry);
+        if (m_count == 0)
+            m_first = "frame " + std::to_string(frame) + ": " + mismatch.description();
+        m_errors << "quillmere: frame " << frame << " drawn from the damage differs from the screen drawn whole: " << mismatch.description() << "\n";
+        ++m_count;
+    }
+    size_t count() const { return m_count; }
+    std::string summary() const
+    {
+        return std::to_string(m_count) + " frame" + (m_count == 1 ? "" : "s") + " drawn from the damage differ from the screen drawn whole (first: "
+            + m_first + ")";
+    }
+
+private:
+    static constexpr size_t kPicturesKept = 4;
+    size_t m_pictured = 0;
+    std::optional<ui::FrameCanvas::PixelRect> m_lastBox;
+    RunTrace& m_trace;
+    std::filesystem::path m_folder;
+    std::ostream& m_errors;
+    size_t m_count = 0;
+    std::string m_first;
 };
 
 } // namespace
@@ -147,9 +202,24 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
             errors << "quillmere: " << opened.error().localizedDescription() << "; running headless\n";
         }
     }
+    // Frames checked without a window are drawn as a window's would be, on SDL's dummy driver
+    // (a window nobody sees), with no sound.
+    const bool shownInWindow = display != nullptr;
+    if (options.checkFrames && !display) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        auto opened = ui::ScreenDisplay::open(kWindowTitle, options.windowScale);
+        if (!opened.ok())
+            return finish({ kStartFailureStatus, "cannot draw frames to check: " + opened.error().localizedDescription() });
+        display = std::move(opened).value();
+    }
+    FrameMismatches mismatches(*trace, options.snapshotsDirectory.value_or("snapshots"), errors);
+    if (options.checkFrames) {
+        display->checkFrames(ui::FrameCheck::kDefaultTolerance,
+            [&mismatches](uint64_t frame, const ui::FrameCheck::Mismatch& mismatch) { mismatches.add(frame, mismatch); });
+    }
     // The players' sound goes to the speaker while the window shows; headless runs decode none.
     std::shared_ptr<ui::AudioOutput> speaker;
-    if (display) {
+    if (shownInWindow) {
         auto opened = ui::AudioOutputDevice::open();
         if (opened.ok())
             speaker = std::move(opened).value();
@@ -194,7 +264,7 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
     }
     if (runner) {
         outcome = runner->run(commands);
-    } else if (application.delegate() || display) {
+    } else if (application.delegate() || shownInWindow) {
         loop.run();
     } else {
         // Nothing to show without the application's delegate: one turn of the loop, and done.
@@ -204,6 +274,8 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
 
     if (frameLogTimer)
         frameLogTimer->invalidate();
+    if (outcome.status == 0 && mismatches.count() > 0)
+        outcome = { kFrameMismatchStatus, mismatches.summary() };
     return finish(outcome);
 }
 

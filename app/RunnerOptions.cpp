@@ -78,13 +78,15 @@ fnd::Result<RunnerOptions> parseRunnerOptions(const std::vector<std::string>& ar
             name = argument.substr(0, equals);
             inlineValue = argument.substr(equals + 1);
         }
-        if (name == "--help" || name == "--virtual-time" || name == "--window" || name == "--headless") {
+        if (name == "--help" || name == "--virtual-time" || name == "--window" || name == "--headless" || name == "--check-frames") {
             if (inlineValue)
                 return usageError(name + " takes no value");
             if (name == "--help")
                 options.help = true;
             else if (name == "--virtual-time")
                 options.virtualTime = true;
+            else if (name == "--check-frames")
+                options.checkFrames = true;
             else
                 options.window = name == "--window";
             continue;
@@ -133,6 +135,12 @@ std::string runnerUsage()
            "                          scale, less when the window would not fit the display); a\n"
            "                          window too large for the display at N keeps N, with a warning\n"
            "  --headless              no window (the default)\n"
+           "  --check-frames          compare every frame drawn from the damage with the screen drawn\n"
+           "                          whole (up to 8 levels of 255 allowed); a frame that differs is\n"
+           "                          traced (\"frame-mismatch\", its pictures in the snapshots folder)\n"
+           "                          and the run ends with status 5; headless, the frames are drawn\n"
+           "                          on SDL's dummy driver (fitted to 1024 x 768, or at\n"
+           "                          --window-scale) and --virtual-time may go with it\n"
            "  --script FILE           play the viewer actions in FILE\n"
            "  --trace FILE            write the run's trace to FILE\n"
            "  --snapshots DIR         where the script's snapshots and dumps go (default: snapshots)\n"

@@ -12,6 +12,9 @@
 //                           the device's scale, or less where the window would not fit the display;
 //                           a window too large for the display at N keeps N, with a warning
 //   --headless              no window (the default)
+//   --check-frames          every frame drawn from the damage is compared with the screen drawn
+//                           whole; a frame that differs is traced and fails the run (headless, the
+//                           frames are drawn on SDL's dummy driver, and may run on virtual time)
 //   --script FILE           a script of viewer actions to play
 //   --trace FILE            where to write the run's trace
 //   --snapshots DIR         where the script's snapshots and view-tree dumps go (default: the
@@ -44,6 +47,7 @@ struct RunnerOptions {
     bool virtualTime = false;
     bool window = false;
     std::optional<double> windowScale;
+    bool checkFrames = false;
     std::optional<std::filesystem::path> scriptFile;
     std::optional<std::filesystem::path> traceFile;
     std::optional<std::filesystem::path> snapshotsDirectory;

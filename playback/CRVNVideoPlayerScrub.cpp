@@ -72,10 +72,15 @@ void CRVNVideoPlayerScrub::layoutSubviews()
 
 void CRVNVideoPlayerScrub::setProgress(float progress)
 {
-    if (m_progressIgnore)
+    if (m_progressIgnore || progress == m_progress)
         return;
-    m_progress = progress;
     setNeedsDisplay();
+    m_progress = progress;
+}
+
+void CRVNVideoPlayerScrub::setNeedsDisplay()
+{
+    m_drawingLayer->setNeedsDisplay();
 }
 
 void CRVNVideoPlayerScrub::drawRect(gfx::Context& context, const gfx::Rect& rect) const

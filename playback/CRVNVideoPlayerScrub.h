@@ -69,10 +69,9 @@ public:
     // The open window after a tap, if any.
     const std::shared_ptr<fnd::Timer>& progressIgnore() const { return m_progressIgnore; }
 
-    // Asks for a redraw (the owner calls this when the layout mode changes). The renderer draws the
-    // bar's current values at every frame, and a frame follows every turn of the main loop that ran
-    // work, so there is nothing to mark.
-    void setNeedsDisplay() {}
+    // Asks for a redraw (the owner calls this when the layout mode changes, the bar when its
+    // progress does): marks the bar's drawing, which a frame then draws again.
+    void setNeedsDisplay();
 
     // Draws the bar into a context in its own coordinates.
     void drawRect(gfx::Context& context, const gfx::Rect& rect) const;

@@ -44,6 +44,9 @@ public:
     bool resize(const gfx::Rect& screen, int width, int height, double scale, unsigned char* pixels = nullptr, int stride = 0);
     // The frame's pixels (RGB24): nothing before the first resize.
     cairo_surface_t* surface() const { return m_surface; }
+    // The part of the screen the frame shows (points), and its pixels per point.
+    const gfx::Rect& screen() const { return m_screen; }
+    double scale() const { return m_scale; }
 
     // Draws a frame of `windows` (back to front; hidden ones draw nothing) from the damage taken
     // since the last one, or all of the screen when `whole`. Answers the parts of the frame whose

@@ -254,6 +254,8 @@ ScreenDisplay::~ScreenDisplay()
         m_frameCall->cancel();
     if (m_pollCall)
         m_pollCall->cancel();
+    if (m_checkCall)
+        m_checkCall->cancel();
     m_watcher.reset();
     SDL_StopTextInput();
     SDL_DestroyWindow(sdlWindow(m_window));
@@ -395,6 +397,14 @@ void ScreenDisplay::loopDidWork()
             if (auto next = nextAnimatedChange())
                 scheduleFrame(*next);
         }
+        // Checking: work that marked nothing may still have changed what the windows show.
+        if (m_check && (!m_frameCall || m_frameCall->isCancelled()) && (!m_checkCall || m_checkCall->isCancelled())) {
+            auto& loop = fnd::RunLoop::main();
+            m_checkCall = loop.postAt(std::max(loop.now(), m_lastCheck + fnd::fromSeconds(kCheckInterval)), [shared = m_shared] {
+                if (shared->display)
+                    shared->display->checkDue();
+            });
+        }
         return;
     }
     changeArrived();
@@ -429,6 +439,23 @@ void ScreenDisplay::scheduleFrame(fnd::TimePoint notBefore)
         if (shared->display)
             shared->display->frameDue();
     });
+}
+
+void ScreenDisplay::checkFrames(int tolerance, std::function<void(uint64_t frame, const FrameCheck::Mismatch&)> mismatched)
+{
+    m_check.emplace(tolerance);
+    m_mismatched = std::move(mismatched);
+}
+
+void ScreenDisplay::checkDue()
+{
+    m_checkCall.reset();
+    if (m_frameCall && !m_frameCall->isCancelled())
+        return; // the frame coming is checked
+    drawFrame();
+    if (!Damage::isClean())
+        scheduleFrame();
+    m_workAfterFrame = fnd::mainRunLoopWorkCount();
 }
 
 void ScreenDisplay::frameDue()
@@ -616,6 +643,18 @@ bool ScreenDisplay::drawFrame()
     }
     m_drawnInWindow = drawnInWindow;
     const std::vector<PixelRect> drawn = m_frame.draw(Application::sharedApplication().windows(), std::move(damage), !m_shownValid);
+    const bool presented = presentDrawn(drawn);
+    if (m_check) {
+        m_lastCheck = now;
+        ++m_framesChecked;
+        if (auto mismatch = m_check->check(m_frame, Application::sharedApplication().windows()); mismatch && m_mismatched)
+            m_mismatched(m_framesDrawn, *mismatch);
+    }
+    return presented;
+}
+
+bool ScreenDisplay::presentDrawn(const std::vector<PixelRect>& drawn)
+{
     if (drawn.empty())
         return false; // nothing on screen changed: no frame
     ++m_framesDrawn;
@@ -631,7 +670,7 @@ bool ScreenDisplay::drawFrame()
     // Presenting talks to the display server, which may have handed over events on the way; they
     // are handled on the next turn, with no watcher to wake for them.
     if (m_watcher) {
-        loop.post([shared = m_shared] {
+        fnd::RunLoop::main().post([shared = m_shared] {
             if (shared->display)
                 shared->display->pumpEvents();
         });

@@ -36,6 +36,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/ui/DisplayInput.h"
 #include "platform/ui/FrameCanvas.h"
+#include "platform/ui/FrameCheck.h"
 #include "platform/ui/FrameSource.h"
 
 #include <cstdint>
@@ -102,6 +103,15 @@ public:
     uint64_t framesDrawn() const { return m_framesDrawn; }
     uint64_t framesPresented() const { return m_framesPresented; }
 
+    // Checking the frames: after each frame (and after work on the loop that marked nothing, at
+    // most every kCheckInterval, so that a change that marks nothing at all is found too) the
+    // frame is compared with the shown windows drawn whole (FrameCheck); `mismatched` hears of each
+    // one that differs, with the number of the frame. Costs a whole render at each check: for
+    // tests and runs that look for frames left stale. Nothing turns it off.
+    static constexpr double kCheckInterval = 0.1;
+    void checkFrames(int tolerance, std::function<void(uint64_t frame, const FrameCheck::Mismatch&)> mismatched);
+    uint64_t framesChecked() const { return m_framesChecked; }
+
 private:
     struct Shared;
     class EventWatcher;
@@ -126,6 +136,9 @@ private:
     // The window's pixels when they can be compared with the canvas row for row, else nothing.
     SDL_Surface* shownPixels() const;
     void present(const std::vector<PixelRect>& rects);
+    // Presents the parts drawn whose pixels changed; answers whether any did.
+    bool presentDrawn(const std::vector<PixelRect>& drawn);
+    void checkDue();
     void fitWindowToScreen();
 
     void* m_window; // SDL_Window
@@ -157,6 +170,11 @@ private:
     std::pair<int, int> m_presentedRows {};
     uint64_t m_framesDrawn = 0;
     uint64_t m_framesPresented = 0;
+    std::optional<FrameCheck> m_check;
+    std::function<void(uint64_t, const FrameCheck::Mismatch&)> m_mismatched;
+    std::shared_ptr<fnd::DelayedCall> m_checkCall;
+    fnd::TimePoint m_lastCheck {};
+    uint64_t m_framesChecked = 0;
 };
 
 } // namespace ui

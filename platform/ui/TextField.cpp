@@ -158,6 +158,7 @@ bool TextField::replace(TextRange range, const std::string& replacement)
 {
     if (auto delegate = m_delegate.lock(); delegate && !delegate->textFieldShouldChangeCharactersInRange(*this, range, replacement))
         return false;
+    setNeedsDisplay();
     m_text.replace(range.location, range.length, replacement);
     m_selectedRange = { range.location + replacement.size(), 0 };
     textDidChange();

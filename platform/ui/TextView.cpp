@@ -293,6 +293,7 @@ void TextView::insertText(std::string_view text)
     std::string replacement(text);
     if (auto delegate = m_textDelegate.lock(); delegate && !delegate->textViewShouldChangeTextInRange(*this, m_selectedRange, replacement))
         return;
+    setNeedsDisplay();
     m_attributedText.reset();
     m_text.replace(m_selectedRange.location, m_selectedRange.length, replacement);
     m_selectedRange = { m_selectedRange.location + replacement.size(), 0 };
@@ -312,6 +313,7 @@ void TextView::deleteBackward()
     }
     if (auto delegate = m_textDelegate.lock(); delegate && !delegate->textViewShouldChangeTextInRange(*this, range, {}))
         return;
+    setNeedsDisplay();
     m_attributedText.reset();
     m_text.erase(range.location, range.length);
     m_selectedRange = { range.location, 0 };

@@ -36,7 +36,7 @@ View::~View()
 {
     m_layer->m_view = nullptr;
     for (auto& subview : m_subviews) {
-        subview->m_superview.reset();
+        subview->m_superview = nullptr;
         subview->moveToWindow(m_window, nullptr);
     }
     for (auto& recognizer : m_gestureRecognizers)
@@ -46,7 +46,7 @@ View::~View()
 void View::frameWillChange()
 {
     // Layout reads the frames of frame-laid-out views and of roots; it sets the others itself.
-    if (m_translatesAutoresizingMask || m_superview.expired())
+    if (m_translatesAutoresizingMask || !m_superview)
         LayoutEngine::frameWillChange(*this);
 }
 
@@ -150,7 +150,7 @@ void View::resizeSubviewsWithOldSize(gfx::Size oldSize)
 
 gfx::Color View::tintColor() const
 {
-    for (const View* view = this; view; view = view->m_superview.lock().get()) {
+    for (const View* view = this; view; view = view->m_superview) {
         if (view->m_tintColor)
             return *view->m_tintColor;
     }
@@ -162,7 +162,7 @@ void View::addSubview(std::shared_ptr<View> view)
     if (!view)
         return;
     size_t index = m_subviews.size();
-    if (view->m_superview.lock().get() == this)
+    if (view->m_superview == this)
         --index; // re-adding moves it to the front
     attachToSuperview(std::move(view), index);
 }
@@ -206,8 +206,8 @@ void View::attachToSuperview(std::shared_ptr<View> view, size_t index)
     if (view.get() == this || isDescendantOfView(view.get()))
         throw std::logic_error("a view cannot be added to itself or to one of its own subviews");
     view->setNeedsDisplay(); // where it showed before
-    auto previous = view->m_superview.lock();
-    if (previous.get() == this) {
+    View* previous = view->m_superview;
+    if (previous == this) {
         // A move within the same superview: no superview or window hooks.
         std::erase(m_subviews, view);
         index = std::min(index, m_subviews.size());
@@ -225,14 +225,7 @@ void View::attachToSuperview(std::shared_ptr<View> view, size_t index)
     }
     index = std::min(index, m_subviews.size());
     m_subviews.insert(m_subviews.begin() + static_cast<std::ptrdiff_t>(index), view);
-    view->m_superview = weak_from_this();
-    // Subviews a view added while it was being made (before any shared pointer to it existed)
-    // could not point back to it: they do from here, or points and frames converted through them
-    // would leave out every place above (a page's taps 44 points off under a bar).
-    for (auto& child : view->m_subviews) {
-        if (child->m_superview.expired())
-            child->m_superview = view;
-    }
+    view->m_superview = this;
     if (oldWindow != newWindow)
         view->moveToWindow(oldWindow, newWindow);
     view->didMoveToSuperview();
@@ -264,7 +257,7 @@ void View::moveToWindow(Window* oldWindow, Window* newWindow)
 
 void View::removeFromSuperview()
 {
-    auto parent = m_superview.lock();
+    auto parent = superview();
     if (!parent)
         return;
     auto self = shared_from_this(); // the parent may hold the last reference
@@ -275,7 +268,7 @@ void View::removeFromSuperview()
         willMoveToWindow(nullptr);
     parent->willRemoveSubview(*this);
     std::erase(parent->m_subviews, self);
-    m_superview.reset();
+    m_superview = nullptr;
     LayoutEngine::viewTreeDidChange();
     if (oldWindow)
         moveToWindow(oldWindow, nullptr);
@@ -318,7 +311,7 @@ bool View::isDescendantOfView(const View* view) const
 {
     if (!view)
         return false;
-    for (const View* v = this; v; v = v->m_superview.lock().get()) {
+    for (const View* v = this; v; v = v->m_superview) {
         if (v == view)
             return true;
     }
@@ -398,7 +391,7 @@ gfx::Point View::convertPointToView(gfx::Point point, const View* view) const
 {
     // Up to the window's space, then down into the target's.
     gfx::Point p = point;
-    for (const View* v = this; v; v = v->m_superview.lock().get()) {
+    for (const View* v = this; v; v = v->m_superview) {
         if (v == view)
             return p;
         if (dynamic_cast<const Window*>(v))
@@ -413,7 +406,7 @@ gfx::Point View::convertPointFromView(gfx::Point point, const View* view) const
     gfx::Point p = view ? view->convertPointToView(point, nullptr) : point;
     // Collect the chain from the window down to this view.
     std::vector<const View*> chain;
-    for (const View* v = this; v; v = v->m_superview.lock().get()) {
+    for (const View* v = this; v; v = v->m_superview) {
         if (dynamic_cast<const Window*>(v))
             break;
         chain.push_back(v);
@@ -496,14 +489,14 @@ Responder* View::nextResponder() const
 {
     if (auto controller = m_viewController.lock())
         return controller.get();
-    return m_superview.lock().get();
+    return m_superview;
 }
 
 bool View::isVisibleInWindow() const
 {
     if (!window())
         return false;
-    for (const View* v = this; v; v = v->m_superview.lock().get()) {
+    for (const View* v = this; v; v = v->m_superview) {
         if (v->isHidden() || v->alpha() < 0.01)
             return false;
     }

@@ -154,7 +154,8 @@ public:
     virtual std::optional<std::string> displayedImageName() const { return {}; }
 
     // The tree.
-    std::shared_ptr<View> superview() const { return m_superview.lock(); }
+    // (Nothing while the superview is still being made: a view adding subviews in its constructor.)
+    std::shared_ptr<View> superview() const { return m_superview ? m_superview->weak_from_this().lock() : nullptr; }
     const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
     void addSubview(std::shared_ptr<View> view);
     void insertSubviewAtIndex(std::shared_ptr<View> view, size_t index);
@@ -279,7 +280,9 @@ private:
     void setWindowPointer(Window* window) { m_window = window; }
 
     std::shared_ptr<Layer> m_layer;
-    std::weak_ptr<View> m_superview;
+    // Set when added, cleared when removed or when the superview goes: a view added in its
+    // superview's constructor, before anything shares the superview, knows it as well.
+    View* m_superview = nullptr;
     std::vector<std::shared_ptr<View>> m_subviews;
     std::weak_ptr<ViewController> m_viewController;
     std::vector<std::shared_ptr<GestureRecognizer>> m_gestureRecognizers;

@@ -699,13 +699,22 @@ gfx::Rect contentExtent(const Layer& layer, const gfx::Rect& bounds)
     const View* view = layer.delegateView();
     if (!view)
         return extent;
+    // A view draws its content in its own bounds, which a view animation's bounds of the moment
+    // may differ from: the content reaches both.
+    if (!(view->bounds() == bounds))
+        extent = extent.unionWith(view->bounds());
     if (auto* label = dynamic_cast<const Label*>(view)) {
         const double size = label->font().pointSize();
         const gfx::Size shadow = label->shadowColor() ? label->shadowOffset() : gfx::Size {};
         extent = extent.insetBy(-(size / 2 + 2 + std::fabs(shadow.width)), -(1.5 * size + 2 + std::fabs(shadow.height)));
     } else if (auto* imageView = dynamic_cast<const ImageView*>(view)) {
-        if (auto image = imageView->displayedImage())
+        // The picture is placed in the view's own bounds (drawImageView), which a view animation's
+        // bounds of the moment may differ from.
+        if (auto image = imageView->displayedImage()) {
             extent = extent.unionWith(placeImage(image->size(), bounds, imageView->contentMode()));
+            if (!(imageView->bounds() == bounds))
+                extent = extent.unionWith(placeImage(image->size(), imageView->bounds(), imageView->contentMode()));
+        }
     } else if (dynamic_cast<const Switch*>(view)) {
         extent = extent.insetBy(-6, -6);
     } else if (dynamic_cast<const VisualEffectView*>(view)) {

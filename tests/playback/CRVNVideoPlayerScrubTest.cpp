@@ -3,12 +3,14 @@
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScreenDisplay.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,30 @@ TEST_F(CRVNVideoPlayerScrubTest, DrawsThePlayedPartOverTheTrackAndAMarkerAtEachM
     image = ui::ViewRenderer::imageOfView(*scrub, 1);
     EXPECT_TRUE(near(image->pixelAt(100, 6), played));
     EXPECT_TRUE(near(image->pixelAt(300, 6), track));
+}
+
+// In a window, the bar is drawn again as the player's progress moves it, though nothing else on
+// screen changes (a paused picture under it): each frame shows what the screen drawn whole shows.
+TEST_F(CRVNVideoPlayerScrubTest, InAWindowEachNewProgressIsDrawnAtOnce)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto opened = ui::ScreenDisplay::open("Test", 1.0);
+    ASSERT_TRUE(opened.ok()) << opened.error().localizedDescription();
+    auto display = std::move(opened).value();
+    std::vector<std::string> mismatches;
+    display->checkFrames(ui::FrameCheck::kDefaultTolerance,
+        [&](uint64_t frame, const ui::FrameCheck::Mismatch& mismatch) { mismatches.push_back(std::to_string(frame) + ": " + mismatch.description()); });
+    loop.runFor(0.1);
+    for (float progress : { 0.25f, 0.5f, 0.9f, 0.3f }) {
+        loop.loop().post([&] { scrub->setProgress(progress); });
+        loop.runFor(0.2);
+        auto shown = display->presentedImage();
+        ASSERT_TRUE(shown);
+        // The played part ends at the progress's share of the bar's 200 pt from x = 100.
+        const int end = 100 + static_cast<int>(200 * progress);
+        EXPECT_NE(shown->pixelAt(end - 2, 206), shown->pixelAt(end + 2, 206)) << progress;
+    }
+    EXPECT_TRUE(mismatches.empty()) << mismatches.front();
 }
 
 } // namespace

@@ -2977,3 +2977,29 @@ TEST(LocalRunTest, NewsCardsPageOnPromotionsOpenTheirLinksAndAMoviesPageListsIts
             EXPECT_TRUE(std::filesystem::exists(shots / (shot + device + ".png"))) << shot;
     }
 }
+
+// Flows run with every frame checked (--check-frames): each frame the display draws from the damage
+// (on SDL's dummy driver) shows what the screen drawn whole shows, or the run fails. A show page
+// opened by link, its table scrolled, then an episode's player opened over it and played: on both
+// devices, at the scale fitted to the dummy display and at 2.
+TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
+{
+    const std::string script = "open-url rivozodorovud://show/QMS100\nwait 2\nscroll show-table 1:4\nwait 0.5\nscroll show-table 3:2\nwait 0.5\n"
+                               "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for player 30 play\nwait 6\n";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
+        { "checked-phone", { "--device", "phone", "--window-scale", "2" } },
+        { "checked-tablet", { "--device", "tablet" } },
+    };
+    for (const auto& [name, device] : runs) {
+        SCOPED_TRACE(name);
+        LocalRun run;
+        std::vector<std::string> arguments { "--check-frames" };
+        arguments.insert(arguments.end(), device.begin(), device.end());
+        qmlocal::LocalServicesOptions options;
+        options.tvProviderSignedIn = "Harbourline";
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, std::move(options), arguments));
+        EXPECT_EQ(find(run.trace, "frame-mismatch", ""), -1);
+        EXPECT_GE(find(run.trace, "player", "play"), 0);
+        EXPECT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
+    }
+}

@@ -11,6 +11,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/VisualEffectView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ScreenDisplay.h"
 #include "platform/ui/ViewAnimation.h"
@@ -311,6 +313,8 @@ TEST_F(ScreenDisplayTest, AfterEachKindOfChangeTheWindowShowsTheWholeScreenDrawn
         { "under a blur", [&] { underBlur->setFrame({ 300, 550, 40, 40 }); } },
         { "screen shaded", [&] { root->view()->setBackgroundColor(gfx::Color::white(0.8)); } },
         { "animated", [&] { ViewAnimation::animateWithDuration(0.3, [&] { label->setCenter({ 200, 600 }); }); } },
+        // Its picture is placed in its bounds to come while its bounds of the moment grow.
+        { "picture's view growing", [&] { ViewAnimation::animateWithDuration(0.3, [&] { imageView->setFrame({ 20, 420, 300, 40 }); }); } },
     };
     for (const auto& [name, change] : changes) {
         loop.loop().post(change);
@@ -843,6 +847,91 @@ private:
 };
 
 } // namespace
+
+// Checking the frames: each frame the display draws from the damage is compared with the screen
+// drawn whole. A layer that changes what it draws without marking it is found, within the check's
+// interval even when nothing else on screen changes; the same change marked is not.
+class Dial : public Layer {
+public:
+    void drawContents(gfx::Context& context) const override
+    {
+        context.setFillColor(kRed);
+        context.fillRect({ 0, 0, turns * 10.0, 20 });
+    }
+    int turns = 1;
+};
+
+TEST_F(ScreenDisplayTest, CheckingTheFramesFindsAChangeThatMarkedNothing)
+{
+    std::vector<std::pair<uint64_t, FrameCheck::Mismatch>> mismatches;
+    display->checkFrames(FrameCheck::kDefaultTolerance, [&](uint64_t frame, const FrameCheck::Mismatch& mismatch) { mismatches.push_back({ frame, mismatch }); });
+    auto dial = std::make_shared<Dial>();
+    dial->setFrame({ 20, 300, 100, 20 });
+    loop.loop().post([&] { root->view()->layer().addSublayer(dial); });
+    loop.runFor(0.2);
+    EXPECT_TRUE(mismatches.empty());
+    const auto checked = display->framesChecked();
+    EXPECT_GT(checked, 0u);
+
+    // Unmarked: found at the next check, though no frame draws anything.
+    const auto drawn = display->framesDrawn();
+    loop.loop().post([&] { dial->turns = 5; });
+    loop.runFor(ScreenDisplay::kCheckInterval * 2);
+    ASSERT_FALSE(mismatches.empty());
+    EXPECT_EQ(display->framesDrawn(), drawn);
+    const auto& found = mismatches.front().second;
+    // (30, 300) to (70, 320) in points, at twice the scale.
+    EXPECT_EQ(found.description(), "3200 pixels (60, 600) to (139, 639), up to 255 levels");
+    ASSERT_TRUE(found.drawn && found.whole);
+    EXPECT_EQ(found.whole->pixelAt(100, 610), kRed);
+    EXPECT_EQ(found.drawn->pixelAt(100, 610), gfx::Color::whiteColor());
+
+    // Marked: drawn, and the frame agrees again.
+    mismatches.clear();
+    loop.loop().post([&] {
+        dial->setNeedsDisplay();
+        dial->turns = 3;
+    });
+    loop.runFor(0.2);
+    EXPECT_TRUE(mismatches.empty());
+    EXPECT_GT(display->framesDrawn(), drawn);
+    EXPECT_GT(display->framesChecked(), checked);
+}
+
+// Text typed through the window's keyboard shows in the field at once, in a field and in a text
+// view, and what the backspace takes goes at once; a text view that stops editing keeps showing it.
+TEST_F(ScreenDisplayTest, TextTypedIntoAFieldOrATextViewShowsAsItIsTyped)
+{
+    std::vector<std::string> mismatches;
+    display->checkFrames(FrameCheck::kDefaultTolerance,
+        [&](uint64_t frame, const FrameCheck::Mismatch& mismatch) { mismatches.push_back(std::to_string(frame) + ": " + mismatch.description()); });
+    auto field = TextField::create({ 20, 200, 300, 30 });
+    field->setPlaceholder("Search");
+    auto textView = std::make_shared<TextView>(gfx::Rect { 20, 300, 300, 120 });
+    textView->setFont(gfx::Font::systemFontOfSize(17));
+    loop.loop().post([&] {
+        root->view()->addSubview(field);
+        root->view()->addSubview(textView);
+    });
+    loop.runFor(0.2);
+    for (const auto& editor : std::vector<std::shared_ptr<View>> { field, textView }) {
+        const std::string name = editor == field ? "field" : "text view";
+        loop.loop().post([&] { editor->becomeFirstResponder(); });
+        loop.runFor(0.2);
+        loop.loop().post([&] { display->input().textTyped("you@example.com"); });
+        loop.runFor(0.05);
+        EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt) << name << " typed";
+        loop.loop().post([&] { display->input().keyPressed(DisplayKey::Backspace); });
+        loop.runFor(0.05);
+        EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt) << name << " backspace";
+        loop.loop().post([&] { editor->resignFirstResponder(); });
+        loop.runFor(0.2);
+        EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt) << name << " done";
+    }
+    EXPECT_EQ(field->text(), "you@example.co");
+    EXPECT_EQ(textView->text(), "you@example.co");
+    EXPECT_TRUE(mismatches.empty()) << mismatches.front();
+}
 
 // On a 1280 x 800 desktop both devices, upright and turned, show whole: the window lies within the
 // screen, its picture the screen's shape at the window's scale, and it fits again when turned.

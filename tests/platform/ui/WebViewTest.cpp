@@ -5,6 +5,8 @@
 #include "platform/net/URLError.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ListTestDriver.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScreenDisplay.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TextField.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -423,6 +426,47 @@ TEST_F(WebViewTest, ANewWidthLaysThePageOutAgainKeepingWhatWasTyped)
     EXPECT_GT(shown.web->page()->size().height, narrow);
     EXPECT_EQ(shown.web->elementViews().at(0), field);
     EXPECT_EQ(field->text(), "kept");
+}
+
+// In a window, each page shows as it loads: the first one, one a link opens, and the one going
+// back returns to; each frame shows what the screen drawn whole shows.
+TEST_F(WebViewTest, InAWindowEachPageLoadedIsDrawn)
+{
+    server.reply("GET", "/first", qmtest::TestHttpReply::text(
+        "<title>First</title><h1>The first page</h1><p>Its words, in a paragraph long enough to wrap.</p><a href=\"/second\">Second</a>", "text/html"));
+    server.reply("GET", "/second", qmtest::TestHttpReply::text("<title>Second</title><h2>Another page</h2><p>Other words.</p>", "text/html"));
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    Application::sharedApplication().reset();
+    Screen::mainScreen().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
+    Screen::mainScreen().setScale(2);
+    auto window = Window::create();
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    root->view()->setBackgroundColor(gfx::Color::whiteColor());
+    auto opened = ScreenDisplay::open("Test", 2.0);
+    ASSERT_TRUE(opened.ok()) << opened.error().localizedDescription();
+    auto display = std::move(opened).value();
+    std::vector<std::string> mismatches;
+    display->checkFrames(FrameCheck::kDefaultTolerance,
+        [&](uint64_t frame, const FrameCheck::Mismatch& mismatch) { mismatches.push_back(std::to_string(frame) + ": " + mismatch.description()); });
+    loop.runFor(0.1);
+    // Opened over the screen, as the in-app browser is, then loaded.
+    loop.loop().post([&] { root->view()->addSubview(webView); });
+    loop.runFor(0.1);
+    load("/first");
+    loop.runFor(0.2);
+    EXPECT_TRUE(mismatches.empty()) << "first page: " << mismatches.front();
+    mismatches.clear();
+    load("/second");
+    loop.runFor(0.2);
+    EXPECT_TRUE(mismatches.empty()) << "second page: " << mismatches.front();
+    mismatches.clear();
+    webView->goBack();
+    ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }));
+    loop.runFor(0.2);
+    EXPECT_TRUE(mismatches.empty()) << "back: " << mismatches.front();
+    EXPECT_GT(display->framesChecked(), 3u);
 }
 
 } // namespace

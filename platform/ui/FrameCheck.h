@@ -1,0 +1,52 @@
+// A check of the frames drawn from the damage (FrameCanvas): the same windows drawn whole, apart,
+// and compared pixel for pixel with the frame. A frame that differs by more than `tolerance` levels
+// of 255 in a colour channel anywhere misses a change some view or layer did not mark (or marked
+// too small); drawing clipped and drawing whole round alike, so a frame kept right differs by at
+// most a level or two where a blur or a shadow reads past the clip.
+//
+// Costs a whole render of the screen at each check: for tests and runs that look for such faults
+// (the runner's --check-frames), not for the viewer. Main thread only.
+#pragma once
+
+#include "platform/graphics/Image.h"
+#include "platform/ui/FrameCanvas.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class Window;
+
+class FrameCheck {
+public:
+    // Differences up to this many levels in a channel are rounding, not a fault.
+    static constexpr int kDefaultTolerance = 8;
+
+    explicit FrameCheck(int tolerance = kDefaultTolerance) : m_tolerance(tolerance) {}
+
+    struct Mismatch {
+        int pixels = 0; // how many differ by more than the tolerance
+        int largest = 0; // the largest difference in a channel, in levels of 255
+        FrameCanvas::PixelRect box {}; // around them all
+        std::shared_ptr<gfx::Image> drawn; // the frame as drawn
+        std::shared_ptr<gfx::Image> whole; // the windows drawn whole
+
+        // "N pixels (x0, y0) to (x1, y1), up to L levels"
+        std::string description() const;
+    };
+
+    // Compares `frame` (after a draw) with `windows` drawn whole at its size and scale: nothing when
+    // they agree within the tolerance.
+    std::optional<Mismatch> check(const FrameCanvas& frame, const std::vector<std::shared_ptr<Window>>& windows);
+
+    int tolerance() const { return m_tolerance; }
+
+private:
+    int m_tolerance;
+    FrameCanvas m_whole;
+};
+
+} // namespace ui
