@@ -29,7 +29,6 @@
 #include "util/CRVNErrorHandling.h"
 
 #include <cmath>
-#include <regex>
 
 namespace {
 
@@ -59,8 +58,26 @@ const QMTRequestReport& castEntitlementReport(bool live)
 
 std::string withoutCastUserId(const std::string& body)
 {
-    static const std::regex field(R"re(((?:^|&)user_id=)[^&]*)re");
-    return std::regex_replace(body, field, "$1" + std::string(QMTRequestReport::kRedacted));
+    // Every "user_id=" field of the form body, its value (to the next "&") replaced.
+    constexpr std::string_view kField = "user_id=";
+    std::string redacted;
+    redacted.reserve(body.size());
+    for (size_t at = 0; at <= body.size();) {
+        size_t end = body.find('&', at);
+        if (end == std::string::npos)
+            end = body.size();
+        const std::string_view part = std::string_view(body).substr(at, end - at);
+        if (part.starts_with(kField)) {
+            redacted += kField;
+            redacted += QMTRequestReport::kRedacted;
+        } else {
+            redacted += part;
+        }
+        if (end < body.size())
+            redacted += '&';
+        at = end + 1;
+    }
+    return redacted;
 }
 
 const nlohmann::json* castReplyValue(const nlohmann::json& root, std::initializer_list<std::string_view> path)

@@ -12,7 +12,6 @@
 #include "tracking/CRVNTrackableEventDispatcher.h"
 #include "util/CRVNErrorHandling.h"
 
-#include <regex>
 
 using DelegateOperation = CRVNVideoPlayerControllerDelegate::Operation;
 
@@ -144,7 +143,17 @@ void CRVNVideoPlayerController::requestAssetInfo(const std::string& assetId, con
 
 std::string CRVNVideoPlayerController::extractAssetIdFromString(const std::string& text)
 {
-    // The first underscore and everything after it on its line go; "." stops at a line's end.
-    static const std::regex suffix("(_.*)", std::regex::ECMAScript | std::regex::icase);
-    return std::regex_replace(text, suffix, "");
+    // The first underscore and everything after it on its line go (a line ends at "\n" or "\r").
+    std::string id;
+    id.reserve(text.size());
+    bool inSuffix = false;
+    for (char c : text) {
+        if (c == '\n' || c == '\r')
+            inSuffix = false;
+        else if (c == '_')
+            inSuffix = true;
+        if (!inSuffix)
+            id += c;
+    }
+    return id;
 }

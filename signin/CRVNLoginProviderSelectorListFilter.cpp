@@ -1,31 +1,46 @@
 #include "signin/CRVNLoginProviderSelectorListFilter.h"
 
 #include <unicode/normalizer2.h>
-#include <unicode/regex.h>
 #include <unicode/uchar.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
 
-// The folded text as a pattern that matches only itself: letters and digits as they are, every
-// other character by its code point (a backslash before a digit would be a back-reference).
-icu::UnicodeString literalPattern(const icu::UnicodeString& text)
+// A word's character, as a word boundary ("\b") of a regular expression takes it: letters, marks,
+// decimal digits, connector punctuation and the zero-width joiners.
+bool isWordCharacter(UChar32 c)
 {
-    icu::UnicodeString pattern;
-    for (int32_t i = 0; i < text.length();) {
-        const UChar32 c = text.char32At(i);
-        if (u_isalnum(c)) {
-            pattern.append(c);
-        } else {
-            char escaped[16];
-            std::snprintf(escaped, sizeof escaped, "\\x{%X}", static_cast<unsigned>(c));
-            pattern.append(icu::UnicodeString(escaped, -1, icu::UnicodeString::kInvariant));
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || c == 0x200C || c == 0x200D)
+        return true;
+    const int8_t type = u_charType(c);
+    return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK || type == U_DECIMAL_DIGIT_NUMBER
+        || type == U_CONNECTOR_PUNCTUATION;
+}
+
+// Characters that belong to the one before them (combining, format): never a boundary before them.
+bool extendsTheOneBefore(UChar32 c)
+{
+    return u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || u_charType(c) == U_FORMAT_CHAR;
+}
+
+// Whether a word starts or ends at `at`: the character there and the last one before it that is
+// not combining differ in being a word's.
+bool isWordBoundary(const icu::UnicodeString& text, int32_t at)
+{
+    const UChar32 c = text.char32At(at);
+    if (extendsTheOneBefore(c))
+        return false;
+    bool previousIsWord = false;
+    for (int32_t before = at; before > 0;) {
+        before = text.moveIndex32(before, -1);
+        const UChar32 previous = text.char32At(before);
+        if (!extendsTheOneBefore(previous)) {
+            previousIsWord = isWordCharacter(previous);
+            break;
         }
-        i += U16_LENGTH(c);
     }
-    return pattern;
+    return isWordCharacter(c) != previousIsWord;
 }
 
 } // namespace
@@ -63,22 +78,23 @@ std::vector<size_t> CRVNLoginProviderSelectorListFilter::matchingIndices(std::st
     std::vector<size_t> indices;
     if (text.empty())
         return indices;
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError {};
-    // Somewhere in the name, at a word boundary, the text.
-    icu::UnicodeString source(u"\\b");
-    source.append(literalPattern(fold(text)));
-    std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(source, 0, parseError, status));
-    if (U_FAILURE(status) || !pattern)
-        return indices;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(status));
-    if (U_FAILURE(status) || !matcher)
-        return indices;
+    // Somewhere in the name, at a word boundary, the text as it stands (searched for, not read as a
+    // pattern: it is the viewer's).
+    const icu::UnicodeString folded = fold(text);
     for (size_t i = 0; i < m_foldedNames.size(); ++i) {
-        matcher->reset(m_foldedNames[i]);
-        if (matcher->find(status) && U_SUCCESS(status))
-            indices.push_back(i);
-        status = U_ZERO_ERROR;
+        const icu::UnicodeString& name = m_foldedNames[i];
+        // A text that folds to nothing (accents alone) is found at every boundary.
+        auto next = [&](int32_t from) {
+            if (!folded.isEmpty())
+                return name.indexOf(folded, from);
+            return from <= name.length() ? from : -1;
+        };
+        for (int32_t at = next(0); at >= 0; at = next(at < name.length() ? name.moveIndex32(at, 1) : at + 1)) {
+            if (isWordBoundary(name, at)) {
+                indices.push_back(i);
+                break;
+            }
+        }
     }
     return indices;
 }

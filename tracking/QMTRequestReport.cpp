@@ -1,6 +1,7 @@
 #include "tracking/QMTRequestReport.h"
 
 #include "content/QMDataMediator.h"
+#include "platform/foundation/TextValues.h"
 #include "platform/foundation/UncaughtFailure.h"
 #include "tracking/QMTelemetryTracker.h"
 
@@ -8,7 +9,6 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
-#include <regex>
 
 QMTRequestReport::QMTRequestReport(std::string serviceType, std::string section, std::optional<int64_t> failureKind,
     std::optional<int64_t> wrongFormKind, bool samplesDownloadSpeed)
@@ -53,32 +53,217 @@ std::string QMTRequestReport::errorCode(std::string_view cause) const
 
 namespace {
 
-// The secret fields, as query or form fields, JSON members or dictionary keys: the partner key, the
-// TV-provider token, the playback session key ("pbs" in a stream URL, "sessionKey" in the
-// entitlement reply) and the overlay's access key.
+// The secret fields, as query or form fields, JSON members or dictionary keys, in any case: the
+// partner key, the TV-provider token, the playback session key ("pbs" in a stream URL, "sessionKey"
+// in the entitlement reply) and the overlay's access key.
 constexpr std::array<std::string_view, 5> kSecretFields = { "ak", "token", "pbs", "key", "sessionKey" };
 
-std::string secretFieldNames()
+// The length of the secret field's name at `at` that `followedBy` ends; 0 when none does.
+size_t secretNameAt(std::string_view text, size_t at, std::string_view followedBy)
 {
-    std::string names;
-    for (auto name : kSecretFields)
-        names += (names.empty() ? "" : "|") + std::string(name);
-    return names;
+    for (auto name : kSecretFields) {
+        if (fnd::holdsIgnoringCase(text, at, name) && fnd::holdsIgnoringCase(text, at + name.size(), followedBy))
+            return name.size();
+    }
+    return 0;
 }
+
+bool isSecretField(std::string_view name)
+{
+    return std::any_of(kSecretFields.begin(), kSecretFields.end(),
+        [&](std::string_view secret) { return secret.size() == name.size() && fnd::holdsIgnoringCase(name, 0, secret); });
+}
+
+// Whether a member of that name and value is replaced whole: a secret's name, a value not empty.
+bool isSecretValue(std::string_view name, const nlohmann::json& value)
+{
+    if (!isSecretField(name) || value.is_null())
+        return false;
+    return !(value.is_string() && value.get_ref<const std::string&>().empty());
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// A query or form field's separator at `at` (its length; 0 for none): "?", "&" and ";" as they stand,
+// "&" escaped in JSON text ("\u0026") and "?" and "&" percent-encoded ("%3F", "%26", a URL carried in
+// another's query).
+size_t separatorAt(std::string_view text, size_t at)
+{
+    const char c = text[at];
+    if (c == '?' || c == '&' || c == ';')
+        return 1;
+    if (fnd::holdsIgnoringCase(text, at, "\\u0026"))
+        return 6;
+    if (fnd::holdsIgnoringCase(text, at, "%26") || fnd::holdsIgnoringCase(text, at, "%3F"))
+        return 3;
+    return 0;
+}
+
+// One pass over the text, each character looked at a bounded number of times and copied or dropped
+// once: secrets hide in replies and URLs of any length (a session key of tens of thousands of
+// characters among them).
+class Redaction {
+public:
+    explicit Redaction(std::string_view text)
+        : m_text(text)
+    {
+        m_out.reserve(text.size() + text.size() / 4 + 16);
+    }
+
+    std::string run()
+    {
+        bool fieldMayStart = true; // the text's start, or just after a separator
+        while (m_at < m_text.size()) {
+            if (fieldMayStart && field())
+                continue;
+            fieldMayStart = false;
+            if (streamQuery() || member())
+                continue;
+            if (const size_t separator = separatorAt(m_text, m_at)) {
+                copy(separator);
+                fieldMayStart = true;
+                continue;
+            }
+            copy(1);
+        }
+        return std::move(m_out);
+    }
+
+private:
+    void copy(size_t count)
+    {
+        m_out.append(m_text.substr(m_at, count));
+        m_at += count;
+    }
+
+    // The end of a value starting at `from`: the first of `ends`, whitespace, a JSON escape ("\")
+    // or, in percent-encoded text, an encoded "&" (or the text's end).
+    size_t valueEnd(size_t from, std::string_view ends, bool encoded, bool keepsJsonAmpersands) const
+    {
+        size_t at = from;
+        while (at < m_text.size()) {
+            const char c = m_text[at];
+            if (ends.find(c) != std::string_view::npos || isSpace(c))
+                break;
+            if (c == '\\') {
+                if (!keepsJsonAmpersands || !fnd::holdsIgnoringCase(m_text, at, "\\u0026"))
+                    break;
+                at += 6;
+                continue;
+            }
+            if (encoded && fnd::holdsIgnoringCase(m_text, at, "%26"))
+                break;
+            ++at;
+        }
+        return at;
+    }
+
+    // "name=value" at the cursor, its name a secret's: the value, when not empty, replaced.
+    bool field()
+    {
+        size_t name = secretNameAt(m_text, m_at, "=");
+        bool encoded = false;
+        if (!name) {
+            name = secretNameAt(m_text, m_at, "%3D");
+            encoded = name != 0;
+        }
+        if (!name)
+            return false;
+        const size_t valueStart = m_at + name + (encoded ? 3 : 1);
+        const size_t end = valueEnd(valueStart, "&#;\"'", encoded, false);
+        copy(valueStart - m_at);
+        replaceUntil(end);
+        return true;
+    }
+
+    // An HLS stream URL's whole query (".m3u8?..." or, percent-encoded, ".m3u8%3F..."), when not
+    // empty: a live play URL's query is the viewer's session, in whatever fields the delivery
+    // service writes it. Fields joined by "&" escaped in JSON stay in it.
+    bool streamQuery()
+    {
+        if (m_text[m_at] != '.' || !fnd::holdsIgnoringCase(m_text, m_at, ".m3u8"))
+            return false;
+        const size_t mark = m_at + 5;
+        size_t start = 0;
+        bool encoded = false;
+        if (fnd::holdsIgnoringCase(m_text, mark, "?")) {
+            start = mark + 1;
+        } else if (fnd::holdsIgnoringCase(m_text, mark, "%3F")) {
+            start = mark + 3;
+            encoded = true;
+        } else {
+            return false;
+        }
+        // A percent-encoded URL stands in an outer query, which its own "&" ends.
+        const size_t end = valueEnd(start, encoded ? "#\"'<>&" : "#\"'<>", false, true);
+        copy(start - m_at);
+        replaceUntil(end);
+        return true;
+    }
+
+    // A JSON member "name": value at the cursor, its name a secret's: a value other than "" and null
+    // replaced by the string "REDACTED".
+    bool member()
+    {
+        if (m_text[m_at] != '"')
+            return false;
+        const size_t name = secretNameAt(m_text, m_at + 1, "\"");
+        if (!name)
+            return false;
+        size_t at = m_at + name + 2;
+        while (at < m_text.size() && isSpace(m_text[at]))
+            ++at;
+        if (at == m_text.size() || m_text[at] != ':')
+            return false;
+        ++at;
+        while (at < m_text.size() && isSpace(m_text[at]))
+            ++at;
+        const size_t valueStart = at;
+        if (at < m_text.size() && m_text[at] == '"') {
+            // A string to its closing quote (to the text's end when it has none).
+            for (++at; at < m_text.size() && m_text[at] != '"'; ++at) {
+                if (m_text[at] == '\\')
+                    ++at;
+            }
+            at = std::min(at + 1, m_text.size());
+        } else {
+            while (at < m_text.size() && m_text[at] != ',' && m_text[at] != '}' && m_text[at] != ']' && !isSpace(m_text[at]))
+                ++at;
+        }
+        const std::string_view value = m_text.substr(valueStart, at - valueStart);
+        copy(valueStart - m_at);
+        if (value.empty() || value == "\"\"" || value == "null") {
+            copy(value.size());
+            return true;
+        }
+        m_out += '"';
+        m_out += QMTRequestReport::kRedacted;
+        m_out += '"';
+        m_at = at;
+        return true;
+    }
+
+    // The text from the cursor to `end` replaced, when there is any.
+    void replaceUntil(size_t end)
+    {
+        if (end > m_at)
+            m_out += QMTRequestReport::kRedacted;
+        m_at = end;
+    }
+
+    std::string_view m_text;
+    size_t m_at = 0;
+    std::string m_out;
+};
 
 } // namespace
 
 std::string QMTRequestReport::redactSecrets(std::string_view text)
 {
-    static const std::regex field("((?:^|[?&;])(?:" + secretFieldNames() + R"re()=)[^&#;\s"']*)re");
-    static const std::regex member("(\"(?:" + secretFieldNames() + R"re()"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|[^,}\]\s]+))re");
-    // The whole query of an HLS stream URL: a live play URL's query is the viewer's session, in
-    // whatever fields the delivery service writes it.
-    static const std::regex streamQuery(R"re((\.m3u8\?)[^#\s"'<>\\]*)re", std::regex::icase);
-    const std::string redacted(kRedacted);
-    std::string result = std::regex_replace(std::string(text), streamQuery, "$1" + redacted);
-    result = std::regex_replace(result, field, "$1" + redacted);
-    return std::regex_replace(result, member, "$1\"" + redacted + "\"");
+    return Redaction(text).run();
 }
 
 nlohmann::json QMTRequestReport::redactedValue(const nlohmann::json& value)
@@ -94,10 +279,8 @@ nlohmann::json QMTRequestReport::redactedValue(const nlohmann::json& value)
     if (!value.is_object())
         return value;
     auto redacted = nlohmann::json::object();
-    for (const auto& [key, member] : value.items()) {
-        const bool secret = std::find(kSecretFields.begin(), kSecretFields.end(), key) != kSecretFields.end();
-        redacted[key] = secret ? nlohmann::json(kRedacted) : redactedValue(member);
-    }
+    for (const auto& [key, member] : value.items())
+        redacted[key] = isSecretValue(key, member) ? nlohmann::json(kRedacted) : redactedValue(member);
     return redacted;
 }
 

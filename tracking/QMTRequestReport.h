@@ -79,12 +79,15 @@ public:
     // The error passed on by the handlers that rebuild it: same domain, code and user info, plus
     // "NewRelicErrorCustomMessage" naming the request URL and the reply text (both redacted).
     static fnd::Error rebuiltError(const fnd::Error& error, const net::HttpReply& reply);
-    // The text with the values of "ak", "token", "pbs", "key" and "sessionKey" replaced by
-    // "REDACTED", whether they stand as query or form fields or as JSON members, and the whole query
-    // of every HLS stream URL (".m3u8?...") too.
+    // The text with the values of "ak", "token", "pbs", "key" and "sessionKey" (names in any case)
+    // replaced by "REDACTED", whether they stand as query or form fields (also after a "&" escaped
+    // as "\u0026" or percent-encoded) or as JSON members, and the whole query of every HLS stream
+    // URL (".m3u8?..." or ".m3u8%3F..."). Only a value that is there is a secret: an empty one
+    // ("token=", "token": "" or null) stays as it is, so that a request without one still shows.
+    // One pass, in time and memory in proportion to the text.
     static std::string redactSecrets(std::string_view text);
     // The same for every text of a JSON value, and the whole value of a member under one of those
-    // names; the rest of the value as it is.
+    // names (not an empty string, nor null); the rest of the value as it is.
     static nlohmann::json redactedValue(const nlohmann::json& value);
     // The current thread's call stack, frames joined by single blanks (module file names and
     // module-relative offsets, as fnd::callStackSymbols gives them).

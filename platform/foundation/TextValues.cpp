@@ -126,4 +126,16 @@ bool boolValue(std::string_view text)
     return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
+bool holdsIgnoringCase(std::string_view text, size_t at, std::string_view word)
+{
+    auto lowered = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (at > text.size() || text.size() - at < word.size())
+        return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (lowered(text[at + i]) != lowered(word[i]))
+            return false;
+    }
+    return true;
+}
+
 } // namespace fnd

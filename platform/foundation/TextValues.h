@@ -7,9 +7,14 @@
 // Only decimal text is read: no hexadecimal, no "inf" or "nan", and no grouping separators.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace fnd {
+
+// Whether `text` holds `word` from `at` on, ASCII letters compared in either case (false when `at`
+// is past the text's end). Markup, field names and URLs are read with it.
+bool holdsIgnoringCase(std::string_view text, size_t at, std::string_view word);
 
 // An optional "+" or "-" and the leading decimal digits; 0 when there are none. Out of range values
 // saturate at the type's limits ("99999999999999999999" reads as the largest value).

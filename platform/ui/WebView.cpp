@@ -1,6 +1,7 @@
 #include "platform/ui/WebView.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TextValues.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/WorkQueue.h"
 #include "platform/net/HttpSession.h"
@@ -15,22 +16,91 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
 namespace ui {
 
 namespace {
 
-std::string decodeEntities(std::string text)
+std::string decodeEntities(std::string_view text)
 {
     static const std::pair<std::string_view, std::string_view> entities[] = {
         { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&#39;", "'" }, { "&apos;", "'" }, { "&nbsp;", " " }, { "&amp;", "&" },
     };
-    for (const auto& [entity, character] : entities) {
-        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + character.size()))
-            text.replace(at, entity.size(), character);
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const auto* entity = text[at] != '&' ? nullptr
+                                             : std::find_if(std::begin(entities), std::end(entities),
+                                                   [&](const auto& e) { return text.substr(at).starts_with(e.first); });
+        if (entity && entity != std::end(entities)) {
+            decoded += entity->second;
+            at += entity->first.size();
+        } else {
+            decoded += text[at++];
+        }
     }
-    return text;
+    return decoded;
+}
+
+// Markup is read by hand, each character a bounded number of times: a page of any size (a title or
+// a script of a megabyte) is read in time in proportion to it and without deep recursion.
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isWordCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The first place of `word` in any case from `from` on; npos when there is none.
+size_t findWord(std::string_view text, std::string_view word, size_t from)
+{
+    const char first = word[0];
+    for (size_t at = from; at < text.size(); ++at) {
+        if ((text[at] | 0x20) == (first | 0x20) && fnd::holdsIgnoringCase(text, at, word))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+size_t skipSpaces(std::string_view text, size_t at)
+{
+    while (at < text.size() && isSpace(text[at]))
+        ++at;
+    return at;
+}
+
+// An element's content and the place after it: from the end of the start tag "<name...>" at or
+// after `from` to its end tag "</name>" (white space allowed before its ">"), the first that follows;
+// attributes are the start tag's text after the name. Nothing when there is no such element.
+struct Element {
+    std::string_view attributes;
+    std::string_view content;
+    size_t end = 0;
+};
+
+std::optional<Element> elementAfter(std::string_view html, std::string_view name, size_t from)
+{
+    const std::string open = "<" + std::string(name);
+    const std::string close = "</" + std::string(name);
+    const size_t start = findWord(html, open, from);
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    const size_t tagEnd = html.find('>', start + open.size());
+    if (tagEnd == std::string_view::npos)
+        return std::nullopt;
+    for (size_t at = findWord(html, close, tagEnd + 1); at != std::string_view::npos; at = findWord(html, close, at + 1)) {
+        const size_t after = skipSpaces(html, at + close.size());
+        if (after < html.size() && html[after] == '>') {
+            return Element { html.substr(start + open.size(), tagEnd - start - open.size()), html.substr(tagEnd + 1, at - tagEnd - 1),
+                after + 1 };
+        }
+    }
+    // Without an end tag after it, no later start tag has one either.
+    return std::nullopt;
 }
 
 std::string trimmed(std::string text)
@@ -53,19 +123,46 @@ std::string trimmed(std::string text)
 
 std::string titleOf(const std::string& html)
 {
-    static const std::regex title(R"(<title[^>]*>([\s\S]*?)</title\s*>)", std::regex::icase);
-    std::smatch match;
-    if (!std::regex_search(html, match, title))
+    auto title = elementAfter(html, "title", 0);
+    if (!title)
         return {};
-    return decodeEntities(trimmed(match[1].str()));
+    return decodeEntities(trimmed(std::string(title->content)));
 }
 
+// The quoted "href" value of every link ("<a" and white space, then within its start tag "href",
+// "=" and the value in double or single quotes, which may hold a ">").
 std::vector<std::string> linksOf(const std::string& html)
 {
-    static const std::regex link(R"re(<a\s[^>]*?href\s*=\s*(?:"([^"]*)"|'([^']*)'))re", std::regex::icase);
     std::vector<std::string> links;
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), link); it != std::sregex_iterator(); ++it)
-        links.push_back(decodeEntities((*it)[1].matched ? (*it)[1].str() : (*it)[2].str()));
+    bool quoteMissing[2] = { false, false }; // no such quote from then on: a value can no longer close
+    for (size_t at = findWord(html, "<a", 0); at != std::string::npos; at = findWord(html, "<a", at)) {
+        if (at + 2 >= html.size() || !isSpace(html[at + 2])) {
+            ++at;
+            continue;
+        }
+        const size_t tagEnd = std::min(html.find('>', at + 3), html.size());
+        std::optional<size_t> next;
+        for (size_t name = at + 3; name < tagEnd && !next; ++name) {
+            if (!fnd::holdsIgnoringCase(html, name, "href"))
+                continue;
+            size_t value = skipSpaces(html, name + 4);
+            if (value >= html.size() || html[value] != '=')
+                continue;
+            value = skipSpaces(html, value + 1);
+            if (value >= html.size() || (html[value] != '"' && html[value] != '\''))
+                continue;
+            const int kind = html[value] == '"' ? 0 : 1;
+            const size_t close = quoteMissing[kind] ? std::string::npos : html.find(html[value], value + 1);
+            if (close == std::string::npos) {
+                quoteMissing[kind] = true;
+                continue;
+            }
+            links.push_back(decodeEntities(std::string_view(html).substr(value + 1, close - value - 1)));
+            next = close + 1;
+        }
+        // A start tag without a link: a later "<a" before its ">" looks at the same places.
+        at = next ? *next : tagEnd;
+    }
     return links;
 }
 
@@ -638,12 +735,18 @@ void WebView::startPageScripts()
     for (const auto& [name, function] : m_exported)
         m_script->exportFunction(name, recordingExport(name));
     // The page's own inline scripts, in document order; one that fails does not stop the next.
-    static const std::regex scripts(R"(<script([^>]*)>([\s\S]*?)</script\s*>)", std::regex::icase);
-    static const std::regex external(R"(\bsrc\s*=)", std::regex::icase);
-    for (auto it = std::sregex_iterator(m_html.begin(), m_html.end(), scripts); it != std::sregex_iterator(); ++it) {
-        if (std::regex_search((*it)[1].str(), external))
-            continue;
-        (void)m_script->evaluate((*it)[2].str(), "page");
+    // A script with a "src" attribute (the word "src", then "=") is not the page's own.
+    auto external = [](std::string_view attributes) {
+        for (size_t at = findWord(attributes, "src", 0); at != std::string_view::npos; at = findWord(attributes, "src", at + 1)) {
+            const size_t equals = skipSpaces(attributes, at + 3);
+            if ((at == 0 || !isWordCharacter(attributes[at - 1])) && equals < attributes.size() && attributes[equals] == '=')
+                return true;
+        }
+        return false;
+    };
+    for (auto script = elementAfter(m_html, "script", 0); script; script = elementAfter(m_html, "script", script->end)) {
+        if (!external(script->attributes))
+            (void)m_script->evaluate(std::string(script->content), "page");
     }
 }
 
@@ -691,17 +794,40 @@ fnd::Result<nlohmann::json> WebView::callPageFunction(const std::string& name, c
 
 std::string WebView::evaluateScript(std::string_view script)
 {
-    static const std::regex title(R"(^\s*document\.title\s*;?\s*$)");
-    static const std::regex call(R"(^\s*([A-Za-z_$][\w$]*(?:\.[A-Za-z_$][\w$]*)*)\s*\(([\s\S]*)\)\s*;?\s*$)");
     std::string text(script);
-    if (std::regex_match(text, title))
+    // Without the white space around it and one ";" at its end.
+    std::string_view statement(text);
+    statement.remove_prefix(skipSpaces(statement, 0));
+    auto dropTrailingSpaces = [](std::string_view& part) {
+        while (!part.empty() && isSpace(part.back()))
+            part.remove_suffix(1);
+    };
+    dropTrailingSpaces(statement);
+    if (statement.ends_with(';')) {
+        statement.remove_suffix(1);
+        dropTrailingSpaces(statement);
+    }
+    if (statement == "document.title")
         return m_title; // the one piece of the document a script reads
-    // One call with JSON arguments is recorded as a call of that page function.
-    std::smatch match;
-    if (std::regex_match(text, match, call)) {
-        auto arguments = nlohmann::json::parse("[" + match[2].str() + "]", nullptr, /*allow_exceptions=*/false);
+    // One call with JSON arguments ("name.path(arguments)") is recorded as a call of that page function.
+    auto identifierStart = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+    size_t at = 0;
+    while (at < statement.size() && identifierStart(statement[at])) {
+        ++at;
+        while (at < statement.size() && (isWordCharacter(statement[at]) || statement[at] == '$'))
+            ++at;
+        if (at + 1 < statement.size() && statement[at] == '.' && identifierStart(statement[at + 1]))
+            ++at;
+        else
+            break;
+    }
+    const std::string_view name = statement.substr(0, at);
+    const size_t open = skipSpaces(statement, at);
+    if (!name.empty() && open < statement.size() && statement[open] == '(' && statement.back() == ')' && statement.size() - 1 > open) {
+        auto arguments = nlohmann::json::parse("[" + std::string(statement.substr(open + 1, statement.size() - open - 2)) + "]", nullptr,
+            /*allow_exceptions=*/false);
         if (!arguments.is_discarded()) {
-            auto result = callPageFunction(match[1].str(), arguments);
+            auto result = callPageFunction(std::string(name), arguments);
             return result.ok() ? resultText(result.value()) : std::string();
         }
     }

@@ -592,6 +592,47 @@ TEST(LocalRunTest, VideosPlayAtTheNetworksQualityWithoutTheirKeysInTheTrace)
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
+// A playback session key of 200,000 characters (the authorize grant's, then the live play URL's
+// query): the stream server refuses URLs that long, and the player's error goes through the
+// tracking bus to the performance monitor and the trace without the key, and without ending the
+// application.
+TEST(LocalRunTest, APlayerErrorOverAVeryLongSessionKeyIsTracedRedacted)
+{
+    auto traceText = [](const std::string& name) {
+        std::ifstream file(qmtest::dataDirectory() / name / "trace.jsonl");
+        return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    };
+    const struct {
+        std::string name, script;
+        bool signedIn;
+    } cases[] = {
+        { "long-session-on-demand", "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+                                    "wait-for http 30 /entitlement/2020/authorize\n"
+                                    "wait 40\n",
+            false },
+        { "long-session-live", "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+                               "open-url rivozodorovud://live\n"
+                               "wait-for http 30 /entitlement/2020/playmanifest\n"
+                               "wait 40\n",
+            true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalRun run;
+        qmlocal::LocalServicesOptions options;
+        options.sessionKeyLength = 200000;
+        if (c.signedIn)
+            options.tvProviderSignedIn = "Harbourline";
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(c.name, c.script, run, options));
+        EXPECT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
+        // The player's error reached the performance monitor, its stream URL's query redacted.
+        const long error = find(run.trace, "sdk", ".m3u8?REDACTED");
+        ASSERT_GE(error, 0);
+        EXPECT_EQ(run.trace[static_cast<size_t>(error)].fields.value("service", ""), "performanceMonitoring");
+        EXPECT_EQ(traceText(c.name).find("qmsession-"), std::string::npos);
+    }
+}
+
 // The player's caption button turns the stream's closed captions on over the picture, on a phone
 // and a tablet: the content's pop-on caption (its segment's number and time) shows in a black box
 // near the bottom of the picture once the button is on, and neither before nor once it is tapped

@@ -1,6 +1,7 @@
 // The local services answer the application's own request paths, in the shapes the application's
 // readers take: replies go through the content model, the XML-to-dictionary parser and the
 // schedule parser, so a shape the application cannot read fails here.
+#include "tools/local_services/AdServerReplies.h"
 #include "tools/local_services/LocalServices.h"
 #include "tools/local_services/RunSettings.h"
 #include "tools/local_services/VideoPlatformReplies.h"
@@ -243,6 +244,23 @@ TEST_F(LocalServicesTest, ArtworkOfTheCatalogueIsServedAsPNGsOfItsSize)
 
 // The images service shrinks a picture to the "resize" the application asks for, as the image
 // network does: the shape kept, never enlarged, an unreadable value ignored.
+// A display slot's sponsor image: its size read from the path, at twice the points; any other path,
+// or a side of no digits, of more than four or of none, gives nothing.
+TEST(AdServerRepliesTest, SponsorImagesTakeTheirSizeFromThePath)
+{
+    const auto image = qmlocal::sponsorImagePNG("/ads/sponsors/120x40.png");
+    ASSERT_TRUE(image);
+    const auto decoded = gfx::Image::imageWithData(*image);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded.value()->pixelWidth(), 240);
+    EXPECT_EQ(decoded.value()->pixelHeight(), 80);
+    for (const char* path : { "/ads/sponsors/12345x40.png", "/ads/sponsors/x40.png", "/ads/sponsors/120x.png", "/ads/sponsors/0x40.png",
+             "/ads/sponsors/120x40.jpg", "/ads/sponsors/120y40.png", "/ads/sponsors/1x2x3.png", "/ads/sponsors/.png", "/ads/other/120x40.png",
+             "/ads/sponsors/-1x40.png" }) {
+        EXPECT_FALSE(qmlocal::sponsorImagePNG(path)) << path;
+    }
+}
+
 TEST_F(LocalServicesTest, PicturesArriveShrunkToTheAskedSize)
 {
     ASSERT_TRUE(services);

@@ -210,16 +210,88 @@ TEST_F(QMTRequestReportTest, SecretsAreRedactedFromUrlsBodiesRepliesAndMessages)
     EXPECT_NE(queued[0].second.at("api_request").get<std::string>().find("REDACTED"), std::string::npos);
     EXPECT_NE(queued[0].second.at("api_request").get<std::string>().find("10001"), std::string::npos);
 
-    EXPECT_EQ(QMTRequestReport::redactSecrets("brand=002&ak=k3y&token=t0k&pbs=p&mvpd_token=keep"),
-        "brand=002&ak=REDACTED&token=REDACTED&pbs=REDACTED&mvpd_token=keep");
-    EXPECT_EQ(QMTRequestReport::redactSecrets("http://h/targeting/ID?key=s3cret&monkey=keep {\"key\":\"s3cret\"}"),
-        "http://h/targeting/ID?key=REDACTED&monkey=keep {\"key\":\"REDACTED\"}");
-    EXPECT_EQ(QMTRequestReport::redactSecrets("{\"uplynkData\": {\"sessionKey\": \"pbs=s3ss10n&x=1\"}}"),
-        "{\"uplynkData\": {\"sessionKey\": \"REDACTED\"}}");
-    // A stream URL's query is the session whatever its fields; the URL before it and its fragment stay.
-    EXPECT_EQ(QMTRequestReport::redactSecrets("see https://cdn.example/live/a.m3u8?tc=1&sig=s3ss10n#t=2 and {\"value\":\"x.m3u8?exp=1&sig=z\"}"),
-        "see https://cdn.example/live/a.m3u8?REDACTED#t=2 and {\"value\":\"x.m3u8?REDACTED\"}");
-    EXPECT_EQ(QMTRequestReport::redactSecrets("https://cdn.example/a.mp4?sig=keep&sessionKey=k"), "https://cdn.example/a.mp4?sig=keep&sessionKey=REDACTED");
+}
+
+TEST(QMTRequestReportRedactionTest, SecretValuesAreReplacedWhereverTheyStandAndEmptyOnesStay)
+{
+    const struct {
+        std::string text, redacted;
+    } cases[] = {
+        // Query and form fields; names that only end like a secret's stay.
+        { "brand=002&ak=k3y&token=t0k&pbs=p&mvpd_token=keep", "brand=002&ak=REDACTED&token=REDACTED&pbs=REDACTED&mvpd_token=keep" },
+        { "http://h/targeting/ID?key=s3cret&monkey=keep;key=2#f", "http://h/targeting/ID?key=REDACTED&monkey=keep;key=REDACTED#f" },
+        { "https://cdn.example/a.mp4?sig=keep&sessionKey=k", "https://cdn.example/a.mp4?sig=keep&sessionKey=REDACTED" },
+        // Names in any case.
+        { "https://h/a?AK=k3y&Token=t0k&SESSIONKEY=s&PBS=p", "https://h/a?AK=REDACTED&Token=REDACTED&SESSIONKEY=REDACTED&PBS=REDACTED" },
+        { R"({"SessionKey": "s", "TOKEN": 5, "Key":true})", R"({"SessionKey": "REDACTED", "TOKEN": "REDACTED", "Key":"REDACTED"})" },
+        // JSON members: strings with escapes, bare values; a string inside is redacted whole.
+        { R"({"key":"s3\"cret","x":1})", R"({"key":"REDACTED","x":1})" },
+        { R"({"uplynkData": {"sessionKey": "pbs=s3ss10n&x=1"}})", R"({"uplynkData": {"sessionKey": "REDACTED"}})" },
+        { R"({"pbs" : 12345})", R"({"pbs" : "REDACTED"})" },
+        // Only a value that is there is a secret: a signed-out request still shows as one.
+        { "https://h/a?token=&ak=&brand=002", "https://h/a?token=&ak=&brand=002" },
+        { R"({"token": "", "key": null, "ak":""})", R"({"token": "", "key": null, "ak":""})" },
+        { "https://cdn/live.m3u8? and https://cdn/live.m3u8?#t=1", "https://cdn/live.m3u8? and https://cdn/live.m3u8?#t=1" },
+        // A stream URL's query is the session whatever its fields; the URL before it and its fragment stay.
+        { R"(see https://cdn.example/live/a.m3u8?tc=1&sig=s3ss10n#t=2 and {"value":"x.M3U8?exp=1&sig=z"})",
+            R"(see https://cdn.example/live/a.m3u8?REDACTED#t=2 and {"value":"x.M3U8?REDACTED"})" },
+        // "&" escaped in JSON text: the stream's query goes on, a field starts after it.
+        { R"({"url":"https://cdn/live.m3u8?tc=1\u0026pbs=s3ss10n\u0026sig=z","n":1})", R"({"url":"https://cdn/live.m3u8?REDACTED","n":1})" },
+        { R"({"url":"https://h/p?x=1\u0026token=t0k\u0026y=2"})", R"({"url":"https://h/p?x=1\u0026token=REDACTED\u0026y=2"})" },
+        // A URL percent-encoded in another's query: its own fields and its stream query, up to the outer "&".
+        { "https://h/p?next=https%3A%2F%2Fcdn%2Flive.m3u8%3Fpbs%3Ds3ss10n%26sig%3Dz&brand=002",
+            "https://h/p?next=https%3A%2F%2Fcdn%2Flive.m3u8%3FREDACTED&brand=002" },
+        { "https://h/p?next=https%3A%2F%2Fh%2Fq%3fak%3Dk3y%26Token%3dt0k%26x%3D1&y=2",
+            "https://h/p?next=https%3A%2F%2Fh%2Fq%3fak%3DREDACTED%26Token%3dREDACTED%26x%3D1&y=2" },
+        // Nothing to replace.
+        { "", "" },
+        { "token", "token" },
+        { R"("key")", R"("key")" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(QMTRequestReport::redactSecrets(c.text), c.redacted);
+    }
+
+    // A dictionary's members by name, in any case, when they hold something.
+    const auto value = QMTRequestReport::redactedValue(
+        { { "Token", "t0k" }, { "ak", "" }, { "pbs", nullptr }, { "inner", { { "KEY", 1 }, { "url", "a?sessionkey=s" } } } });
+    EXPECT_EQ(value, nlohmann::json({ { "Token", "REDACTED" }, { "ak", "" }, { "pbs", nullptr },
+                         { "inner", { { "KEY", "REDACTED" }, { "url", "a?sessionkey=REDACTED" } } } }));
+}
+
+// Keys and stream queries of tens of thousands of characters, and texts of a megabyte, are redacted
+// in one pass (a regular expression's matcher recursed once a character and overflowed the stack).
+TEST(QMTRequestReportRedactionTest, LongKeysAndMegabyteTextsAreRedactedWhole)
+{
+    const std::string key(30000, 'k');
+    const std::string megabyte(1 << 20, 'x');
+    const struct {
+        std::string text, redacted;
+    } cases[] = {
+        { R"({"uplynkData":{"sessionKey":"pbs=)" + key + R"("}})", R"({"uplynkData":{"sessionKey":"REDACTED"}})" },
+        { "https://cdn/live.m3u8?pbs=" + key + "#t", "https://cdn/live.m3u8?REDACTED#t" },
+        { "GET https://h/a?token=" + key + " failed", "GET https://h/a?token=REDACTED failed" },
+        { "https://cdn/live.m3u8?pbs=" + megabyte, "https://cdn/live.m3u8?REDACTED" },
+        { R"({"key":")" + megabyte + R"("})", R"({"key":"REDACTED"})" },
+        { megabyte, megabyte },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(QMTRequestReport::redactSecrets(c.text), c.redacted);
+    }
+    // A megabyte of short fields, each replaced.
+    std::string fields, redacted;
+    while (fields.size() < (1u << 20)) {
+        fields += "&token=t&x=1";
+        redacted += "&token=REDACTED&x=1";
+    }
+    EXPECT_EQ(QMTRequestReport::redactSecrets(fields), redacted);
+    // A megabyte of names that never become members: each looked at once more.
+    std::string names;
+    while (names.size() < (1u << 20))
+        names += "\"key\"      ,";
+    EXPECT_EQ(QMTRequestReport::redactSecrets(names), names);
 }
 
 TEST_F(QMTRequestReportTest, TheRebuiltErrorKeepsDomainCodeAndUserInfoAndAddsTheCustomMessage)

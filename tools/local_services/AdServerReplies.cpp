@@ -3,8 +3,8 @@
 #include "tools/local_services/HlsStreams.h"
 #include "tools/local_services/PlaceholderImage.h"
 
+#include <algorithm>
 #include <cmath>
-#include <regex>
 
 namespace qmlocal {
 
@@ -139,12 +139,26 @@ std::optional<nlohmann::json> adRequestReply(const SampleCatalogue& catalogue, c
 
 std::optional<std::string> sponsorImagePNG(std::string_view path)
 {
-    static const std::regex sponsor(R"(/ads/sponsors/(\d{1,4})x(\d{1,4})\.png)");
-    std::cmatch match;
-    if (!std::regex_match(path.begin(), path.end(), match, sponsor))
+    // "/ads/sponsors/<width>x<height>.png", each side of one to four digits.
+    constexpr std::string_view kPrefix = "/ads/sponsors/", kSuffix = ".png";
+    if (!path.starts_with(kPrefix) || !path.ends_with(kSuffix) || path.size() < kPrefix.size() + kSuffix.size())
         return std::nullopt;
-    const int width = std::stoi(match[1].str());
-    const int height = std::stoi(match[2].str());
+    const std::string_view size = path.substr(kPrefix.size(), path.size() - kPrefix.size() - kSuffix.size());
+    auto side = [](std::string_view digits) -> std::optional<int> {
+        if (digits.empty() || digits.size() > 4 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        int value = 0;
+        for (char c : digits)
+            value = value * 10 + (c - '0');
+        return value;
+    };
+    const size_t cross = size.find('x');
+    const auto widthSide = cross == std::string_view::npos ? std::nullopt : side(size.substr(0, cross));
+    const auto heightSide = cross == std::string_view::npos ? std::nullopt : side(size.substr(cross + 1));
+    if (!widthSide || !heightSide)
+        return std::nullopt;
+    const int width = *widthSide;
+    const int height = *heightSide;
     if (width < 1 || height < 1 || width > kLargestSponsorSide || height > kLargestSponsorSide)
         return std::nullopt;
     // Twice the points, as a high-density screen shows it.

@@ -250,6 +250,14 @@ struct LocalServices::State {
         return id.str();
     }
 
+    std::string sessionKey()
+    {
+        std::string key = randomId("qmsession-");
+        while (key.size() < options.sessionKeyLength)
+            key += randomId("");
+        return key;
+    }
+
     void addContentRoutes(httplib::Server& server);
     void addVideoPlatformRoutes(httplib::Server& server);
     void addTelemetryRoutes(httplib::Server& server);
@@ -347,7 +355,7 @@ void LocalServices::State::addVideoPlatformRoutes(httplib::Server& server)
         const nlohmann::json& channel = catalogueValue(catalogue.live(), "channel");
         if (!entitled(request, &channel, catalogueText(channel, "id")))
             return replyJSON(response, { { "entitlement", { { "errors", lockedVideoErrors() } } } });
-        replyJSON(response, playManifestReply(catalogue, randomId("qmsession-")));
+        replyJSON(response, playManifestReply(catalogue, sessionKey()));
     });
     server.Post("/vp2/ws-secure/entitlement/2020/authorize", [this, &catalogue, entitled](const httplib::Request& request, httplib::Response& response) {
         const std::string videoId = request.get_param_value("video_id");
@@ -361,7 +369,7 @@ void LocalServices::State::addVideoPlatformRoutes(httplib::Server& server)
         const CatalogueVideo* entry = catalogue.video(videoId);
         if (!entitled(request, entry ? &entry->video : nullptr, videoId))
             return replyJSON(response, { { "errors", lockedVideoErrors() } });
-        replyJSON(response, authorizeReply(randomId("qmsession-"), &entry->video));
+        replyJSON(response, authorizeReply(sessionKey(), &entry->video));
     });
     server.Get(R"(/vp2/ws/s/contents/2016/channels/json/[^/]+/[^/]+/json)", [&catalogue](const httplib::Request&, httplib::Response& response) {
         replyJSON(response, liveChannelReply(catalogue));

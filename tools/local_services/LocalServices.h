@@ -88,6 +88,9 @@ struct LocalServicesOptions {
     std::optional<std::string> tvProviderSignedIn;
     // The geolocation check finds every viewer outside the permitted area.
     bool viewerOutside = false;
+    // The playback session keys of the authorize and play-manifest replies are drawn at least this
+    // long (padded with hexadecimal digits), as a delivery service's signed sessions can be.
+    size_t sessionKeyLength = 0;
     // The geolocation reply's "time" tells this day ("yyyy-MM-dd") and this time of day (minutes
     // after midnight), in the viewer's zone, instead of the current ones: the schedule's programme
     // on now follows it, so that a run shows the same schedule whenever it runs. A run of the

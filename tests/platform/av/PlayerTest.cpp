@@ -4,9 +4,11 @@
 // item, failures, the picture of the layer and its closed captions, and stream queries kept out of
 // the trace.
 #include "platform/av/AudioSession.h"
+#include "platform/av/FrameDecoder.h"
 #include "platform/av/NowPlayingInfoCenter.h"
 #include "platform/av/Player.h"
 #include "platform/av/PlayerLayer.h"
+#include "platform/av/SegmentReader.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TraceEvents.h"
@@ -947,19 +949,38 @@ TEST_F(PlayerTest, InTheWindowALayerUnderAnOpaqueScreenMakesNoFramesWhileItsPlay
 // playhead, however far ahead the decoding worker got: through play at the display's rate, after
 // jumps forward (within the reach followed frame by frame and past it) and back, and at once after
 // the layer is drawn at a size that has its pictures decoded smaller (the worker had made pictures
-// ahead at the size before).
+// ahead at the size before). The picture expected is the decoder's own, of the segment served for
+// the playhead's time, at that time on the stream's clock (the layer's code is not asked).
 TEST_F(PlayerTest, TheFrameDrawnIsTheOneDueAtThePlayheadWhateverTheWorkerMadeAhead)
 {
+    constexpr int64_t kVariant = 800000; // the one under the peak bit rate asked for: 320 x 180
     auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
     auto layer = std::make_shared<av::PlayerLayer>();
     layer->setPlayer(player);
     auto view = ui::View::create({ 0, 0, 320, 180 });
     layer->setFrame(view->bounds());
     view->layer().addSublayer(layer);
-    auto expectedNow = [&] {
-        av::PlayerLayer fresh;
-        fresh.setPlayer(player);
-        return fresh.currentFrame();
+    auto segmentAt = [&](int64_t index) {
+        auto bytes = streams.streams().segment("QZVT1001", kVariant, index);
+        EXPECT_TRUE(bytes.ok() && bytes.value());
+        auto read = av::SegmentReader::read(*bytes.value());
+        EXPECT_TRUE(read.ok());
+        return std::make_shared<const av::SegmentReader>(std::move(read).value());
+    };
+    // The stream's clock at the playhead's zero: the first segment's first picture.
+    const double origin = segmentAt(0)->startTime();
+    auto expectedNow = [&](std::pair<int, int> size) -> gfx::ImagePtr {
+        const double playhead = player->currentSeconds();
+        auto segment = segmentAt(static_cast<int64_t>(std::floor(playhead / qmlocal::kHlsSegmentSeconds)));
+        const av::StreamInfo* video = segment->firstStream(av::MediaKind::Video);
+        if (!video)
+            return nullptr;
+        auto decoder = av::FrameDecoder::create(*video);
+        if (!decoder.ok())
+            return nullptr;
+        decoder.value()->setOutputSize(size);
+        auto frame = decoder.value()->frameAtTime(*segment, origin + playhead);
+        return frame.ok() ? frame.value().image : nullptr;
     };
     auto samePicture = [](const gfx::Image& a, const gfx::Image& b) {
         if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight())
@@ -974,9 +995,10 @@ TEST_F(PlayerTest, TheFrameDrawnIsTheOneDueAtThePlayheadWhateverTheWorkerMadeAhe
     };
     auto checkShown = [&] {
         SCOPED_TRACE(player->currentSeconds());
-        auto expected = expectedNow();
         auto shown = layer->currentFrame();
-        ASSERT_TRUE(expected && shown);
+        ASSERT_TRUE(shown);
+        auto expected = expectedNow({ shown->pixelWidth(), shown->pixelHeight() });
+        ASSERT_TRUE(expected);
         EXPECT_TRUE(samePicture(*shown, *expected));
     };
     player->play();
@@ -1017,6 +1039,7 @@ TEST_F(PlayerTest, TheFrameDrawnIsTheOneDueAtThePlayheadWhateverTheWorkerMadeAhe
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->pixelWidth(), width / 4);
         EXPECT_EQ(shown->pixelHeight(), height / 4);
+        ASSERT_NO_FATAL_FAILURE(checkShown());
     }
 }
 

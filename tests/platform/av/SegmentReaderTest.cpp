@@ -162,6 +162,12 @@ TEST(SegmentReaderTest, AnMP4BeyondTheBoundsOfItsBoxesIsRefusedUnread)
         { "the same served whole in place of a segment", qmlocal::withNestedBoxes(file, "trak", 1000), true },
         { "user data nested past the depth", qmlocal::withNestedBoxes(file, "udta", deepest), true },
         { "user data nested to the depth", qmlocal::withNestedBoxes(file, "udta", deepest - 1), false },
+        // At fixed depths, whatever the bound says: a segment's boxes nest five deep under "moov"
+        // (trak/mdia/minf/stbl/stsd), so a few more are read and a few dozen are not.
+        { "user data nested 7 deep", qmlocal::withNestedBoxes(file, "udta", 7), false },
+        { "user data nested 9 deep", qmlocal::withNestedBoxes(file, "udta", 9), true },
+        { "user data nested 32 deep", qmlocal::withNestedBoxes(file, "udta", 32), true },
+        { "user data nested 200 deep", qmlocal::withNestedBoxes(file, "udta", 200), true },
         { "one track too many, side by side", ftyp + box("moov", boxes("trak", most + 1)), true },
         { "as many tracks as there may be", ftyp + box("moov", boxes("trak", most)), false },
         { "a fragment of one track fragment too many", parts->initialisation + box("moof", boxes("traf", most + 1)), true },

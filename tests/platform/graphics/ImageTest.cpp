@@ -107,6 +107,16 @@ std::string damageChunk(std::string png, const std::string& type)
     return png;
 }
 
+// The PNG with one byte of the CRC of its first chunk of the type changed: the chunk's data whole.
+std::string wrongCRC(std::string png, const std::string& type)
+{
+    const auto at = png.find(type);
+    const size_t length = size_t(static_cast<unsigned char>(png[at - 4])) << 24 | size_t(static_cast<unsigned char>(png[at - 3])) << 16
+        | size_t(static_cast<unsigned char>(png[at - 2])) << 8 | static_cast<unsigned char>(png[at - 1]);
+    png[at + 4 + length + 3] = static_cast<char>(png[at + 4 + length + 3] ^ 0x01);
+    return png;
+}
+
 void appendChunk(std::string& png, const std::string& type, const std::string& body)
 {
     auto word = [&png](std::uint32_t value) {
@@ -388,6 +398,36 @@ TEST(ImageTest, CheckingThatDataDecodesAgreesWithDecodingIt)
     std::ofstream(file, std::ios::binary) << rgba;
     EXPECT_FALSE(gfx::Image::decodingErrorOfFile(file));
     EXPECT_EQ(gfx::Image::decodingErrorOfFile(qmtest::dataDirectory() / "missing.png")->code, gfx::kImageErrorFileUnreadable);
+}
+
+// A chunk whose CRC does not match its data is refused as libpng refuses it, whichever decoder
+// reads the picture (the common kind, by libdeflate, or libpng), also when the data itself is whole:
+// the header's, the pixels' (one of several chunks) and the end's.
+TEST(ImageTest, AChunkWhoseCRCIsWrongIsRefusedThoughItsDataIsWhole)
+{
+    const struct {
+        const char* label;
+        std::string png;
+    } pictures[] = {
+        { "RGBA", makePNG(33, 17, PNG_COLOR_TYPE_RGB_ALPHA, 8) },
+        { "RGB", makePNG(30, 8, PNG_COLOR_TYPE_RGB, 8) },
+        { "RGBA over three chunks", handMadePNG(7, 10, filteredRows(7, 10, -1), 3) },
+        { "palette", makePNG(20, 7, PNG_COLOR_TYPE_PALETTE, 8) },
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.label);
+        ASSERT_TRUE(gfx::Image::imageWithData(picture.png).ok());
+        for (const char* chunk : { "IHDR", "IDAT", "IEND" }) {
+            SCOPED_TRACE(chunk);
+            const std::string damaged = wrongCRC(picture.png, chunk);
+            const auto decoded = gfx::Image::imageWithData(damaged);
+            ASSERT_FALSE(decoded.ok());
+            EXPECT_EQ(decoded.error().code, gfx::kImageErrorUndecodable);
+            const auto error = gfx::Image::decodingErrorOfData(damaged);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code, gfx::kImageErrorUndecodable);
+        }
+    }
 }
 
 TEST(ImageTest, NamedImagesComeFromTheResourcesAndPreferTheScreensScale)

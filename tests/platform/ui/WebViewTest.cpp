@@ -471,6 +471,47 @@ TEST_F(WebViewTest, InAWindowEachPageLoadedIsDrawn)
 
 } // namespace
 
+// The markup's title, links and scripts read in any case and spacing, and from pages with a title,
+// a link and a script of a megabyte each (read in one pass: no recursion a character deep).
+TEST_F(WebViewTest, TitleLinksAndScriptsAreReadFromOddAndHugeMarkup)
+{
+    std::vector<nlohmann::json> logged;
+    webView->exportScriptFunction("Native.log", [&](const nlohmann::json& arguments) {
+        logged.push_back(arguments[0]);
+        return nlohmann::json();
+    });
+    webView->loadHTMLString("<TITLE lang=en>One &lt;two&gt;</title ><title>second</title>"
+                            "<a\nclass=x HREF = 'a>b'>A</a><a href=\"nope\" <a href=x>no quotes</a><ab href=\"not-a-link\">"
+                            "<a title=\"t\" href=\"last?x=1&amp;y=2\">L</a>"
+                            "<SCRIPT type=\"text/javascript\">Native.log('own');</Script  >"
+                            "<script datasrc=\"x\">Native.log('data');</script><script Src = 'r.js'>Native.log('remote');</script>"
+                            "<script>Native.log('unclosed');<a href=\"unclosed",
+        server.url("/odd/"));
+    loop.runUntilIdle();
+    EXPECT_EQ(webView->pageTitle(), "One <two>");
+    EXPECT_EQ(webView->links(), (std::vector<std::string> { "a>b", "nope", "last?x=1&y=2" }));
+    EXPECT_EQ(logged, (std::vector<nlohmann::json> { "own", "data" }));
+    EXPECT_EQ(webView->evaluateScript("  document.title ;  "), "One <two>");
+
+    const std::string megabyte(1 << 20, 'w');
+    logged.clear();
+    webView->loadHTMLString("<title>" + megabyte + "</title><a href=\"" + megabyte + "\">x</a><script>Native.log('" + megabyte
+            + "');</script><title>" + megabyte + "<script>" + megabyte,
+        server.url("/huge/"));
+    loop.runUntilIdle();
+    EXPECT_EQ(webView->pageTitle(), megabyte);
+    EXPECT_EQ(webView->links(), (std::vector<std::string> { megabyte }));
+    EXPECT_EQ(logged, (std::vector<nlohmann::json> { megabyte }));
+    // A call with a megabyte of arguments goes to the page function.
+    std::vector<nlohmann::json> received;
+    webView->setPageFunction("WNG.show", [&](const nlohmann::json& arguments) {
+        received.push_back(arguments);
+        return nlohmann::json("shown");
+    });
+    EXPECT_EQ(webView->evaluateScript(" WNG.show ( \"" + megabyte + "\", 2 ) ; "), "shown");
+    EXPECT_EQ(received, (std::vector<nlohmann::json> { nlohmann::json::array({ megabyte, 2 }) }));
+}
+
 TEST_F(WebViewTest, APagesScriptsRunInItsOwnContextWithTheExports)
 {
     std::vector<nlohmann::json> logged;
