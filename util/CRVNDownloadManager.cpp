@@ -16,6 +16,7 @@
 #include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/Image.h"
 #include "platform/net/HttpSession.h"
+#include "platform/net/URLError.h"
 
 #include <algorithm>
 #include <cctype>
@@ -82,6 +83,17 @@ void recordDownloadSpeed(const std::filesystem::path& body, const net::HttpRespo
     const double bitsPerSecond = static_cast<double>(bytes) * 8 / elapsed;
     fnd::logMessage(fnd::format("[DOWNLOAD SPEED] Download speed from image download: %@", bitsPerSecond));
     QMDataMediator::sharedMediator().addDownloadSpeedCalculation(bitsPerSecond);
+}
+
+// Why a download brought nothing: the trace of a run says why a picture never showed.
+void logFailedDownload(const fnd::URL& url, const fnd::Error& error)
+{
+    if (error.domain == fnd::kURLErrorDomain && error.code == net::kURLErrorDataLengthExceedsMaximum) {
+        fnd::logMessage(fnd::format("Image download of %@ is refused: the file is larger than the %lu bytes a cached file may have; nothing stored",
+            url.absoluteString(), CRVNDownloadManager::kMaximumFileSize));
+        return;
+    }
+    fnd::logMessage(fnd::format("Image download of %@ failed (%@); nothing stored", url.absoluteString(), error.localizedDescription()));
 }
 
 } // namespace
@@ -265,8 +277,11 @@ void CRVNDownloadManager::downloadURL(const std::optional<fnd::URL>& url)
                 return staging;
             // The check keeps none of the picture's pixels.
             if (auto error = gfx::Image::decodingErrorOfFile(body)) {
-                fnd::logMessage(fnd::format("Image download of %@ is neither an image nor a video clip (%@); nothing stored", remote,
-                    error->localizedDescription()));
+                if (error->domain == gfx::kImageErrorDomain && error->code == gfx::kImageErrorTooLarge)
+                    fnd::logMessage(fnd::format("Image download of %@ is refused (%@); nothing stored", remote, error->localizedDescription()));
+                else
+                    fnd::logMessage(fnd::format("Image download of %@ is neither an image nor a video clip (%@); nothing stored", remote,
+                        error->localizedDescription()));
                 return std::nullopt;
             }
             return staging;
@@ -277,6 +292,8 @@ void CRVNDownloadManager::downloadURL(const std::optional<fnd::URL>& url)
                 self->setAssetFilename(*result.location, fileName, url);
                 return;
             }
+            if (result.error)
+                logFailedDownload(url, *result.error);
             std::error_code ignored; // a failed move may have left part of the body behind
             std::filesystem::remove(staging, ignored);
         });

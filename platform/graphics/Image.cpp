@@ -9,6 +9,7 @@
 #include <jpeglib.h>
 #include <libdeflate.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -428,12 +429,111 @@ bool readPNG(PNGReadState& state)
     return true;
 }
 
+// --- The bound on a PNG's compressed rows ---
+// libpng inflates all of the compressed data once the last row is read, however much more there is
+// than the rows need: 4 MB can inflate to 4 GiB, seconds of work for a picture of 64 x 64. Before
+// libpng reads a picture, its rows are inflated here (a small window at a time, nothing kept) up to
+// the size its header gives them, and a picture whose data goes on beyond that is refused.
+
+// The bytes the rows of a picture inflate to: for each row (of each pass when interlaced) its
+// filter's byte and its samples. Nothing for a header that libpng will refuse itself.
+std::optional<std::uint64_t> inflatedRowsBytes(std::uint32_t width, std::uint32_t height, int depth, int colourType, int interlace)
+{
+    int channels = 0;
+    switch (colourType) {
+    case PNG_COLOR_TYPE_GRAY: channels = 1; break;
+    case PNG_COLOR_TYPE_PALETTE: channels = 1; break;
+    case PNG_COLOR_TYPE_RGB: channels = 3; break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: channels = 2; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: channels = 4; break;
+    default: return std::nullopt;
+    }
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+        return std::nullopt;
+    const std::uint64_t bitsPerPixel = std::uint64_t(channels) * std::uint64_t(depth);
+    auto passBytes = [&](std::uint64_t passWidth, std::uint64_t passHeight) -> std::uint64_t {
+        if (passWidth == 0 || passHeight == 0)
+            return 0; // an empty pass has no rows at all
+        return passHeight * (1 + (passWidth * bitsPerPixel + 7) / 8);
+    };
+    if (interlace == PNG_INTERLACE_NONE)
+        return passBytes(width, height);
+    if (interlace != PNG_INTERLACE_ADAM7)
+        return std::nullopt;
+    struct Pass {
+        std::uint32_t x, y, dx, dy;
+    };
+    constexpr Pass kAdam7[] = { { 0, 0, 8, 8 }, { 4, 0, 8, 8 }, { 0, 4, 4, 8 }, { 2, 0, 4, 4 }, { 0, 2, 2, 4 }, { 1, 0, 2, 2 }, { 0, 1, 1, 2 } };
+    std::uint64_t total = 0;
+    for (const auto& pass : kAdam7) {
+        const std::uint64_t passWidth = width > pass.x ? (width - pass.x + pass.dx - 1) / pass.dx : 0;
+        const std::uint64_t passHeight = height > pass.y ? (height - pass.y + pass.dy - 1) / pass.dy : 0;
+        total += passBytes(passWidth, passHeight);
+    }
+    return total;
+}
+
+// The error of PNG data whose compressed rows inflate to more than its header's size; nothing for
+// any other (damaged data, a stream that ends early: libpng says what is wrong). Inflating stops
+// as soon as the size is passed.
+std::optional<fnd::Error> excessDataError(std::string_view data)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    size_t at = kPNGSignature.size();
+    if (data.size() < at + 8 + 13 || data.substr(at + 4, 4) != "IHDR" || bigEndianWord(bytes + at) != 13)
+        return std::nullopt;
+    const unsigned char* header = bytes + at + 8;
+    const std::uint32_t width = bigEndianWord(header), height = bigEndianWord(header + 4);
+    const auto expected = inflatedRowsBytes(width, height, header[8], header[9], header[12]);
+    if (!expected)
+        return std::nullopt;
+
+    z_stream stream {};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    std::vector<unsigned char> window(64 * 1024);
+    std::uint64_t inflated = 0;
+    bool excess = false, ended = false;
+    while (!excess && !ended && data.size() - at >= 8) {
+        const std::uint32_t length = bigEndianWord(bytes + at);
+        const std::string_view type = data.substr(at + 4, 4);
+        if (type == "IEND" || length > 0x7FFFFFFFu)
+            break;
+        const size_t available = std::min<size_t>(length, data.size() - at - 8);
+        if (type == "IDAT") {
+            stream.next_in = const_cast<unsigned char*>(bytes + at + 8);
+            stream.avail_in = static_cast<uInt>(available);
+            while (stream.avail_in > 0 && !excess && !ended) {
+                stream.next_out = window.data();
+                stream.avail_out = static_cast<uInt>(window.size());
+                const int result = inflate(&stream, Z_NO_FLUSH);
+                inflated += window.size() - stream.avail_out;
+                excess = inflated > *expected;
+                if (result == Z_STREAM_END || (result != Z_OK && result != Z_BUF_ERROR))
+                    ended = true; // the end, or damage libpng reports in its own words
+                else if (result == Z_BUF_ERROR && stream.avail_out != 0)
+                    break; // every byte of this chunk taken in
+            }
+        }
+        if (available < length)
+            break; // the data ends inside the chunk
+        at += 12 + size_t(length);
+    }
+    inflateEnd(&stream);
+    if (!excess)
+        return std::nullopt;
+    return imageError(kImageErrorUndecodable, "The PNG data could not be decoded: its compressed rows inflate to more than the "
+            + std::to_string(*expected) + " bytes of its " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
+}
+
 fnd::Result<cairo_surface_t*> decodePNG(std::string_view data)
 {
     if (auto png = plainPNG(data); png && inflatesWithinBounds(*png)) {
         if (cairo_surface_t* surface = decodePlainPNG(*png))
             return surface;
     }
+    if (auto error = excessDataError(data))
+        return *error;
     PNGReadState state { reinterpret_cast<const unsigned char*>(data.data()), data.size(), 0, /*keep=*/true, nullptr, nullptr, nullptr, {} };
     if (!readPNG(state))
         return imageError(kImageErrorUndecodable, std::string("The PNG data could not be decoded: ") + state.message);
@@ -573,8 +673,22 @@ cairo_surface_t* inImageLayout(cairo_surface_t* surface)
     return surface;
 }
 
+fnd::Result<std::pair<int, int>> pixelSizeOfData(std::string_view data);
+
+// The error of a picture whose header says it is larger than a picture may be; nothing for any
+// other (the decoder judges the rest).
+std::optional<fnd::Error> tooLargeError(std::string_view data)
+{
+    auto size = pixelSizeOfData(data);
+    if (!size.ok() && size.error().code == kImageErrorTooLarge)
+        return size.error();
+    return std::nullopt;
+}
+
 fnd::Result<cairo_surface_t*> decodeImageData(std::string_view data)
 {
+    if (auto error = tooLargeError(data))
+        return *error;
     fnd::Result<cairo_surface_t*> surface = imageError(kImageErrorUnknownFormat, "The data is neither a PNG nor a JPEG image");
     if (hasPrefix(data, kPNGSignature))
         surface = decodePNG(data);
@@ -585,7 +699,18 @@ fnd::Result<cairo_surface_t*> decodeImageData(std::string_view data)
     return inImageLayout(surface.value());
 }
 
-// The size in pixels the data decodes to, read from its header alone.
+// The size, unless it has more pixels than a picture may have.
+fnd::Result<std::pair<int, int>> withinPixelBound(int width, int height)
+{
+    if (std::int64_t { width } * height <= kMaximumPixelCount)
+        return std::pair { width, height };
+    return imageError(kImageErrorTooLarge,
+        "The image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is larger than the "
+            + std::to_string(kMaximumPixelCount) + " pixels (4096 x 4096) a picture may have");
+}
+
+// The size in pixels the data decodes to, read from its header alone; a picture larger than
+// kMaximumPixelCount is an error.
 fnd::Result<std::pair<int, int>> pixelSizeOfData(std::string_view data)
 {
     constexpr std::uint32_t kLargestSide = 32767; // cairo's image surfaces end there
@@ -600,7 +725,7 @@ fnd::Result<std::pair<int, int>> pixelSizeOfData(std::string_view data)
         const std::uint32_t width = word(16), height = word(20);
         if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide)
             return imageError(kImageErrorUndecodable, "The PNG data could not be decoded: the image's size is out of range");
-        return std::pair { static_cast<int>(width), static_cast<int>(height) };
+        return withinPixelBound(static_cast<int>(width), static_cast<int>(height));
     }
     if (hasPrefix(data, kJPEGSignature)) {
         jpeg_decompress_struct info;
@@ -617,7 +742,7 @@ fnd::Result<std::pair<int, int>> pixelSizeOfData(std::string_view data)
         jpeg_destroy_decompress(&info);
         if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide)
             return imageError(kImageErrorUndecodable, "The JPEG data could not be decoded: the image's size is out of range");
-        return std::pair { static_cast<int>(width), static_cast<int>(height) };
+        return withinPixelBound(static_cast<int>(width), static_cast<int>(height));
     }
     return imageError(kImageErrorUnknownFormat, "The data is neither a PNG nor a JPEG image");
 }
@@ -756,9 +881,13 @@ std::vector<std::string> candidateFileNames(std::string_view name, int preferred
 
 std::optional<fnd::Error> Image::decodingErrorOfData(std::string_view data)
 {
+    if (auto error = tooLargeError(data))
+        return error;
     if (hasPrefix(data, kPNGSignature)) {
         if (plainPNGDecodes(data))
             return std::nullopt;
+        if (auto error = excessDataError(data))
+            return error;
         PNGReadState state { reinterpret_cast<const unsigned char*>(data.data()), data.size(), 0, /*keep=*/false, nullptr, nullptr, nullptr, {} };
         if (!readPNG(state))
             return imageError(kImageErrorUndecodable, std::string("The PNG data could not be decoded: ") + state.message);

@@ -37,7 +37,15 @@ enum ImageErrorCode : long {
     kImageErrorFileUnreadable = 3,
     kImageErrorWriteFailed = 4,
     kImageErrorEmpty = 5, // an image without pixels cannot be encoded
+    kImageErrorTooLarge = 6, // more pixels than kMaximumPixelCount
 };
+
+// The most pixels a decoded picture may have, whatever its shape: 4096 x 4096, 64 MiB of pixels.
+// The largest screen, the tablet's 1024 x 768 points, is 3072 x 2304 pixels at a window scale of 3;
+// a 16:9 picture filling that height is 4096 x 2304, and the bound leaves room beyond it. A larger
+// picture (a file of a megabyte or two can describe gigabytes of pixels) is refused from its header,
+// before any memory is taken for it.
+inline constexpr std::int64_t kMaximumPixelCount = std::int64_t { 4096 } * 4096;
 
 // How hard PNG encoding works at making the file small. Fast (one filter, the lowest zlib level) is
 // several times quicker and a little larger: snapshots and screens. Small (the filters chosen row by
@@ -65,7 +73,10 @@ public:
     // Whether the data (or the file) decodes as imageWithData decodes it, without keeping its pixels:
     // a PNG of the common kind is inflated whole and its rows' filters read, any other runs through
     // the decoder a row at a time. Nothing when it decodes, else the error imageWithData would answer
-    // (a check that a download is a whole picture).
+    // (a check that a download is a whole picture). A picture of more than kMaximumPixelCount pixels
+    // is refused from its header, and a PNG whose compressed rows inflate to more than its header's
+    // size is refused once that size is passed: neither check takes more time or memory than the
+    // largest picture allowed.
     static std::optional<fnd::Error> decodingErrorOfData(std::string_view data);
     static std::optional<fnd::Error> decodingErrorOfFile(const std::filesystem::path& path);
     // A named resource image, or nothing when no such resource exists or it does not decode.

@@ -97,6 +97,29 @@ public:
         region.free.emplace(offset, run);
     }
 
+    // Gives every run kept mapped for reuse back to the system; answers the bytes given back.
+    std::size_t returnKeptRuns()
+    {
+        std::lock_guard lock(m_mutex);
+        std::size_t returned = 0;
+        for (const auto& region : m_regions) {
+            std::vector<std::pair<std::size_t, Run>> kept;
+            for (const auto& [offset, run] : region->free) {
+                if (!run.clean)
+                    kept.emplace_back(offset, run);
+            }
+            for (auto [offset, run] : kept) {
+                region->free.erase(offset);
+                madvise(region->base + offset, run.length, MADV_DONTNEED);
+                returned += run.length;
+                run.clean = true;
+                joinNeighbours(*region, offset, run);
+                region->free.emplace(offset, run);
+            }
+        }
+        return returned;
+    }
+
     PixelMemoryUse use()
     {
         std::lock_guard lock(m_mutex);
@@ -255,6 +278,11 @@ cairo_surface_t* createImageSurfaceForDecoding(cairo_format_t format, int width,
         return cairo_image_surface_create(format, -1, -1);
     }
     return surface;
+}
+
+std::size_t returnFreePixelMemory()
+{
+    return PixelPool::shared().returnKeptRuns();
 }
 
 PixelMemoryUse pixelMemoryUse()

@@ -22,6 +22,12 @@ cairo_surface_t* createImageSurface(cairo_format_t format, int width, int height
 // pixels are undefined. A surface in error when the size is not one cairo holds or there is no memory.
 cairo_surface_t* createImageSurfaceForDecoding(cairo_format_t format, int width, int height, std::size_t leastBytes);
 
+// Gives the system back the pages of every free run the pool keeps mapped for the next surface
+// (runs of less than a megabyte are kept when their surface goes): once a screen has closed and its
+// pictures have gone, the process holds the pixels of the pictures still shown and no more. A
+// surface made there later takes its pages' faults again. Answers the bytes given back.
+std::size_t returnFreePixelMemory();
+
 // What the pool holds now: its regions, the address space they take and the bytes surfaces use.
 struct PixelMemoryUse {
     std::size_t regions = 0;

@@ -1,5 +1,6 @@
 // A download in progress: the reply body goes to a temporary file; when it is complete the
-// destination step runs on the HTTP worker thread with that file and the response and answers
+// destination step runs with that file and the response on a serial queue of the downloads' own
+// (never on the HTTP worker thread, which carries every request's bytes) and answers
 // where the file is to go (the session moves it there, replacing a file in the way) or nothing
 // (the file is deleted); the step may also move the file itself and answer where it put it. Then
 // the completion runs on the main queue with the final location, the response, the bytes received

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TraceEvents.h"
+#include "platform/foundation/WorkQueue.h"
 #include "platform/net/HttpTransport.h"
 #include "platform/net/JsonResponseDecoder.h"
 #include "platform/net/URLError.h"
@@ -353,6 +354,13 @@ std::optional<std::string> moveFile(const std::filesystem::path& from, const std
 
 std::atomic<uint64_t> g_nextDownloadIdentifier { 1 };
 
+// The serial queue of every session's destination steps.
+fnd::WorkQueue& destinationQueue()
+{
+    static auto* queue = new fnd::WorkQueue("download-destinations"); // lives for the process
+    return *queue;
+}
+
 } // namespace
 
 std::shared_ptr<DownloadTask> HttpSession::download(std::string_view path, DownloadDestination destination, DownloadCompletion completion)
@@ -409,32 +417,38 @@ std::shared_ptr<DownloadTask> HttpSession::download(std::string_view path, Downl
                 if (auto url = fnd::URL::parse(result.response->url))
                     store->setCookiesFromHeaders(result.response->headers, *url);
             }
-            std::error_code ignored;
-            if (!result.error && result.response) {
-                // The destination step, on the worker.
-                std::optional<std::filesystem::path> target;
-                if (destination)
-                    target = destination(temporary, *result.response);
-                if (target && std::filesystem::exists(temporary, ignored)) {
-                    if (auto failure = moveFile(temporary, *target)) {
-                        result.error = makeURLError(kURLErrorCannotMoveFile, result.request.url, *failure);
-                        target.reset();
+            auto finish = [temporary, task, downloads, pending = std::move(pending), destination = std::move(destination),
+                              completion = std::move(completion), started, result = std::move(result)]() mutable {
+                std::error_code ignored;
+                if (!result.error && result.response) {
+                    std::optional<std::filesystem::path> target;
+                    if (destination)
+                        target = destination(temporary, *result.response);
+                    if (target && std::filesystem::exists(temporary, ignored)) {
+                        if (auto failure = moveFile(temporary, *target)) {
+                            result.error = makeURLError(kURLErrorCannotMoveFile, result.request.url, *failure);
+                            target.reset();
+                        }
                     }
+                    result.location = target;
                 }
-                result.location = target;
-            }
-            std::filesystem::remove(temporary, ignored); // whatever was not moved
-            postToMain(std::move(pending), [task, downloads, completion = std::move(completion), result = std::move(result), started]() mutable {
-                traceExchange(result.request, result.response, result.error, started);
-                auto expected = DownloadTask::State::Running;
-                task->m_state.compare_exchange_strong(expected, DownloadTask::State::Completed);
-                if (auto list = downloads.lock()) {
-                    std::lock_guard lock(list->mutex);
-                    std::erase(list->tasks, task);
-                }
-                if (completion)
-                    completion(std::move(result));
-            });
+                std::filesystem::remove(temporary, ignored); // whatever was not moved
+                postToMain(std::move(pending),
+                    [task, downloads, completion = std::move(completion), result = std::move(result), started]() mutable {
+                        traceExchange(result.request, result.response, result.error, started);
+                        auto expected = DownloadTask::State::Running;
+                        task->m_state.compare_exchange_strong(expected, DownloadTask::State::Completed);
+                        if (auto list = downloads.lock()) {
+                            std::lock_guard lock(list->mutex);
+                            std::erase(list->tasks, task);
+                        }
+                        if (completion)
+                            completion(std::move(result));
+                    });
+            };
+            // The destination step (a check of the body may take a while) runs off the transport's
+            // thread, which carries every other request's bytes.
+            destinationQueue().async(std::move(finish));
         });
     return task;
 }

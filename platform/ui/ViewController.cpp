@@ -3,6 +3,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TraceEvents.h"
+#include "platform/foundation/WorkQueue.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
@@ -11,6 +13,8 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <utility>
@@ -42,6 +46,20 @@ void tracePresented(const ViewController& presented, const ViewController& prese
         return;
     }
     fnd::emitTraceEvent("present", { { "controller", presented.className() }, { "presenter", presenter.className() }, { "animated", animated } });
+}
+
+// Once a dismissed screen has gone (a later turn of the main queue, when the transition has let go
+// of it), the memory its pictures and views took goes back to the system, off the main thread: the
+// pixel pool's free runs kept for reuse, and the free memory of the heap, which glibc keeps
+// otherwise (tens of megabytes after a few screens of pictures).
+void returnMemoryOfClosedScreens()
+{
+    fnd::RunLoop::main().post([] {
+        fnd::WorkQueue::background().async([] {
+            gfx::returnFreePixelMemory();
+            malloc_trim(0);
+        });
+    });
 }
 
 void traceDismissed(const ViewController& dismissed, const ViewController& presenter, bool animated)
@@ -775,6 +793,7 @@ void ViewController::finishDismissal(const std::shared_ptr<TransitionRecord>& re
             traceDismissed(*record->dismissed[i], i == 0 ? *record->host : *record->dismissed[i - 1], record->animated);
         if (auto done = std::exchange(record->completion, {}))
             done();
+        returnMemoryOfClosedScreens();
         return;
     }
     // Cancelled: the dismissed controllers stay.

@@ -10,8 +10,10 @@
 #include "util/CRVNDownloadManager.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -30,6 +32,35 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes)
 {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// An RGBA PNG whose header says `width` x `height`, its compressed data holding `rows` (filtered rows,
+// however many the header asks for).
+std::string pngOf(std::uint32_t width, std::uint32_t height, const std::string& rows)
+{
+    std::string png = "\x89PNG\r\n\x1a\n";
+    auto word = [](std::string& out, std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    };
+    auto chunk = [&](const std::string& type, const std::string& body) {
+        word(png, static_cast<std::uint32_t>(body.size()));
+        const std::string typed = type + body;
+        png += typed;
+        word(png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+    };
+    std::string header;
+    word(header, width);
+    word(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5);
+    chunk("IHDR", header);
+    uLongf length = compressBound(static_cast<uLong>(rows.size()));
+    std::string compressed(length, '\0');
+    compress(reinterpret_cast<Bytef*>(compressed.data()), &length, reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()));
+    compressed.resize(length);
+    chunk("IDAT", compressed);
+    chunk("IEND", "");
+    return png;
 }
 
 std::filesystem::path cacheFolder() { return fnd::cachesDirectory() / "crvncached"; }
@@ -212,6 +243,9 @@ TEST_F(DownloadManagerTest, RepliesThatAreNotAWholeSuccessfulImageOrClipAreNotSt
         { "/noise.jpg", TestHttpReply::text(noise, "image/jpeg") },
         { "/damaged.png", TestHttpReply::text(image.substr(0, 16) + noise, "image/png") }, // a PNG signature, then garbage
         { "/huge.png", TestHttpReply::text(huge, "image/png") },
+        { "/vast.png", TestHttpReply::text(pngOf(20000, 20000, std::string(20000 * 4 + 1, '\0')), "image/png") },
+        // 4 MiB of rows behind a header of 64 x 64 pixels.
+        { "/bomb.png", TestHttpReply::text(pngOf(64, 64, std::string(size_t { 4 } << 20, '\0')), "image/png") },
     };
     qmtest::LogLines log;
     auto& cache = CRVNDownloadManager::sharedDownloadManager();
@@ -226,7 +260,13 @@ TEST_F(DownloadManagerTest, RepliesThatAreNotAWholeSuccessfulImageOrClipAreNotSt
     EXPECT_TRUE(filesInCacheFolder().empty());
     EXPECT_TRUE(cacheIndex()->dictionaryRepresentation().empty());
     EXPECT_EQ(log.countContaining("answered status 404"), 1u);
-    EXPECT_EQ(log.countContaining("is neither an image nor a video clip"), 3u);
+    EXPECT_EQ(log.countContaining("is neither an image nor a video clip"), 4u);
+    // The log (and so the run's trace) says why each picture was not kept.
+    EXPECT_EQ(log.countContaining("/bomb.png is neither an image nor a video clip (The PNG data could not be decoded: its compressed rows "
+                                  "inflate to more than the 16448 bytes of its 64 x 64 pixels)"),
+        1u);
+    EXPECT_EQ(log.countContaining("/vast.png is refused (The image of 20000 x 20000 pixels is larger than the 16777216 pixels"), 1u);
+    EXPECT_EQ(log.countContaining("/huge.png is refused: the file is larger than the 10485760 bytes a cached file may have"), 1u);
 }
 
 TEST_F(DownloadManagerTest, EveryFinishedDownloadGivesTheContentStoreASpeedSample)

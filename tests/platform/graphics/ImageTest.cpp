@@ -129,9 +129,11 @@ void appendChunk(std::string& png, const std::string& type, const std::string& b
     word(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
 }
 
-// An 8-bit RGBA PNG made by hand from its filtered rows (each its filter's byte, then the row), its
-// compressed data split over `parts` chunks, with `after` appended to the compressed stream.
-std::string handMadePNG(int width, int height, const std::string& rows, int parts = 1, const std::string& after = {})
+// An 8-bit PNG (RGBA unless told) made by hand from its filtered rows (each its filter's byte, then
+// the row), its compressed data split over `parts` chunks, with `after` appended to the compressed
+// stream.
+std::string handMadePNG(int width, int height, const std::string& rows, int parts = 1, const std::string& after = {},
+    int colorType = PNG_COLOR_TYPE_RGB_ALPHA)
 {
     std::string png = "\x89PNG\r\n\x1a\n";
     std::string header(13, '\0');
@@ -140,7 +142,7 @@ std::string handMadePNG(int width, int height, const std::string& rows, int part
         header[static_cast<size_t>(4 + i)] = static_cast<char>((height >> (24 - 8 * i)) & 0xFF);
     }
     header[8] = 8;
-    header[9] = PNG_COLOR_TYPE_RGB_ALPHA;
+    header[9] = static_cast<char>(colorType);
     appendChunk(png, "IHDR", header);
     uLongf length = compressBound(static_cast<uLong>(rows.size()));
     std::string compressed(length, '\0');
@@ -365,7 +367,7 @@ TEST(ImageTest, CheckingThatDataDecodesAgreesWithDecodingIt)
         { "a filter that does not exist", handMadePNG(5, 3, filteredRows(5, 3, 5)) },
         { "every filter, the pixels over three chunks", handMadePNG(7, 10, filteredRows(7, 10, -1), 3) },
         { "a row short", handMadePNG(5, 3, filteredRows(5, 3, 0).substr(0, 21 * 2)) },
-        { "a row too many", handMadePNG(5, 3, filteredRows(5, 4, 2)) },
+        { "a row too many", handMadePNG(5, 3, filteredRows(5, 4, 2)) }, // more than the header's size
         { "bytes after the compressed pixels", handMadePNG(5, 3, filteredRows(5, 3, 3), 1, "extra") },
         { "damaged header", damageChunk(rgba, "IHDR") },
         { "trailing bytes after the end", rgba + "trailing" },
@@ -389,7 +391,7 @@ TEST(ImageTest, CheckingThatDataDecodesAgreesWithDecodingIt)
             ++decodable;
         }
     }
-    EXPECT_EQ(decodable, 15); // the table holds both kinds
+    EXPECT_EQ(decodable, 14); // the table holds both kinds
 
     const auto file = qmtest::dataDirectory() / "cut.png";
     std::ofstream(file, std::ios::binary) << rgba.substr(0, rgba.size() / 2);
@@ -428,6 +430,79 @@ TEST(ImageTest, AChunkWhoseCRCIsWrongIsRefusedThoughItsDataIsWhole)
             EXPECT_EQ(error->code, gfx::kImageErrorUndecodable);
         }
     }
+}
+
+// A baseline JPEG whose frame header claims that size (its scan data stays the small picture's).
+std::string jpegHeaderSaying(int width, int height)
+{
+    std::string jpeg = makeJPEG(64, 32);
+    const auto frame = jpeg.find("\xFF\xC0");
+    jpeg[frame + 5] = static_cast<char>(height >> 8);
+    jpeg[frame + 6] = static_cast<char>(height & 0xFF);
+    jpeg[frame + 7] = static_cast<char>(width >> 8);
+    jpeg[frame + 8] = static_cast<char>(width & 0xFF);
+    return jpeg;
+}
+
+TEST(ImageTest, PicturesOfMorePixelsThanTheBoundAreRefusedFromTheirHeader)
+{
+    const std::string rows = filteredRows(4, 4, 0); // the header claims far more than these
+    struct Case {
+        const char* label;
+        std::string data;
+    };
+    const Case cases[] = {
+        { "PNG of 20000 x 20000", handMadePNG(20000, 20000, rows) },
+        { "PNG a row over 4096 x 4096", handMadePNG(4096, 4097, rows) },
+        { "PNG as wide as a surface holds, 513 rows", handMadePNG(32767, 513, rows, 1, {}, PNG_COLOR_TYPE_GRAY) },
+        { "JPEG of 5000 x 5000", jpegHeaderSaying(5000, 5000) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto checked = gfx::Image::decodingErrorOfData(c.data);
+        ASSERT_TRUE(checked);
+        EXPECT_EQ(checked->code, gfx::kImageErrorTooLarge);
+        EXPECT_NE(checked->localizedDescription().find("larger than the 16777216 pixels (4096 x 4096)"), std::string::npos)
+            << checked->localizedDescription();
+        const auto decoded = gfx::Image::imageWithData(c.data);
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_EQ(decoded.error().code, gfx::kImageErrorTooLarge);
+        const auto later = gfx::Image::imageWithDataDecodedWhenWanted(c.data);
+        ASSERT_FALSE(later.ok());
+        EXPECT_EQ(later.error().code, gfx::kImageErrorTooLarge);
+    }
+    // The largest picture allowed still decodes.
+    const std::string black(size_t { 4096 } * (1 + 4096), '\0');
+    EXPECT_FALSE(gfx::Image::decodingErrorOfData(handMadePNG(4096, 4096, black, 1, {}, PNG_COLOR_TYPE_GRAY)));
+}
+
+TEST(ImageTest, APNGWhoseRowsInflateBeyondItsHeaderIsRefused)
+{
+    // 4 MiB of rows behind headers of 64 x 64 pixels: the data of a picture of the common kind, and
+    // of one libpng reads.
+    const std::string flood(size_t { 4 } << 20, '\0');
+    struct Case {
+        const char* label;
+        std::string data;
+    };
+    const Case cases[] = {
+        { "RGBA", handMadePNG(64, 64, flood) },
+        { "grey", handMadePNG(64, 64, flood, 1, {}, PNG_COLOR_TYPE_GRAY) },
+        { "grey over four chunks", handMadePNG(64, 64, flood, 4, {}, PNG_COLOR_TYPE_GRAY) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto checked = gfx::Image::decodingErrorOfData(c.data);
+        ASSERT_TRUE(checked);
+        EXPECT_EQ(checked->code, gfx::kImageErrorUndecodable);
+        EXPECT_NE(checked->localizedDescription().find("inflate to more than"), std::string::npos) << checked->localizedDescription();
+        const auto decoded = gfx::Image::imageWithData(c.data);
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_EQ(decoded.error().localizedDescription(), checked->localizedDescription());
+    }
+    // Exactly the rows the header gives, of each kind, still decode.
+    EXPECT_FALSE(gfx::Image::decodingErrorOfData(handMadePNG(64, 64, flood.substr(0, 64 * (1 + 64 * 4)))));
+    EXPECT_FALSE(gfx::Image::decodingErrorOfData(handMadePNG(64, 64, flood.substr(0, 64 * (1 + 64)), 1, {}, PNG_COLOR_TYPE_GRAY)));
 }
 
 TEST(ImageTest, NamedImagesComeFromTheResourcesAndPreferTheScreensScale)

@@ -90,6 +90,27 @@ TEST(PixelMemoryTest, SurfacesAreClearedWhereOthersWereAndOnlyLargeRunsGoBack)
     EXPECT_EQ(after.reservedBytes, before.reservedBytes);
 }
 
+// Asked to, the pool gives back the runs it keeps for the next surface; a surface made there later
+// is cleared all the same.
+TEST(PixelMemoryTest, KeptRunsGoBackWhenAsked)
+{
+    cairo_surface_t* keeper = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, 200, 200); // keeps the region mapped
+    const size_t bytes = 600 * 400 * 4;
+    cairo_surface_t* picture = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, 600, 400);
+    fill(picture, 0x5A);
+    const unsigned char* pixels = cairo_image_surface_get_data(picture);
+    cairo_surface_destroy(picture);
+    ASSERT_GT(residentPages(pixels, bytes), 0u);
+
+    EXPECT_GE(gfx::returnFreePixelMemory(), bytes);
+    EXPECT_EQ(residentPages(pixels, bytes), 0u);
+    EXPECT_EQ(gfx::returnFreePixelMemory(), 0u) << "nothing is kept any more";
+    cairo_surface_t* next = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, 600, 400);
+    EXPECT_TRUE(holdsOnly(next, 0));
+    cairo_surface_destroy(next);
+    cairo_surface_destroy(keeper);
+}
+
 // Surfaces made and destroyed in turn, of many sizes (one larger than a region, some too small for
 // the pool), never overlap: each keeps the bytes it was filled with while the others come and go.
 TEST(PixelMemoryTest, SurfacesNeverShareTheirPixels)

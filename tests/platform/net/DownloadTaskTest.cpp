@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpTransport.h"
 #include "platform/net/URLError.h"
 
 #include "support/TestEnvironment.h"
@@ -9,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 using qmtest::TestHttpReply;
 
@@ -68,6 +71,45 @@ TEST_F(DownloadTaskTest, LandsAtItsDestinationAndLeavesTheListBeforeItsCompletio
     EXPECT_EQ(result->response->statusCode, 200);
     EXPECT_EQ(tasksDuringCompletion, 0u);
     EXPECT_EQ(task->state(), net::DownloadTask::State::Completed);
+}
+
+TEST_F(DownloadTaskTest, RequestsAreAnsweredWhileADestinationStepIsAtWork)
+{
+    // The step (a check of a picture, say) holds on until a request started meanwhile has been
+    // answered: the thread that carries every request's bytes is not the one it runs on.
+    server.reply("GET", "/picture.png", TestHttpReply::text("picture", "image/png"));
+    server.reply("GET", "/api/config", TestHttpReply::text("{}", "application/json"));
+    net::HttpSession session;
+    net::HttpRequest request;
+    request.url = server.url("/api/config");
+
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::optional<int> status;
+    };
+    auto answer = std::make_shared<Answer>(); // outlives the test should the answer come late
+    bool answeredDuringStep = false;
+    std::optional<net::DownloadResult> result;
+    session.download(server.url("/picture.png"),
+        [&](const std::filesystem::path&, const net::HttpResponse&) -> std::optional<std::filesystem::path> {
+            net::HttpTransport::shared().start(request, {}, [answer](net::TransferOutcome outcome) {
+                std::lock_guard lock(answer->mutex);
+                answer->status = outcome.response ? outcome.response->statusCode : 0;
+                answer->arrived.notify_all();
+            });
+            std::unique_lock lock(answer->mutex);
+            // Real time, as a bound on a failure only: the answer comes at once unless it waits for this step.
+            answeredDuringStep = answer->arrived.wait_for(lock, std::chrono::seconds(10), [&] { return answer->status.has_value(); });
+            return std::nullopt;
+        },
+        [&](net::DownloadResult done) { result = std::move(done); });
+
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_TRUE(answeredDuringStep);
+    EXPECT_EQ(answer->status, 200);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_FALSE(result->location);
 }
 
 TEST_F(DownloadTaskTest, AnErrorPageIsDownloadedLikeAnyOtherFile)

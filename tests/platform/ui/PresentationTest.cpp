@@ -1,6 +1,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/PresentationController.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimation.h"
@@ -8,6 +11,13 @@
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -117,6 +127,33 @@ TEST_F(PresentationTest, DismissingThePresentedControllerItselfOrItsPresenterDis
     b->dismissViewControllerAnimated(false); // B presents nothing: its presenter dismisses it
     EXPECT_EQ(events, (Events { "B.viewWillDisappear", "A.viewWillAppear", "B.viewDidDisappear", "A.viewDidAppear" }));
     EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+// The pixels of a dismissed screen's picture go back to the system once the screen has gone (a
+// picture of less than a megabyte would otherwise stay mapped in the pixel pool for the next one).
+TEST_F(PresentationTest, ThePixelsOfADismissedScreensPictureGoBackToTheSystem)
+{
+    cairo_surface_t* shown = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, 200, 200); // a picture still on screen
+    auto b = make("B");
+    root->presentViewController(b, false);
+    cairo_surface_t* pixels = gfx::createImageSurface(CAIRO_FORMAT_ARGB32, 600, 400);
+    cairo_surface_flush(pixels);
+    const size_t bytes = 600 * 400 * 4;
+    unsigned char* data = cairo_image_surface_get_data(pixels);
+    std::memset(data, 0x5A, bytes);
+    cairo_surface_mark_dirty(pixels);
+    auto picture = std::make_shared<ImageView>(gfx::Image::imageWithSurface(pixels, 1));
+    b->view()->addSubview(picture);
+    picture.reset();
+
+    root->dismissViewControllerAnimated(false);
+    b.reset();
+    ASSERT_TRUE(loop.runUntilIdle());
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> states((bytes + page - 1) / page);
+    ASSERT_EQ(mincore(data, bytes, states.data()), 0);
+    EXPECT_EQ(std::count_if(states.begin(), states.end(), [](unsigned char state) { return state & 1; }), 0);
+    cairo_surface_destroy(shown);
 }
 
 TEST_F(PresentationTest, OverFullScreenKeepsThePresenterOnScreenWithoutItsAppearanceCallbacks)
