@@ -182,6 +182,7 @@ void Player::replaceCurrentItemWithPlayerItem(std::shared_ptr<PlayerItem> item)
     if (item && item->m_player && item->m_player != this)
         item->m_player->replaceCurrentItemWithPlayerItem(nullptr);
     m_item = std::move(item);
+    ++m_playheadJumps;
     m_anchor = 0;
     m_anchorClock = fnd::RunLoop::main().now();
     m_stalled = false;
@@ -318,6 +319,7 @@ void Player::seekToTime(Time time, Time, Time, std::function<void(bool)> complet
     m_anchor = target;
     m_anchorClock = fnd::RunLoop::main().now();
     m_positioned = true;
+    ++m_playheadJumps;
     m_lastBoundaryCheck = target;
     m_metadataDelivered = false;
     m_item->m_ended = false;

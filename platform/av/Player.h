@@ -127,6 +127,8 @@ public:
     void setVolume(float volume);
     // Whether the playhead moves now: playing, with the segment under it read.
     bool isPlayheadMoving() const { return m_advancing; }
+    // Counts the playhead's jumps: every seek and every item put in place.
+    uint64_t playheadJumps() const { return m_playheadJumps; }
     bool closedCaptionDisplayEnabled() const { return m_closedCaptionDisplayEnabled; }
     void setClosedCaptionDisplayEnabled(bool enabled) { m_closedCaptionDisplayEnabled = enabled; }
 
@@ -220,6 +222,7 @@ private:
     bool m_advancing = false;
     bool m_stalled = false;
     bool m_positioned = false; // the playhead was placed (start of a live window, a seek)
+    uint64_t m_playheadJumps = 0;
     std::optional<PendingSeek> m_seek;
     double m_lastBoundaryCheck = 0;
     double m_metadataTime = -1;

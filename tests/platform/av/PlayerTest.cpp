@@ -498,6 +498,55 @@ TEST_F(PlayerTest, TheLayerDrawsTheStreamsCaptionsOverThePictureWhileTheFlagIsOn
     EXPECT_EQ(layer->closedCaptions().revision(), revision) << "the caption sent again at a key frame changes nothing";
 }
 
+// After a seek forward while paused nothing of the caption before it stays: turned on there, the
+// captions show what the stream says at the new place (nothing until its pop-on caption is complete,
+// within half a second of its segment's start), drawn or not.
+TEST_F(PlayerTest, CaptionsTurnedOnAfterASeekWhilePausedAreThoseOfTheNewPlace)
+{
+    auto view = ui::View::create({ 0, 0, 320, 180 });
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setFrame({ 0, 0, 320, 180 });
+    view->layer().addSublayer(layer);
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
+    layer->setPlayer(player);
+    auto showAt = [&](double seconds) {
+        player->seekToTime(Time::make(std::llround(seconds * 1000), 1000));
+        EXPECT_TRUE(loop.runUntilIdle());
+        return ui::ViewRenderer::imageOfView(*view, 2);
+    };
+    auto captionText = [&] {
+        std::string text;
+        for (const auto& row : layer->closedCaptions().rows())
+            text += std::to_string(row.row) + ":" + row.text + ";";
+        return text;
+    };
+    const gfx::Rect row = av::ClosedCaptionTrack::gridRect({ 0, 0, 320, 180 });
+    const int top = static_cast<int>((row.y() + row.height() * 14 / 15) * 2);
+    auto captionDrawn = [&](const gfx::ImagePtr& image) {
+        int black = 0;
+        for (int y = top + 2; y < top + 16; ++y) {
+            for (int x = static_cast<int>(row.x() * 2) + 2; x < 220; ++x)
+                black += image->pixelAt(x, y) == gfx::Color::black();
+        }
+        return black > 300;
+    };
+
+    showAt(7.5);
+    ASSERT_EQ(captionText(), "14:Segment 1 \u2022 00:06;");
+    player->pause();
+    for (const double target : { 12.2, 25.1 }) {
+        SCOPED_TRACE(target);
+        player->setClosedCaptionDisplayEnabled(false);
+        showAt(target);
+        EXPECT_EQ(captionText(), "");
+        player->setClosedCaptionDisplayEnabled(true);
+        EXPECT_FALSE(captionDrawn(ui::ViewRenderer::imageOfView(*view, 2)));
+    }
+    // Once the new place's caption is complete, it shows.
+    EXPECT_TRUE(captionDrawn(showAt(25.8)));
+    EXPECT_EQ(captionText(), "14:Segment 4 \u2022 00:24;");
+}
+
 TEST_F(PlayerTest, VariantsWhoseCodecsTheEngineLacksAreLeftOut)
 {
     const struct {
