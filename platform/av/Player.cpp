@@ -484,6 +484,7 @@ void Player::step()
             item->m_rendition.reset();
         else if ((!item->m_rendition || item->m_rendition->uri != rendition->uri) && !m_fetchingRendition)
             loadRendition(rendition->uri);
+        item->m_awaitingRendition = rendition && !item->m_rendition;
     }
     if (item->m_timeline.empty())
         return;

@@ -40,14 +40,17 @@
 // is the rendition's, at the stream time of the picture at the playhead (the two share one clock:
 // sound that starts after the pictures is silence until it starts). A live rendition's playlist
 // need not start where the variant's does: its segments are moved to where the time stamps of the
-// first one read fall among the pictures'. A variant whose group the master does not define, a rendition playlist that
-// cannot be read, or a rendition segment without sound fails the item (kHlsErrorRendition), rather
-// than play silent.
+// first one read fall among the pictures'. Nothing plays until the rendition's playlist is in (the
+// item is not ready before it). A variant whose group the master does not define, a rendition
+// playlist that cannot be read (one whose request does not finish within the playlist time-out
+// too), or a rendition segment without sound fails the item (kHlsErrorRendition), rather than play
+// silent.
 //
 // Sound. When the process has an audio output (AudioMixer: the desktop window's speaker), the audio
 // of each segment read is decoded too, and the player's sound at its playhead goes to the mixer:
-// heard while the playhead moves forward (at a rate other than 1 the samples follow the playhead,
-// pitch and all), silent while it stands (paused, stalled, seeking, at the end), scaled by the
+// the sound of the stream time of the picture at the playhead (muxed sound too runs on across the
+// segments' boundaries, which its frames straddle), heard while the playhead moves forward (at a
+// rate other than 1 the samples follow the playhead, pitch and all), silent while it stands (paused, stalled, seeking, at the end), scaled by the
 // volume and silent when muted. Without an output nothing is decoded for sound.
 //
 // The trace event "player" tells what happened ("what": load, ready, failed, play, pause, seek,

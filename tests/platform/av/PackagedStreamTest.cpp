@@ -10,6 +10,7 @@
 #include "platform/av/SegmentCipher.h"
 #include "platform/av/StreamRequests.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/net/URLError.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHttpServer.h"
 #include "tools/local_services/HlsPackager.h"
@@ -122,6 +123,8 @@ public:
     void shortenRanges() { m_shortens = true; }
     // The playlist is served edited.
     void editPlaylist(std::function<std::string(std::string)> edit) { m_edit = std::move(edit); }
+    // The file at the path is served a byte a second after the headers: a reply that never ends.
+    void trickle(std::string path) { m_trickled = std::move(path); }
     std::vector<qmtest::TestHttpRequest> requests() const { return m_server.requests(); }
     // The media playlists (stream_<n>.m3u8) served as a live window of `length` segments from
     // `first` on, the rendition's (stream_0) from first + renditionShift: the packaged stream as a
@@ -176,8 +179,12 @@ private:
         std::string body = readWhole(file);
         if (file.extension() == ".m3u8" && m_liveFirst >= 0 && m[2].str().starts_with("stream_"))
             body = liveWindow(body, m_liveFirst + (m[2].str() == "stream_0.m3u8" ? m_renditionShift.load() : 0), m_liveLength);
-        if (file.extension() == ".m3u8")
-            return qmtest::TestHttpReply::text(m_edit ? m_edit(body) : body, "application/vnd.apple.mpegurl");
+        if (file.extension() == ".m3u8") {
+            auto reply = qmtest::TestHttpReply::text(m_edit ? m_edit(body) : body, "application/vnd.apple.mpegurl");
+            if (request.path == m_trickled)
+                reply.tricklePerByte = std::chrono::seconds(1);
+            return reply;
+        }
         qmtest::TestHttpReply reply = qmtest::TestHttpReply::text(body, "application/octet-stream");
         reply.chunked = true;
         static const std::regex range(R"(bytes=(\d+)-(\d+))");
@@ -227,6 +234,7 @@ private:
     std::atomic<bool> m_shortens = false;
     std::atomic<Key> m_key = Key::Served;
     std::function<std::string(std::string)> m_edit;
+    std::string m_trickled;
 };
 
 class PackagedStreamTest : public ::testing::Test {
@@ -460,6 +468,39 @@ TEST_F(PackagedStreamTest, AnAlternateAudioRenditionIsHeardWithThePictures)
             rendition.insert(request.path);
     EXPECT_EQ(rendition.size(), 4u);
     av::AudioMixer::shared().setOutput(nullptr);
+}
+
+// A rendition whose playlist never finishes (its server sends the headers, then a byte a second):
+// the item does not start, rather than play its pictures in silence, and the request's time-out
+// fails it as a rendition that cannot be read; the next item likewise.
+TEST_F(PackagedStreamTest, ARenditionWhosePlaylistNeverFinishesFailsTheItemUnplayed)
+{
+    av::setStreamPlaylistTimeout(std::chrono::milliseconds(1500));
+    server->trickle("/alt-audio/stream_0.m3u8");
+    auto player = Player::player();
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n == 0 ? "the first item" : "the next item");
+        auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(server->url("/alt-audio/index.m3u8")));
+        std::vector<PlayerItemStatus> statuses;
+        auto watching = item->observe("status", av::ObservingOptionNew, [&] { statuses.push_back(item->status()); });
+        player->replaceCurrentItemWithPlayerItem(item);
+        player->play();
+        ASSERT_TRUE(loop.runUntil([&] { return item->status() == PlayerItemStatus::Failed; }));
+        EXPECT_EQ(statuses, std::vector { PlayerItemStatus::Failed }) << "the item was ready before its sound";
+        EXPECT_EQ(player->currentSeconds(), 0);
+        EXPECT_FALSE(player->isPlayheadMoving());
+        ASSERT_TRUE(item->error());
+        const auto [domain, code] = cause(*item->error());
+        EXPECT_EQ(domain, av::kHlsErrorDomain);
+        EXPECT_EQ(code, av::kHlsErrorRendition);
+        const auto& rendition = item->error()->userInfo.at(std::string(fnd::kUnderlyingErrorKey));
+        const auto& timedOut = rendition.at("userInfo").at(std::string(fnd::kUnderlyingErrorKey));
+        EXPECT_EQ(timedOut.value("domain", std::string()), fnd::kURLErrorDomain);
+        EXPECT_EQ(timedOut.value("code", 0L), net::kURLErrorTimedOut);
+    }
+    player->replaceCurrentItemWithPlayerItem(nullptr);
+    server.reset(); // cuts the trickle off
+    av::setStreamPlaylistTimeout(std::chrono::seconds(60));
 }
 
 // Where the sound heard from the playhead on marks its next whole second (the timed sound's
