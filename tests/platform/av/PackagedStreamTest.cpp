@@ -92,6 +92,19 @@ const std::filesystem::path& packaged(const std::string& name)
         timed.seconds = 20;
         timed.variants = 3;
         all["alt-timed-variants"] = timed;
+        // The steady tone muxed with the pictures in AAC, whose frames (1,024 samples) end nowhere
+        // near the one-second segments' boundaries: transport stream, fragmented MP4, and a master of
+        // three muxed variants.
+        Recipe muxed;
+        muxed.audioCodec = qmlocal::SegmentAudioCodec::AAC;
+        muxed.seconds = 8;
+        all["muxed-aac-ts"] = muxed;
+        muxed.form = Recipe::Form::FragmentedMP4;
+        all["muxed-aac-fmp4"] = muxed;
+        muxed.form = Recipe::Form::TransportStream;
+        muxed.seconds = 20;
+        muxed.variants = 3;
+        all["muxed-aac-variants"] = muxed;
         return all;
     }();
     std::lock_guard lock(mutex);
@@ -717,6 +730,129 @@ TEST_F(PackagedStreamTest, AlternateAudioStaysInStepWhileALiveStreamReloads)
         EXPECT_GE(renditionLoads, 8u);
         player->replaceCurrentItemWithPlayerItem(nullptr);
     }
+    av::AudioMixer::shared().setOutput(nullptr);
+}
+
+// The 440 Hz tone in each 10 ms block of the sound the player mixes from the playhead on, fitted by
+// least squares: its level, its phase on one clock for all the blocks (so that it stays put while
+// the tone runs on, and moves by 2.76 rad for 10 ms skipped or heard twice), and what is left over.
+struct ToneBlock {
+    double amplitude = 0;
+    double phase = 0;
+    double residual = 0;
+};
+
+std::vector<ToneBlock> toneBlocks(const Player& player, double seconds)
+{
+    const ui::AudioFormat format;
+    const auto channels = static_cast<size_t>(format.channels);
+    const auto block = static_cast<size_t>(format.sampleRate / 100);
+    const size_t count = static_cast<size_t>(std::lround(seconds * 100));
+    std::vector<float> mix(count * block * channels, 0.0f);
+    player.mixSound(fnd::RunLoop::main().now(), format, mix.data(), count * block);
+    const double step = 2 * M_PI * 440 / format.sampleRate;
+    std::vector<ToneBlock> blocks;
+    for (size_t b = 0; b < count; ++b) {
+        double cc = 0, ss = 0, cs = 0, xc = 0, xs = 0;
+        for (size_t n = b * block; n < (b + 1) * block; ++n) {
+            const double c = std::cos(step * static_cast<double>(n)), s = std::sin(step * static_cast<double>(n)), x = mix[n * channels];
+            cc += c * c, ss += s * s, cs += c * s, xc += x * c, xs += x * s;
+        }
+        const double determinant = cc * ss - cs * cs;
+        const double a = (xc * ss - xs * cs) / determinant, bs = (xs * cc - xc * cs) / determinant;
+        double left = 0;
+        for (size_t n = b * block; n < (b + 1) * block; ++n) {
+            const double fitted = a * std::cos(step * static_cast<double>(n)) + bs * std::sin(step * static_cast<double>(n));
+            left += (mix[n * channels] - fitted) * (mix[n * channels] - fitted);
+        }
+        blocks.push_back({ std::hypot(a, bs), std::atan2(bs, a), std::sqrt(left / static_cast<double>(block)) });
+    }
+    return blocks;
+}
+
+// The tone (a quarter of full scale) is heard in every 10 ms block of the next `seconds`, its phase
+// running on from the first block's: no silence, no sound skipped or heard twice.
+void expectToneRunsOn(const Player& player, double seconds, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    ASSERT_TRUE(player.isPlayheadMoving());
+    const auto blocks = toneBlocks(player, seconds);
+    ASSERT_FALSE(blocks.empty());
+    int faults = 0;
+    for (size_t b = 0; b < blocks.size() && faults < 3; ++b) {
+        const double drift = std::remainder(blocks[b].phase - blocks.front().phase, 2 * M_PI);
+        const bool good = std::abs(blocks[b].amplitude - 0.25) < 0.03 && std::abs(drift) < 0.15 && blocks[b].residual < 0.02;
+        if (!good)
+            ++faults;
+        EXPECT_TRUE(good) << "the block " << static_cast<double>(b) / 100 << " s after the playhead (" << player.currentSeconds() + static_cast<double>(b) / 100
+                          << " s): level " << blocks[b].amplitude << ", phase moved " << drift << " rad, left over " << blocks[b].residual;
+    }
+}
+
+// The sound muxed with the pictures runs on across the segments' boundaries without a break or a
+// repeat: from the start, after seeks forward and back (playing and paused), in transport stream
+// and fragmented MP4 segments whose AAC frames straddle the boundaries.
+TEST_F(PackagedStreamTest, MuxedSoundRunsOnAcrossSegmentBoundaries)
+{
+    av::AudioMixer::shared().setOutput(std::make_shared<SilentOutput>());
+    for (const std::string stream : { "muxed-aac-ts", "muxed-aac-fmp4" }) {
+        SCOPED_TRACE(stream);
+        auto player = load(stream);
+        auto item = player->currentItem();
+        ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
+        player->play();
+        advance(0.3);
+        expectToneRunsOn(*player, 3.4, "from 0.3 s");
+        const struct {
+            double target;
+            bool paused;
+        } seeks[] = { { 4.47, false }, { 1.23, true }, { 5.9, true } };
+        for (const auto& seek : seeks) {
+            const std::string where = "after the seek to " + std::to_string(seek.target) + (seek.paused ? " (paused)" : "");
+            if (seek.paused)
+                player->pause();
+            std::optional<bool> finished;
+            player->seekToTime(Time::withSeconds(seek.target, Time::kPreferredTimescale), [&](bool done) { finished = done; });
+            ASSERT_TRUE(loop.runUntil([&] { return finished.has_value(); })) << where;
+            EXPECT_TRUE(*finished) << where;
+            player->play();
+            ASSERT_TRUE(loop.runUntilIdle());
+            advance(0.05);
+            expectToneRunsOn(*player, std::min(2.5, item->duration().seconds() - player->currentSeconds() - 0.05), where);
+        }
+        player->replaceCurrentItemWithPlayerItem(nullptr);
+    }
+    av::AudioMixer::shared().setOutput(nullptr);
+}
+
+// Through a switch between muxed variants (the peak bit rate cap moves playback from the highest to
+// the lowest), the sound runs on across every boundary, the one between the two variants too.
+TEST_F(PackagedStreamTest, MuxedSoundRunsOnThroughAVariantSwitch)
+{
+    av::AudioMixer::shared().setOutput(std::make_shared<SilentOutput>());
+    avtest::measureThroughput(loop, server->url("/plain/index.m3u8"));
+    auto player = load("muxed-aac-variants");
+    auto item = player->currentItem();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
+    const auto variants = item->asset()->variants();
+    ASSERT_EQ(variants.size(), 3u);
+    auto widthShown = [&] { return player->pictureAtCurrentTime()->segment->firstStream(av::MediaKind::Video)->width; };
+    const int firstWidth = widthShown();
+    ASSERT_GT(firstWidth, 192) << "the first variant read is already the lowest: there is nothing to switch down to";
+    player->play();
+    advance(0.5);
+    item->setPreferredPeakBitRate(variants.front().bandwidth);
+    std::vector<int> widths;
+    // Windows of a second, each across one boundary.
+    for (double at = 0.5; at < 19; at += 1) {
+        advance(at - player->currentSeconds());
+        ASSERT_NEAR(player->currentSeconds(), at, 1e-6) << "playback stalled";
+        widths.push_back(widthShown());
+        expectToneRunsOn(*player, 1, "at " + std::to_string(at) + " s");
+    }
+    EXPECT_EQ(widths.front(), firstWidth);
+    EXPECT_EQ(widths.back(), 192) << "no switch";
+    player->replaceCurrentItemWithPlayerItem(nullptr);
     av::AudioMixer::shared().setOutput(nullptr);
 }
 

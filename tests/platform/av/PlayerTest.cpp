@@ -681,7 +681,7 @@ TEST_F(PlayerTest, AnMP4ClipAndAFragmentedMP4StreamPlayWithTheirPictures)
         ASSERT_TRUE(picture);
         ASSERT_TRUE(picture->segment->firstStream(av::MediaKind::Video));
         EXPECT_GT(picture->segment->firstStream(av::MediaKind::Video)->width, 0);
-        EXPECT_NEAR(picture->streamTime - picture->segment->startTime(), 3.5, 1e-6);
+        EXPECT_NEAR(picture->streamTime - picture->segment->timelineStart(), 3.5, 1e-6);
     }
     // Past the first segment: the next fragment follows the one initialisation section of its
     // variant (which variant the measured throughput chose does not matter here).
