@@ -261,6 +261,26 @@ protected:
         return player;
     }
     void advance(double seconds) { avtest::advanceClock(loop, seconds); }
+    struct Seek {
+        double target;
+        bool paused;
+    };
+    static std::string describe(const Seek& seek)
+    {
+        return "after the seek to " + std::to_string(seek.target) + (seek.paused ? " (paused)" : "");
+    }
+    // Seeks (paused first when asked), waits for the seek to finish and plays on from there.
+    void seekAndPlay(Player& player, const Seek& seek)
+    {
+        if (seek.paused)
+            player.pause();
+        std::optional<bool> finished;
+        player.seekToTime(Time::withSeconds(seek.target, Time::kPreferredTimescale), [&](bool done) { finished = done; });
+        ASSERT_TRUE(loop.runUntil([&] { return finished.has_value(); })) << describe(seek);
+        EXPECT_TRUE(*finished) << describe(seek);
+        player.play();
+        ASSERT_TRUE(loop.runUntilIdle());
+    }
     // The requests for the stream's files (not its playlists).
     std::vector<qmtest::TestHttpRequest> mediaRequests(const std::string& stream) const
     {
@@ -600,20 +620,9 @@ TEST_F(PackagedStreamTest, AlternateAudioStaysInStepThroughSeeks)
         player->play();
         advance(0.5);
         expectHeardInStep(*player, origin, "at 0.5 s");
-        const struct {
-            double target;
-            bool paused;
-        } seeks[] = { { 5.3, false }, { 1.7, false }, { 6.45, true }, { 0.2, true }, { 3.97, false } };
-        for (const auto& seek : seeks) {
-            const std::string where = "after the seek to " + std::to_string(seek.target) + (seek.paused ? " (paused)" : "");
-            if (seek.paused)
-                player->pause();
-            std::optional<bool> finished;
-            player->seekToTime(Time::withSeconds(seek.target, Time::kPreferredTimescale), [&](bool done) { finished = done; });
-            ASSERT_TRUE(loop.runUntil([&] { return finished.has_value(); })) << where;
-            EXPECT_TRUE(*finished) << where;
-            player->play();
-            ASSERT_TRUE(loop.runUntilIdle());
+        for (const Seek& seek : { Seek { 5.3, false }, Seek { 1.7, false }, Seek { 6.45, true }, Seek { 0.2, true }, Seek { 3.97, false } }) {
+            const std::string where = describe(seek);
+            seekAndPlay(*player, seek);
             advance(0.1);
             EXPECT_NEAR(player->currentSeconds(), seek.target + 0.1, 1e-6) << where;
             EXPECT_NEAR(player->pictureAtCurrentTime()->streamTime - origin, seek.target + 0.1, 1e-3) << where;
@@ -803,22 +812,10 @@ TEST_F(PackagedStreamTest, MuxedSoundRunsOnAcrossSegmentBoundaries)
         player->play();
         advance(0.3);
         expectToneRunsOn(*player, 3.4, "from 0.3 s");
-        const struct {
-            double target;
-            bool paused;
-        } seeks[] = { { 4.47, false }, { 1.23, true }, { 5.9, true } };
-        for (const auto& seek : seeks) {
-            const std::string where = "after the seek to " + std::to_string(seek.target) + (seek.paused ? " (paused)" : "");
-            if (seek.paused)
-                player->pause();
-            std::optional<bool> finished;
-            player->seekToTime(Time::withSeconds(seek.target, Time::kPreferredTimescale), [&](bool done) { finished = done; });
-            ASSERT_TRUE(loop.runUntil([&] { return finished.has_value(); })) << where;
-            EXPECT_TRUE(*finished) << where;
-            player->play();
-            ASSERT_TRUE(loop.runUntilIdle());
+        for (const Seek& seek : { Seek { 4.47, false }, Seek { 1.23, true }, Seek { 5.9, true } }) {
+            seekAndPlay(*player, seek);
             advance(0.05);
-            expectToneRunsOn(*player, std::min(2.5, item->duration().seconds() - player->currentSeconds() - 0.05), where);
+            expectToneRunsOn(*player, std::min(2.5, item->duration().seconds() - player->currentSeconds() - 0.05), describe(seek));
         }
         player->replaceCurrentItemWithPlayerItem(nullptr);
     }

@@ -65,6 +65,36 @@ protected:
         return player;
     }
     void advance(double seconds) { avtest::advanceClock(loop, seconds); }
+    // A layer of 320 x 180 points in a view of its size, showing the stream's captioned pictures.
+    struct CaptionedView {
+        std::shared_ptr<ui::View> view = ui::View::create({ 0, 0, 320, 180 });
+        std::shared_ptr<av::PlayerLayer> layer = std::make_shared<av::PlayerLayer>();
+        std::shared_ptr<Player> player;
+        // The rows shown, "row:text;" each.
+        std::string captionText() const
+        {
+            std::string text;
+            for (const auto& row : layer->closedCaptions().rows())
+                text += std::to_string(row.row) + ":" + row.text + ";";
+            return text;
+        }
+    };
+    CaptionedView captionedView()
+    {
+        CaptionedView made;
+        made.layer->setFrame({ 0, 0, 320, 180 });
+        made.view->layer().addSublayer(made.layer);
+        made.player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
+        made.layer->setPlayer(made.player);
+        return made;
+    }
+    // Seeks the view's player there, and draws the view.
+    gfx::ImagePtr showAt(const CaptionedView& shown, double seconds)
+    {
+        shown.player->seekToTime(Time::make(std::llround(seconds * 1000), 1000));
+        EXPECT_TRUE(loop.runUntilIdle());
+        return ui::ViewRenderer::imageOfView(*shown.view, 2);
+    }
 
     avtest::StreamServer streams;
     fnd::testing::ManualRunLoop loop;
@@ -434,23 +464,10 @@ TEST_F(PlayerTest, ALayerDrawnSmallGetsItsPicturesDecodedAtTheDrawnSize)
 
 TEST_F(PlayerTest, TheLayerDrawsTheStreamsCaptionsOverThePictureWhileTheFlagIsOn)
 {
-    auto view = ui::View::create({ 0, 0, 320, 180 });
-    auto layer = std::make_shared<av::PlayerLayer>();
-    layer->setFrame({ 0, 0, 320, 180 });
-    view->layer().addSublayer(layer);
-    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
-    layer->setPlayer(player);
-    auto showAt = [&](double seconds) {
-        player->seekToTime(Time::make(std::llround(seconds * 1000), 1000));
-        EXPECT_TRUE(loop.runUntilIdle());
-        return ui::ViewRenderer::imageOfView(*view, 2);
-    };
-    auto captionText = [&] {
-        std::string text;
-        for (const auto& row : layer->closedCaptions().rows())
-            text += std::to_string(row.row) + ":" + row.text + ";";
-        return text;
-    };
+    const auto shown = captionedView();
+    const auto& [view, layer, player] = shown;
+    auto showAt = [&](double seconds) { return this->showAt(shown, seconds); };
+    auto captionText = [&] { return shown.captionText(); };
 
     // The captions are decoded with the pictures shown, whether drawn or not.
     auto off = showAt(18.6);
@@ -503,23 +520,10 @@ TEST_F(PlayerTest, TheLayerDrawsTheStreamsCaptionsOverThePictureWhileTheFlagIsOn
 // within half a second of its segment's start), drawn or not.
 TEST_F(PlayerTest, CaptionsTurnedOnAfterASeekWhilePausedAreThoseOfTheNewPlace)
 {
-    auto view = ui::View::create({ 0, 0, 320, 180 });
-    auto layer = std::make_shared<av::PlayerLayer>();
-    layer->setFrame({ 0, 0, 320, 180 });
-    view->layer().addSublayer(layer);
-    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
-    layer->setPlayer(player);
-    auto showAt = [&](double seconds) {
-        player->seekToTime(Time::make(std::llround(seconds * 1000), 1000));
-        EXPECT_TRUE(loop.runUntilIdle());
-        return ui::ViewRenderer::imageOfView(*view, 2);
-    };
-    auto captionText = [&] {
-        std::string text;
-        for (const auto& row : layer->closedCaptions().rows())
-            text += std::to_string(row.row) + ":" + row.text + ";";
-        return text;
-    };
+    const auto shown = captionedView();
+    const auto& [view, layer, player] = shown;
+    auto showAt = [&](double seconds) { return this->showAt(shown, seconds); };
+    auto captionText = [&] { return shown.captionText(); };
     const gfx::Rect row = av::ClosedCaptionTrack::gridRect({ 0, 0, 320, 180 });
     const int top = static_cast<int>((row.y() + row.height() * 14 / 15) * 2);
     auto captionDrawn = [&](const gfx::ImagePtr& image) {
