@@ -143,10 +143,8 @@ void AudioDecoder::primeWith(const SegmentReader& before, double firstTime)
     if (last == packets.rend() || std::abs(last->time + last->duration - firstTime) > last->duration / 2)
         return;
     AVPacket* sent = av_packet_alloc();
-    if (!sent) {
-        av_packet_free(&sent);
+    if (!sent)
         return;
-    }
     if (sendPacket(m_codec, sent, *last)) {
         // Through the converter as well, which may hold samples of its own; what comes out goes.
         DecodedAudio discarded;
