@@ -27,8 +27,8 @@ fnd::Error decoderError(AudioDecoderErrorCode code, std::string_view description
 
 } // namespace
 
-AudioDecoder::AudioDecoder(AVCodecContext* codec, int streamIndex, int sampleRate, int channels)
-    : m_codec(codec), m_streamIndex(streamIndex), m_sampleRate(sampleRate), m_channels(channels), m_frame(av_frame_alloc())
+AudioDecoder::AudioDecoder(AVCodecContext* codec, const StreamInfo& stream, int sampleRate, int channels)
+    : m_codec(codec), m_streamIndex(stream.index), m_stream(stream), m_sampleRate(sampleRate), m_channels(channels), m_frame(av_frame_alloc())
 {
 }
 
@@ -49,7 +49,7 @@ fnd::Result<std::unique_ptr<AudioDecoder>> AudioDecoder::create(const StreamInfo
     auto context = openStreamDecoder(stream, kAudioDecoderErrorDomain, kAudioDecoderErrorNoDecoder);
     if (!context.ok())
         return context.error();
-    std::unique_ptr<AudioDecoder> decoder(new AudioDecoder(context.value(), stream.index, sampleRate, channels));
+    std::unique_ptr<AudioDecoder> decoder(new AudioDecoder(context.value(), stream, sampleRate, channels));
     if (!decoder->m_frame)
         return decoderError(kAudioDecoderErrorNoDecoder, "no memory for the decoder");
     return decoder;
@@ -113,11 +113,62 @@ bool AudioDecoder::drainConverter(DecodedAudio& out)
     return converted >= 0;
 }
 
-fnd::Result<DecodedAudio> AudioDecoder::decodeSegment(const SegmentReader& segment)
+namespace {
+
+bool sendPacket(AVCodecContext* codec, AVPacket* sent, const Packet& packet)
+{
+    if (av_new_packet(sent, static_cast<int>(packet.data.size())) < 0)
+        return false;
+    std::copy(packet.data.begin(), packet.data.end(), reinterpret_cast<char*>(sent->data));
+    sent->pts = packetTicks(packet.time);
+    sent->dts = packetTicks(packet.decodeTime);
+    sent->duration = packetTicks(packet.duration);
+    // A packet refused is a damaged frame: the sound goes on from the next one.
+    avcodec_send_packet(codec, sent);
+    av_packet_unref(sent);
+    return true;
+}
+
+} // namespace
+
+void AudioDecoder::primeWith(const SegmentReader& before, double firstTime)
+{
+    const StreamInfo* stream = before.firstStream(MediaKind::Audio);
+    if (!stream || stream->codecName != m_stream.codecName || stream->sampleRate != m_stream.sampleRate || stream->channels != m_stream.channels)
+        return;
+    const auto& packets = before.packets();
+    auto last = std::find_if(packets.rbegin(), packets.rend(), [&](const Packet& packet) { return packet.streamIndex == stream->index && !packet.data.empty(); });
+    // Only a frame that the segment's first one follows on the stream's clock (not one across a
+    // gap or a discontinuity).
+    if (last == packets.rend() || std::abs(last->time + last->duration - firstTime) > last->duration / 2)
+        return;
+    AVPacket* sent = av_packet_alloc();
+    if (!sent)
+        return;
+    if (sendPacket(m_codec, sent, *last)) {
+        // Through the converter as well, which may hold samples of its own; what comes out goes.
+        DecodedAudio discarded;
+        discarded.sampleRate = m_sampleRate;
+        discarded.channels = m_channels;
+        while (avcodec_receive_frame(m_codec, m_frame) >= 0) {
+            convert(m_frame, discarded);
+            av_frame_unref(m_frame);
+        }
+    }
+    av_packet_free(&sent);
+}
+
+fnd::Result<DecodedAudio> AudioDecoder::decodeSegment(const SegmentReader& segment, const SegmentReader* before)
 {
     avcodec_flush_buffers(m_codec);
     swr_free(&m_converter);
     m_inputFormat = -1;
+    if (before) {
+        const auto& packets = segment.packets();
+        auto first = std::find_if(packets.begin(), packets.end(), [&](const Packet& packet) { return packet.streamIndex == m_streamIndex && !packet.data.empty(); });
+        if (first != packets.end())
+            primeWith(*before, first->time);
+    }
     DecodedAudio out;
     out.sampleRate = m_sampleRate;
     out.channels = m_channels;
@@ -142,18 +193,11 @@ fnd::Result<DecodedAudio> AudioDecoder::decodeSegment(const SegmentReader& segme
     for (const Packet& packet : segment.packets()) {
         if (packet.streamIndex != m_streamIndex || packet.data.empty())
             continue;
-        if (av_new_packet(sent, static_cast<int>(packet.data.size())) < 0)
-            break;
-        std::copy(packet.data.begin(), packet.data.end(), reinterpret_cast<char*>(sent->data));
-        sent->pts = packetTicks(packet.time);
-        sent->dts = packetTicks(packet.decodeTime);
-        sent->duration = packetTicks(packet.duration);
         if (!timed && out.samples.empty())
             out.startTime = packet.time; // until a frame says otherwise
-        // A packet refused is a damaged frame: the sound goes on from the next one.
-        avcodec_send_packet(m_codec, sent);
+        if (!sendPacket(m_codec, sent, packet))
+            break;
         receive();
-        av_packet_unref(sent);
     }
     av_packet_free(&sent);
     if (avcodec_send_packet(m_codec, nullptr) >= 0)
@@ -166,7 +210,7 @@ fnd::Result<DecodedAudio> AudioDecoder::decodeSegment(const SegmentReader& segme
     return out;
 }
 
-fnd::Result<DecodedAudio> AudioDecoder::decodeFirstAudioStream(const SegmentReader& segment, int sampleRate, int channels)
+fnd::Result<DecodedAudio> AudioDecoder::decodeFirstAudioStream(const SegmentReader& segment, int sampleRate, int channels, const SegmentReader* before)
 {
     const StreamInfo* stream = segment.firstStream(MediaKind::Audio);
     if (!stream)
@@ -174,7 +218,7 @@ fnd::Result<DecodedAudio> AudioDecoder::decodeFirstAudioStream(const SegmentRead
     auto decoder = create(*stream, sampleRate, channels);
     if (!decoder.ok())
         return decoder.error();
-    return decoder.value()->decodeSegment(segment);
+    return decoder.value()->decodeSegment(segment, before);
 }
 
 } // namespace av

@@ -4,6 +4,10 @@
 // A segment is decoded whole, from a fresh decoder state, into one run of samples that starts at the
 // time of its first decoded frame (seconds on the stream's clock). A packet the decoder refuses is
 // skipped, as a player skips a damaged frame; a segment with no sound at all is an error.
+// A segment that follows another one of the same stream is decoded after the last frame of the one
+// before (whose samples are left out): a codec whose frames overlap (AAC's transform, MP2's filter
+// bank) then gives the segment's first samples as decoding the stream whole does, not faded in
+// from silence.
 #pragma once
 
 #include "platform/av/SegmentReader.h"
@@ -46,20 +50,26 @@ public:
     AudioDecoder(const AudioDecoder&) = delete;
     AudioDecoder& operator=(const AudioDecoder&) = delete;
 
-    // Every packet of the stream in the segment, decoded and converted.
-    fnd::Result<DecodedAudio> decodeSegment(const SegmentReader& segment);
+    // Every packet of the stream in the segment, decoded and converted; after the last packet of
+    // `before`'s first audio stream when it is of the same codec, rate and channels.
+    fnd::Result<DecodedAudio> decodeSegment(const SegmentReader& segment, const SegmentReader* before = nullptr);
 
     // The first audio stream of the segment decoded for the format (kAudioDecoderErrorNoDecoder when
-    // the segment has none).
-    static fnd::Result<DecodedAudio> decodeFirstAudioStream(const SegmentReader& segment, int sampleRate, int channels);
+    // the segment has none), after the segment before it when one is given.
+    static fnd::Result<DecodedAudio> decodeFirstAudioStream(const SegmentReader& segment, int sampleRate, int channels,
+        const SegmentReader* before = nullptr);
 
 private:
-    AudioDecoder(AVCodecContext* codec, int streamIndex, int sampleRate, int channels);
+    AudioDecoder(AVCodecContext* codec, const StreamInfo& stream, int sampleRate, int channels);
     bool convert(const AVFrame* frame, DecodedAudio& out);
     bool drainConverter(DecodedAudio& out);
+    // Decodes the last packet of `before`'s sound, when it matches the stream and ends where the
+    // segment's first packet (at `firstTime`) starts, and lets its samples go.
+    void primeWith(const SegmentReader& before, double firstTime);
 
     AVCodecContext* m_codec = nullptr;
     int m_streamIndex = 0;
+    StreamInfo m_stream;
     int m_sampleRate = 0;
     int m_channels = 0;
     SwrContext* m_converter = nullptr;

@@ -95,7 +95,7 @@ std::vector<MetadataItem> metadataOf(const SegmentReader& contents, double start
         auto tag = ID3Tag::parse(timed.data);
         if (!tag.ok())
             continue; // a damaged tag is skipped; the stream plays on
-        double at = start + (timed.time - contents.startTime());
+        double at = start + (timed.time - contents.timelineStart());
         at = std::clamp(at, start, start + std::max(0.0, duration - 0.001));
         for (const auto& frame : tag.value().frames()) {
             if (frame.id != "TXXX" && frame.id != "PRIV")
@@ -182,6 +182,7 @@ void Player::replaceCurrentItemWithPlayerItem(std::shared_ptr<PlayerItem> item)
     if (item && item->m_player && item->m_player != this)
         item->m_player->replaceCurrentItemWithPlayerItem(nullptr);
     m_item = std::move(item);
+    ++m_playheadJumps;
     m_anchor = 0;
     m_anchorClock = fnd::RunLoop::main().now();
     m_stalled = false;
@@ -318,6 +319,7 @@ void Player::seekToTime(Time time, Time, Time, std::function<void(bool)> complet
     m_anchor = target;
     m_anchorClock = fnd::RunLoop::main().now();
     m_positioned = true;
+    ++m_playheadJumps;
     m_lastBoundaryCheck = target;
     m_metadataDelivered = false;
     m_item->m_ended = false;
@@ -482,6 +484,7 @@ void Player::step()
             item->m_rendition.reset();
         else if ((!item->m_rendition || item->m_rendition->uri != rendition->uri) && !m_fetchingRendition)
             loadRendition(rendition->uri);
+        item->m_awaitingRendition = rendition && !item->m_rendition;
     }
     if (item->m_timeline.empty())
         return;
@@ -955,12 +958,18 @@ void Player::fetchSegment(int64_t sequence, bool audio, std::shared_ptr<const st
                 item.m_accessLog.back().observedBitrate = item.m_adaptation.estimate().value_or(0);
         }
         auto bytes = std::make_shared<std::string>(std::move(body).value());
-        // Sound is decoded only for an output that will play it, in the format it was opened with.
+        // Sound is decoded only for an output that will play it, in the format it was opened with,
+        // after the segment before it when that one is read.
         std::optional<ui::AudioFormat> soundFormat;
-        if (const auto& output = AudioMixer::shared().output())
+        std::shared_ptr<const SegmentReader> before;
+        if (const auto& output = AudioMixer::shared().output()) {
             soundFormat = output->format();
+            const auto* timeline = player->timelineOf(audio);
+            if (auto found = timeline ? timeline->find(sequence - 1) : PlayerItem::Timeline::const_iterator(); timeline && found != timeline->end())
+                before = found->second.contents;
+        }
         demuxQueue().asyncThenMain(
-            [bytes, initSection, cipher, soundFormat]() -> fnd::Result<ReadSegment> {
+            [bytes, initSection, cipher, soundFormat, before]() -> fnd::Result<ReadSegment> {
                 if (cipher) {
                     auto plain = decryptAES128(*bytes, cipher->first, cipher->second);
                     if (!plain.ok())
@@ -975,7 +984,7 @@ void Player::fetchSegment(int64_t sequence, bool audio, std::shared_ptr<const st
                 ReadSegment segment { std::make_shared<const SegmentReader>(std::move(read).value()), nullptr };
                 if (soundFormat && segment.contents->firstStream(MediaKind::Audio)) {
                     // A segment whose sound cannot be decoded plays silent: its pictures still play.
-                    auto sound = AudioDecoder::decodeFirstAudioStream(*segment.contents, soundFormat->sampleRate, soundFormat->channels);
+                    auto sound = AudioDecoder::decodeFirstAudioStream(*segment.contents, soundFormat->sampleRate, soundFormat->channels, before.get());
                     if (sound.ok())
                         segment.sound = std::make_shared<const DecodedAudio>(std::move(sound).value());
                 }
@@ -1012,13 +1021,13 @@ void Player::placeRendition(const PlayerItem::Segment& read)
         return;
     // The pictures' segment read nearest to it on the stream's clock tells where its time stamps
     // fall on the item's timeline.
-    const double soundStart = read.contents->startTime();
+    const double soundStart = read.contents->timelineStart();
     const PlayerItem::Segment* nearest = nullptr;
     double distance = 0;
     for (const auto& [sequence, segment] : m_item->m_timeline) {
         if (!segment.contents)
             continue;
-        const double d = std::max({ 0.0, segment.contents->startTime() - soundStart, soundStart - segment.contents->endTime() });
+        const double d = std::max({ 0.0, segment.contents->timelineStart() - soundStart, soundStart - segment.contents->endTime() });
         if (!nearest || d < distance) {
             nearest = &segment;
             distance = d;
@@ -1027,7 +1036,7 @@ void Player::placeRendition(const PlayerItem::Segment& read)
     if (!nearest)
         return;
     rendition.placed = true;
-    const double shift = nearest->start + (soundStart - nearest->contents->startTime()) - read.start;
+    const double shift = nearest->start + (soundStart - nearest->contents->timelineStart()) - read.start;
     if (std::abs(shift) < kEpsilon)
         return;
     for (auto& [sequence, segment] : rendition.timeline) {
@@ -1158,7 +1167,7 @@ std::optional<PlayheadPicture> Player::pictureAtCurrentTime() const
     }
     if (!segment || !segment->contents)
         return std::nullopt;
-    return PlayheadPicture { segment->contents, segment->contents->startTime() + (t - segment->start) };
+    return PlayheadPicture { segment->contents, segment->contents->timelineStart() + (t - segment->start) };
 }
 
 // MARK: - Sound
@@ -1224,18 +1233,22 @@ Player::HeardSound Player::soundHeardAt(double t, const ui::AudioFormat& format)
         return {};
     HeardSound heard { nullptr, 0, segment->start + segment->duration };
     const auto* picture = m_item->segmentAt(t);
-    if (!m_item->m_rendition || !picture || !picture->contents) {
-        // The variant's own sound is on its pictures' line through time.
+    if (!picture || !picture->contents) {
+        // No pictures read here (the playhead does not move over them): the segment's own line.
         if (usable(*segment))
             heard.sound = segment->sound.get();
         if (heard.sound)
-            heard.frame = (segment->contents->startTime() + (t - segment->start) - heard.sound->startTime) * format.sampleRate;
+            heard.frame = (segment->contents->timelineStart() + (t - segment->start) - heard.sound->startTime) * format.sampleRate;
         return heard;
     }
-    // A rendition's sound is heard at the stream time of the pictures at the playhead: the two share
-    // one clock, wherever their segments start (a rendition's first sound is seldom at its
-    // variant's first picture, and their segments need not be cut at the same times).
-    const double streamTime = picture->contents->startTime() + (t - picture->start);
+    // The sound is heard at the stream time of the pictures at the playhead: the two share one
+    // clock, wherever the segments of the sound start and end. A rendition's first sound is seldom
+    // at its variant's first picture, and its segments need not be cut at the same times; the
+    // sound muxed with the pictures is cut into segments by whole frames of its own (AAC's 1,024
+    // samples, MP2's 1,152), so that a segment's sound runs on past its last picture and the next
+    // segment's starts after its first one. Either is heard from the segment whose sound holds that
+    // stream time, the earlier one first.
+    const double streamTime = picture->contents->timelineStart() + (t - picture->start);
     heard.until = picture->start + picture->duration;
     auto it = timeline.find(segment->playlistEntry.sequence);
     if (it != timeline.begin())

@@ -46,14 +46,17 @@
 // is the rendition's, at the stream time of the picture at the playhead (the two share one clock:
 // sound that starts after the pictures is silence until it starts). A live rendition's playlist
 // need not start where the variant's does: its segments are moved to where the time stamps of the
-// first one read fall among the pictures'. A variant whose group the master does not define, a rendition playlist that
-// cannot be read, or a rendition segment without sound fails the item (kHlsErrorRendition), rather
-// than play silent.
+// first one read fall among the pictures'. Nothing plays until the rendition's playlist is in (the
+// item is not ready before it). A variant whose group the master does not define, a rendition
+// playlist that cannot be read (one whose request does not finish within the playlist time-out
+// too), or a rendition segment without sound fails the item (kHlsErrorRendition), rather than play
+// silent.
 //
 // Sound. When the process has an audio output (AudioMixer: the desktop window's speaker), the audio
 // of each segment read is decoded too, and the player's sound at its playhead goes to the mixer:
-// heard while the playhead moves forward (at a rate other than 1 the samples follow the playhead,
-// pitch and all), silent while it stands (paused, stalled, seeking, at the end), scaled by the
+// the sound of the stream time of the picture at the playhead (muxed sound too runs on across the
+// segments' boundaries, which its frames straddle), heard while the playhead moves forward (at a
+// rate other than 1 the samples follow the playhead, pitch and all), silent while it stands (paused, stalled, seeking, at the end), scaled by the
 // volume and silent when muted. Without an output nothing is decoded for sound.
 //
 // The trace event "player" tells what happened ("what": load, ready, failed, play, pause, seek,
@@ -133,6 +136,8 @@ public:
     void setVolume(float volume);
     // Whether the playhead moves now: playing, with the segment under it read.
     bool isPlayheadMoving() const { return m_advancing; }
+    // Counts the playhead's jumps: every seek and every item put in place.
+    uint64_t playheadJumps() const { return m_playheadJumps; }
     bool closedCaptionDisplayEnabled() const { return m_closedCaptionDisplayEnabled; }
     void setClosedCaptionDisplayEnabled(bool enabled) { m_closedCaptionDisplayEnabled = enabled; }
 
@@ -228,6 +233,7 @@ private:
     bool m_advancing = false;
     bool m_stalled = false;
     bool m_positioned = false; // the playhead was placed (start of a live window, a seek)
+    uint64_t m_playheadJumps = 0;
     std::optional<PendingSeek> m_seek;
     double m_lastBoundaryCheck = 0;
     double m_metadataTime = -1;

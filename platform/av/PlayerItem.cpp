@@ -136,6 +136,8 @@ double PlayerItem::bufferedEnd(double seconds) const
 
 double PlayerItem::playableEnd(double seconds) const
 {
+    if (m_awaitingRendition)
+        return seconds;
     const double end = bufferedEnd(seconds);
     if (!m_rendition)
         return end;

@@ -152,7 +152,8 @@ private:
     static const Segment* segmentIn(const Timeline& timeline, double seconds);
     static double bufferedEndIn(const Timeline& timeline, double seconds);
     // How far playback may go from `seconds` with what is read: the end of the variant's segments
-    // read and, with an audio rendition, of the rendition's too (up to the end of an on-demand one).
+    // read and, with an audio rendition, of the rendition's too (up to the end of an on-demand one);
+    // `seconds` itself while the rendition's playlist is awaited.
     double playableEnd(double seconds) const;
     // The segments whose sound is heard: the rendition's, or the variant's own.
     const Timeline& soundTimeline() const { return m_rendition ? m_rendition->timeline : m_timeline; }
@@ -185,6 +186,9 @@ private:
     double m_targetDuration = 6;
     Timeline m_timeline;
     std::optional<AudioRendition> m_rendition;
+    // The variant's audio group has a rendition of its own whose playlist is not in yet: nothing
+    // plays until it is (the pictures alone would play silent).
+    bool m_awaitingRendition = false;
     std::map<std::string, std::shared_ptr<const std::string>> m_initSections; // fragmented MP4's (decrypted), by URI and range
     std::map<std::string, AESKey> m_keys; // segment keys, by URI: each fetched once
     AdaptiveBitRate m_adaptation;

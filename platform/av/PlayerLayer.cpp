@@ -105,6 +105,13 @@ gfx::ImagePtr PlayerLayer::currentFrame() const
         releaseQueue();
         return nullptr;
     }
+    // A seek (forward too) or another item leaves nothing of the captions of the place before it:
+    // they start again from a blank screen, with the pictures decoded again from the key frame.
+    const bool jumped = m_player->playheadJumps() != m_captionsJumps;
+    if (jumped) {
+        m_captionsJumps = m_player->playheadJumps();
+        m_captions->reset();
+    }
     auto& loop = fnd::RunLoop::main();
     m_lastDrawn = loop.now();
     const bool manualClock = loop.manualClock() != nullptr;
@@ -115,7 +122,7 @@ gfx::ImagePtr PlayerLayer::currentFrame() const
     // of another size are not made from where the worker got to (that depends on its speed), but
     // again from the key frame.
     const double shownAt = m_hasFrame ? m_frame.time : m_restartedAt;
-    const bool inOrder = m_queue && m_queue->segment() == picture->segment && t + kHalfTick >= shownAt && t - shownAt <= kInOrderReachSeconds
+    const bool inOrder = !jumped && m_queue && m_queue->segment() == picture->segment && t + kHalfTick >= shownAt && t - shownAt <= kInOrderReachSeconds
         && (!manualClock || size == m_queueSize);
     if (!inOrder && !restartAt(*picture, *video, size))
         return nullptr;

@@ -20,7 +20,8 @@
 //
 // Closed captions. The caption bytes of the pictures decoded go to the layer's caption track, which
 // decodes them as the pictures are shown; while the player's closed-caption display is enabled, the
-// captions are drawn over the picture.
+// captions are drawn over the picture. A seek (forward too) or another item starts them again from
+// a blank screen: the caption of the place before it is never shown after it.
 //
 // As a frame source the layer animates while it is in a shown window, not hidden, drawn by the last
 // frame that was to draw it, and its player's playhead moves; its picture changes when the playhead
@@ -134,6 +135,7 @@ private:
     mutable gfx::Size m_sourceSize; // the stream's pictures' own size, in pixels
     mutable std::optional<std::pair<double, double>> m_drawnScale; // pixels a point, as last drawn upright
     std::shared_ptr<ClosedCaptionTrack> m_captions = std::make_shared<ClosedCaptionTrack>();
+    mutable uint64_t m_captionsJumps = 0; // the player's playhead jumps the captions were started again for
 };
 
 } // namespace av

@@ -401,12 +401,17 @@ fnd::Result<SegmentReader> SegmentReader::read(std::string_view bytes)
     }
     segment.m_startTime = segment.m_packets.front().time;
     segment.m_endTime = segment.m_startTime;
+    const StreamInfo* pictures = segment.firstStream(MediaKind::Video);
+    std::optional<double> firstPicture;
     for (Packet& out : segment.m_packets) {
         if (out.duration <= 0)
             out.duration = typicalDuration[out.streamIndex];
         segment.m_startTime = std::min(segment.m_startTime, out.time);
         segment.m_endTime = std::max(segment.m_endTime, out.time + out.duration);
+        if (pictures && out.streamIndex == pictures->index)
+            firstPicture = std::min(out.time, firstPicture.value_or(out.time));
     }
+    segment.m_timelineStart = firstPicture.value_or(segment.m_startTime);
 
     for (auto& pes : transportStream ? scanMetadata(bytes) : std::vector<MetadataPES>()) {
         auto stream = streamOfPid.find(pes.pid);

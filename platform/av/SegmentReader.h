@@ -110,6 +110,11 @@ public:
     // The presentation time of the earliest packet, and the end of the latest one (seconds).
     double startTime() const { return m_startTime; }
     double endTime() const { return m_endTime; }
+    // The stream time that the segment's start on its playlist's timeline stands for: the
+    // presentation time of its first picture, or of its earliest packet when it has no pictures.
+    // (A muxer cuts segments at pictures; the sound frame that straddles a cut may go with the
+    // segment after it, and start a little before that segment's first picture.)
+    double timelineStart() const { return m_timelineStart; }
 
 private:
     std::vector<StreamInfo> m_streams;
@@ -117,6 +122,7 @@ private:
     std::vector<TimedMetadata> m_metadata;
     double m_startTime = 0;
     double m_endTime = 0;
+    double m_timelineStart = 0;
 };
 
 // The timed metadata of a transport stream, read from its PAT, PMT and the PES of its stream-type

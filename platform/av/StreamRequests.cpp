@@ -125,10 +125,18 @@ fnd::Result<std::string> readFile(const std::string& url)
     return bytes;
 }
 
+fnd::Duration& playlistTimeout()
+{
+    static fnd::Duration timeout = net::kDefaultRequestTimeout; // main thread only
+    return timeout;
+}
+
 } // namespace
 
 fnd::Duration streamKeyTimeout() { return keyTimeout(); }
 void setStreamKeyTimeout(fnd::Duration timeout) { keyTimeout() = timeout; }
+fnd::Duration streamPlaylistTimeout() { return playlistTimeout(); }
+void setStreamPlaylistTimeout(fnd::Duration timeout) { playlistTimeout() = timeout; }
 
 bool isFileURL(std::string_view url)
 {
@@ -173,6 +181,8 @@ net::HttpTask fetchStreamRange(std::string_view url, StreamResource kind, std::o
     made.redactsQuery = true;
     if (kind == StreamResource::Key)
         made.timeout = keyTimeout();
+    else if (kind == StreamResource::Playlist)
+        made.timeout = playlistTimeout();
     if (range)
         made.headers.set("Range", "bytes=" + std::to_string(range->offset) + "-" + std::to_string(range->offset + range->length - 1));
     return session.send(std::move(made), [completion = std::move(completion), range, url = std::string(url)](net::HttpReply reply) {

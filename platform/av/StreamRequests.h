@@ -28,6 +28,10 @@ inline constexpr size_t kStreamKeySize = 16;
 inline constexpr fnd::Duration kDefaultStreamKeyTimeout = std::chrono::seconds(10);
 fnd::Duration streamKeyTimeout();
 void setStreamKeyTimeout(fnd::Duration timeout);
+// A playlist's request must finish within its time-out (the client's default), however slowly a
+// server trickles it.
+fnd::Duration streamPlaylistTimeout();
+void setStreamPlaylistTimeout(fnd::Duration timeout);
 
 // The body of a successful reply, or the HTTP client's error, with the real time the body took to
 // arrive (zero for a file). The completion runs on the main loop.

@@ -368,6 +368,7 @@ TEST_F(CRVNVideoPlayerEntitlementTest, KeyErrorsUnderTheEnginesErrorShowTheirOwn
         { "key refused", under(engine, fnd::Error(av::kHlsErrorDomain, av::kHlsErrorKeyRefused)), "300-2" },
         { "refused, the cause alone", fnd::Error(av::kHlsErrorDomain, av::kHlsErrorKeyRefused), "300-2" },
         { "a time-out of a segment", under(engine, timedOut), "300-8" },
+        { "a time-out of an audio rendition's playlist", under(engine, under(fnd::Error(av::kHlsErrorDomain, av::kHlsErrorRendition), timedOut)), "300-8" },
         { "a playlist refused", under(engine, fnd::Error(av::kHlsErrorDomain, av::kHlsErrorUnsupported)), "300-8" },
         { "no error", std::nullopt, "300-8" },
     };

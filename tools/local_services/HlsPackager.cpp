@@ -14,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 
 namespace qmlocal {
@@ -149,10 +150,13 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
     const bool encryptsItself = fmp4 && !recipe.keyURI.empty();
     if (encryptsItself && (recipe.singleFile || recipe.keyEvery > 0))
         return packagerError("encrypted fragmented MP4 is packaged as one file a segment under one key");
-    const int variants = recipe.alternateAudio ? std::max(1, recipe.variants) : 1;
+    const int variants = std::max(1, recipe.variants);
+    // A master playlist: of an audio rendition and its variants, or of muxed variants.
+    const bool master = recipe.alternateAudio || variants > 1;
     auto videoBitRateOf = [](int variant) { return int64_t { 200000 } * (1 + 2 * variant); };
 
-    // The sources: the first with the sound, the others (more variants) with pictures alone.
+    // The sources: the first with the sound, the others (more variants) with pictures alone, or
+    // with the sound too when the variants are muxed.
     std::vector<std::unique_ptr<AVFormatContext, InputCloser>> inputs;
     std::vector<std::filesystem::path> sourcePaths;
     for (int v = 0; v < variants; ++v) {
@@ -162,7 +166,8 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
         source.videoBitRate = videoBitRateOf(v);
         source.duration = recipe.seconds;
         source.label = "packaged";
-        source.audio = v == 0;
+        source.audio = v == 0 || !recipe.alternateAudio;
+        source.audioCodec = recipe.audioCodec;
         source.timedSound = recipe.timedSound;
         auto made = makeSegment(source);
         if (!made.ok())
@@ -180,7 +185,7 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
     }
 
     const std::string extension = fmp4 ? ".m4s" : ".ts";
-    std::string playlist = (directory / (recipe.alternateAudio ? "stream_%v.m3u8" : "index.m3u8")).string();
+    std::string playlist = (directory / (master ? "stream_%v.m3u8" : "index.m3u8")).string();
     AVFormatContext* allocated = nullptr;
     if (int status = avformat_alloc_output_context2(&allocated, nullptr, "hls", playlist.c_str()); status < 0)
         return packagerError("the hls muxer", status);
@@ -225,22 +230,19 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
     }
     if (!flags.empty())
         av_dict_set(&options, "hls_flags", flags.c_str(), 0);
-    const std::string stem = recipe.alternateAudio ? "stream_%v" : "segment";
+    const std::string stem = master ? "stream_%v" : "segment";
     av_dict_set(&options, "hls_segment_filename", (directory / (stem + (recipe.singleFile ? "" : "_%d") + extension)).c_str(), 0);
     if (fmp4)
-        av_dict_set(&options, "hls_fmp4_init_filename", (recipe.alternateAudio ? "init_%v.mp4" : "init.mp4"), 0);
-    if (recipe.alternateAudio) {
-        std::string map = "a:0,agroup:sound,default:yes";
-        for (int v = 0; v < variants; ++v)
-            map += " v:" + std::to_string(v) + ",agroup:sound";
+        av_dict_set(&options, "hls_fmp4_init_filename", (master ? "init_%v.mp4" : "init.mp4"), 0);
+    if (master) {
+        std::string map = recipe.alternateAudio ? "a:0,agroup:sound,default:yes" : "";
+        for (int v = 0; v < variants; ++v) {
+            const std::string n = std::to_string(v);
+            map += (map.empty() ? "" : " ") + (recipe.alternateAudio ? "v:" + n + ",agroup:sound" : "v:" + n + ",a:" + n);
+        }
         av_dict_set(&options, "var_stream_map", map.c_str(), 0);
         av_dict_set(&options, "master_pl_name", "index.m3u8", 0);
     }
-    const int written = avformat_write_header(output.get(), &options);
-    av_dict_free(&options);
-    if (written < 0)
-        return packagerError("the playlist's header", written);
-
     // Every source's packets (the sources' clocks are one).
     struct Queued {
         double decodeTime;
@@ -257,6 +259,7 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
             AVPacket* packet = av_packet_alloc();
             if (!packet) {
                 freeQueued();
+                av_dict_free(&options);
                 return packagerError("no memory");
             }
             if (av_read_frame(inputs[n].get(), packet) < 0) {
@@ -268,21 +271,79 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
             queued.push_back({ stamp == AV_NOPTS_VALUE ? 0 : stamp * av_q2d(from->time_base), n, packet });
         }
     }
-    // The first source's packets in the order of its file; the others' each before the first of
-    // those that decodes after it.
+    // The first source's packets in the order of its file; with alternate audio the others' each
+    // before the first of those that decodes after it.
     {
         auto others = std::stable_partition(queued.begin(), queued.end(), [](const Queued& q) { return q.source == 0; });
         std::stable_sort(others, queued.end(), [](const Queued& a, const Queued& b) { return a.decodeTime < b.decodeTime; });
         std::vector<Queued> merged;
         merged.reserve(queued.size());
-        auto other = others;
-        for (auto first = queued.begin(); first != others; ++first) {
-            for (; other != queued.end() && other->decodeTime < first->decodeTime; ++other)
-                merged.push_back(*other);
-            merged.push_back(*first);
+        if (recipe.alternateAudio) {
+            auto other = others;
+            for (auto first = queued.begin(); first != others; ++first) {
+                for (; other != queued.end() && other->decodeTime < first->decodeTime; ++other)
+                    merged.push_back(*other);
+                merged.push_back(*first);
+            }
+            merged.insert(merged.end(), other, queued.end());
+        } else {
+            // Muxed variants: each packet of the others right after the first source's of the same
+            // kind and time, so that every variant's segments are cut alike (the same sound frames go
+            // with the same pictures in each).
+            auto kindAndTime = [&](const Queued& q) {
+                return std::pair(static_cast<int>(inputs[q.source]->streams[q.packet->stream_index]->codecpar->codec_type), std::llround(q.decodeTime * 1e6));
+            };
+            std::map<std::pair<int, long long>, std::vector<Queued>> twins;
+            for (auto other = others; other != queued.end(); ++other)
+                twins[kindAndTime(*other)].push_back(*other);
+            for (auto first = queued.begin(); first != others; ++first) {
+                merged.push_back(*first);
+                if (auto found = twins.find(kindAndTime(*first)); found != twins.end()) {
+                    merged.insert(merged.end(), found->second.begin(), found->second.end());
+                    twins.erase(found);
+                }
+            }
+            for (auto& [key, left] : twins)
+                merged.insert(merged.end(), left.begin(), left.end());
         }
-        merged.insert(merged.end(), other, queued.end());
         queued = std::move(merged);
+    }
+    // AAC into fragmented MP4: an MP4 holds its frames without their ADTS headers, and the sample
+    // entry the AudioSpecificConfig, made here from the first frame's header.
+    for (auto& q : queued) {
+        const int to = q.packet->stream_index < static_cast<int>(outputOf[q.source].size()) ? outputOf[q.source][q.packet->stream_index] : -1;
+        if (!fmp4 || to < 0 || output->streams[to]->codecpar->codec_id != AV_CODEC_ID_AAC)
+            continue;
+        AVPacket* packet = q.packet;
+        if (packet->size < 9 || packet->data[0] != 0xff || (packet->data[1] & 0xf0) != 0xf0)
+            continue;
+        AVCodecParameters* parameters = output->streams[to]->codecpar;
+        if (parameters->extradata_size == 0) {
+            const int objectType = (packet->data[2] >> 6) + 1;
+            const int rateIndex = (packet->data[2] >> 2) & 0xf;
+            const int channels = ((packet->data[2] & 1) << 2) | (packet->data[3] >> 6);
+            auto* config = static_cast<uint8_t*>(av_mallocz(2 + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!config) {
+                freeQueued();
+                av_dict_free(&options);
+                return packagerError("no memory");
+            }
+            config[0] = static_cast<uint8_t>((objectType << 3) | (rateIndex >> 1));
+            config[1] = static_cast<uint8_t>(((rateIndex & 1) << 7) | (channels << 3));
+            av_freep(&parameters->extradata);
+            parameters->extradata = config;
+            parameters->extradata_size = 2;
+        }
+        const int headerSize = (packet->data[1] & 1) ? 7 : 9;
+        packet->data += headerSize;
+        packet->size -= headerSize;
+    }
+
+    const int written = avformat_write_header(output.get(), &options);
+    av_dict_free(&options);
+    if (written < 0) {
+        freeQueued();
+        return packagerError("the playlist's header", written);
     }
 
     int keyFrames = 0;
@@ -320,8 +381,8 @@ fnd::Result<bool> packageHls(const HlsPackagerRecipe& recipe, const std::filesys
         std::filesystem::remove(path, fileError);
     if (encryptsItself) {
         std::vector<std::string> mediaPlaylists;
-        if (recipe.alternateAudio) {
-            for (int v = 0; v <= variants; ++v)
+        if (master) {
+            for (int v = 0; v < variants + (recipe.alternateAudio ? 1 : 0); ++v)
                 mediaPlaylists.push_back("stream_" + std::to_string(v) + ".m3u8");
         } else {
             mediaPlaylists.push_back("index.m3u8");

@@ -11,17 +11,21 @@
 //                                 of a master playlist whose variants (`variants` of them, each
 //                                 larger and of a higher bit rate than the one before) carry the
 //                                 pictures alone and share the rendition's AUDIO group
+//   var_stream_map "v:n,a:n"      without alternate audio, more than one variant: each variant
+//                                 carries its pictures and the sound
 // The muxer does not encrypt fragmented MP4; a recipe that asks for both is packaged in the clear by
 // the muxer, and then each media playlist's initialisation section and fragments are encrypted
 // here as the muxer encrypts transport stream segments (AES-128-CBC of the whole file, PKCS#7
 // padding), with the recipe's IV (an fMP4 stream must name the IV of its encrypted EXT-X-MAP, so
 // one is always written) and one key, named by an EXT-X-KEY before the EXT-X-MAP.
 // The stream's playlist is "index.m3u8" (a master playlist for alternate audio: the rendition's
-// media playlist is "stream_0.m3u8", the variants' "stream_1.m3u8" on). Keys are written as
+// media playlist is "stream_0.m3u8", the variants' "stream_1.m3u8" on; for muxed variants the
+// variants' are "stream_0.m3u8" on). Keys are written as
 // "key<n>.bin" (16 bytes each), and the URIs the playlist names are keyURI + "<n>" (n from 0).
 #pragma once
 
 #include "platform/foundation/Error.h"
+#include "tools/local_services/HlsSegmentMaker.h"
 
 #include <array>
 #include <cstdint>
@@ -39,7 +43,10 @@ struct HlsPackagerRecipe {
     int height = 108;
     bool singleFile = false;
     bool alternateAudio = false;
-    int variants = 1; // with alternateAudio: the variants of pictures
+    // The variants of pictures: with alternateAudio they share the rendition; without it each
+    // carries the sound too (a master playlist of muxed variants when there are more than one).
+    int variants = 1;
+    SegmentAudioCodec audioCodec = SegmentAudioCodec::MP2;
     // The sound tells the stream time (SegmentRecipe::timedSound) in place of the steady tone.
     bool timedSound = false;
     // The sound's packets of the first this many seconds are left out: sound that starts after

@@ -193,9 +193,10 @@ fnd::Result<Encoders> openEncoders(const SegmentRecipe& recipe)
     Encoders encoders;
     const bool h264 = recipe.videoCodec == SegmentVideoCodec::H264;
     const AVCodec* videoCodec = avcodec_find_encoder(h264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_MPEG2VIDEO);
-    const AVCodec* audioCodec = avcodec_find_encoder(AV_CODEC_ID_MP2);
+    const bool aac = recipe.audioCodec == SegmentAudioCodec::AAC;
+    const AVCodec* audioCodec = avcodec_find_encoder(aac ? AV_CODEC_ID_AAC : AV_CODEC_ID_MP2);
     if (!videoCodec || !audioCodec)
-        return makerError(h264 ? "the H.264 video and MP2 encoders" : "the MPEG-2 video and MP2 encoders", AVERROR_ENCODER_NOT_FOUND);
+        return makerError(std::string(h264 ? "the H.264 video" : "the MPEG-2 video") + (aac ? " and AAC encoders" : " and MP2 encoders"), AVERROR_ENCODER_NOT_FOUND);
     if (!recipe.video)
         return openAudioEncoder(recipe, std::move(encoders), audioCodec);
 
@@ -234,7 +235,7 @@ fnd::Result<Encoders> openAudioEncoder(const SegmentRecipe& recipe, Encoders enc
         return encoders;
     encoders.audio.reset(avcodec_alloc_context3(audioCodec));
     AVCodecContext* audio = encoders.audio.get();
-    audio->sample_fmt = AV_SAMPLE_FMT_S16;
+    audio->sample_fmt = recipe.audioCodec == SegmentAudioCodec::AAC ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
     audio->sample_rate = kSegmentSampleRate;
     av_channel_layout_default(&audio->ch_layout, 1);
     audio->bit_rate = kSegmentAudioBitRate;
@@ -494,9 +495,13 @@ fnd::Result<std::string> makeSegment(const SegmentRecipe& recipe)
         while (audio && nextSample < soundUntil && nextSample < endSample) {
             if (int writable = av_frame_make_writable(sound.get()); writable < 0)
                 return makerError("a sound frame", writable);
-            auto* samples = reinterpret_cast<int16_t*>(sound->data[0]);
-            for (int k = 0; k < sound->nb_samples; ++k)
-                samples[k] = recipe.timedSound ? timedSoundSample(nextSample + k) : tone[(nextSample + k) % kTonePeriodSamples];
+            for (int k = 0; k < sound->nb_samples; ++k) {
+                const int16_t sample = recipe.timedSound ? timedSoundSample(nextSample + k) : tone[(nextSample + k) % kTonePeriodSamples];
+                if (audio->sample_fmt == AV_SAMPLE_FMT_FLTP)
+                    reinterpret_cast<float*>(sound->data[0])[k] = sample / 32768.0f;
+                else
+                    reinterpret_cast<int16_t*>(sound->data[0])[k] = sample;
+            }
             // The encoder dates its packets earlier by its start-up delay; the segment's sound starts
             // with the segment.
             sound->pts = nextSample + audio->initial_padding;

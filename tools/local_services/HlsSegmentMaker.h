@@ -1,5 +1,5 @@
 // Makes one MPEG transport stream segment of the local services' HLS streams: MPEG-2 video at 25
-// frames a second with a key frame every second (or H.264, at another rate, as the recipe says), MP2 sound (a 440 Hz tone, 48 kHz mono), and, when
+// frames a second with a key frame every second (or H.264, at another rate, as the recipe says), MP2 (or AAC) sound (a 440 Hz tone, 48 kHz mono), and, when
 // asked, an ID3 tag in a timed-metadata stream (stream type 0x15) at the segment's start and a
 // closed caption (CEA-608, data channel 1, in the video's A/53 user data).
 //
@@ -43,10 +43,14 @@ struct SegmentCaption {
 
 // The video's codec: MPEG-2, or H.264 (libx264, one thread, so the same recipe gives the same bytes).
 enum class SegmentVideoCodec { MPEG2, H264 };
+// The sound's codec: MP2 (frames of 1,152 samples), or AAC-LC (libavcodec's own encoder, frames of
+// 1,024 samples).
+enum class SegmentAudioCodec { MP2, AAC };
 
 struct SegmentRecipe {
     SegmentContainer container = SegmentContainer::TransportStream;
     SegmentVideoCodec videoCodec = SegmentVideoCodec::MPEG2;
+    SegmentAudioCodec audioCodec = SegmentAudioCodec::MP2;
     int width = 640;
     int height = 360;
     int framesPerSecond = kSegmentFramesPerSecond; // a key frame every second

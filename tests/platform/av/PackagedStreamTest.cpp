@@ -10,6 +10,7 @@
 #include "platform/av/SegmentCipher.h"
 #include "platform/av/StreamRequests.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/net/URLError.h"
 #include "support/TestEnvironment.h"
 #include "support/TestHttpServer.h"
 #include "tools/local_services/HlsPackager.h"
@@ -91,6 +92,19 @@ const std::filesystem::path& packaged(const std::string& name)
         timed.seconds = 20;
         timed.variants = 3;
         all["alt-timed-variants"] = timed;
+        // The steady tone muxed with the pictures in AAC, whose frames (1,024 samples) end nowhere
+        // near the one-second segments' boundaries: transport stream, fragmented MP4, and a master of
+        // three muxed variants.
+        Recipe muxed;
+        muxed.audioCodec = qmlocal::SegmentAudioCodec::AAC;
+        muxed.seconds = 8;
+        all["muxed-aac-ts"] = muxed;
+        muxed.form = Recipe::Form::FragmentedMP4;
+        all["muxed-aac-fmp4"] = muxed;
+        muxed.form = Recipe::Form::TransportStream;
+        muxed.seconds = 20;
+        muxed.variants = 3;
+        all["muxed-aac-variants"] = muxed;
         return all;
     }();
     std::lock_guard lock(mutex);
@@ -122,6 +136,8 @@ public:
     void shortenRanges() { m_shortens = true; }
     // The playlist is served edited.
     void editPlaylist(std::function<std::string(std::string)> edit) { m_edit = std::move(edit); }
+    // The file at the path is served a byte a second after the headers: a reply that never ends.
+    void trickle(std::string path) { m_trickled = std::move(path); }
     std::vector<qmtest::TestHttpRequest> requests() const { return m_server.requests(); }
     // The media playlists (stream_<n>.m3u8) served as a live window of `length` segments from
     // `first` on, the rendition's (stream_0) from first + renditionShift: the packaged stream as a
@@ -176,8 +192,12 @@ private:
         std::string body = readWhole(file);
         if (file.extension() == ".m3u8" && m_liveFirst >= 0 && m[2].str().starts_with("stream_"))
             body = liveWindow(body, m_liveFirst + (m[2].str() == "stream_0.m3u8" ? m_renditionShift.load() : 0), m_liveLength);
-        if (file.extension() == ".m3u8")
-            return qmtest::TestHttpReply::text(m_edit ? m_edit(body) : body, "application/vnd.apple.mpegurl");
+        if (file.extension() == ".m3u8") {
+            auto reply = qmtest::TestHttpReply::text(m_edit ? m_edit(body) : body, "application/vnd.apple.mpegurl");
+            if (request.path == m_trickled)
+                reply.tricklePerByte = std::chrono::seconds(1);
+            return reply;
+        }
         qmtest::TestHttpReply reply = qmtest::TestHttpReply::text(body, "application/octet-stream");
         reply.chunked = true;
         static const std::regex range(R"(bytes=(\d+)-(\d+))");
@@ -227,6 +247,7 @@ private:
     std::atomic<bool> m_shortens = false;
     std::atomic<Key> m_key = Key::Served;
     std::function<std::string(std::string)> m_edit;
+    std::string m_trickled;
 };
 
 class PackagedStreamTest : public ::testing::Test {
@@ -240,6 +261,26 @@ protected:
         return player;
     }
     void advance(double seconds) { avtest::advanceClock(loop, seconds); }
+    struct Seek {
+        double target;
+        bool paused;
+    };
+    static std::string describe(const Seek& seek)
+    {
+        return "after the seek to " + std::to_string(seek.target) + (seek.paused ? " (paused)" : "");
+    }
+    // Seeks (paused first when asked), waits for the seek to finish and plays on from there.
+    void seekAndPlay(Player& player, const Seek& seek)
+    {
+        if (seek.paused)
+            player.pause();
+        std::optional<bool> finished;
+        player.seekToTime(Time::withSeconds(seek.target, Time::kPreferredTimescale), [&](bool done) { finished = done; });
+        ASSERT_TRUE(loop.runUntil([&] { return finished.has_value(); })) << describe(seek);
+        EXPECT_TRUE(*finished) << describe(seek);
+        player.play();
+        ASSERT_TRUE(loop.runUntilIdle());
+    }
     // The requests for the stream's files (not its playlists).
     std::vector<qmtest::TestHttpRequest> mediaRequests(const std::string& stream) const
     {
@@ -471,6 +512,39 @@ TEST_F(PackagedStreamTest, AnAlternateAudioRenditionIsHeardWithThePictures)
     av::AudioMixer::shared().setOutput(nullptr);
 }
 
+// A rendition whose playlist never finishes (its server sends the headers, then a byte a second):
+// the item does not start, rather than play its pictures in silence, and the request's time-out
+// fails it as a rendition that cannot be read; the next item likewise.
+TEST_F(PackagedStreamTest, ARenditionWhosePlaylistNeverFinishesFailsTheItemUnplayed)
+{
+    av::setStreamPlaylistTimeout(std::chrono::milliseconds(1500));
+    server->trickle("/alt-audio/stream_0.m3u8");
+    auto player = Player::player();
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n == 0 ? "the first item" : "the next item");
+        auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(server->url("/alt-audio/index.m3u8")));
+        std::vector<PlayerItemStatus> statuses;
+        auto watching = item->observe("status", av::ObservingOptionNew, [&] { statuses.push_back(item->status()); });
+        player->replaceCurrentItemWithPlayerItem(item);
+        player->play();
+        ASSERT_TRUE(loop.runUntil([&] { return item->status() == PlayerItemStatus::Failed; }));
+        EXPECT_EQ(statuses, std::vector { PlayerItemStatus::Failed }) << "the item was ready before its sound";
+        EXPECT_EQ(player->currentSeconds(), 0);
+        EXPECT_FALSE(player->isPlayheadMoving());
+        ASSERT_TRUE(item->error());
+        const auto [domain, code] = cause(*item->error());
+        EXPECT_EQ(domain, av::kHlsErrorDomain);
+        EXPECT_EQ(code, av::kHlsErrorRendition);
+        const auto& rendition = item->error()->userInfo.at(std::string(fnd::kUnderlyingErrorKey));
+        const auto& timedOut = rendition.at("userInfo").at(std::string(fnd::kUnderlyingErrorKey));
+        EXPECT_EQ(timedOut.value("domain", std::string()), fnd::kURLErrorDomain);
+        EXPECT_EQ(timedOut.value("code", 0L), net::kURLErrorTimedOut);
+    }
+    player->replaceCurrentItemWithPlayerItem(nullptr);
+    server.reset(); // cuts the trickle off
+    av::setStreamPlaylistTimeout(std::chrono::seconds(60));
+}
+
 // Where the sound heard from the playhead on marks its next whole second (the timed sound's
 // silence at the start of each second): how long after the playhead, and which second that is (by
 // the pitch after the silence, modulo 8).
@@ -555,20 +629,9 @@ TEST_F(PackagedStreamTest, AlternateAudioStaysInStepThroughSeeks)
         player->play();
         advance(0.5);
         expectHeardInStep(*player, origin, "at 0.5 s");
-        const struct {
-            double target;
-            bool paused;
-        } seeks[] = { { 5.3, false }, { 1.7, false }, { 6.45, true }, { 0.2, true }, { 3.97, false } };
-        for (const auto& seek : seeks) {
-            const std::string where = "after the seek to " + std::to_string(seek.target) + (seek.paused ? " (paused)" : "");
-            if (seek.paused)
-                player->pause();
-            std::optional<bool> finished;
-            player->seekToTime(Time::withSeconds(seek.target, Time::kPreferredTimescale), [&](bool done) { finished = done; });
-            ASSERT_TRUE(loop.runUntil([&] { return finished.has_value(); })) << where;
-            EXPECT_TRUE(*finished) << where;
-            player->play();
-            ASSERT_TRUE(loop.runUntilIdle());
+        for (const Seek& seek : { Seek { 5.3, false }, Seek { 1.7, false }, Seek { 6.45, true }, Seek { 0.2, true }, Seek { 3.97, false } }) {
+            const std::string where = describe(seek);
+            seekAndPlay(*player, seek);
             advance(0.1);
             EXPECT_NEAR(player->currentSeconds(), seek.target + 0.1, 1e-6) << where;
             EXPECT_NEAR(player->pictureAtCurrentTime()->streamTime - origin, seek.target + 0.1, 1e-3) << where;
@@ -685,6 +748,117 @@ TEST_F(PackagedStreamTest, AlternateAudioStaysInStepWhileALiveStreamReloads)
         EXPECT_GE(renditionLoads, 8u);
         player->replaceCurrentItemWithPlayerItem(nullptr);
     }
+    av::AudioMixer::shared().setOutput(nullptr);
+}
+
+// The 440 Hz tone in each 10 ms block of the sound the player mixes from the playhead on, fitted by
+// least squares: its level, its phase on one clock for all the blocks (so that it stays put while
+// the tone runs on, and moves by 2.76 rad for 10 ms skipped or heard twice), and what is left over.
+struct ToneBlock {
+    double amplitude = 0;
+    double phase = 0;
+    double residual = 0;
+};
+
+std::vector<ToneBlock> toneBlocks(const Player& player, double seconds)
+{
+    const ui::AudioFormat format;
+    const auto channels = static_cast<size_t>(format.channels);
+    const auto block = static_cast<size_t>(format.sampleRate / 100);
+    const size_t count = static_cast<size_t>(std::lround(seconds * 100));
+    std::vector<float> mix(count * block * channels, 0.0f);
+    player.mixSound(fnd::RunLoop::main().now(), format, mix.data(), count * block);
+    const double step = 2 * M_PI * 440 / format.sampleRate;
+    std::vector<ToneBlock> blocks;
+    for (size_t b = 0; b < count; ++b) {
+        double cc = 0, ss = 0, cs = 0, xc = 0, xs = 0;
+        for (size_t n = b * block; n < (b + 1) * block; ++n) {
+            const double c = std::cos(step * static_cast<double>(n)), s = std::sin(step * static_cast<double>(n)), x = mix[n * channels];
+            cc += c * c, ss += s * s, cs += c * s, xc += x * c, xs += x * s;
+        }
+        const double determinant = cc * ss - cs * cs;
+        const double a = (xc * ss - xs * cs) / determinant, bs = (xs * cc - xc * cs) / determinant;
+        double left = 0;
+        for (size_t n = b * block; n < (b + 1) * block; ++n) {
+            const double fitted = a * std::cos(step * static_cast<double>(n)) + bs * std::sin(step * static_cast<double>(n));
+            left += (mix[n * channels] - fitted) * (mix[n * channels] - fitted);
+        }
+        blocks.push_back({ std::hypot(a, bs), std::atan2(bs, a), std::sqrt(left / static_cast<double>(block)) });
+    }
+    return blocks;
+}
+
+// The tone (a quarter of full scale) is heard in every 10 ms block of the next `seconds`, its phase
+// running on from the first block's: no silence, no sound skipped or heard twice.
+void expectToneRunsOn(const Player& player, double seconds, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    ASSERT_TRUE(player.isPlayheadMoving());
+    const auto blocks = toneBlocks(player, seconds);
+    ASSERT_FALSE(blocks.empty());
+    int faults = 0;
+    for (size_t b = 0; b < blocks.size() && faults < 3; ++b) {
+        const double drift = std::remainder(blocks[b].phase - blocks.front().phase, 2 * M_PI);
+        const bool good = std::abs(blocks[b].amplitude - 0.25) < 0.03 && std::abs(drift) < 0.15 && blocks[b].residual < 0.02;
+        if (!good)
+            ++faults;
+        EXPECT_TRUE(good) << "the block " << static_cast<double>(b) / 100 << " s after the playhead (" << player.currentSeconds() + static_cast<double>(b) / 100
+                          << " s): level " << blocks[b].amplitude << ", phase moved " << drift << " rad, left over " << blocks[b].residual;
+    }
+}
+
+// The sound muxed with the pictures runs on across the segments' boundaries without a break or a
+// repeat: from the start, after seeks forward and back (playing and paused), in transport stream
+// and fragmented MP4 segments whose AAC frames straddle the boundaries.
+TEST_F(PackagedStreamTest, MuxedSoundRunsOnAcrossSegmentBoundaries)
+{
+    av::AudioMixer::shared().setOutput(std::make_shared<SilentOutput>());
+    for (const std::string stream : { "muxed-aac-ts", "muxed-aac-fmp4" }) {
+        SCOPED_TRACE(stream);
+        auto player = load(stream);
+        auto item = player->currentItem();
+        ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
+        player->play();
+        advance(0.3);
+        expectToneRunsOn(*player, 3.4, "from 0.3 s");
+        for (const Seek& seek : { Seek { 4.47, false }, Seek { 1.23, true }, Seek { 5.9, true } }) {
+            seekAndPlay(*player, seek);
+            advance(0.05);
+            expectToneRunsOn(*player, std::min(2.5, item->duration().seconds() - player->currentSeconds() - 0.05), describe(seek));
+        }
+        player->replaceCurrentItemWithPlayerItem(nullptr);
+    }
+    av::AudioMixer::shared().setOutput(nullptr);
+}
+
+// Through a switch between muxed variants (the peak bit rate cap moves playback from the highest to
+// the lowest), the sound runs on across every boundary, the one between the two variants too.
+TEST_F(PackagedStreamTest, MuxedSoundRunsOnThroughAVariantSwitch)
+{
+    av::AudioMixer::shared().setOutput(std::make_shared<SilentOutput>());
+    avtest::measureThroughput(loop, server->url("/plain/index.m3u8"));
+    auto player = load("muxed-aac-variants");
+    auto item = player->currentItem();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
+    const auto variants = item->asset()->variants();
+    ASSERT_EQ(variants.size(), 3u);
+    auto widthShown = [&] { return player->pictureAtCurrentTime()->segment->firstStream(av::MediaKind::Video)->width; };
+    const int firstWidth = widthShown();
+    ASSERT_GT(firstWidth, 192) << "the first variant read is already the lowest: there is nothing to switch down to";
+    player->play();
+    advance(0.5);
+    item->setPreferredPeakBitRate(variants.front().bandwidth);
+    std::vector<int> widths;
+    // Windows of a second, each across one boundary.
+    for (double at = 0.5; at < 19; at += 1) {
+        advance(at - player->currentSeconds());
+        ASSERT_NEAR(player->currentSeconds(), at, 1e-6) << "playback stalled";
+        widths.push_back(widthShown());
+        expectToneRunsOn(*player, 1, "at " + std::to_string(at) + " s");
+    }
+    EXPECT_EQ(widths.front(), firstWidth);
+    EXPECT_EQ(widths.back(), 192) << "no switch";
+    player->replaceCurrentItemWithPlayerItem(nullptr);
     av::AudioMixer::shared().setOutput(nullptr);
 }
 

@@ -67,6 +67,36 @@ protected:
         return player;
     }
     void advance(double seconds) { avtest::advanceClock(loop, seconds); }
+    // A layer of 320 x 180 points in a view of its size, showing the stream's captioned pictures.
+    struct CaptionedView {
+        std::shared_ptr<ui::View> view = ui::View::create({ 0, 0, 320, 180 });
+        std::shared_ptr<av::PlayerLayer> layer = std::make_shared<av::PlayerLayer>();
+        std::shared_ptr<Player> player;
+        // The rows shown, "row:text;" each.
+        std::string captionText() const
+        {
+            std::string text;
+            for (const auto& row : layer->closedCaptions().rows())
+                text += std::to_string(row.row) + ":" + row.text + ";";
+            return text;
+        }
+    };
+    CaptionedView captionedView()
+    {
+        CaptionedView made;
+        made.layer->setFrame({ 0, 0, 320, 180 });
+        made.view->layer().addSublayer(made.layer);
+        made.player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
+        made.layer->setPlayer(made.player);
+        return made;
+    }
+    // Seeks the view's player there, and draws the view.
+    gfx::ImagePtr showAt(const CaptionedView& shown, double seconds)
+    {
+        shown.player->seekToTime(Time::make(std::llround(seconds * 1000), 1000));
+        EXPECT_TRUE(loop.runUntilIdle());
+        return ui::ViewRenderer::imageOfView(*shown.view, 2);
+    }
 
     avtest::StreamServer streams;
     fnd::testing::ManualRunLoop loop;
@@ -520,23 +550,10 @@ TEST_F(PlayerTest, ALayerDrawnSmallGetsItsPicturesDecodedAtTheDrawnSize)
 
 TEST_F(PlayerTest, TheLayerDrawsTheStreamsCaptionsOverThePictureWhileTheFlagIsOn)
 {
-    auto view = ui::View::create({ 0, 0, 320, 180 });
-    auto layer = std::make_shared<av::PlayerLayer>();
-    layer->setFrame({ 0, 0, 320, 180 });
-    view->layer().addSublayer(layer);
-    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
-    layer->setPlayer(player);
-    auto showAt = [&](double seconds) {
-        player->seekToTime(Time::make(std::llround(seconds * 1000), 1000));
-        EXPECT_TRUE(loop.runUntilIdle());
-        return ui::ViewRenderer::imageOfView(*view, 2);
-    };
-    auto captionText = [&] {
-        std::string text;
-        for (const auto& row : layer->closedCaptions().rows())
-            text += std::to_string(row.row) + ":" + row.text + ";";
-        return text;
-    };
+    const auto shown = captionedView();
+    const auto& [view, layer, player] = shown;
+    auto showAt = [&](double seconds) { return this->showAt(shown, seconds); };
+    auto captionText = [&] { return shown.captionText(); };
 
     // The captions are decoded with the pictures shown, whether drawn or not.
     auto off = showAt(18.6);
@@ -582,6 +599,42 @@ TEST_F(PlayerTest, TheLayerDrawsTheStreamsCaptionsOverThePictureWhileTheFlagIsOn
     advance(1);
     ui::ViewRenderer::imageOfView(*view, 1);
     EXPECT_EQ(layer->closedCaptions().revision(), revision) << "the caption sent again at a key frame changes nothing";
+}
+
+// After a seek forward while paused nothing of the caption before it stays: turned on there, the
+// captions show what the stream says at the new place (nothing until its pop-on caption is complete,
+// within half a second of its segment's start), drawn or not.
+TEST_F(PlayerTest, CaptionsTurnedOnAfterASeekWhilePausedAreThoseOfTheNewPlace)
+{
+    const auto shown = captionedView();
+    const auto& [view, layer, player] = shown;
+    auto showAt = [&](double seconds) { return this->showAt(shown, seconds); };
+    auto captionText = [&] { return shown.captionText(); };
+    const gfx::Rect row = av::ClosedCaptionTrack::gridRect({ 0, 0, 320, 180 });
+    const int top = static_cast<int>((row.y() + row.height() * 14 / 15) * 2);
+    auto captionDrawn = [&](const gfx::ImagePtr& image) {
+        int black = 0;
+        for (int y = top + 2; y < top + 16; ++y) {
+            for (int x = static_cast<int>(row.x() * 2) + 2; x < 220; ++x)
+                black += image->pixelAt(x, y) == gfx::Color::black();
+        }
+        return black > 300;
+    };
+
+    showAt(7.5);
+    ASSERT_EQ(captionText(), "14:Segment 1 \u2022 00:06;");
+    player->pause();
+    for (const double target : { 12.2, 25.1 }) {
+        SCOPED_TRACE(target);
+        player->setClosedCaptionDisplayEnabled(false);
+        showAt(target);
+        EXPECT_EQ(captionText(), "");
+        player->setClosedCaptionDisplayEnabled(true);
+        EXPECT_FALSE(captionDrawn(ui::ViewRenderer::imageOfView(*view, 2)));
+    }
+    // Once the new place's caption is complete, it shows.
+    EXPECT_TRUE(captionDrawn(showAt(25.8)));
+    EXPECT_EQ(captionText(), "14:Segment 4 \u2022 00:24;");
 }
 
 TEST_F(PlayerTest, VariantsWhoseCodecsTheEngineLacksAreLeftOut)
@@ -718,7 +771,7 @@ TEST_F(PlayerTest, AnMP4ClipAndAFragmentedMP4StreamPlayWithTheirPictures)
         ASSERT_TRUE(picture);
         ASSERT_TRUE(picture->segment->firstStream(av::MediaKind::Video));
         EXPECT_GT(picture->segment->firstStream(av::MediaKind::Video)->width, 0);
-        EXPECT_NEAR(picture->streamTime - picture->segment->startTime(), 3.5, 1e-6);
+        EXPECT_NEAR(picture->streamTime - picture->segment->timelineStart(), 3.5, 1e-6);
     }
     // Past the first segment: the next fragment follows the one initialisation section of its
     // variant (which variant the measured throughput chose does not matter here).
