@@ -79,7 +79,7 @@ bool showsScript(const std::string& document, const std::string& script)
 const std::vector<std::pair<std::string, std::set<std::string>>> kCheckedExamples {
     { "README.md", { "home", "episode", "signin" } },
     { "docs/running.md",
-        { "home", "episode", "cellular", "captions", "throttle", "postroll", "outside", "resume", "schedule", "signin", "wifi", "cast", "slate" } },
+        { "home", "show", "player", "episode", "cellular", "captions", "throttle", "postroll", "outside", "resume", "schedule", "signin", "wifi", "cast", "slate" } },
 };
 
 // Whether the telemetry service heard, in this order, an event holding each set of texts.
@@ -296,6 +296,16 @@ TEST_F(ReadmeExampleRunTest, TheSignInScriptSignsInThroughTheProviderPageAndPlay
     const auto run = runExample("signin", "phone");
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
+    // docs/running.md, the live stream opened by a link: the channel, the location, then the sign-in
+    // flow with the four providers, top-tier first.
+    const long channel = find(trace, "http", "/channels/json/");
+    ASSERT_GE(channel, 0);
+    const long located = find(trace, "http", "/geo/video/geolocation", channel);
+    EXPECT_GT(located, channel);
+    const long started = find(trace, "sdk", R"("call":"startAuthentication")", located);
+    ASSERT_GT(started, located);
+    EXPECT_EQ(trace[started].fields["arguments"]["providerIds"], json({ "Harbourline", "Brightwave_SSO", "NorthernSky", "Ridgeline" }));
+    EXPECT_GT(find(trace, "notification", "kAuthDisplayProvidersNeeded", started), started);
     const long signedIn = find(trace, "notification", "kAuthIsAuthenticatedNotification");
     ASSERT_GE(signedIn, 0);
     const long closed = find(trace, "dismiss", R"("controller":"CRVNLoginViewController")", signedIn);
@@ -497,6 +507,12 @@ TEST_F(ReadmeExampleRunTest, TheCastScriptStartsAndEndsACastSession)
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
     EXPECT_EQ(trace.back().fields.value("status", -1), 0);
+    // docs/running.md: the launch's sign-in status check finds nobody signed in.
+    const long initial = find(trace, "notification", "kAuthInitialState");
+    const long identified = find(trace, "notification", "kAuthIsIdentified");
+    ASSERT_GE(initial, 0);
+    EXPECT_GT(identified, initial);
+    EXPECT_GT(find(trace, "notification", "kAuthLoggedOut"), identified);
     const long started = findCall(trace, "cast", "sessionStarted");
     const long ended = findCall(trace, "cast", "sessionEnded");
     ASSERT_GE(started, 0);
@@ -538,6 +554,11 @@ TEST_F(ReadmeExampleRunTest, TheScheduleScriptTellsTodaysProgrammeAndOpensTheSho
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
     EXPECT_EQ(trace.back().fields.value("status", -1), 0);
+    // docs/running.md: the launch's sign-in status check, for a viewer signed in at the provider.
+    const long initial = find(trace, "notification", "kAuthInitialState");
+    const long signedIn = find(trace, "notification", "kAuthIsAuthenticatedNotification");
+    ASSERT_GE(initial, 0);
+    EXPECT_GT(signedIn, find(trace, "http", "/tvprovider/authn", initial));
     std::string texts;
     for (const auto& text : visibleTexts(qmtest::dataDirectory() / folderOf("schedule", "phone") / "shots" / "live.json"))
         texts += text + "|";
@@ -580,6 +601,53 @@ TEST_F(ReadmeExampleRunTest, TheWifiScriptAsksBeforeStreamingOverCellularAndPlay
     EXPECT_GT(information, closed);
     EXPECT_GT(find(trace, "http", "/geo/video/geolocation", closed), information);
     EXPECT_TRUE(holds(videoEvents(run, "QZVT3001"), "intiate"));
+}
+
+} // namespace
+
+namespace {
+
+// docs/running.md: the show page's ad show value, its sponsor strip's ad request and its hero's poster.
+TEST_F(ReadmeExampleRunTest, TheShowScriptSetsTheAdShowValueAsksForTheSponsorAndThePhonePoster)
+{
+    const auto run = runExample("show", "phone");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto& trace = run.trace;
+    EXPECT_EQ(trace.back().fields.value("status", -1), 0);
+    const long content = find(trace, "http", "/api/shows/lantern-bay\"");
+    ASSERT_GE(content, 0);
+    const long information = find(trace, "http", "/QZVT1001/-1/-1", content);
+    ASSERT_GT(information, content);
+    const long reset = find(trace, "notification", "kFreeWheelCShowUnavailable", content);
+    EXPECT_GT(reset, content);
+    EXPECT_GT(find(trace, "notification", "kFreeWheelCShowAvailable", information), reset);
+    const long section = find(trace, "sdk", R"("id":"watchapp_iphone_QMS100")", content);
+    ASSERT_GT(section, content);
+    EXPECT_EQ(trace[section].fields["call"], "setSiteSection");
+    EXPECT_GT(find(trace, "sdk", R"("call":"submitRequest")", section), section);
+    EXPECT_NE(snapshotNamed(run, "show-sponsor"), nullptr);
+    const long poster = find(trace, "http", "shows/lantern-bay/poster-phone");
+    ASSERT_GE(poster, 0);
+    EXPECT_NE(trace[poster].fields.value("url", "").find("resize=750px"), std::string::npos);
+}
+
+// docs/running.md: a video opened by a link shows its player screen, after asking for the video's
+// information; turned, the interface follows the device.
+TEST_F(ReadmeExampleRunTest, ThePlayerScriptShowsThePlayerScreenAndTurnsWithTheDevice)
+{
+    const auto run = runExample("player", "phone");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto& trace = run.trace;
+    EXPECT_EQ(trace.back().fields.value("status", -1), 0);
+    const long information = find(trace, "http", "/QZVT1001/-1/-1");
+    const long shown = find(trace, "present", R"("controller":"CRVNVideoOnDemandPlayerViewController")");
+    ASSERT_GE(information, 0);
+    EXPECT_GT(shown, information);
+    EXPECT_GT(find(trace, "notification", "kFreeWheelCShowAvailable", information), information);
+    const long turned = find(trace, "orientation", R"("device":"landscape-left")", shown);
+    ASSERT_GT(turned, shown);
+    EXPECT_EQ(trace[turned].fields["interface"], "landscape-right");
+    EXPECT_GT(find(trace, "snapshot", R"("name":"turned")", turned), turned);
 }
 
 } // namespace
