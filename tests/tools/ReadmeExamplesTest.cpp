@@ -137,6 +137,8 @@ protected:
         LocalRun run;
         runOnLocalServices(folderOf(example, device), fileText(kSource / "docs" / "examples" / (example + ".script")), run, std::move(options),
             std::move(moreArguments));
+        // Every step of the script succeeded.
+        EXPECT_EQ(run.trace.empty() ? -1 : run.trace.back().fields.value("status", -1), 0) << example;
         return run;
     }
 
@@ -248,7 +250,6 @@ TEST_F(ReadmeExampleRunTest, TheHomeScriptReachesTheHomeScreenAndDrawsItOnPhoneA
         ASSERT_NE(shot, nullptr);
         EXPECT_EQ(shot->fields["width"], width);
         EXPECT_EQ(shot->fields["height"], height);
-        EXPECT_EQ(run.trace.back().fields.value("status", -1), 0);
     }
 }
 
@@ -288,7 +289,6 @@ TEST_F(ReadmeExampleRunTest, TheEpisodeScriptPlaysThePrerollThenTheEpisodeFromIt
     ASSERT_NE(playing, nullptr);
     ASSERT_NE(controls, nullptr);
     EXPECT_EQ(playing->t - trace[play].t, 12000);
-    EXPECT_EQ(run.trace.back().fields.value("status", -1), 0);
 }
 
 TEST_F(ReadmeExampleRunTest, TheSignInScriptSignsInThroughTheProviderPageAndPlaysTheLiveStream)
@@ -320,7 +320,6 @@ TEST_F(ReadmeExampleRunTest, TheSignInScriptSignsInThroughTheProviderPageAndPlay
     EXPECT_GT(ready, load);
     EXPECT_GT(play, ready);
     EXPECT_NE(snapshotNamed(run, "live"), nullptr);
-    EXPECT_EQ(run.trace.back().fields.value("status", -1), 0);
     // docs/running.md: the sign-in's telemetry.
     EXPECT_TRUE(heardInOrder(run,
         { { "page_view", "crv:mvpdpicker" }, { "more providers" }, { "login_attempt" }, { "page_exit" }, { "login_success" }, { "authN_success" },
@@ -360,7 +359,6 @@ TEST_F(ReadmeExampleRunTest, TheCellularScriptPlaysTheEpisodeWithinTheCellularPe
     EXPECT_EQ(run.trace[play].fields["variant"], 800000);
     EXPECT_EQ(find(run.trace, "player", R"("what":"variant")", play), -1);
     EXPECT_EQ(snapshotNamed(run, "playing")->t - run.trace[play].t, 12000);
-    EXPECT_EQ(run.trace.back().fields.value("status", -1), 0);
 }
 
 // docs/running.md: the pre-roll break's two ads with the ads bar, then the content, whose captions the
@@ -369,7 +367,6 @@ TEST_F(ReadmeExampleRunTest, TheCaptionsScriptShowsTheAdsBarThenTheContentsCapti
 {
     const auto run = runExample("captions", "phone");
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(run.trace.back().fields.value("status", -1), 0);
     const auto shots = qmtest::dataDirectory() / folderOf("captions", "phone") / "shots";
     auto joined = [&](const std::string& shot) {
         std::string all;
@@ -409,7 +406,6 @@ TEST_F(ReadmeExampleRunTest, ThePostrollScriptPlaysThePostRollForTenSecondsAfter
 {
     const auto run = runExample("postroll", "phone");
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(run.trace.back().fields.value("status", -1), 0);
     const auto calls = adCalls(run, { "setVideoState", "playSlot", "slotEnded" });
     const auto end = std::find(calls.begin(), calls.end(), "setVideoState 4");
     ASSERT_NE(end, calls.end());
@@ -428,7 +424,6 @@ TEST_F(ReadmeExampleRunTest, TheOutsideScriptShowsTheOutOfCountryError)
     options.viewerOutside = true;
     const auto run = runExample("outside", "phone", options);
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(run.trace.back().fields.value("status", -1), 0);
     const long information = find(run.trace, "http", "/QZVT1001/-1/-1");
     const long location = find(run.trace, "http", "/geo/video/geolocation", information);
     ASSERT_GE(information, 0);
@@ -445,7 +440,6 @@ TEST_F(ReadmeExampleRunTest, TheSlateScriptShowsTheEndSlateThenPlaysTheNextEpiso
 {
     const auto run = runExample("slate", "phone");
     ASSERT_FALSE(HasFatalFailure());
-    EXPECT_EQ(run.trace.back().fields.value("status", -1), 0);
     const auto& trace = run.trace;
     const long slate = find(trace, "sdk", R"("End slate")");
     ASSERT_GE(slate, 0);
@@ -489,7 +483,6 @@ TEST_F(ReadmeExampleRunTest, TheResumeScriptListsTheWatchedEpisodeAndRemovesIt)
     const auto run = runExample("resume", "phone");
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
-    EXPECT_EQ(trace.back().fields.value("status", -1), 0);
     std::string texts;
     for (const auto& text : visibleTexts(qmtest::dataDirectory() / folderOf("resume", "phone") / "shots" / "resume.json"))
         texts += text + "|";
@@ -506,7 +499,6 @@ TEST_F(ReadmeExampleRunTest, TheCastScriptStartsAndEndsACastSession)
     const auto run = runExample("cast", "phone");
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
-    EXPECT_EQ(trace.back().fields.value("status", -1), 0);
     // docs/running.md: the launch's sign-in status check finds nobody signed in.
     const long initial = find(trace, "notification", "kAuthInitialState");
     const long identified = find(trace, "notification", "kAuthIsIdentified");
@@ -532,9 +524,6 @@ TEST_F(ReadmeExampleRunTest, TheCastScriptStartsAndEndsACastSession)
     EXPECT_GE(findCall(trace, "webAnalytics", "trackAction"), 0);
 }
 
-} // namespace
-
-namespace {
 
 // docs/running.md: the live screen's schedule at 08:45 in the viewer's zone, the show page over it and
 // back, then the on-demand screen.
@@ -553,7 +542,6 @@ TEST_F(ReadmeExampleRunTest, TheScheduleScriptTellsTodaysProgrammeAndOpensTheSho
         unsetenv("TZ");
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
-    EXPECT_EQ(trace.back().fields.value("status", -1), 0);
     // docs/running.md: the launch's sign-in status check, for a viewer signed in at the provider.
     const long initial = find(trace, "notification", "kAuthInitialState");
     const long signedIn = find(trace, "notification", "kAuthIsAuthenticatedNotification");
@@ -588,7 +576,6 @@ TEST_F(ReadmeExampleRunTest, TheWifiScriptAsksBeforeStreamingOverCellularAndPlay
     const auto run = runExample("wifi", "phone");
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
-    EXPECT_EQ(trace.back().fields.value("status", -1), 0);
     size_t alerts = 0;
     for (const auto& line : trace)
         alerts += line.event == "alert";
@@ -603,9 +590,6 @@ TEST_F(ReadmeExampleRunTest, TheWifiScriptAsksBeforeStreamingOverCellularAndPlay
     EXPECT_TRUE(holds(videoEvents(run, "QZVT3001"), "intiate"));
 }
 
-} // namespace
-
-namespace {
 
 // docs/running.md: the show page's ad show value, its sponsor strip's ad request and its hero's poster.
 TEST_F(ReadmeExampleRunTest, TheShowScriptSetsTheAdShowValueAsksForTheSponsorAndThePhonePoster)
@@ -613,7 +597,6 @@ TEST_F(ReadmeExampleRunTest, TheShowScriptSetsTheAdShowValueAsksForTheSponsorAnd
     const auto run = runExample("show", "phone");
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
-    EXPECT_EQ(trace.back().fields.value("status", -1), 0);
     const long content = find(trace, "http", "/api/shows/lantern-bay\"");
     ASSERT_GE(content, 0);
     const long information = find(trace, "http", "/QZVT1001/-1/-1", content);
@@ -638,7 +621,6 @@ TEST_F(ReadmeExampleRunTest, ThePlayerScriptShowsThePlayerScreenAndTurnsWithTheD
     const auto run = runExample("player", "phone");
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
-    EXPECT_EQ(trace.back().fields.value("status", -1), 0);
     const long information = find(trace, "http", "/QZVT1001/-1/-1");
     const long shown = find(trace, "present", R"("controller":"CRVNVideoOnDemandPlayerViewController")");
     ASSERT_GE(information, 0);
