@@ -591,14 +591,22 @@ TEST_F(ReadmeExampleRunTest, TheWifiScriptAsksBeforeStreamingOverCellularAndPlay
 }
 
 
-// docs/running.md: the show page's ad show value, its sponsor strip's ad request and its hero's poster.
-TEST_F(ReadmeExampleRunTest, TheShowScriptSetsTheAdShowValueAsksForTheSponsorAndThePhonePoster)
+// docs/running.md: the show page loads, sets its ad show value, asks for its sponsor strip's ad and its hero's poster.
+TEST_F(ReadmeExampleRunTest, TheShowScriptLoadsThePageSetsItsAdShowValueAndAsksForTheSponsorAndThePhonePoster)
 {
     const auto run = runExample("show", "phone");
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
+    // 0.7 s after the link opened the page, its content; then its tabs and its page view.
     const long content = find(trace, "http", "/api/shows/lantern-bay\"");
     ASSERT_GE(content, 0);
+    EXPECT_EQ(trace[content].t, 700);
+    EXPECT_LT(find(trace, "present", R"("controller":"CRVNShowViewController")"), content);
+    std::string texts;
+    for (const auto& text : visibleTexts(qmtest::dataDirectory() / folderOf("show", "phone") / "shots" / "show.json"))
+        texts += text + "|";
+    EXPECT_NE(texts.find("LATEST|EPISODES|EXTRAS|"), std::string::npos) << texts;
+    EXPECT_TRUE(heardInOrder(run, { { "page_view", R"("page_name":"crv:show:lantern-bay")" } }));
     const long information = find(trace, "http", "/QZVT1001/-1/-1", content);
     ASSERT_GT(information, content);
     const long reset = find(trace, "notification", "kFreeWheelCShowUnavailable", content);
