@@ -79,7 +79,8 @@ bool showsScript(const std::string& document, const std::string& script)
 const std::vector<std::pair<std::string, std::set<std::string>>> kCheckedExamples {
     { "README.md", { "home", "episode", "signin" } },
     { "docs/running.md",
-        { "home", "show", "player", "episode", "cellular", "captions", "throttle", "postroll", "outside", "resume", "schedule", "signin", "wifi", "cast", "slate" } },
+        { "home", "show", "player", "episode", "cellular", "captions", "throttle", "postroll", "outside", "resume", "schedule", "signin",
+            "signin-tablet", "wifi", "cast", "slate" } },
 };
 
 // Whether the telemetry service heard, in this order, an event holding each set of texts.
@@ -638,6 +639,18 @@ TEST_F(ReadmeExampleRunTest, ThePlayerScriptShowsThePlayerScreenAndTurnsWithTheD
     ASSERT_GT(turned, shown);
     EXPECT_EQ(trace[turned].fields["interface"], "landscape-right");
     EXPECT_GT(find(trace, "snapshot", R"("name":"turned")", turned), turned);
+}
+
+// docs/running.md: on a tablet the picker grid's own cell picks the provider.
+TEST_F(ReadmeExampleRunTest, TheTabletSignInScriptPicksTheProviderFromTheGrid)
+{
+    const auto run = runExample("signin-tablet", "tablet");
+    ASSERT_FALSE(HasFatalFailure());
+    const long signedIn = find(run.trace, "notification", "kAuthIsAuthenticatedNotification");
+    ASSERT_GE(signedIn, 0);
+    EXPECT_GT(find(run.trace, "dismiss", R"("controller":"CRVNLoginViewController")", signedIn), signedIn);
+    EXPECT_TRUE(heardInOrder(run,
+        { { "page_view", "crv:mvpdpicker" }, { R"("click":{"element_type":"button","title":"Harbourline"})" }, { "login_attempt" }, { "login_success" } }));
 }
 
 } // namespace
