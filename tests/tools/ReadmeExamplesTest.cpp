@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -74,8 +78,23 @@ bool showsScript(const std::string& document, const std::string& script)
 // The examples checked below, by the document that shows them.
 const std::vector<std::pair<std::string, std::set<std::string>>> kCheckedExamples {
     { "README.md", { "home", "episode", "signin" } },
-    { "docs/running.md", { "throttle" } },
+    { "docs/running.md",
+        { "home", "show", "player", "episode", "cellular", "captions", "throttle", "postroll", "outside", "resume", "schedule", "signin",
+            "signin-tablet", "wifi", "cast", "slate" } },
 };
+
+// Whether the telemetry service heard, in this order, an event holding each set of texts.
+bool heardInOrder(const LocalRun& run, const std::vector<std::vector<std::string>>& wanted)
+{
+    size_t next = 0;
+    for (const auto& event : run.services->telemetryEvents()) {
+        const std::string text = event.dump();
+        if (next < wanted.size()
+            && std::all_of(wanted[next].begin(), wanted[next].end(), [&](const std::string& part) { return text.find(part) != std::string::npos; }))
+            ++next;
+    }
+    return next == wanted.size();
+}
 
 TEST(ReadmeExamplesTest, EveryExampleADocumentNamesIsShownInItAndCheckedHere)
 {
@@ -98,15 +117,34 @@ TEST(ReadmeExamplesTest, EveryExampleADocumentNamesIsShownInItAndCheckedHere)
     }
 }
 
-LocalRun runExample(const std::string& example, const std::string& device, qmlocal::LocalServicesOptions options = {})
-{
-    // scripts/run's services tell the virtual clock's first day.
-    options.day = "2026-01-15";
-    LocalRun run;
-    runOnLocalServices("example-" + example + "-" + device, fileText(kSource / "docs" / "examples" / (example + ".script")), run,
-        std::move(options), { "--device", device });
-    return run;
-}
+// The examples' runs, each a whole run of the application on the local services.
+class ReadmeExampleRunTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifdef QM_SANITIZED_BUILD
+        GTEST_SKIP() << "the documents' examples run in the normal build; the other whole-application runs cover the sanitizers";
+#endif
+    }
+
+    static LocalRun runExample(const std::string& example, const std::string& device, qmlocal::LocalServicesOptions options = {},
+        std::vector<std::string> moreArguments = {})
+    {
+        // scripts/run's services tell the virtual clock's first day.
+        options.day = "2026-01-15";
+        // and the device allows ad tracking with scripts/run's advertising identifier.
+        setenv("QUILLMERE_ADVERTISING_ID", "6D92078A-8246-4BA4-AE5B-76104861E7DC", 0);
+        moreArguments.insert(moreArguments.begin(), { "--device", device });
+        LocalRun run;
+        runOnLocalServices(folderOf(example, device), fileText(kSource / "docs" / "examples" / (example + ".script")), run, std::move(options),
+            std::move(moreArguments));
+        // Every step of the script succeeded.
+        EXPECT_EQ(run.trace.empty() ? -1 : run.trace.back().fields.value("status", -1), 0) << example;
+        return run;
+    }
+
+    static std::string folderOf(const std::string& example, const std::string& device) { return "example-" + example + "-" + device; }
+};
 
 const TraceLine* snapshotNamed(const LocalRun& run, const std::string& name)
 {
@@ -116,7 +154,87 @@ const TraceLine* snapshotNamed(const LocalRun& run, const std::string& name)
     return nullptr;
 }
 
-TEST(ReadmeExamplesTest, TheHomeScriptReachesTheHomeScreenAndDrawsItOnPhoneAndTablet)
+// The sdk calls of a service, in order, as "call" or "call customId" for the ad slots.
+std::vector<std::string> adCalls(const LocalRun& run, const std::set<std::string>& calls)
+{
+    std::vector<std::string> seen;
+    for (const auto& line : run.trace) {
+        if (line.event != "sdk" || line.fields.value("service", "") != "adDecisioning" || !calls.contains(line.fields.value("call", "")))
+            continue;
+        const auto arguments = line.fields.value("arguments", json::object());
+        std::string entry = line.fields.value("call", "");
+        if (arguments.contains("customId"))
+            entry += " " + arguments.value("customId", "");
+        if (arguments.contains("state"))
+            entry += " " + arguments["state"].dump();
+        seen.push_back(entry);
+    }
+    return seen;
+}
+
+// The types of the telemetry service's video events of a video, in order.
+std::vector<std::string> videoEvents(const LocalRun& run, const std::string& video)
+{
+    std::vector<std::string> types;
+    for (const auto& event : run.services->telemetryEvents()) {
+        const auto fields = event.value("video_event", json::object());
+        if (fields.value("video_id", "") == video)
+            types.push_back(fields.value("event_type", ""));
+    }
+    return types;
+}
+
+bool holds(const std::vector<std::string>& all, const std::string& one) { return std::find(all.begin(), all.end(), one) != all.end(); }
+
+// docs/running.md, the player's ads: once the video has loaded, the ad request's context, sent once.
+void expectTheAdRequestOfTheVideo(const LocalRun& run)
+{
+    const auto& trace = run.trace;
+    const long asset = find(trace, "sdk", R"("call":"setVideoAsset")");
+    ASSERT_GE(asset, 0);
+    EXPECT_EQ(trace[asset].fields["arguments"]["id"], "QZVT1001");
+    // The video's context starts at the last newContext before its asset.
+    long context = asset;
+    while (context >= 0 && !(trace[context].event == "sdk" && trace[context].fields.value("call", "") == "newContext"))
+        --context;
+    ASSERT_GE(context, 0);
+    std::vector<std::string> parameters, keys;
+    for (size_t i = static_cast<size_t>(context); i < trace.size(); ++i) {
+        const auto& line = trace[i];
+        if (line.event != "sdk" || line.fields.value("service", "") != "adDecisioning")
+            continue;
+        const std::string call = line.fields.value("call", "");
+        if (call == "setParameter" && static_cast<long>(i) < asset)
+            parameters.push_back(line.fields["arguments"].value("name", ""));
+        if (call == "addKeyValue") {
+            const auto& value = line.fields["arguments"]["value"];
+            keys.push_back(line.fields["arguments"].value("key", "") + "=" + (value.is_string() ? value.get<std::string>() : value.dump()));
+        }
+    }
+    ASSERT_FALSE(parameters.empty());
+    EXPECT_EQ(parameters.front(), "desiredBitrate");
+    EXPECT_EQ(parameters.size(), 5u);
+    ASSERT_GE(keys.size(), 5u);
+    EXPECT_EQ(keys[0], "auth=0");
+    EXPECT_EQ(keys[1], "appID=crvn");
+    EXPECT_EQ(keys[keys.size() - 3], "accesslevel=0");
+    EXPECT_EQ(keys[keys.size() - 2].substr(0, 6), "t_grp=");
+    EXPECT_EQ(keys.back().substr(0, 8), "reduced=");
+    const long submitted = find(trace, "sdk", R"("call":"submitRequest")", asset);
+    ASSERT_GT(submitted, asset);
+    EXPECT_EQ(trace[submitted].fields["arguments"]["timeout"], 10.0);
+    const long visitor = find(trace, "sdk", R"("call":"setVisitor")", asset);
+    EXPECT_GT(visitor, asset);
+    EXPECT_LT(visitor, submitted);
+    EXPECT_GT(find(trace, "sdk", R"({"customId":"preroll-1"},"call":"preloadSlot")", submitted), submitted);
+    EXPECT_EQ(find(trace, "sdk", R"("call":"submitRequest")", submitted + 1), -1) << "asked once";
+    size_t adsEvents = 0;
+    for (const auto& event : run.services->telemetryEvents())
+        adsEvents += event.dump().find(R"("service_type":"ads")") != std::string::npos;
+    EXPECT_EQ(adsEvents, 1u);
+}
+
+TEST_F(ReadmeExampleRunTest, TheHomeScriptReachesTheHomeScreenAndDrawsItOnPhoneAndTablet)
 {
     for (const auto& [device, width, height] : { std::tuple { "phone", 750, 1334 }, std::tuple { "tablet", 2048, 1536 } }) {
         SCOPED_TRACE(device);
@@ -133,11 +251,10 @@ TEST(ReadmeExamplesTest, TheHomeScriptReachesTheHomeScreenAndDrawsItOnPhoneAndTa
         ASSERT_NE(shot, nullptr);
         EXPECT_EQ(shot->fields["width"], width);
         EXPECT_EQ(shot->fields["height"], height);
-        EXPECT_EQ(run.trace.back().fields.value("status", -1), 0);
     }
 }
 
-TEST(ReadmeExamplesTest, TheEpisodeScriptPlaysThePrerollThenTheEpisodeFromItsFirstVariant)
+TEST_F(ReadmeExampleRunTest, TheEpisodeScriptPlaysThePrerollThenTheEpisodeFromItsFirstVariant)
 {
     const auto run = runExample("episode", "phone");
     ASSERT_FALSE(HasFatalFailure());
@@ -166,20 +283,30 @@ TEST(ReadmeExamplesTest, TheEpisodeScriptPlaysThePrerollThenTheEpisodeFromItsFir
         EXPECT_EQ(url.substr(url.find('?') == std::string::npos ? url.size() : url.find('?')), "?REDACTED") << url;
     }
     EXPECT_GE(playlists, 2u);
+    expectTheAdRequestOfTheVideo(run);
     // 12 s into the episode the picture is drawn, then the controls over it.
     const auto* playing = snapshotNamed(run, "playing");
     const auto* controls = snapshotNamed(run, "controls");
     ASSERT_NE(playing, nullptr);
     ASSERT_NE(controls, nullptr);
     EXPECT_EQ(playing->t - trace[play].t, 12000);
-    EXPECT_EQ(run.trace.back().fields.value("status", -1), 0);
 }
 
-TEST(ReadmeExamplesTest, TheSignInScriptSignsInThroughTheProviderPageAndPlaysTheLiveStream)
+TEST_F(ReadmeExampleRunTest, TheSignInScriptSignsInThroughTheProviderPageAndPlaysTheLiveStream)
 {
     const auto run = runExample("signin", "phone");
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
+    // docs/running.md, the live stream opened by a link: the channel, the location, then the sign-in
+    // flow with the four providers, top-tier first.
+    const long channel = find(trace, "http", "/channels/json/");
+    ASSERT_GE(channel, 0);
+    const long located = find(trace, "http", "/geo/video/geolocation", channel);
+    EXPECT_GT(located, channel);
+    const long started = find(trace, "sdk", R"("call":"startAuthentication")", located);
+    ASSERT_GT(started, located);
+    EXPECT_EQ(trace[started].fields["arguments"]["providerIds"], json({ "Harbourline", "Brightwave_SSO", "NorthernSky", "Ridgeline" }));
+    EXPECT_GT(find(trace, "notification", "kAuthDisplayProvidersNeeded", started), started);
     const long signedIn = find(trace, "notification", "kAuthIsAuthenticatedNotification");
     ASSERT_GE(signedIn, 0);
     const long closed = find(trace, "dismiss", R"("controller":"CRVNLoginViewController")", signedIn);
@@ -194,11 +321,14 @@ TEST(ReadmeExamplesTest, TheSignInScriptSignsInThroughTheProviderPageAndPlaysThe
     EXPECT_GT(ready, load);
     EXPECT_GT(play, ready);
     EXPECT_NE(snapshotNamed(run, "live"), nullptr);
-    EXPECT_EQ(run.trace.back().fields.value("status", -1), 0);
+    // docs/running.md: the sign-in's telemetry.
+    EXPECT_TRUE(heardInOrder(run,
+        { { "page_view", "crv:mvpdpicker" }, { "more providers" }, { "login_attempt" }, { "page_exit" }, { "login_success" }, { "authN_success" },
+            { "authZ_success", R"("video_id":"QMLIVE01")" } }));
 }
 
 // docs/running.md: segments 8 to 13 sent at 1.2 Mbit/s of real time.
-TEST(ReadmeExamplesTest, TheThrottledEpisodeStepsUpThenDownThroughTheSlowStretchThenUpAgain)
+TEST_F(ReadmeExampleRunTest, TheThrottledEpisodeStepsUpThenDownThroughTheSlowStretchThenUpAgain)
 {
     qmlocal::LocalServicesOptions options;
     options.streamThrottle = qmlocal::StreamThrottle { 1200000, 8, 13 };
@@ -216,6 +346,311 @@ TEST(ReadmeExamplesTest, TheThrottledEpisodeStepsUpThenDownThroughTheSlowStretch
             heartbeats.push_back(video.value("bitrate", 0));
     }
     EXPECT_EQ(heartbeats, (std::vector<int> { 800, 2500, 800, 800 }));
+}
+
+// docs/running.md: over a cellular network the episode stays within the cellular peak.
+TEST_F(ReadmeExampleRunTest, TheCellularScriptPlaysTheEpisodeWithinTheCellularPeak)
+{
+    const auto run = runExample("cellular", "phone");
+    ASSERT_FALSE(HasFatalFailure());
+    const long ended = find(run.trace, "sdk", R"({"customId":"preroll-1"},"call":"slotEnded")");
+    ASSERT_GE(ended, 0);
+    const long play = find(run.trace, "player", R"("what":"play")", ended);
+    ASSERT_GT(play, ended);
+    EXPECT_EQ(run.trace[play].fields["variant"], 800000);
+    EXPECT_EQ(find(run.trace, "player", R"("what":"variant")", play), -1);
+    EXPECT_EQ(snapshotNamed(run, "playing")->t - run.trace[play].t, 12000);
+}
+
+// docs/running.md: the pre-roll break's two ads with the ads bar, then the content, whose captions the
+// caption button turns on.
+TEST_F(ReadmeExampleRunTest, TheCaptionsScriptShowsTheAdsBarThenTheContentsCaptions)
+{
+    const auto run = runExample("captions", "phone");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto shots = qmtest::dataDirectory() / folderOf("captions", "phone") / "shots";
+    auto joined = [&](const std::string& shot) {
+        std::string all;
+        for (const auto& text : visibleTexts(shots / (shot + ".json")))
+            all += text + "|";
+        return all;
+    };
+    EXPECT_NE(joined("preroll").find("1|of|2"), std::string::npos) << joined("preroll");
+    EXPECT_NE(joined("second-ad").find("2|of|2"), std::string::npos) << joined("second-ad");
+    const long played = find(run.trace, "sdk", R"({"customId":"preroll-1"},"call":"playSlot")");
+    const long ended = find(run.trace, "sdk", R"({"customId":"preroll-1"},"call":"slotEnded")");
+    ASSERT_GE(played, 0);
+    ASSERT_GT(ended, played);
+    EXPECT_EQ(run.trace[ended].t - run.trace[played].t, 25000);
+    // The caption itself is drawn into the picture (LocalRunTest looks for its box); the button
+    // shows the captions on.
+    std::function<std::string(const json&)> buttonImage = [&](const json& view) -> std::string {
+        if (view.value("accessibilityIdentifier", "") == "player-closed-caption")
+            return view.value("image", "");
+        for (const auto& sub : view.value("subviews", json::array()))
+            if (const auto image = buttonImage(sub); !image.empty())
+                return image;
+        return "";
+    };
+    EXPECT_EQ(buttonImage(json::parse(std::ifstream(shots / "captions-on.json"), nullptr, false)), "closed-caption-on");
+    std::vector<std::string> reports;
+    for (const auto& event : run.services->telemetryEvents()) {
+        const std::string type = event.value("ad_event", json::object()).value("event_type", "");
+        if (type == "ad_beacon" || type == "ad_pod_start" || type == "ad_start" || type == "ad_end" || type == "ad_pod_end")
+            reports.push_back(type);
+    }
+    EXPECT_EQ(reports, (std::vector<std::string> { "ad_beacon", "ad_pod_start", "ad_start", "ad_end", "ad_start", "ad_end", "ad_pod_end" }));
+}
+
+// docs/running.md: a short video's post-roll after the content's end.
+TEST_F(ReadmeExampleRunTest, ThePostrollScriptPlaysThePostRollForTenSecondsAfterTheContentsEnd)
+{
+    const auto run = runExample("postroll", "phone");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto calls = adCalls(run, { "setVideoState", "playSlot", "slotEnded" });
+    const auto end = std::find(calls.begin(), calls.end(), "setVideoState 4");
+    ASSERT_NE(end, calls.end());
+    EXPECT_EQ(std::vector<std::string>(end, calls.end()), (std::vector<std::string> { "setVideoState 4", "playSlot postroll-1", "slotEnded postroll-1" }));
+    const long played = find(run.trace, "sdk", R"({"customId":"postroll-1"},"call":"playSlot")");
+    const long ended = find(run.trace, "sdk", R"({"customId":"postroll-1"},"call":"slotEnded")");
+    ASSERT_GE(played, 0);
+    ASSERT_GT(ended, played);
+    EXPECT_EQ(run.trace[ended].t - run.trace[played].t, 10000);
+}
+
+// docs/running.md: outside the permitted area the player's error overlay tells why.
+TEST_F(ReadmeExampleRunTest, TheOutsideScriptShowsTheOutOfCountryError)
+{
+    qmlocal::LocalServicesOptions options;
+    options.viewerOutside = true;
+    const auto run = runExample("outside", "phone", options);
+    ASSERT_FALSE(HasFatalFailure());
+    const long information = find(run.trace, "http", "/QZVT1001/-1/-1");
+    const long location = find(run.trace, "http", "/geo/video/geolocation", information);
+    ASSERT_GE(information, 0);
+    EXPECT_GT(location, information);
+    std::string texts;
+    for (const auto& text : visibleTexts(qmtest::dataDirectory() / folderOf("outside", "phone") / "shots" / "outside.json"))
+        texts += text + "|";
+    EXPECT_NE(texts.find("Oops! An error has occurred :(|"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("You appear to be outside the United States or its territories."), std::string::npos) << texts;
+}
+
+// docs/running.md: the end slate 5 s before the episode's end, then the countdown's next episode.
+TEST_F(ReadmeExampleRunTest, TheSlateScriptShowsTheEndSlateThenPlaysTheNextEpisodeWhenItsCountdownRunsOut)
+{
+    const auto run = runExample("slate", "phone");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto& trace = run.trace;
+    const long slate = find(trace, "sdk", R"("End slate")");
+    ASSERT_GE(slate, 0);
+    EXPECT_EQ(trace[slate].fields.value("service", ""), "productAnalytics");
+    EXPECT_EQ(trace[slate].fields.value("call", ""), "logEvent");
+    std::string texts;
+    for (const auto& text : visibleTexts(qmtest::dataDirectory() / folderOf("slate", "phone") / "shots" / "slate.json"))
+        texts += text + "|";
+    for (const char* text : { "JUST WATCHED|", "THE SALT ROAD|", "S2 E1 Brine at the Harbour|", "UP NEXT|IN 5S|", "FEATURED|" })
+        EXPECT_NE(texts.find(text), std::string::npos) << text << " in " << texts;
+    const auto firstEvents = videoEvents(run, "QZVT3011");
+    for (const char* type : { "player_loaded", "full_screen_on", "end_card_displayed", "cont_playback_timed_out" })
+        EXPECT_TRUE(holds(firstEvents, type)) << type;
+
+    const long next = find(trace, "http", "/QZVT3012/-1/-1", slate);
+    ASSERT_GT(next, slate);
+    const long start = find(trace, "sdk", "End Slate Video Start", slate);
+    ASSERT_GT(start, slate);
+    const auto properties = trace[start].fields["arguments"]["properties"];
+    EXPECT_EQ(properties.value("Type", ""), "continuous");
+    EXPECT_EQ(properties.value("From Episode Number", ""), "201");
+    EXPECT_EQ(properties.value("To Episode Number", ""), "202");
+    std::vector<std::string> order;
+    for (const auto& event : run.services->telemetryEvents()) {
+        const auto video = event.value("video_event", json::object());
+        const auto page = event.value("page_event", json::object());
+        if (video.value("video_id", "") == "QZVT3011" && video.value("event_type", "") == "cont_playback_timed_out")
+            order.push_back("cont_playback_timed_out");
+        else if (page.value("event_type", "") == "page_exit" && page.value("site_section_level3", "").ends_with(":end card"))
+            order.push_back("exit");
+        else if (video.value("video_id", "") == "QZVT3012" && video.value("event_type", "") == "intiate")
+            order.push_back(video.value("initiation_type", ""));
+    }
+    EXPECT_EQ(order, (std::vector<std::string> { "cont_playback_timed_out", "exit", "continuous" }));
+}
+
+// docs/running.md: an episode watched for a minute shows in the menu's Resume Watching, whose REMOVE
+// empties the list.
+TEST_F(ReadmeExampleRunTest, TheResumeScriptListsTheWatchedEpisodeAndRemovesIt)
+{
+    const auto run = runExample("resume", "phone");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto& trace = run.trace;
+    std::string texts;
+    for (const auto& text : visibleTexts(qmtest::dataDirectory() / folderOf("resume", "phone") / "shots" / "resume.json"))
+        texts += text + "|";
+    EXPECT_NE(texts.find("S1 E1 Marsh and Mill|"), std::string::npos) << texts;
+    EXPECT_NE(texts.find("MINS LEFT"), std::string::npos) << texts;
+    const long removed = find(trace, "dismiss", R"("controller":"ResumeWatchingViewController")");
+    ASSERT_GE(removed, 0);
+    EXPECT_GT(find(trace, "notification", "reloadMenu", removed), removed);
+}
+
+// docs/running.md: a cast session with the simulated receiver.
+TEST_F(ReadmeExampleRunTest, TheCastScriptStartsAndEndsACastSession)
+{
+    const auto run = runExample("cast", "phone");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto& trace = run.trace;
+    // docs/running.md: the launch's sign-in status check finds nobody signed in.
+    const long initial = find(trace, "notification", "kAuthInitialState");
+    const long identified = find(trace, "notification", "kAuthIsIdentified");
+    ASSERT_GE(initial, 0);
+    EXPECT_GT(identified, initial);
+    EXPECT_GT(find(trace, "notification", "kAuthLoggedOut"), identified);
+    const long started = findCall(trace, "cast", "sessionStarted");
+    const long ended = findCall(trace, "cast", "sessionEnded");
+    ASSERT_GE(started, 0);
+    ASSERT_GT(ended, started);
+    size_t casting = 0;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        if (trace[i].event != "cast")
+            continue;
+        const bool inside = static_cast<long>(i) > started && static_cast<long>(i) < ended;
+        EXPECT_EQ(trace[i].fields.value("casting", false), inside) << trace[i].fields.dump();
+        casting += inside;
+    }
+    EXPECT_GT(casting, 0u);
+    EXPECT_GE(find(trace, "log", "[CAST] Cast sesstion started"), 0);
+    EXPECT_GT(find(trace, "log", "[CAST] Cast sesstion ended"), find(trace, "log", "[CAST] Cast sesstion started"));
+    EXPECT_GE(find(trace, "log", "[CAST] CC MANAGER FUNCTION: "), 0);
+    EXPECT_GE(findCall(trace, "webAnalytics", "trackAction"), 0);
+}
+
+
+// docs/running.md: the live screen's schedule at 08:45 in the viewer's zone, the show page over it and
+// back, then the on-demand screen.
+TEST_F(ReadmeExampleRunTest, TheScheduleScriptTellsTodaysProgrammeAndOpensTheShowAndTheEpisodeOverTheLiveScreen)
+{
+    const char* zone = std::getenv("TZ");
+    const std::string savedZone = zone ? zone : "";
+    setenv("TZ", "America/New_York", 1);
+    qmlocal::LocalServicesOptions options;
+    options.tvProviderSignedIn = "Harbourline";
+    options.timeOfDay = 8 * 60 + 45;
+    const auto run = runExample("schedule", "phone", options);
+    if (zone)
+        setenv("TZ", savedZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto& trace = run.trace;
+    // docs/running.md: the launch's sign-in status check, for a viewer signed in at the provider.
+    const long initial = find(trace, "notification", "kAuthInitialState");
+    const long signedIn = find(trace, "notification", "kAuthIsAuthenticatedNotification");
+    ASSERT_GE(initial, 0);
+    EXPECT_GT(signedIn, find(trace, "http", "/tvprovider/authn", initial));
+    std::string texts;
+    for (const auto& text : visibleTexts(qmtest::dataDirectory() / folderOf("schedule", "phone") / "shots" / "live.json"))
+        texts += text + "|";
+    for (const char* text : { "WATCHING NOW|Copper & Thistle The Wedding Order|UP NEXT AT 9:00AM|" })
+        EXPECT_NE(texts.find(text), std::string::npos) << text << " in " << texts;
+    const size_t upNext = texts.find("UP NEXT");
+    EXPECT_EQ(upNext, texts.find("UP NEXT AT 9:00AM|")) << texts;
+    const long shown = find(trace, "present", R"("controller":"CRVNShowViewController")");
+    const long closed = find(trace, "dismiss", R"("controller":"CRVNShowViewController")");
+    ASSERT_GE(shown, 0);
+    ASSERT_GT(closed, shown);
+    EXPECT_EQ(trace[shown].fields["presenter"], "CRVNLivePlayerViewController");
+    EXPECT_GT(find(trace, "http", "/channels/json/", closed), closed);
+    const long onDemand = find(trace, "present", R"("controller":"CRVNVideoOnDemandPlayerViewController")", closed);
+    ASSERT_GT(onDemand, closed);
+    EXPECT_EQ(trace[onDemand].fields["presenter"], "CRVNLivePlayerViewController");
+}
+
+// docs/running.md: over a cellular network with Wi-Fi only streaming kept, the player asks first; its
+// "Yes" opens the preferences, and back from them the video starts without a second question.
+TEST_F(ReadmeExampleRunTest, TheWifiScriptAsksBeforeStreamingOverCellularAndPlaysOnceAllowed)
+{
+    const auto preferences = qmtest::dataDirectory() / folderOf("wifi", "phone") / "data" / "Preferences";
+    std::filesystem::remove_all(preferences.parent_path());
+    std::filesystem::create_directories(preferences);
+    std::ofstream(preferences / "standard.json") << R"({"format": "QuillmereUserDefaults", "version": 1, "values": {"PREFERENCE_QUALITY_STREAM_CELLULAR": 4}})";
+    const auto run = runExample("wifi", "phone");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto& trace = run.trace;
+    size_t alerts = 0;
+    for (const auto& line : trace)
+        alerts += line.event == "alert";
+    EXPECT_EQ(alerts, 1u);
+    const long answered = find(trace, "alert-dismissed", "Yes");
+    ASSERT_GE(answered, 0);
+    const long closed = find(trace, "dismiss", R"("controller":"NavigationController")", answered);
+    ASSERT_GT(closed, answered);
+    const long information = find(trace, "http", "/QZVT3001/-1/-1", closed);
+    EXPECT_GT(information, closed);
+    EXPECT_GT(find(trace, "http", "/geo/video/geolocation", closed), information);
+    EXPECT_TRUE(holds(videoEvents(run, "QZVT3001"), "intiate"));
+}
+
+
+// docs/running.md: the show page loads, sets its ad show value, asks for its sponsor strip's ad and its hero's poster.
+TEST_F(ReadmeExampleRunTest, TheShowScriptLoadsThePageSetsItsAdShowValueAndAsksForTheSponsorAndThePhonePoster)
+{
+    const auto run = runExample("show", "phone");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto& trace = run.trace;
+    // 0.7 s after the link opened the page, its content; then its tabs and its page view.
+    const long content = find(trace, "http", "/api/shows/lantern-bay\"");
+    ASSERT_GE(content, 0);
+    EXPECT_EQ(trace[content].t, 700);
+    EXPECT_LT(find(trace, "present", R"("controller":"CRVNShowViewController")"), content);
+    std::string texts;
+    for (const auto& text : visibleTexts(qmtest::dataDirectory() / folderOf("show", "phone") / "shots" / "show.json"))
+        texts += text + "|";
+    EXPECT_NE(texts.find("LATEST|EPISODES|EXTRAS|"), std::string::npos) << texts;
+    EXPECT_TRUE(heardInOrder(run, { { "page_view", R"("page_name":"crv:show:lantern-bay")" } }));
+    const long information = find(trace, "http", "/QZVT1001/-1/-1", content);
+    ASSERT_GT(information, content);
+    const long reset = find(trace, "notification", "kFreeWheelCShowUnavailable", content);
+    EXPECT_GT(reset, content);
+    EXPECT_GT(find(trace, "notification", "kFreeWheelCShowAvailable", information), reset);
+    const long section = find(trace, "sdk", R"("id":"watchapp_iphone_QMS100")", content);
+    ASSERT_GT(section, content);
+    EXPECT_EQ(trace[section].fields["call"], "setSiteSection");
+    EXPECT_GT(find(trace, "sdk", R"("call":"submitRequest")", section), section);
+    EXPECT_NE(snapshotNamed(run, "show-sponsor"), nullptr);
+    const long poster = find(trace, "http", "shows/lantern-bay/poster-phone");
+    ASSERT_GE(poster, 0);
+    EXPECT_NE(trace[poster].fields.value("url", "").find("resize=750px"), std::string::npos);
+}
+
+// docs/running.md: a video opened by a link shows its player screen, after asking for the video's
+// information; turned, the interface follows the device.
+TEST_F(ReadmeExampleRunTest, ThePlayerScriptShowsThePlayerScreenAndTurnsWithTheDevice)
+{
+    const auto run = runExample("player", "phone");
+    ASSERT_FALSE(HasFatalFailure());
+    const auto& trace = run.trace;
+    const long information = find(trace, "http", "/QZVT1001/-1/-1");
+    const long shown = find(trace, "present", R"("controller":"CRVNVideoOnDemandPlayerViewController")");
+    ASSERT_GE(information, 0);
+    EXPECT_GT(shown, information);
+    EXPECT_GT(find(trace, "notification", "kFreeWheelCShowAvailable", information), information);
+    const long turned = find(trace, "orientation", R"("device":"landscape-left")", shown);
+    ASSERT_GT(turned, shown);
+    EXPECT_EQ(trace[turned].fields["interface"], "landscape-right");
+    EXPECT_GT(find(trace, "snapshot", R"("name":"turned")", turned), turned);
+}
+
+// docs/running.md: on a tablet the picker grid's own cell picks the provider.
+TEST_F(ReadmeExampleRunTest, TheTabletSignInScriptPicksTheProviderFromTheGrid)
+{
+    const auto run = runExample("signin-tablet", "tablet");
+    ASSERT_FALSE(HasFatalFailure());
+    const long signedIn = find(run.trace, "notification", "kAuthIsAuthenticatedNotification");
+    ASSERT_GE(signedIn, 0);
+    EXPECT_GT(find(run.trace, "dismiss", R"("controller":"CRVNLoginViewController")", signedIn), signedIn);
+    EXPECT_TRUE(heardInOrder(run,
+        { { "page_view", "crv:mvpdpicker" }, { R"("click":{"element_type":"button","title":"Harbourline"})" }, { "login_attempt" }, { "login_success" } }));
 }
 
 } // namespace
