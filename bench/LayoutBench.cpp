@@ -99,6 +99,21 @@ void BM_RelayoutAfterOneChangedConstant(benchmark::State& state)
 }
 BENCHMARK(BM_RelayoutAfterOneChangedConstant)->Unit(benchmark::kMicrosecond);
 
+// The layout pass of a frame that changed nothing laid out (the next picture of a video, a step of a
+// fade): the views stand where the last solution put them, and nothing is read or written again.
+// Goal: under 5 us for the 300 views.
+void BM_LayoutPassWithNothingChanged(benchmark::State& state)
+{
+    fnd::testing::ManualRunLoop loop;
+    auto screen = build();
+    screen.root->layoutIfNeeded();
+    for (auto _ : state) {
+        screen.root->layoutIfNeeded();
+        benchmark::DoNotOptimize(screen.root->subviews().back()->frame());
+    }
+}
+BENCHMARK(BM_LayoutPassWithNothingChanged)->Unit(benchmark::kMicrosecond);
+
 // The solver's part alone: the constant reaches the solver at once, and the solution is read back
 // into the variables, with no layout pass.
 void BM_SolverAloneForOneChangedConstant(benchmark::State& state)

@@ -2,12 +2,14 @@
 // observers (goal under 20 us); the decode of the frame at the playhead when a snapshot draws its
 // layer (goal under 30 ms); the next frame of a playing video, decoded in order for the window
 // (goal under 4 ms, so that a 25 fps video leaves the 60 Hz window time to draw); and the sound
-// mixer writing its whole lead (0.5 s) for two playing players (goal under 200 us). The streams come from the local services, started in the process;
+// mixer writing its whole lead (0.5 s) for two playing players (goal under 200 us); and drawing a
+// playing video's picture into the window (below). The streams come from the local services, started in the process;
 // reads of segments run outside the timed part.
 #include "platform/av/AudioMixer.h"
 #include "platform/av/Player.h"
 #include "platform/av/PlayerLayer.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "platform/graphics/ImageContext.h"
 #include "tools/local_services/LocalServices.h"
 
 #include <benchmark/benchmark.h>
@@ -118,6 +120,47 @@ void BM_PlayingVideoNextFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlayingVideoNextFrame)->Unit(benchmark::kMillisecond);
+
+// Drawing the picture of a playing video into a window at 1.79 pixels a point, the layer as wide
+// as the stream's pictures (Arg 100), somewhat narrower (85) or wider (130), its edges on no whole
+// pixel: the picture is decoded at the size it lands on and drawn as a copy of its rows (goal under
+// 1 ms for the 960 x 540 pictures). Decoding the next picture runs outside the timed part.
+void BM_PlayingVideoFrameDrawn(benchmark::State& state)
+{
+    fnd::testing::ManualRunLoop loop;
+    auto player = readyPlayer(loop);
+    if (!player) {
+        state.SkipWithError("the stream could not be loaded");
+        return;
+    }
+    constexpr double kScale = 1.79;
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setPlayer(player);
+    auto own = layer->currentFrame();
+    if (!own) {
+        state.SkipWithError("no frame at the playhead");
+        return;
+    }
+    const double factor = static_cast<double>(state.range(0)) / 100;
+    const gfx::Size size { own->pixelWidth() * factor / kScale, own->pixelHeight() * factor / kScale };
+    layer->setFrame({ 0, 0, size.width, size.height });
+    gfx::ImageContext target({ size.width + 1, size.height + 1 }, true, kScale);
+    target.context().translateCTM(0.3, 0.3);
+    player->play();
+    for (auto _ : state) {
+        state.PauseTiming();
+        loop.runFor(0.04); // one frame of the 25 fps stream
+        loop.runUntilIdle();
+        if (!layer->currentFrame()) {
+            state.SkipWithError("no frame at the playhead");
+            return;
+        }
+        state.ResumeTiming();
+        layer->drawContents(target.context());
+    }
+    state.counters["picture_width"] = static_cast<double>(layer->currentFrame()->pixelWidth());
+}
+BENCHMARK(BM_PlayingVideoFrameDrawn)->Arg(100)->Arg(85)->Arg(130)->Unit(benchmark::kMicrosecond);
 
 // An output that plays what it is given out at once, so that every fill writes the whole lead.
 class DrainedOutput : public ui::AudioOutput {

@@ -164,9 +164,13 @@ std::optional<std::pair<int, int>> PlayerLayer::decodedSize() const
     const gfx::Rect rect = videoRectForSize(m_sourceSize);
     const int width = static_cast<int>(std::lround(rect.width() * m_drawnScale->first));
     const int height = static_cast<int>(std::lround(rect.height() * m_drawnScale->second));
-    if (width < 1 || height < 1 || width > m_sourceSize.width || height > m_sourceSize.height)
+    if (width < 1 || height < 1 || (width == m_sourceSize.width && height == m_sourceSize.height))
         return std::nullopt;
-    if (width >= m_sourceSize.width * kShrinkDecodedBelow && height >= m_sourceSize.height * kShrinkDecodedBelow)
+    // Enlarged much, or to many pixels, a picture is scaled as it is drawn: the worker's pictures
+    // held ahead stay within a few of the display's size.
+    if ((width > m_sourceSize.width || height > m_sourceSize.height)
+        && (width > m_sourceSize.width * kEnlargeDecodedUpTo || height > m_sourceSize.height * kEnlargeDecodedUpTo
+            || static_cast<int64_t>(width) * height > kMostDecodedPixels))
         return std::nullopt;
     return std::make_pair(width, height);
 }

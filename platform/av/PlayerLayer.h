@@ -73,9 +73,10 @@ public:
     void setVideoGravity(std::string_view gravity);
 
     // The frame at the playhead, decoded now (or the one kept); nothing when there is none. When
-    // the layer was last drawn much smaller than the stream's pictures, they are decoded at the size
-    // they were drawn at (the scaling done with the colour conversion, once a picture, rather than
-    // by a filter over all the picture's pixels as it is drawn).
+    // the layer was last drawn at another size than the stream's pictures, they are decoded at the
+    // size they were drawn at (the scaling done with the colour conversion, once a picture, on the
+    // worker, rather than by a filter over all the picture's pixels as it is drawn): drawing one is
+    // then a copy of its rows.
     gfx::ImagePtr currentFrame() const;
     // Where the frame of that size goes in the bounds, by the gravity.
     gfx::Rect videoRectForSize(gfx::Size frameSize) const;
@@ -100,9 +101,10 @@ public:
 private:
     // In a window that is shown, with this layer and every view above it not hidden.
     bool isOnScreen() const;
-    // Pictures shown smaller than this part of their size (in either direction) are decoded at the
-    // size they are drawn at.
-    static constexpr double kShrinkDecodedBelow = 0.75;
+    // Pictures drawn at another size than their own are decoded at the size they are drawn at,
+    // unless enlarged more than this, or to more pixels than these.
+    static constexpr double kEnlargeDecodedUpTo = 2;
+    static constexpr int64_t kMostDecodedPixels = 2560 * 1600;
     // The size in pixels to decode the pictures at: nothing for the stream's own size.
     std::optional<std::pair<int, int>> decodedSize() const;
     // Starts decoding at the key frame at or before the playhead, the pictures at `size`; false

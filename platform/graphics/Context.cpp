@@ -681,9 +681,13 @@ std::optional<Size> imageSizeOnPixels(const Context& context, InterpolationQuali
     if (widthY != 0 || heightX != 0 || !(widthX > 0) || !(heightY > 0)) // turned, sheared or flipped
         return std::nullopt;
     // A picture shown for a moment is scaled where it is drawn, as it is drawn, unless much smaller
-    // than its pixels: cairo's box filter over all of them on every draw costs more than a copy.
+    // than its pixels (cairo's box filter over all of them on every draw costs more than a copy), or
+    // made at the size it lands on (a video's picture converted to it): its own pixels, a copy of
+    // its rows, cost a fraction of a filter run over them at a fraction of a pixel from there.
     constexpr double kShrinkDrawnDirectly = 0.75; // cairo's box filter starts below this
-    if (copy == ScaledCopy::NotKept && widthX >= image.pixelWidth() * kShrinkDrawnDirectly && heightY >= image.pixelHeight() * kShrinkDrawnDirectly)
+    const bool ownSize = std::lround(widthX) == image.pixelWidth() && std::lround(heightY) == image.pixelHeight();
+    if (copy == ScaledCopy::NotKept && !ownSize && widthX >= image.pixelWidth() * kShrinkDrawnDirectly
+        && heightY >= image.pixelHeight() * kShrinkDrawnDirectly)
         return std::nullopt;
     return Size { widthX, heightY };
 }

@@ -211,6 +211,10 @@ void LayoutEngine::update()
     // A frame-laid-out view may move when its superview's size changes (autoresizing): follow it
     // once more then.
     for (int round = 0; round < 2; ++round) {
+        // A view queued, or one laid out by constraints that has been moved by hand since, may stand
+        // off where the solution puts it.
+        const bool queued = !m_framesChanged.views.empty() || !m_intrinsicChanged.views.empty();
+        const bool read = m_syncedGeneration != s_treeGeneration || m_root.expired();
         if (m_syncedGeneration == s_treeGeneration && !m_framesChanged.views.empty())
             updateChangedFrames();
         if (m_syncedGeneration == s_treeGeneration && !m_intrinsicChanged.views.empty())
@@ -223,9 +227,21 @@ void LayoutEngine::update()
                 return;
             m_syncedGeneration = s_treeGeneration;
         }
+        // The same solution as the one applied last, with no view moved since: every view stands
+        // where it puts it (a frame of a video or an animation lays nothing out again).
+        const double scale = pixelScale();
+        if (!queued && !read && m_solver.changeCount() == m_appliedChanges && scale == m_appliedScale
+            && s_constrainedFrameChanges == m_appliedConstrainedChanges) {
+            applyContentSizes([scale](double value) { return std::round(value * scale) / scale; });
+            return;
+        }
         m_solver.updateVariables();
         const uint64_t before = s_treeGeneration, framesBefore = s_frameChanges;
         apply();
+        ++m_solutionsApplied;
+        m_appliedChanges = m_solver.changeCount();
+        m_appliedScale = scale;
+        m_appliedConstrainedChanges = s_constrainedFrameChanges;
         if (s_treeGeneration == before && s_frameChanges == framesBefore)
             return; // no frame-laid-out view was moved
         bool moved = false;
@@ -723,11 +739,15 @@ bool LayoutEngine::sync()
     return true;
 }
 
+double LayoutEngine::pixelScale()
+{
+    const double scale = Screen::mainScreen().scale();
+    return scale > 0 ? scale : 1;
+}
+
 void LayoutEngine::apply()
 {
-    double scale = Screen::mainScreen().scale();
-    if (scale <= 0)
-        scale = 1;
+    const double scale = pixelScale();
     auto pixel = [scale](double value) { return std::round(value * scale) / scale; };
     for (const ViewEntry* pointer : m_order) {
         const auto& entry = *pointer;

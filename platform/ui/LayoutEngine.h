@@ -67,6 +67,9 @@ public:
     // next update changes that view's frame constraints alone (a view following a scroll on every
     // frame costs a few pivots, not a reading of the whole tree).
     static void frameWillChange(View& view);
+    // A view laid out by constraints is about to be moved or sized by other code than layout: the
+    // next update writes the solution into the frames again.
+    static void constrainedFrameWillChange() { ++s_constrainedFrameChanges; }
 
     explicit LayoutEngine(const std::shared_ptr<View>& root);
     ~LayoutEngine();
@@ -81,6 +84,8 @@ public:
     size_t installedConstraintCount() const { return m_installed.size(); }
     // How many times an update has read the whole tree (the costly part of one).
     size_t treeReadCount() const { return m_treeReads; }
+    // How many times an update has written the solution into the views' frames.
+    size_t solutionsApplied() const { return m_solutionsApplied; }
     LayoutSolver& solver() { return m_solver; }
 
     // From LayoutConstraint: an installed constraint's constant or priority changed.
@@ -129,6 +134,8 @@ private:
 
     bool sync();
     void apply();
+    // The pixels a point that frames are rounded to.
+    static double pixelScale();
     ViewEntry& entryFor(View& view);
     void installFrameConstraints(ViewEntry& entry, View& view);
     void removeFrameConstraints(ViewEntry& entry);
@@ -172,6 +179,7 @@ private:
 
     static inline uint64_t s_treeGeneration = 1;
     static inline uint64_t s_frameChanges = 0; // frameWillChange calls so far
+    static inline uint64_t s_constrainedFrameChanges = 0; // constrainedFrameWillChange calls so far
 
     // Set while the engine measures a fitting size: the root's width, and the subtree left out.
     struct Fitting {
@@ -183,6 +191,10 @@ private:
     std::weak_ptr<View> m_root;
     uint64_t m_syncedGeneration = 0; // s_treeGeneration when sync() last read the tree
     size_t m_treeReads = 0;
+    size_t m_solutionsApplied = 0;
+    uint64_t m_appliedChanges = UINT64_MAX; // the solver's change count when its solution was last applied
+    double m_appliedScale = 0; // and the pixels a point it was rounded to
+    uint64_t m_appliedConstrainedChanges = 0; // and s_constrainedFrameChanges after it was
     LayoutSolver m_solver;
     std::unordered_map<const View*, ViewEntry> m_views;
     std::unordered_map<const LayoutConstraint*, Installed> m_installed;

@@ -222,6 +222,7 @@ LayoutSolver::~LayoutSolver() = default;
 
 void LayoutSolver::reset()
 {
+    ++m_changes;
     m_rows.clear();
     m_rowOf.clear();
     m_rowsHolding.clear();
@@ -259,6 +260,7 @@ void LayoutSolver::logUnsatisfiable(const Constraint& constraint) const
 
 LayoutSolver::AddResult LayoutSolver::addConstraint(const Constraint& constraint)
 {
+    ++m_changes;
     if (constraint.isNull())
         throw std::invalid_argument("LayoutSolver::addConstraint: null constraint");
     if (hasConstraint(constraint))
@@ -566,6 +568,7 @@ void LayoutSolver::removeMarkerEffects(Symbol marker, double strength)
 
 bool LayoutSolver::removeConstraint(const Constraint& constraint)
 {
+    ++m_changes;
     if (constraint.isNull())
         return false;
     auto found = m_constraints.find(constraint.identity());
@@ -630,6 +633,7 @@ bool LayoutSolver::shiftMarkerConsistent(const Tag& tag, double delta)
 
 bool LayoutSolver::setConstant(const Constraint& constraint, double constant)
 {
+    ++m_changes;
     std::vector<Constraint> none;
     return setConstantBreaking(constraint, constant, {}, none);
 }
@@ -637,6 +641,7 @@ bool LayoutSolver::setConstant(const Constraint& constraint, double constant)
 bool LayoutSolver::setConstantBreaking(const Constraint& constraint, double constant, const Breakable& breakable,
     std::vector<Constraint>& broken)
 {
+    ++m_changes;
     if (constraint.isNull())
         return false;
     while (true) {
@@ -672,6 +677,7 @@ bool LayoutSolver::setConstantBreaking(const Constraint& constraint, double cons
 LayoutSolver::AddResult LayoutSolver::addConstraintBreaking(const Constraint& constraint, const Breakable& breakable,
     std::vector<Constraint>& broken)
 {
+    ++m_changes;
     const bool logs = std::exchange(m_logsConflicts, false);
     AddResult result = addConstraint(constraint);
     m_logsConflicts = logs;
@@ -734,6 +740,7 @@ double LayoutSolver::currentValue(const Expression& expression) const
 
 void LayoutSolver::addEditVariable(const Variable& variable, double strength)
 {
+    ++m_changes;
     if (hasEditVariable(variable))
         return;
     // An edit variable is a wish, never a requirement.
@@ -744,6 +751,7 @@ void LayoutSolver::addEditVariable(const Variable& variable, double strength)
 
 void LayoutSolver::removeEditVariable(const Variable& variable)
 {
+    ++m_changes;
     auto it = m_edits.find(variable.identity());
     if (it == m_edits.end())
         return;
@@ -758,6 +766,7 @@ bool LayoutSolver::hasEditVariable(const Variable& variable) const
 
 void LayoutSolver::suggestValue(const Variable& variable, double value)
 {
+    ++m_changes;
     auto it = m_edits.find(variable.identity());
     if (it == m_edits.end())
         throw std::logic_error("LayoutSolver::suggestValue: " + variable.name() + " is not an edit variable");

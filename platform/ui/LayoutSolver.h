@@ -145,6 +145,9 @@ public:
 
     // Writes the current solution into every variable that takes part in a constraint.
     void updateVariables();
+    // Counts the changes to the system (its constraints, their constants, the edit variables and
+    // the values suggested for them): while it stays the same, so does the solution.
+    uint64_t changeCount() const { return m_changes; }
 
     // Drops every constraint and edit variable.
     void reset();
@@ -244,6 +247,7 @@ private:
     std::unordered_map<const void*, std::pair<Constraint, Tag>> m_constraints;
     std::unordered_map<const void*, std::pair<Variable, Symbol>> m_variables;
     std::vector<std::pair<Variable, Symbol>> m_variableList; // the same, in a row for updateVariables()
+    uint64_t m_changes = 0;
     std::unordered_map<const void*, EditInfo> m_edits;
     std::vector<Symbol> m_infeasibleRows;
     std::vector<Symbol> m_conflict; // the symbols of the row that showed the last contradiction

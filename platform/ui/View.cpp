@@ -48,6 +48,8 @@ void View::frameWillChange()
     // Layout reads the frames of frame-laid-out views and of roots; it sets the others itself.
     if (m_translatesAutoresizingMask || !m_superview)
         LayoutEngine::frameWillChange(*this);
+    else
+        LayoutEngine::constrainedFrameWillChange();
 }
 
 void View::setFrame(const gfx::Rect& frame)

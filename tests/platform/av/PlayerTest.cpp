@@ -501,9 +501,10 @@ TEST_F(PlayerTest, TheLayerShowsTheFrameAtThePlayheadWhenRendered)
     EXPECT_NE(at3->pixelAt(80, 60), gfx::Color::black());
 }
 
-// Drawn much smaller than the stream's pictures, the layer has them decoded at the size they land
-// on, in the same place and looking the same; drawn at their size, they keep it.
-TEST_F(PlayerTest, ALayerDrawnSmallGetsItsPicturesDecodedAtTheDrawnSize)
+// Drawn at another size than the stream's pictures (much smaller, a little smaller, or larger), the
+// layer has them decoded at the size they land on, in the same place and looking the same; drawn at
+// their size, they keep it.
+TEST_F(PlayerTest, ALayerDrawnAtAnotherSizeGetsItsPicturesDecodedAtTheDrawnSize)
 {
     auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
     player->seekToTime(Time::make(3, 1));
@@ -523,24 +524,28 @@ TEST_F(PlayerTest, ALayerDrawnSmallGetsItsPicturesDecodedAtTheDrawnSize)
         auto drawn = ui::ViewRenderer::imageOfView(*view, 2);
         return std::pair { layer, drawn };
     };
-    auto [small, smallDrawn] = layerDrawnAt(width / 4.0); // half the pixels across at scale 2
-    ASSERT_TRUE(small->currentFrame());
-    EXPECT_EQ(small->currentFrame()->pixelWidth(), width / 2);
-    EXPECT_EQ(small->currentFrame()->pixelHeight(), height / 2);
-    // The same picture as the one of the stream's size drawn shrunk.
-    gfx::ImageContext reference({ width / 4.0, height / 4.0 }, true, 2);
-    reference.context().drawImage(*own, { 0, 0, width / 4.0, height / 4.0 });
-    auto expected = reference.takeImage();
-    double difference = 0;
-    int samples = 0;
-    for (int y = 2; y < smallDrawn->pixelHeight() - 2; y += 3) {
-        for (int x = 2; x < smallDrawn->pixelWidth() - 2; x += 3) {
-            const gfx::Color a = smallDrawn->pixelAt(x, y), b = expected->pixelAt(x, y);
-            difference += std::fabs(a.red - b.red) + std::fabs(a.green - b.green) + std::fabs(a.blue - b.blue);
-            ++samples;
+    for (const double factor : { 0.5, 0.9, 1.3 }) {
+        SCOPED_TRACE(factor);
+        const double pointWidth = width * factor / 2, pointHeight = pointWidth * height / width;
+        auto [layer, drawn] = layerDrawnAt(pointWidth); // at scale 2
+        ASSERT_TRUE(layer->currentFrame());
+        EXPECT_EQ(layer->currentFrame()->pixelWidth(), std::lround(pointWidth * 2));
+        EXPECT_EQ(layer->currentFrame()->pixelHeight(), std::lround(pointHeight * 2));
+        // The same picture as the one of the stream's size drawn scaled.
+        gfx::ImageContext reference({ pointWidth, pointHeight }, true, 2);
+        reference.context().drawImage(*own, { 0, 0, pointWidth, pointHeight });
+        auto expected = reference.takeImage();
+        double difference = 0;
+        int samples = 0;
+        for (int y = 2; y < drawn->pixelHeight() - 2; y += 3) {
+            for (int x = 2; x < drawn->pixelWidth() - 2; x += 3) {
+                const gfx::Color a = drawn->pixelAt(x, y), b = expected->pixelAt(x, y);
+                difference += std::fabs(a.red - b.red) + std::fabs(a.green - b.green) + std::fabs(a.blue - b.blue);
+                ++samples;
+            }
         }
+        EXPECT_LT(difference / (3 * samples), 0.04);
     }
-    EXPECT_LT(difference / (3 * samples), 0.04);
 
     auto [whole, wholeDrawn] = layerDrawnAt(width / 2.0); // the stream's pixels at scale 2
     ASSERT_TRUE(whole->currentFrame());

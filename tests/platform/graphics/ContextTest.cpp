@@ -409,7 +409,8 @@ std::vector<uint32_t> drawnByCairo(const gfx::Image& picture, int left, int top,
 // enlarged one is scaled onto its whole pixels as it is drawn, keeping no copy larger than itself.
 // Drawn at high quality, a picture is scaled once through the best filter whatever its size, and
 // that copy kept. A picture shown for a moment (NotKept) near its size or enlarged keeps nothing
-// and is drawn where it is.
+// and is drawn where it is, unless it lands at its own size: then it is copied onto whole pixels
+// as a kept one is (a video's picture converted to the size it is drawn at).
 TEST(ContextTest, PicturesLandOnWholePixelsScaledOnceForTheSizeTheyAreDrawnAt)
 {
     constexpr double kScale = 1.79;
@@ -466,11 +467,16 @@ TEST(ContextTest, PicturesLandOnWholePixelsScaledOnceForTheSizeTheyAreDrawnAt)
 
         if (c.factor < 0.75 || c.high)
             continue;
-        // Shown for a moment, a picture near its size or enlarged is scaled where it is drawn.
         auto once = ramps(160, 100);
         Target target(kScale);
         target.context->setAlpha(c.alpha);
         target.context->drawImage(*once, rect, gfx::ScaledCopy::NotKept);
+        EXPECT_TRUE(once->scaledSizes().empty());
+        if (c.factor == 1.0) {
+            expectSamePicture(target.pixels(), expected);
+            continue;
+        }
+        // Shown for a moment, a picture near its size or enlarged is scaled where it is drawn.
         Target direct(kScale);
         cairo_translate(direct.cr, rect.x(), rect.y());
         cairo_scale(direct.cr, rect.width() / 160, rect.height() / 100);
@@ -481,7 +487,6 @@ TEST(ContextTest, PicturesLandOnWholePixelsScaledOnceForTheSizeTheyAreDrawnAt)
         cairo_clip(direct.cr);
         cairo_paint_with_alpha(direct.cr, c.alpha);
         expectSamePicture(target.pixels(), direct.pixels());
-        EXPECT_TRUE(once->scaledSizes().empty());
     }
 }
 

@@ -419,6 +419,44 @@ TEST_F(LayoutConstraintTest, AFrameLaidOutViewThatMovesChangesItsOwnConstraintsA
     EXPECT_EQ(engine->treeReadCount(), reads + 1);
 }
 
+TEST_F(LayoutConstraintTest, ALayoutPassWithNothingChangedWritesNoFramesYetEachChangeIsLaidOut)
+{
+    // Every frame of a video or an animation lays the window out with nothing changed: the views
+    // stay where the solution put them, which is not written into them again. A constrained view
+    // moved by hand goes back, a changed constant moves it, and a new pixel scale rounds it anew.
+    const double scale = ui::Screen::mainScreen().scale();
+    ui::Screen::mainScreen().setScale(2);
+    auto root = makeRoot(375, 667);
+    auto box = addChild(root);
+    auto left = make(box, A::Left, EQ, root, A::Left, 1, 10.3);
+    root->addConstraint(left);
+    root->addConstraint(make(box, A::Top, EQ, root, A::Top, 1, 20));
+    root->addConstraint(make(box, A::Width, EQ, nullptr, A::NotAnAttribute, 0, 100));
+    root->addConstraint(make(box, A::Height, EQ, nullptr, A::NotAnAttribute, 0, 50));
+    root->layoutIfNeeded();
+    auto engine = ui::LayoutEngine::engineForView(*root);
+    const size_t applied = engine->solutionsApplied();
+    EXPECT_EQ(box->frame(), (gfx::Rect { 10.5, 20, 100, 50 }));
+    for (int frame = 0; frame < 3; ++frame) {
+        box->setNeedsDisplay();
+        root->layoutIfNeeded();
+    }
+    EXPECT_EQ(engine->solutionsApplied(), applied);
+    EXPECT_EQ(box->frame(), (gfx::Rect { 10.5, 20, 100, 50 }));
+
+    box->setFrame({ 0, 0, 30, 30 });
+    root->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), (gfx::Rect { 10.5, 20, 100, 50 }));
+    left->setConstant(15);
+    root->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), (gfx::Rect { 15, 20, 100, 50 }));
+    left->setConstant(10.3);
+    ui::Screen::mainScreen().setScale(4);
+    root->layoutIfNeeded();
+    EXPECT_EQ(box->frame(), (gfx::Rect { 10.25, 20, 100, 50 }));
+    ui::Screen::mainScreen().setScale(scale);
+}
+
 TEST_F(LayoutConstraintTest, ContentPinnedToAScrollViewsEdgesSizesTheScrollableArea)
 {
     auto root = makeRoot(375, 667);
