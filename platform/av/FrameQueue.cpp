@@ -57,7 +57,7 @@ bool FrameQueue::hasRoom() const
 size_t FrameQueue::framesDueBy(double time) const
 {
     for (size_t i = m_frames.size(); i > 0; --i) {
-        if (m_frames[i - 1].time <= time + kHalfTick)
+        if (dueBy(m_frames[i - 1].time, time))
             return i;
     }
     return 0;
@@ -122,7 +122,7 @@ FrameQueue::Taken FrameQueue::take(double time, std::chrono::milliseconds wait)
         std::unique_lock lock(m_mutex);
         m_playhead = time;
         dropPassedPictures();
-        auto known = [&] { return m_ended || (!m_frames.empty() && m_frames.back().time > time + kHalfTick); };
+        auto known = [&] { return m_ended || (!m_frames.empty() && !dueBy(m_frames.back().time, time)); };
         if (wait > std::chrono::milliseconds::zero()) {
             m_changed.notify_all();
             if (wait == kWaitAsLongAsItTakes)

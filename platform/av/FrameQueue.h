@@ -52,6 +52,10 @@ public:
 
     // Half a tick of the stream clock: a time read from a frame finds that frame.
     static constexpr double kHalfTick = 0.5 / 90000;
+    // Whether a frame starting at `frameTime` is due at `time` (both seconds on the stream's clock):
+    // the one rule for the frames taken and for when the picture shown changes, so that a playhead
+    // landing on a frame's time (a sum of durations a rounding apart) finds that frame either way.
+    static bool dueBy(double frameTime, double time) { return frameTime <= time + kHalfTick; }
     // A wait that ends only when the frame is known.
     static constexpr std::chrono::milliseconds kWaitAsLongAsItTakes = std::chrono::milliseconds::max();
 

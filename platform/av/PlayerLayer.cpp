@@ -241,14 +241,15 @@ bool PlayerLayer::showsAnotherPicture() const
     if (m_player->closedCaptionDisplayEnabled() != m_captionsDrawn)
         return true;
     const double t = picture->streamTime;
-    if (t + kHalfTick < m_frame.time)
+    if (!FrameQueue::dueBy(m_frame.time, t))
         return true; // back before the frame shown
     // By the frame's own duration (the worker may not have made the next one yet), else by the next
-    // frame made.
+    // frame made; due as the queue has it, or a frame drawn whole would show a picture the frame
+    // drawn from the damage left out.
     if (m_frame.duration > 0)
-        return t >= m_frame.time + m_frame.duration;
+        return FrameQueue::dueBy(m_frame.time + m_frame.duration, t);
     if (auto next = m_queue->nextFrameTime())
-        return t + kHalfTick >= *next;
+        return FrameQueue::dueBy(*next, t);
     return false;
 }
 

@@ -5,6 +5,7 @@
 // the trace.
 #include "platform/av/AudioSession.h"
 #include "platform/av/FrameDecoder.h"
+#include "platform/av/FrameQueue.h"
 #include "platform/av/NowPlayingInfoCenter.h"
 #include "platform/av/Player.h"
 #include "platform/av/PlayerLayer.h"
@@ -16,6 +17,7 @@
 #include "platform/sdk/VideoMeasurementClient.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Damage.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenDisplay.h"
 #include "platform/ui/View.h"
@@ -1000,6 +1002,60 @@ TEST_F(PlayerTest, InTheWindowALayerUnderAnOpaqueScreenMakesNoFramesWhileItsPlay
     EXPECT_TRUE(layer->isAnimating());
     EXPECT_NEAR(static_cast<double>(display->framesDrawn() - uncovered), 50, 3);
     player->removeTimeObserver(token);
+    player->pause();
+}
+
+// Playing in a window, with the clock stepped to a microsecond before the next picture's time (within
+// half a tick of the stream's clock: where a display's clock, rounded to nanoseconds, lands) and then
+// between pictures: before each frame the layer marks itself for drawing exactly when the screen
+// drawn whole shows another picture, and at the picture's time that is the picture due, so a frame
+// drawn from the damage shows what the screen drawn whole shows.
+TEST_F(PlayerTest, APlayingLayerMarksItselfForEachPictureTheScreenDrawnWholeShows)
+{
+    // The damage is tracked as a display tracks it.
+    struct Tracking {
+        Tracking() { ui::Damage::setTracking(true); }
+        ~Tracking() { ui::Damage::setTracking(false); }
+    } tracking;
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a", 1500000);
+    auto window = ui::Window::create({ 0, 0, 320, 180 });
+    auto layer = std::make_shared<av::PlayerLayer>();
+    layer->setFrame({ 0, 0, 320, 180 });
+    layer->setPlayer(player);
+    window->layer().addSublayer(layer);
+    window->makeKeyAndVisible();
+    player->play();
+    ASSERT_TRUE(loop.runUntilIdle());
+    ui::ViewRenderer::imageOfView(*window, 1);
+    gfx::ImagePtr shown = layer->currentFrame();
+    // The time of the first picture after the playhead, from the segment's own packets.
+    auto nextPictureIn = [&]() -> std::optional<double> {
+        const auto picture = player->pictureAtCurrentTime();
+        const av::StreamInfo* video = picture ? picture->segment->firstStream(av::MediaKind::Video) : nullptr;
+        std::optional<double> next;
+        for (const auto& packet : video ? picture->segment->packets() : std::vector<av::Packet>()) {
+            if (packet.streamIndex == video->index && packet.time > picture->streamTime + av::FrameQueue::kHalfTick)
+                next = std::min(packet.time, next.value_or(packet.time));
+        }
+        return next ? std::optional(*next - picture->streamTime) : std::nullopt;
+    };
+    for (int picture = 0; picture < 60; ++picture) {
+        SCOPED_TRACE(player->currentSeconds());
+        const auto ahead = nextPictureIn();
+        ASSERT_TRUE(ahead);
+        for (const double step : { *ahead - 1e-6, 0.02 }) {
+            advance(step);
+            ui::Damage::take();
+            layer->prepareFrame(loop.loop().now());
+            const bool marked = !ui::Damage::take().rects.empty();
+            ui::ViewRenderer::imageOfView(*window, 1);
+            const auto drawn = layer->currentFrame();
+            ASSERT_TRUE(drawn);
+            EXPECT_EQ(marked, drawn != shown) << "a microsecond before the picture: " << (step != 0.02);
+            EXPECT_EQ(drawn != shown, step != 0.02); // at the picture's time the picture is due
+            shown = drawn;
+        }
+    }
     player->pause();
 }
 
