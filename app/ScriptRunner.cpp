@@ -494,6 +494,12 @@ std::optional<std::string> ScriptRunner::writeSnapshot(const std::string& name)
         }
         image = canvas.takeImage();
     }
+    // Drawing the snapshot moved what shows a moment's content (a playing video's picture) on to
+    // the picture due now, which then counts as shown: the window's next frame is drawn whole, so
+    // that the display shows it too.
+    window->setNeedsDisplay();
+    for (const auto& shown : above)
+        shown->setNeedsDisplay();
     auto written = image->writePNGToFile(m_snapshots / file);
     if (!written.ok())
         return "cannot write " + (m_snapshots / file).string() + ": " + written.error().localizedDescription();

@@ -3021,12 +3021,15 @@ TEST(LocalRunTest, NewsCardsPageOnPromotionsOpenTheirLinksAndAMoviesPageListsIts
 
 // Flows run with every frame checked (--check-frames): each frame the display draws from the damage
 // (on SDL's dummy driver) shows what the screen drawn whole shows, or the run fails. A show page
-// opened by link, its table scrolled, then an episode's player opened over it and played: on both
-// devices, at the scale fitted to the dummy display and at 2.
+// opened by link, its table scrolled, then an episode's player opened over it and played through its
+// pre-roll into the episode, with a snapshot taken as it plays: on both devices, at the scale fitted
+// to the dummy display and at 2.
 TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
 {
     const std::string script = "open-url rivozodorovud://show/QMS100\nwait 2\nscroll show-table 1:4\nwait 0.5\nscroll show-table 3:2\nwait 0.5\n"
-                               "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for player 30 play\nwait 6\n";
+                               "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for sdk 60 slotEnded\nwait 2\n"
+                               // A snapshot taken as a new picture becomes due, and the frames after it.
+                               "snapshot playing\nwait 1\n";
     const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
         { "checked-phone", { "--device", "phone", "--window-scale", "2" } },
         { "checked-tablet", { "--device", "tablet" } },
