@@ -117,6 +117,13 @@ TEST(ReadmeExamplesTest, EveryExampleADocumentNamesIsShownInItAndCheckedHere)
     }
 }
 
+// The README's own examples run with every frame checked: each frame drawn from the damage (on SDL's
+// dummy display, at the device's fitted scale or at 2) shows what the screen drawn whole shows, or the run
+// ends with status 5 and the example fails.
+const std::vector<std::string> kCheckingEveryFrame { "--check-frames" };
+// The same at the screen's own scale 2, where snapshots keep the device's size.
+const std::vector<std::string> kCheckingEveryFrameAtScale2 { "--check-frames", "--window-scale", "2" };
+
 // The examples' runs, each a whole run of the application on the local services.
 class ReadmeExampleRunTest : public testing::Test {
 protected:
@@ -238,7 +245,7 @@ TEST_F(ReadmeExampleRunTest, TheHomeScriptReachesTheHomeScreenAndDrawsItOnPhoneA
 {
     for (const auto& [device, width, height] : { std::tuple { "phone", 750, 1334 }, std::tuple { "tablet", 2048, 1536 } }) {
         SCOPED_TRACE(device);
-        const auto run = runExample("home", device);
+        const auto run = runExample("home", device, {}, kCheckingEveryFrameAtScale2);
         ASSERT_FALSE(HasFatalFailure());
         const long feed = find(run.trace, "http", "/api/feeds/home-featured");
         const long home = find(run.trace, "present", R"("controller":"CRVNHomeViewController")");
@@ -256,7 +263,7 @@ TEST_F(ReadmeExampleRunTest, TheHomeScriptReachesTheHomeScreenAndDrawsItOnPhoneA
 
 TEST_F(ReadmeExampleRunTest, TheEpisodeScriptPlaysThePrerollThenTheEpisodeFromItsFirstVariant)
 {
-    const auto run = runExample("episode", "phone");
+    const auto run = runExample("episode", "phone", {}, kCheckingEveryFrame);
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
     const long slot = find(trace, "sdk", R"({"customId":"preroll-1"},"call":"playSlot")");
@@ -294,7 +301,7 @@ TEST_F(ReadmeExampleRunTest, TheEpisodeScriptPlaysThePrerollThenTheEpisodeFromIt
 
 TEST_F(ReadmeExampleRunTest, TheSignInScriptSignsInThroughTheProviderPageAndPlaysTheLiveStream)
 {
-    const auto run = runExample("signin", "phone");
+    const auto run = runExample("signin", "phone", {}, kCheckingEveryFrame);
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
     // docs/running.md, the live stream opened by a link: the channel, the location, then the sign-in
