@@ -3020,21 +3020,37 @@ TEST(LocalRunTest, NewsCardsPageOnPromotionsOpenTheirLinksAndAMoviesPageListsIts
 }
 
 // Flows run with every frame checked (--check-frames): each frame the display draws from the damage
-// (on SDL's dummy driver) shows what the screen drawn whole shows, or the run fails. A show page
+// (on SDL's dummy driver) shows what the screen drawn whole shows, or the run fails. The paused
+// episode under the "more episodes" grid, typing into the feedback form, and a show page
 // opened by link, its table scrolled, then an episode's player opened over it and played through its
 // pre-roll into the episode, with a snapshot taken as it plays: on both devices, at the scale fitted
 // to the dummy display and at 2.
 TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
 {
-    const std::string script = "open-url rivozodorovud://show/QMS100\nwait 2\nscroll show-table 1:4\nwait 0.5\nscroll show-table 3:2\nwait 0.5\n"
-                               "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for sdk 60 slotEnded\nwait 2\n"
-                               // A snapshot taken as a new picture becomes due, and the frames after it.
-                               "snapshot playing\nwait 1\n";
-    const std::vector<std::pair<std::string, std::vector<std::string>>> runs = {
-        { "checked-phone", { "--device", "phone", "--window-scale", "2" } },
-        { "checked-tablet", { "--device", "tablet" } },
+    const std::string showAndEpisode = "open-url rivozodorovud://show/QMS100\nwait 2\nscroll show-table 1:4\nwait 0.5\nscroll show-table 3:2\nwait 0.5\n"
+                                       "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for sdk 60 slotEnded\nwait 2\n"
+                                       // A snapshot taken as a new picture becomes due, and the frames after it.
+                                       "snapshot playing\nwait 1\n";
+    // The episode paused, then the "more episodes" grid over its small paused picture.
+    const std::string pausedUnderTheGrid = "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for sdk 60 slotEnded\nwait 3\ntap player-view\n"
+                                           "wait 0.5\ntap player-play-pause\nwait 1\ntap player-view\nwait 0.5\ntap player-explore\nwait 3\n";
+    // Text typed into the feedback form's field and text view.
+    const std::string typing = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\ntap home-menu\nwait 2\n"
+                               "tap menuFooterSettings\nwait 2\ntap \"Feedback\"\nwait 3\ntype feedback-email you@example.com\nwait 1\n"
+                               "tap \"Done\"\nwait 1\nswipe feedback-email up\nwait 1\ntype feedback-text It froze\nwait 1\n";
+    struct Run {
+        std::string name;
+        const std::string& script;
+        std::vector<std::string> device;
+        bool plays;
     };
-    for (const auto& [name, device] : runs) {
+    const Run runs[] = {
+        { "checked-phone", showAndEpisode, { "--device", "phone", "--window-scale", "2" }, true },
+        { "checked-tablet", showAndEpisode, { "--device", "tablet" }, true },
+        { "checked-grid-tablet", pausedUnderTheGrid, { "--device", "tablet" }, true },
+        { "checked-typing-phone", typing, { "--device", "phone" }, false },
+    };
+    for (const auto& [name, script, device, plays] : runs) {
         SCOPED_TRACE(name);
         LocalRun run;
         std::vector<std::string> arguments { "--check-frames" };
@@ -3043,7 +3059,8 @@ TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
         options.tvProviderSignedIn = "Harbourline";
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, std::move(options), arguments));
         EXPECT_EQ(find(run.trace, "frame-mismatch", ""), -1);
-        EXPECT_GE(find(run.trace, "player", "play"), 0);
+        if (plays)
+            EXPECT_GE(find(run.trace, "player", "play"), 0);
         EXPECT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
     }
 }
