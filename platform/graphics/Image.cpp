@@ -494,7 +494,8 @@ std::optional<fnd::Error> excessDataError(std::string_view data)
     std::vector<unsigned char> window(64 * 1024);
     std::uint64_t inflated = 0;
     bool excess = false, ended = false;
-    while (!excess && !ended && data.size() - at >= 8) {
+    // (A chunk's body may reach the data's end with no CRC after it: `at` then lies past the end.)
+    while (!excess && !ended && at + 8 <= data.size()) {
         const std::uint32_t length = bigEndianWord(bytes + at);
         const std::string_view type = data.substr(at + 4, 4);
         if (type == "IEND" || length > 0x7FFFFFFFu)

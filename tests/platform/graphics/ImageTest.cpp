@@ -476,6 +476,19 @@ TEST(ImageTest, PicturesOfMorePixelsThanTheBoundAreRefusedFromTheirHeader)
     EXPECT_FALSE(gfx::Image::decodingErrorOfData(handMadePNG(4096, 4096, black, 1, {}, PNG_COLOR_TYPE_GRAY)));
 }
 
+// Data that ends inside or right after a chunk's body (its CRC cut off) is read no further than its
+// end, whichever chunk it is.
+TEST(ImageTest, APNGCutOffAfterAChunksBodyIsReadNoFurtherThanItsEnd)
+{
+    const std::string png = makePNG(5, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8);
+    for (size_t cut = 8; cut < png.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        const std::string part = png.substr(0, cut);
+        EXPECT_TRUE(gfx::Image::decodingErrorOfData(part));
+        EXPECT_FALSE(gfx::Image::imageWithData(part).ok());
+    }
+}
+
 TEST(ImageTest, APNGWhoseRowsInflateBeyondItsHeaderIsRefused)
 {
     // 4 MiB of rows behind headers of 64 x 64 pixels: the data of a picture of the common kind, and
