@@ -105,9 +105,17 @@ std::optional<FrameCanvas::PixelRect> FrameCanvas::changedPart(const PixelRect& 
     return PixelRect { rect.x, rect.y + first, rect.width, last + 1 - first };
 }
 
+std::pair<int, int> FrameCanvas::wholePixels() const
+{
+    // A hair of tolerance: 375 points at 1.6 are 600 pixels, whatever the rounding of the product.
+    const int width = cairo_image_surface_get_width(m_surface), height = cairo_image_surface_get_height(m_surface);
+    return { std::clamp(static_cast<int>(std::floor(m_screen.maxX() * m_scale + 1e-6)), 0, width),
+        std::clamp(static_cast<int>(std::floor(m_screen.maxY() * m_scale + 1e-6)), 0, height) };
+}
+
 std::vector<FrameCanvas::PixelRect> FrameCanvas::pixelRects(const std::vector<gfx::Rect>& rects) const
 {
-    const int width = cairo_image_surface_get_width(m_surface), height = cairo_image_surface_get_height(m_surface);
+    const auto [width, height] = wholePixels();
     std::vector<PixelRect> pixels;
     for (const auto& rect : rects) {
         const int x0 = std::clamp(static_cast<int>(std::floor(rect.minX() * m_scale)), 0, width);
@@ -132,8 +140,7 @@ std::vector<gfx::Rect> FrameCanvas::render(const std::vector<std::shared_ptr<Win
         clipRects.push_back({ rect.x / m_scale, rect.y / m_scale, rect.width / m_scale, rect.height / m_scale });
     // Opaque: what no window covers is black, as on the device. Only the parts of the rectangles
     // drawn again that the first window does not paint with opaque colour are cleared: the phone's
-    // home is covered by the pictures of its hero's pages over the top and its rows below, and at a
-    // fitted scale only the last column of pixels, which the screen's edge cuts, shows black.
+    // home is covered by the pictures of its hero's pages over the top and its rows below.
     const auto first = std::find_if(windows.begin(), windows.end(), [](const auto& window) { return !window->isHidden(); });
     const std::vector<gfx::Rect> opaque = first == windows.end() ? std::vector<gfx::Rect> {} : ViewRenderer::opaqueParts(**first);
     bool black = false;
@@ -174,7 +181,7 @@ void FrameCanvas::move(const Damage::Scroll& scroll, std::vector<gfx::Rect>& rec
     if (dx == 0 && dy == 0)
         return; // on the same pixels as they were
     const gfx::Rect& area = scroll.area;
-    const int width = cairo_image_surface_get_width(m_surface), height = cairo_image_surface_get_height(m_surface);
+    const auto [width, height] = wholePixels();
     // The pixels wholly within the part of the screen, and those its edges cut.
     const int x0 = std::clamp(static_cast<int>(std::ceil(area.minX() * m_scale)), 0, width);
     const int y0 = std::clamp(static_cast<int>(std::ceil(area.minY() * m_scale)), 0, height);
@@ -239,6 +246,27 @@ void FrameCanvas::move(const Damage::Scroll& scroll, std::vector<gfx::Rect>& rec
     points(x1, y0, outerX1, y1);
 }
 
+void FrameCanvas::clearCutEdges(std::vector<PixelRect>& drawn)
+{
+    const int width = cairo_image_surface_get_width(m_surface), height = cairo_image_surface_get_height(m_surface);
+    const auto [wholeWidth, wholeHeight] = wholePixels();
+    std::vector<PixelRect> cut;
+    if (wholeWidth < width)
+        cut.push_back({ wholeWidth, 0, width - wholeWidth, height });
+    if (wholeHeight < height)
+        cut.push_back({ 0, wholeHeight, wholeWidth, height - wholeHeight });
+    if (cut.empty())
+        return;
+    cairo_t* cr = cairo_create(m_surface);
+    for (const auto& rect : cut)
+        cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(m_surface);
+    drawn.insert(drawn.end(), cut.begin(), cut.end());
+}
+
 std::vector<FrameCanvas::PixelRect> FrameCanvas::draw(const std::vector<std::shared_ptr<Window>>& windows, Damage::Frame damage, bool whole)
 {
     m_moved.clear();
@@ -273,6 +301,8 @@ std::vector<FrameCanvas::PixelRect> FrameCanvas::draw(const std::vector<std::sha
             cutBlurs = render(windows, drawn);
         }
     }
+    if (whole)
+        clearCutEdges(drawn);
     drawn.insert(drawn.end(), m_moved.begin(), m_moved.end());
     return drawn;
 }

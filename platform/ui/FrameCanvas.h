@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -61,7 +62,15 @@ public:
     std::optional<PixelRect> changedPart(const PixelRect& rect) const;
 
 private:
+    // The pixels wholly on the screen, from the top left: at a scale that puts the screen's edge on
+    // a fraction of a pixel, the last column and row are cut by it. Nothing is drawn there (they
+    // stay black, as beside a device's screen): a view just off the screen, as a bar slid below it,
+    // would show a sliver there that no change of the screen's own marks.
+    std::pair<int, int> wholePixels() const;
     std::vector<PixelRect> pixelRects(const std::vector<gfx::Rect>& rects) const;
+    // Paints black the column and row the screen's edge cuts (a frame drawn whole), and adds them
+    // to `drawn`.
+    void clearCutEdges(std::vector<PixelRect>& drawn);
     // Draws the windows within the rectangles; answers the blurs the clip cut through (in screen
     // points, with what they read around them).
     std::vector<gfx::Rect> render(const std::vector<std::shared_ptr<Window>>& windows, const std::vector<PixelRect>& rects);

@@ -1243,6 +1243,10 @@ void ViewRenderer::drawView(const View& view, gfx::Context& context)
     context.restoreGState();
 }
 
+namespace {
+constexpr double kClipRoundingReach = 2;
+} // namespace
+
 std::optional<gfx::Rect> ViewRenderer::screenExtent(const Layer& layer)
 {
     const Shown shown = shownValues(layer);
@@ -1273,7 +1277,10 @@ std::optional<gfx::Rect> ViewRenderer::screenExtent(const Layer& layer)
         if (parentShown.bounds.x() != 0 || parentShown.bounds.y() != 0)
             rect = rect.insetBy(-0.5, -0.5);
         if (parent->masksToBounds()) {
-            rect = rect.intersection(parentShown.bounds);
+            // The clip lands on whole pixels, its edges rounded to the nearest: what lies up to
+            // half a pixel past the bounds shows (2 points are half a pixel at the smallest scale
+            // a window takes, 0.25).
+            rect = rect.intersection(parentShown.bounds.insetBy(-kClipRoundingReach, -kClipRoundingReach));
             if (rect.isEmpty())
                 return gfx::Rect {};
         }

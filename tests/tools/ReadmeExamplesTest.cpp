@@ -117,7 +117,7 @@ TEST(ReadmeExamplesTest, EveryExampleADocumentNamesIsShownInItAndCheckedHere)
     }
 }
 
-// The README's own examples run with every frame checked: each frame drawn from the damage (on SDL's
+// The documents' examples run with every frame checked: each frame drawn from the damage (on SDL's
 // dummy display, at the device's fitted scale or at 2) shows what the screen drawn whole shows, or the run
 // ends with status 5 and the example fails.
 const std::vector<std::string> kCheckingEveryFrame { "--check-frames" };
@@ -373,7 +373,7 @@ TEST_F(ReadmeExampleRunTest, TheCellularScriptPlaysTheEpisodeWithinTheCellularPe
 // caption button turns on.
 TEST_F(ReadmeExampleRunTest, TheCaptionsScriptShowsTheAdsBarThenTheContentsCaptions)
 {
-    const auto run = runExample("captions", "phone");
+    const auto run = runExample("captions", "phone", {}, kCheckingEveryFrame);
     ASSERT_FALSE(HasFatalFailure());
     const auto shots = qmtest::dataDirectory() / folderOf("captions", "phone") / "shots";
     auto joined = [&](const std::string& shot) {
@@ -412,7 +412,7 @@ TEST_F(ReadmeExampleRunTest, TheCaptionsScriptShowsTheAdsBarThenTheContentsCapti
 // docs/running.md: a short video's post-roll after the content's end.
 TEST_F(ReadmeExampleRunTest, ThePostrollScriptPlaysThePostRollForTenSecondsAfterTheContentsEnd)
 {
-    const auto run = runExample("postroll", "phone");
+    const auto run = runExample("postroll", "phone", {}, kCheckingEveryFrame);
     ASSERT_FALSE(HasFatalFailure());
     const auto calls = adCalls(run, { "setVideoState", "playSlot", "slotEnded" });
     const auto end = std::find(calls.begin(), calls.end(), "setVideoState 4");
@@ -446,7 +446,7 @@ TEST_F(ReadmeExampleRunTest, TheOutsideScriptShowsTheOutOfCountryError)
 // docs/running.md: the end slate 5 s before the episode's end, then the countdown's next episode.
 TEST_F(ReadmeExampleRunTest, TheSlateScriptShowsTheEndSlateThenPlaysTheNextEpisodeWhenItsCountdownRunsOut)
 {
-    const auto run = runExample("slate", "phone");
+    const auto run = runExample("slate", "phone", {}, kCheckingEveryFrame);
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
     const long slate = find(trace, "sdk", R"("End slate")");
@@ -504,7 +504,7 @@ TEST_F(ReadmeExampleRunTest, TheResumeScriptListsTheWatchedEpisodeAndRemovesIt)
 // docs/running.md: a cast session with the simulated receiver.
 TEST_F(ReadmeExampleRunTest, TheCastScriptStartsAndEndsACastSession)
 {
-    const auto run = runExample("cast", "phone");
+    const auto run = runExample("cast", "phone", {}, kCheckingEveryFrame);
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
     // docs/running.md: the launch's sign-in status check finds nobody signed in.
@@ -634,7 +634,7 @@ TEST_F(ReadmeExampleRunTest, TheShowScriptLoadsThePageSetsItsAdShowValueAndAsksF
 // information; turned, the interface follows the device.
 TEST_F(ReadmeExampleRunTest, ThePlayerScriptShowsThePlayerScreenAndTurnsWithTheDevice)
 {
-    const auto run = runExample("player", "phone");
+    const auto run = runExample("player", "phone", {}, kCheckingEveryFrame);
     ASSERT_FALSE(HasFatalFailure());
     const auto& trace = run.trace;
     const long information = find(trace, "http", "/QZVT1001/-1/-1");

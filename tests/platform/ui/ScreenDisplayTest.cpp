@@ -898,6 +898,60 @@ TEST_F(ScreenDisplayTest, CheckingTheFramesFindsAChangeThatMarkedNothing)
     EXPECT_GT(display->framesChecked(), checked);
 }
 
+// At a scale that puts edges on fractions of pixels, a layer drawing just past an edge that cuts it
+// off shows as drawn whole: past a clipping view's edge, whose clip lands on the nearest whole
+// pixel, it shows in the row that edge cuts; past the screen's edge nothing shows (a bar slid below
+// the screen). Its changes leave every frame as the screen drawn whole shows it.
+class Band : public Layer {
+public:
+    void drawContents(gfx::Context& context) const override
+    {
+        context.setFillColor(colour);
+        context.fillRect(bounds()); // not on whole pixels: its top edge covers part of a row
+    }
+    gfx::Color colour = kRed;
+};
+
+TEST_F(ScreenDisplayTest, ALayerJustPastAnEdgeOnAFractionOfAPixelShowsAsTheScreenDrawnWhole)
+{
+    display.reset();
+    auto opened = ScreenDisplay::open("Test", 1.53);
+    ASSERT_TRUE(opened.ok());
+    display = std::move(opened).value();
+    ASSERT_EQ(display->pixelHeight(), 1021); // 667 points are 1020.51 pixels
+    std::vector<std::string> mismatches;
+    display->checkFrames(FrameCheck::kDefaultTolerance,
+        [&](uint64_t, const FrameCheck::Mismatch& mismatch) { mismatches.push_back(mismatch.description()); });
+    // 100.4 points are 153.6 pixels: the clip ends at 154, and the row from 153 shows what lies
+    // past the container's bounds.
+    auto container = View::create({ 0, 0, 375, 100.4 });
+    container->setClipsToBounds(true);
+    auto inside = std::make_shared<Band>();
+    inside->setFrame({ 0, 100.4, 375, 12 });
+    auto below = std::make_shared<Band>();
+    below->setFrame({ 0, 667, 375, 12 });
+    loop.loop().post([&] {
+        container->layer().addSublayer(inside);
+        root->view()->addSubview(container);
+        root->view()->layer().addSublayer(below);
+    });
+    for (const gfx::Color colour : { kRed, gfx::Color::rgba(0, 0, 1), gfx::Color::rgba(0, 1, 0) }) {
+        loop.loop().post([&] {
+            for (const auto& band : { inside, below }) {
+                band->colour = colour;
+                band->setNeedsDisplay();
+            }
+        });
+        loop.runFor(ScreenDisplay::kCheckInterval * 2);
+    }
+    EXPECT_EQ(mismatches, std::vector<std::string> {});
+    const auto shown = display->presentedImage();
+    ASSERT_TRUE(shown);
+    EXPECT_GT(shown->pixelAt(100, 153).green, 0.3); // green over 40 % of that row
+    EXPECT_EQ(shown->pixelAt(100, 1020), gfx::Color::black());
+    EXPECT_EQ(shown->pixelAt(100, 1019), gfx::Color::whiteColor());
+}
+
 // Text typed through the window's keyboard shows in the field at once, in a field and in a text
 // view, and what the backspace takes goes at once; a text view that stops editing keeps showing it.
 TEST_F(ScreenDisplayTest, TextTypedIntoAFieldOrATextViewShowsAsItIsTyped)
