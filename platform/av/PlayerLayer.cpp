@@ -77,6 +77,12 @@ bool PlayerLayer::restartAt(const PlayheadPicture& picture, const StreamInfo& vi
         if (packets[i].streamIndex == video.index && packets[i].isKey && packets[i].time <= picture.streamTime + kHalfTick)
             start = i;
     }
+    // Decoding again from a key frame well past the picture shown last (drawn again after a while
+    // out of sight) skips the captions sent in between: they start again from a blank screen, as
+    // after a seek, rather than keep the caption of the place before. From a key frame before it,
+    // the captions sent again are repeats, which the track drops.
+    if (start && m_hasFrame && packets[*start].time > m_frame.time + kInOrderReachSeconds)
+        m_captions->reset();
     auto stale = m_hasFrame ? m_frame.image : m_stale;
     releaseQueue();
     m_stale = std::move(stale);

@@ -610,7 +610,7 @@ TEST_F(PlayerTest, TheLayerDrawsTheStreamsCaptionsOverThePictureWhileTheFlagIsOn
 
 // After a seek forward while paused nothing of the caption before it stays: turned on there, the
 // captions show what the stream says at the new place (nothing until its pop-on caption is complete,
-// within half a second of its segment's start), drawn or not.
+// within half a second of its segment's start), drawn or not. So after a stretch played undrawn.
 TEST_F(PlayerTest, CaptionsTurnedOnAfterASeekWhilePausedAreThoseOfTheNewPlace)
 {
     const auto shown = captionedView();
@@ -642,6 +642,13 @@ TEST_F(PlayerTest, CaptionsTurnedOnAfterASeekWhilePausedAreThoseOfTheNewPlace)
     // Once the new place's caption is complete, it shows.
     EXPECT_TRUE(captionDrawn(showAt(25.8)));
     EXPECT_EQ(captionText(), "14:Segment 4 \u2022 00:24;");
+
+    // Played on without being drawn (the player out of sight) into the next segment: drawn again
+    // there, nothing of the caption before stays either.
+    player->play();
+    advance(4.4);
+    EXPECT_FALSE(captionDrawn(ui::ViewRenderer::imageOfView(*view, 2)));
+    EXPECT_EQ(captionText(), "");
 }
 
 TEST_F(PlayerTest, VariantsWhoseCodecsTheEngineLacksAreLeftOut)
