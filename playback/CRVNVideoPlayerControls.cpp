@@ -205,8 +205,7 @@ void CRVNVideoPlayerControls::showControls()
 {
     fadeView(m_controlsMask, kMaskShownAlpha, kFadeDuration, kShowControlsMaskAnimationKey);
     fadeView(m_controlsContainer, 1.0, kFadeDuration, kPlayerControlsFadeAnimationKey);
-    if (!isCasting())
-        startTimer();
+    startTimer(); // none while casting, and none left from before it
     if (ifStatusBarIsEnabled())
         CRVNStatusBarHandler::sharedHandler().showStatusBar();
     Watchwith::sharedInstance().updateControlVisibility(true);
@@ -256,8 +255,10 @@ void CRVNVideoPlayerControls::startTimer()
 
 void CRVNVideoPlayerControls::onTimerFired()
 {
-    hideControls();
     invalidateTimer();
+    // A session started since the controls showed keeps them up.
+    if (!isCasting())
+        hideControls();
 }
 
 void CRVNVideoPlayerControls::invalidateTimer()

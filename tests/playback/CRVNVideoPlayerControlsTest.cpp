@@ -173,6 +173,25 @@ TEST_F(CRVNVideoPlayerControlsTest, WhileCastingTheControlsStayUpAndATapOnTheCon
     EXPECT_EQ(delegate->count("didHideControls"), 0);
 }
 
+// Controls shown just before a cast session starts stay up once it has: the hiding timer started
+// before it does not hide them, whether they are shown again as the session starts or not.
+TEST_F(CRVNVideoPlayerControlsTest, ControlsShownBeforeCastingStartsStayUpOnceItHas)
+{
+    for (const bool shownAgain : { true, false }) {
+        SCOPED_TRACE(shownAgain ? "shown again as the session starts" : "not shown again");
+        makeControls();
+        controls->showControls();
+        loop.runFor(1);
+        startCasting();
+        if (shownAgain)
+            controls->showControls();
+        loop.runFor(10);
+        EXPECT_DOUBLE_EQ(controls->controlsContainer()->alpha(), 1.0);
+        EXPECT_EQ(delegate->count("didHideControls"), 0);
+        TearDown();
+    }
+}
+
 TEST_F(CRVNVideoPlayerControlsTest, TheStatusBarFollowsTheControlsOnPhonesAndOnTabletsOnlyInFullScreen)
 {
     struct Case {
