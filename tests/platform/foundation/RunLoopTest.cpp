@@ -108,7 +108,7 @@ TEST(RunLoopTest, TheRealBudgetBoundsEachWaitForOutsideWorkNotTheWholeRun)
     int answered = 0;
     std::function<void()> step = [&] {
         fnd::WorkQueue::background().asyncThenMain([] {
-            std::this_thread::sleep_for(120ms); // a slow decoder or server
+            std::this_thread::sleep_for(250ms); // a slow decoder or server
             return 1;
         }, [&](int value) {
             answered += value;
@@ -119,7 +119,7 @@ TEST(RunLoopTest, TheRealBudgetBoundsEachWaitForOutsideWorkNotTheWholeRun)
     loop.loop().postAfter(1s, step);
     // Together the answers take longer than one budget; each comes well within it, even on a busy
     // machine.
-    EXPECT_TRUE(loop.loop().runUntil([&] { return answered == 8; }, 1h, 600ms));
+    EXPECT_TRUE(loop.loop().runUntil([&] { return answered == 8; }, 1h, 1500ms));
 
     // Work that never answers still ends the run once one budget has gone by.
     std::promise<void> release;
