@@ -180,7 +180,7 @@ for stream in "${streams[@]}"; do
         if [ "$stream" = on-demand ]; then
             measure on-demand 28 "$episode_script" /streams/QZVT1001
         else
-            measure live 5 "$live_script" /streams/QMLIVE01
+            measure live 14 "$live_script" /streams/QMLIVE01
         fi
         ;;
     1080p30 | 1080p60)

@@ -1061,8 +1061,10 @@ void Player::loadRendition(const std::string& uri)
             playlist = fnd::Error::withDescription(kHlsErrorDomain, kHlsErrorMalformed, "the audio rendition's playlist is a master playlist");
         if (!playlist.ok()) {
             // A live reload that failed is tried again with the next one; a rendition that cannot be
-            // had at all fails the item rather than play it silent.
-            if (player->m_item->m_rendition && player->m_item->m_rendition->uri == uri)
+            // had at all fails the item rather than play it silent, as does a window that moved on to
+            // what is not played (a gap), as the first playlist would have.
+            const bool refused = playlist.error().domain == kHlsErrorDomain && playlist.error().code == kHlsErrorUnsupported;
+            if (!refused && player->m_item->m_rendition && player->m_item->m_rendition->uri == uri)
                 return player->update();
             fnd::Error error = fnd::Error::withDescription(kHlsErrorDomain, kHlsErrorRendition, "the audio rendition cannot be read");
             error.userInfo[std::string(fnd::kUnderlyingErrorKey)] = { { "domain", playlist.error().domain }, { "code", playlist.error().code },

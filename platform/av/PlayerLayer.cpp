@@ -1,6 +1,7 @@
 #include "platform/av/PlayerLayer.h"
 
 #include "platform/graphics/Context.h"
+#include "platform/ui/Damage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -287,6 +288,7 @@ void PlayerLayer::prepareFrame(fnd::TimePoint when)
     if (m_drawnSincePrepare && showsAnotherPicture()) {
         m_drawnSincePrepare = false;
         setNeedsDisplay();
+        ui::Damage::layerWillBeReplaced(*this);
     }
 }
 

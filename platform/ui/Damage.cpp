@@ -30,6 +30,7 @@ struct State {
         gfx::Point origin;
     };
     std::vector<Scrolled> scrolled;
+    std::vector<gfx::Rect> replaced;
     std::function<void()> observer;
     bool told = false; // the observer heard of the damage since the last take
 };
@@ -111,6 +112,7 @@ void Damage::setTracking(bool tracking)
     s.moving.clear();
     s.playing.clear();
     s.scrolled.clear();
+    s.replaced.clear();
     s.told = false;
     damage_detail::tracking = tracking;
 }
@@ -132,6 +134,15 @@ void Damage::layerWillChange(const Layer& layer)
         state().marked.push_back(std::move(weak));
     }
     tell();
+}
+
+void Damage::layerWillBeReplaced(const Layer& layer)
+{
+    if (!damage_detail::tracking || !ViewRenderer::isInWindow(layer))
+        return;
+    if (auto extent = ViewRenderer::screenExtent(layer); extent && !extent->isEmpty())
+        state().replaced.push_back(*extent);
+    layerWillChange(layer);
 }
 
 void Damage::layerWillScroll(const Layer& layer)
@@ -255,6 +266,7 @@ Damage::Frame Damage::take(const std::vector<std::shared_ptr<Window>>* windows)
     });
     s.told = false;
     frame.rects = joined(std::exchange(s.rects, {}));
+    frame.replaced = std::exchange(s.replaced, {});
     return frame;
 }
 

@@ -38,6 +38,10 @@ public:
 
     // A layer (with all it holds) is about to change how it shows.
     static void layerWillChange(const Layer& layer);
+    // The same, for a layer whose picture changes as a whole (a video's next picture): where it
+    // shows is sent to the screen whole, without looking for rows that stayed as they were
+    // (Frame::replaced).
+    static void layerWillBeReplaced(const Layer& layer);
     // A layer's bounds' origin is about to move what it holds within it (a scroll view's offset):
     // when what it holds can be moved as pixels (ViewRenderer::scrollingArea) and its place on the
     // screen stays, the damage says so (Frame::scrolls), with what is drawn over it; else it is
@@ -62,6 +66,7 @@ public:
     struct Frame {
         std::vector<gfx::Rect> rects;
         std::vector<Scroll> scrolls; // in separate parts of the screen
+        std::vector<gfx::Rect> replaced; // parts of `rects` whose picture changes as a whole
     };
     // The damage since the last take, as rectangles in screen points (a view animation's and
     // a playing view's frame included) and contents to move; empty when nothing changed. The

@@ -48,7 +48,7 @@ bool FrameCanvas::resize(const gfx::Rect& screen, int width, int height, double 
     return true;
 }
 
-void FrameCanvas::keepPixelsBefore(const std::vector<PixelRect>& rects)
+void FrameCanvas::keepPixelsBefore(const std::vector<PixelRect>& rects, const std::vector<PixelRect>& replaced)
 {
     m_before.clear();
     if (!m_givenPixels)
@@ -62,10 +62,16 @@ void FrameCanvas::keepPixelsBefore(const std::vector<PixelRect>& rects)
     cairo_surface_flush(m_surface);
     const unsigned char* data = cairo_image_surface_get_data(m_surface);
     const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(m_surface));
+    auto meets = [](const PixelRect& a, const PixelRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
     for (const auto& rect : rects) {
-        PixelsBefore kept { rect, std::vector<std::uint32_t>(static_cast<size_t>(rect.width) * rect.height) };
+        // A picture changed as a whole (a video's): answered whole, as good as always right.
+        if (std::any_of(replaced.begin(), replaced.end(), [&](const PixelRect& part) { return meets(rect, part); }))
+            continue;
+        PixelsBefore kept { rect, std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<size_t>(rect.width) * rect.height) };
         for (int y = 0; y < rect.height; ++y) {
-            std::memcpy(kept.pixels.data() + static_cast<size_t>(y) * rect.width, data + (rect.y + y) * stride + static_cast<size_t>(rect.x) * 4,
+            std::memcpy(kept.pixels.get() + static_cast<size_t>(y) * rect.width, data + (rect.y + y) * stride + static_cast<size_t>(rect.x) * 4,
                 static_cast<size_t>(rect.width) * 4);
         }
         m_before.push_back(std::move(kept));
@@ -85,7 +91,7 @@ std::optional<FrameCanvas::PixelRect> FrameCanvas::changedPart(const PixelRect& 
     auto rowDiffers = [&](int y) {
         // The top byte of each pixel is undefined: compare the colours only.
         const auto* now = reinterpret_cast<const std::uint32_t*>(data + (rect.y + y) * stride) + rect.x;
-        const std::uint32_t* before = kept->pixels.data() + static_cast<size_t>(y) * rect.width;
+        const std::uint32_t* before = kept->pixels.get() + static_cast<size_t>(y) * rect.width;
         if (std::memcmp(now, before, static_cast<size_t>(rect.width) * 4) == 0)
             return false;
         for (int x = 0; x < rect.width; ++x) {
@@ -279,7 +285,7 @@ std::vector<FrameCanvas::PixelRect> FrameCanvas::draw(const std::vector<std::sha
     for (const auto& scroll : damage.scrolls)
         move(scroll, damage.rects);
     std::vector<PixelRect> drawn = pixelRects(damage.rects);
-    keepPixelsBefore(drawn);
+    keepPixelsBefore(drawn, pixelRects(damage.replaced));
     if (!drawn.empty()) {
         auto cutBlurs = render(windows, drawn);
         if (!cutBlurs.empty())

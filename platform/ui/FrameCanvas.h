@@ -78,14 +78,14 @@ private:
     void move(const Damage::Scroll& scroll, std::vector<gfx::Rect>& rects);
 
     // Copies the pixels of the parts about to be drawn (a frame drawn into given memory), unless
-    // they are half of the frame or more.
-    void keepPixelsBefore(const std::vector<PixelRect>& rects);
+    // they are half of the frame or more, but for those that meet a part whose every pixel changes.
+    void keepPixelsBefore(const std::vector<PixelRect>& rects, const std::vector<PixelRect>& replaced);
 
     cairo_surface_t* m_surface = nullptr;
     unsigned char* m_givenPixels = nullptr; // the memory the frame is drawn into, when given
     struct PixelsBefore {
         PixelRect rect;
-        std::vector<std::uint32_t> pixels; // its rows, one after another
+        std::unique_ptr<std::uint32_t[]> pixels; // its rows, one after another
     };
     std::vector<PixelsBefore> m_before;
     gfx::Rect m_screen;

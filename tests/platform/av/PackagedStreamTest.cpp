@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -748,6 +749,36 @@ TEST_F(PackagedStreamTest, AlternateAudioStaysInStepWhileALiveStreamReloads)
         EXPECT_GE(renditionLoads, 8u);
         player->replaceCurrentItemWithPlayerItem(nullptr);
     }
+    av::AudioMixer::shared().setOutput(nullptr);
+}
+
+// A live rendition whose window moves on to a segment marked as a gap fails the item by name, as the
+// variant's would, rather than let the pictures play on without their sound.
+TEST_F(PackagedStreamTest, ALiveRenditionThatGainsAGapFailsTheItemByName)
+{
+    av::AudioMixer::shared().setOutput(std::make_shared<SilentOutput>());
+    server = std::make_unique<PackagedServer>();
+    int first = 1;
+    server->setLiveWindow(first, 5, 0);
+    // The server's thread reads the edit: it is set before, and the gap comes when told.
+    auto gap = std::make_shared<std::atomic<bool>>(false);
+    server->editPlaylist([gap](std::string text) {
+        if (*gap && text.find("stream_0_") != std::string::npos)
+            text.insert(text.rfind("#EXTINF"), "#EXT-X-GAP\n");
+        return text;
+    });
+    auto player = load("alt-timed-variants");
+    auto item = player->currentItem();
+    ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay) << (item->error() ? item->error()->userInfo.dump() : "");
+    player->play();
+    advance(1);
+    *gap = true;
+    server->setLiveWindow(++first, 5, 0);
+    ASSERT_TRUE(loop.runUntil([&] { return item->status() == PlayerItemStatus::Failed; }, std::chrono::seconds(60)));
+    const auto& cause = item->error()->userInfo[std::string(fnd::kUnderlyingErrorKey)];
+    EXPECT_EQ(cause.value("code", 0), av::kHlsErrorRendition) << cause.dump();
+    EXPECT_NE(cause.dump().find("EXT-X-GAP"), std::string::npos) << cause.dump();
+    EXPECT_EQ(player->rate(), 0);
     av::AudioMixer::shared().setOutput(nullptr);
 }
 
