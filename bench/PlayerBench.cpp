@@ -13,6 +13,7 @@
 #include "tools/local_services/LocalServices.h"
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 namespace {
 
@@ -161,6 +162,24 @@ void BM_PlayingVideoFrameDrawn(benchmark::State& state)
     state.counters["picture_width"] = static_cast<double>(layer->currentFrame()->pixelWidth());
 }
 BENCHMARK(BM_PlayingVideoFrameDrawn)->Arg(100)->Arg(85)->Arg(130)->Unit(benchmark::kMicrosecond);
+
+// A video picture of 1333 x 750 pixels (1920 x 1080 decoded for a 666.6-point layer at 2 pixels a
+// point) drawn where its edges round to 1334 columns: its own pixels are copied as rows and the
+// column past them repeats its last one. Goal: the cost of a copy of its rows (10 ms when the
+// repeated column made the whole fill go pixel by pixel).
+void BM_VideoPictureDrawnWithAColumnToRepeat(benchmark::State& state)
+{
+    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1333, 750);
+    cairo_t* cr = cairo_create(pixels);
+    cairo_set_source_rgb(cr, 0.2, 0.4, 0.6);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const auto picture = gfx::Image::imageWithSurface(pixels, 1); // adopts the surface
+    gfx::ImageContext target({ 668, 376 }, true, 2);
+    for (auto _ : state)
+        target.context().drawImage(*picture, { 0.2, 0, 666.6, 375 });
+}
+BENCHMARK(BM_VideoPictureDrawnWithAColumnToRepeat)->Unit(benchmark::kMicrosecond);
 
 // An output that plays what it is given out at once, so that every fill writes the whole lead.
 class DrainedOutput : public ui::AudioOutput {
