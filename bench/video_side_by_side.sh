@@ -180,6 +180,8 @@ for stream in "${streams[@]}"; do
         if [ "$stream" = on-demand ]; then
             measure on-demand 28 "$episode_script" /streams/QZVT1001
         else
+            # The live stream starts on 800000 and steps up at about 6 s: measured after that, on
+            # the one variant mpv then plays.
             measure live 14 "$live_script" /streams/QMLIVE01
         fi
         ;;
