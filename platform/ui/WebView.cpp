@@ -729,9 +729,17 @@ ScriptContext::NativeFunction WebView::recordingExport(const std::string& name)
     };
 }
 
+void WebView::setScriptTimeBudget(std::chrono::milliseconds budget)
+{
+    m_scriptBudget = budget;
+    m_script->setTimeBudget(budget);
+}
+
 void WebView::startPageScripts()
 {
     m_script = std::make_unique<ScriptContext>();
+    if (m_scriptBudget)
+        m_script->setTimeBudget(*m_scriptBudget);
     for (const auto& [name, function] : m_exported)
         m_script->exportFunction(name, recordingExport(name));
     // The page's own inline scripts, in document order; one that fails does not stop the next.

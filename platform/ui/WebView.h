@@ -51,6 +51,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -158,6 +159,9 @@ public:
     std::string evaluateScript(std::string_view script);
     const std::vector<WebScriptCall>& scriptCalls() const { return m_scriptCalls; }
     void clearScriptCalls() { m_scriptCalls.clear(); }
+    // The time each script of this view's pages may run before it is stopped (ScriptContext's own
+    // unless set), for this page and the next ones.
+    void setScriptTimeBudget(std::chrono::milliseconds budget);
 
 private:
     struct Entry {
@@ -215,6 +219,7 @@ private:
     std::map<std::string, ScriptFunction> m_pageFunctions;
     std::vector<WebScriptCall> m_scriptCalls;
     std::unique_ptr<ScriptContext> m_script;
+    std::optional<std::chrono::milliseconds> m_scriptBudget;
     uint64_t m_generation = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_loading = false;

@@ -495,6 +495,9 @@ TEST_F(WebViewTest, TitleLinksAndScriptsAreReadFromOddAndHugeMarkup)
 
     const std::string megabyte(1 << 20, 'w');
     logged.clear();
+    // A megabyte of script is read within a page's half second, but not always on a loaded machine
+    // under the sanitizers: the budget is not what is tested here.
+    webView->setScriptTimeBudget(std::chrono::seconds(30));
     webView->loadHTMLString("<title>" + megabyte + "</title><a href=\"" + megabyte + "\">x</a><script>Native.log('" + megabyte
             + "');</script><title>" + megabyte + "<script>" + megabyte,
         server.url("/huge/"));
