@@ -111,6 +111,12 @@ void RunLoop::endPendingWork()
     m_wake.notify_all();
 }
 
+bool RunLoop::hasReadyTasks() const
+{
+    std::lock_guard lock(m_mutex);
+    return !m_tasks.empty();
+}
+
 int RunLoop::pendingWorkCount() const
 {
     std::lock_guard lock(m_mutex);
@@ -305,6 +311,8 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration clockBudget, 
             waitForPost(realDeadline);
             continue;
         }
+        if (hasReadyTasks())
+            continue; // posted by outside work that ended after the tasks above ran
         auto next = nextDueTime();
         if (!next || *next > clockDeadline)
             return done();
@@ -331,6 +339,8 @@ void RunLoop::run()
         }
         auto next = nextDueTime();
         if (auto* manual = manualClock()) {
+            if (pendingWorkCount() == 0 && hasReadyTasks())
+                continue; // posted by outside work that ended after the tasks above ran
             if (pendingWorkCount() == 0 && next) {
                 manual->advanceTo(*next);
                 continue;

@@ -86,6 +86,9 @@ public:
 
     PendingWork beginPendingWork();
     int pendingWorkCount() const;
+    // Whether tasks are posted and not yet run. Outside work posts its result before its pending
+    // mark ends: once the count reads 0, its result is among these.
+    bool hasReadyTasks() const;
 
     // Runs until quit(). Returns when quit() was called.
     void run();

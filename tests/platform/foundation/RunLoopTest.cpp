@@ -130,6 +130,28 @@ TEST(RunLoopTest, TheRealBudgetBoundsEachWaitForOutsideWorkNotTheWholeRun)
     loop.runUntilIdle();
 }
 
+// Outside work posts its result and then ends: a result posted after the loop last ran its tasks,
+// by work that has ended when the loop looks, is run before the loop takes itself for idle (and,
+// on a manual clock, before it gives up or moves the clock).
+TEST(RunLoopTest, AResultPostedAsItsWorkEndsIsRunBeforeTheLoopIsIdle)
+{
+    fnd::testing::ManualRunLoop loop;
+    bool ran = false, posted = false;
+    const auto before = loop.now();
+    EXPECT_TRUE(loop.loop().runUntil([&] {
+        if (!posted) {
+            posted = true;
+            // Between the loop's turn and its look at the work under way.
+            std::thread([&, pending = loop.loop().beginPendingWork()]() mutable {
+                loop.loop().post([&] { ran = true; });
+                pending.end();
+            }).join();
+        }
+        return ran;
+    }));
+    EXPECT_EQ(loop.now(), before);
+}
+
 // Timed work slower than its interval (frames that take longer to draw than the display's rate)
 // keeps becoming due; the caller still gets to see what it waits for between passes.
 TEST(RunLoopTest, TimedWorkSlowerThanItsIntervalStillLetsTheCallerSeeItsCondition)
