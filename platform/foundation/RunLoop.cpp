@@ -219,10 +219,15 @@ std::optional<TimePoint> RunLoop::nextDueTime() const
     return m_scheduled.top().due;
 }
 
-void RunLoop::waitForPost(std::optional<std::chrono::steady_clock::time_point> until)
+uint64_t RunLoop::wakeMark() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_wakeCount;
+}
+
+void RunLoop::waitForPost(uint64_t seen, std::optional<std::chrono::steady_clock::time_point> until)
 {
     std::unique_lock lock(m_mutex);
-    auto seen = m_wakeCount;
     if (!m_tasks.empty() || m_quit)
         return;
     if (until)
@@ -239,6 +244,7 @@ void RunLoop::runFor(Duration d)
         auto end = std::chrono::steady_clock::now() + d;
         for (;;) {
             runReady();
+            auto mark = wakeMark();
             auto realNow = std::chrono::steady_clock::now();
             if (realNow >= end)
                 return;
@@ -248,7 +254,7 @@ void RunLoop::runFor(Duration d)
                 auto untilDue = *next - now();
                 wakeAt = std::min(end, realNow + std::chrono::duration_cast<std::chrono::steady_clock::duration>(untilDue));
             }
-            waitForPost(wakeAt);
+            waitForPost(mark, wakeAt);
         }
     }
     auto target = manual->now() + d;
@@ -269,6 +275,7 @@ bool RunLoop::runUntilIdle(Duration realBudget)
     auto deadline = std::chrono::steady_clock::now() + realBudget;
     for (;;) {
         runReady();
+        auto mark = wakeMark();
         if (pendingWorkCount() == 0) {
             std::lock_guard lock(m_mutex);
             if (m_tasks.empty())
@@ -277,7 +284,7 @@ bool RunLoop::runUntilIdle(Duration realBudget)
         }
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        waitForPost(deadline);
+        waitForPost(mark, deadline);
     }
 }
 
@@ -288,6 +295,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration clockBudget, 
     auto clockDeadline = now() + clockBudget;
     for (;;) {
         runReady();
+        auto mark = wakeMark();
         if (done())
             return true;
         if (std::chrono::steady_clock::now() >= realDeadline)
@@ -302,13 +310,13 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration clockBudget, 
             // A timer due sooner is served on time (an animation's steps, a display's frames).
             if (next)
                 wakeAt = std::min(wakeAt, realNow + std::chrono::duration_cast<std::chrono::steady_clock::duration>(*next - now()));
-            waitForPost(wakeAt);
+            waitForPost(mark, wakeAt);
             if (now() >= clockDeadline)
                 return done();
             continue;
         }
         if (pendingWorkCount() > 0) {
-            waitForPost(realDeadline);
+            waitForPost(mark, realDeadline);
             continue;
         }
         if (hasReadyTasks())
@@ -332,6 +340,7 @@ void RunLoop::run()
     }
     for (;;) {
         runReady();
+        auto mark = wakeMark();
         {
             std::lock_guard lock(m_mutex);
             if (m_quit)
@@ -345,14 +354,14 @@ void RunLoop::run()
                 manual->advanceTo(*next);
                 continue;
             }
-            waitForPost(std::nullopt);
+            waitForPost(mark, std::nullopt);
             continue;
         }
         std::optional<std::chrono::steady_clock::time_point> wakeAt;
         if (next)
             wakeAt = std::chrono::steady_clock::now()
                 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(*next - now());
-        waitForPost(wakeAt);
+        waitForPost(mark, wakeAt);
     }
 }
 

@@ -139,7 +139,11 @@ private:
     bool runOneTask();
     bool runOneDue(TimePoint now);
     void dropCancelledLocked() const;
-    void waitForPost(std::optional<std::chrono::steady_clock::time_point> until);
+    // The wakes counted so far. Taken before the loop looks at its state, it makes the wait that
+    // follows return for a post, a timer or the end of outside work that came between the look and
+    // the wait (one lost so left the loop asleep until its deadline, or for good).
+    uint64_t wakeMark() const;
+    void waitForPost(uint64_t seen, std::optional<std::chrono::steady_clock::time_point> until);
     void adoptThread();
 
     mutable std::mutex m_mutex;
