@@ -1172,6 +1172,21 @@ std::optional<PlayheadPicture> Player::pictureAtCurrentTime() const
     return PlayheadPicture { segment->contents, segment->contents->timelineStart() + (t - segment->start) };
 }
 
+std::optional<Player::NextSegmentPicture> Player::pictureOfNextSegment() const
+{
+    if (!m_item || m_item->m_status != PlayerItemStatus::ReadyToPlay)
+        return std::nullopt;
+    const double t = currentSeconds();
+    const auto* segment = m_item->segmentAt(t);
+    if (!segment)
+        return std::nullopt;
+    const double end = segment->start + segment->duration;
+    const auto* next = m_item->segmentAt(end);
+    if (!next || next == segment || !next->contents)
+        return std::nullopt;
+    return NextSegmentPicture { { next->contents, next->contents->timelineStart() + std::max(0.0, end - next->start) }, end - t };
+}
+
 // MARK: - Sound
 
 void Player::setMuted(bool muted)

@@ -150,6 +150,13 @@ public:
     // The picture source at the playhead; nothing when the segment there is not read or the item
     // is not ready.
     std::optional<PlayheadPicture> pictureAtCurrentTime() const;
+    // The picture source at the start of the segment after the playhead's, when it is read, and
+    // how far (in seconds of the item) the playhead is from it.
+    struct NextSegmentPicture {
+        PlayheadPicture picture;
+        double secondsAway = 0;
+    };
+    std::optional<NextSegmentPicture> pictureOfNextSegment() const;
 
     // The media services went away: every player's current item fails with -11819.
     static void resetMediaServices();

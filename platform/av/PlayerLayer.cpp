@@ -58,19 +58,25 @@ uint64_t PlayerLayer::packetsDecoded() const
     return m_packetsRetired + (m_queue ? m_queue->packetsDecoded() : 0);
 }
 
+void PlayerLayer::retire(std::unique_ptr<FrameQueue>& queue) const
+{
+    if (queue) {
+        m_packetsRetired += queue->packetsDecoded();
+        queue.reset();
+    }
+}
+
 void PlayerLayer::releaseQueue() const
 {
-    if (m_queue) {
-        m_packetsRetired += m_queue->packetsDecoded();
-        m_queue.reset();
-    }
+    retire(m_queue);
+    retire(m_nextQueue);
     m_queueSize.reset();
     m_frame = {};
     m_hasFrame = false;
     m_stale = nullptr;
 }
 
-bool PlayerLayer::restartAt(const PlayheadPicture& picture, const StreamInfo& video, std::optional<std::pair<int, int>> size) const
+std::optional<size_t> PlayerLayer::keyFrameAtOrBefore(const PlayheadPicture& picture, const StreamInfo& video)
 {
     const auto& packets = picture.segment->packets();
     std::optional<size_t> start;
@@ -78,6 +84,27 @@ bool PlayerLayer::restartAt(const PlayheadPicture& picture, const StreamInfo& vi
         if (packets[i].streamIndex == video.index && packets[i].isKey && packets[i].time <= picture.streamTime + kHalfTick)
             start = i;
     }
+    return start;
+}
+
+std::unique_ptr<FrameQueue> PlayerLayer::queueFrom(const PlayheadPicture& picture, const StreamInfo& video, size_t start,
+    std::optional<std::pair<int, int>> size) const
+{
+    auto decoder = FrameDecoder::create(video, kDecodeThreads);
+    if (!decoder.ok())
+        return nullptr;
+    // The first pictures already at the size asked for. The captions come as the worker decodes.
+    decoder.value()->setOutputSize(size);
+    decoder.value()->setCaptionSink([captions = m_captions](double time, const uint8_t* data, size_t size) { captions->receive(time, data, size); });
+    // On a real clock a worker behind the playhead skips the pictures already passed.
+    const bool realClock = fnd::RunLoop::main().manualClock() == nullptr;
+    return std::make_unique<FrameQueue>(picture.segment, video.index, std::move(decoder).value(), start, realClock);
+}
+
+bool PlayerLayer::restartAt(const PlayheadPicture& picture, const StreamInfo& video, std::optional<std::pair<int, int>> size) const
+{
+    const auto& packets = picture.segment->packets();
+    const auto start = keyFrameAtOrBefore(picture, video);
     // Decoding again from a key frame well past the picture shown last (drawn again after a while
     // out of sight) skips the captions sent in between: they start again from a blank screen, as
     // after a seek, rather than keep the caption of the place before. From a key frame before it,
@@ -89,15 +116,9 @@ bool PlayerLayer::restartAt(const PlayheadPicture& picture, const StreamInfo& vi
     m_stale = std::move(stale);
     if (!start)
         return false;
-    auto decoder = FrameDecoder::create(video, kDecodeThreads);
-    if (!decoder.ok())
+    m_queue = queueFrom(picture, video, *start, size);
+    if (!m_queue)
         return false;
-    // The first pictures already at the size asked for. The captions come as the worker decodes.
-    decoder.value()->setOutputSize(size);
-    decoder.value()->setCaptionSink([captions = m_captions](double time, const uint8_t* data, size_t size) { captions->receive(time, data, size); });
-    // On a real clock a worker behind the playhead skips the pictures already passed.
-    const bool realClock = fnd::RunLoop::main().manualClock() == nullptr;
-    m_queue = std::make_unique<FrameQueue>(picture.segment, video.index, std::move(decoder).value(), *start, realClock);
     m_queueSize = size;
     m_restartedAt = picture.streamTime;
     return true;
@@ -117,7 +138,14 @@ gfx::ImagePtr PlayerLayer::currentFrame() const
     const bool jumped = m_player->playheadJumps() != m_captionsJumps;
     if (jumped) {
         m_captionsJumps = m_player->playheadJumps();
+        retire(m_nextQueue); // its worker sends no more captions
         m_captions->reset();
+    }
+    // The playhead reached the segment whose first pictures were decoded ahead: they go on from there.
+    if (m_nextQueue && m_nextQueue->segment() == picture->segment && (!m_queue || m_queue->segment() != picture->segment)) {
+        retire(m_queue);
+        m_queue = std::move(m_nextQueue);
+        m_queueSize = m_nextQueueSize;
     }
     auto& loop = fnd::RunLoop::main();
     m_lastDrawn = loop.now();
@@ -146,9 +174,28 @@ gfx::ImagePtr PlayerLayer::currentFrame() const
             m_stale = nullptr;
         }
     }
+    prepareNextSegment(size);
     if (m_hasFrame)
         return m_frame.image;
     return manualClock ? nullptr : m_stale;
+}
+
+void PlayerLayer::prepareNextSegment(std::optional<std::pair<int, int>> size) const
+{
+    if (m_player->rate() <= 0)
+        return;
+    const auto next = m_player->pictureOfNextSegment();
+    if (!next || next->secondsAway > kPrepareNextSeconds * m_player->rate())
+        return;
+    if (m_nextQueue && m_nextQueue->segment() == next->picture.segment)
+        return;
+    retire(m_nextQueue);
+    const StreamInfo* video = next->picture.segment->firstStream(MediaKind::Video);
+    const auto start = video ? keyFrameAtOrBefore(next->picture, *video) : std::nullopt;
+    if (!start)
+        return;
+    m_nextQueue = queueFrom(next->picture, *video, *start, size);
+    m_nextQueueSize = size;
 }
 
 gfx::Rect PlayerLayer::videoRectForSize(gfx::Size frameSize) const

@@ -59,6 +59,10 @@ public:
     static constexpr std::chrono::seconds kIdleRelease { 1 };
     // The decoder's frame threads: large pictures come at their rate with one core each for a few.
     static constexpr int kDecodeThreads = 4;
+    // How long before the playhead reaches the next segment its first pictures are decoded: a
+    // decoder started at the boundary took a few pictures' time to give its first, and on a real
+    // clock pictures were left out there.
+    static constexpr double kPrepareNextSeconds = 0.5;
 
     ~PlayerLayer() override;
 
@@ -97,6 +101,8 @@ public:
     // Whether a worker decodes for the layer now, and the pictures it holds made and not shown.
     bool isDecoding() const { return m_queue != nullptr; }
     size_t picturesHeld() const { return m_queue ? m_queue->picturesHeld() : 0; }
+    // Whether a worker decodes the next segment's first pictures ahead.
+    bool decodesNextSegment() const { return m_nextQueue != nullptr; }
 
 private:
     // In a window that is shown, with this layer and every view above it not hidden.
@@ -110,8 +116,15 @@ private:
     // Starts decoding at the key frame at or before the playhead, the pictures at `size`; false
     // when there is none.
     bool restartAt(const PlayheadPicture& picture, const StreamInfo& video, std::optional<std::pair<int, int>> size) const;
+    static std::optional<size_t> keyFrameAtOrBefore(const PlayheadPicture& picture, const StreamInfo& video);
+    // A worker decoding `picture`'s segment from packet `start`, its pictures at `size`.
+    std::unique_ptr<FrameQueue> queueFrom(const PlayheadPicture& picture, const StreamInfo& video, size_t start,
+        std::optional<std::pair<int, int>> size) const;
+    // Starts decoding the next segment's first pictures when the playhead is about to reach it.
+    void prepareNextSegment(std::optional<std::pair<int, int>> size) const;
     // Lets the worker go with the frames it made, and forgets the frame shown.
     void releaseQueue() const;
+    void retire(std::unique_ptr<FrameQueue>& queue) const;
     // Whether drawing the layer now would show another picture than it shows (or the captions
     // turned on or off).
     bool showsAnotherPicture() const;
@@ -128,6 +141,8 @@ private:
     // The frames decoded ahead, and the one shown; kept between renderings.
     mutable std::unique_ptr<FrameQueue> m_queue;
     mutable std::optional<std::pair<int, int>> m_queueSize; // the size the queue decodes at now
+    mutable std::unique_ptr<FrameQueue> m_nextQueue; // the next segment's first pictures, decoded ahead
+    mutable std::optional<std::pair<int, int>> m_nextQueueSize;
     mutable double m_restartedAt = 0; // the playhead the queue started for
     mutable VideoFrame m_frame;
     mutable bool m_hasFrame = false; // m_frame came from the queue

@@ -426,14 +426,19 @@ void ScreenDisplay::scheduleFrame(fnd::TimePoint notBefore)
 {
     auto& loop = fnd::RunLoop::main();
     auto due = std::max(loop.now(), notBefore);
+    // A frame for a video's next picture keeps the picture's own time: frames drawn a little late
+    // (timers fire late, drawing takes its time) would otherwise each push the next one back, until
+    // the lag reached a picture's length and a picture was left out (a 60 frames a second stream
+    // lost one every second or two). Only frames for anything else keep to the display's rate.
+    const bool forPicture = notBefore > loop.now();
     if (m_drewAny)
-        due = std::max(due, m_lastFrame + fnd::fromSeconds(1 / kMaximumFrameRate));
+        due = std::max(due, m_lastFrame + fnd::fromSeconds((forPicture ? kPacedFrameShare : 1) / kMaximumFrameRate));
     if (m_frameCall && !m_frameCall->isCancelled()) {
         if (m_frameCallDue <= due)
             return; // a frame is coming
         m_frameCall->cancel();
     }
-    m_framePaced = notBefore > loop.now() && notBefore >= due;
+    m_framePaced = forPicture && notBefore >= due;
     m_frameCallDue = due;
     m_frameCall = loop.postAt(due, [shared = m_shared] {
         if (shared->display)

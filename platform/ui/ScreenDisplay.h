@@ -59,6 +59,9 @@ public:
     static constexpr double kMaximumFrameRate = 60;
     // The longest a change of the views waits for a video's next frame, in seconds.
     static constexpr double kLongestPacedWait = 0.05;
+    // The shortest time between a frame and the next one drawn for a video's picture, as a share
+    // of the display's frame: a picture drawn late still leaves the next its own time.
+    static constexpr double kPacedFrameShare = 0.5;
 
     // Opens the window, at `windowScale` pixels per point when given (> 0), else fitted to the
     // display; the error says why it cannot be (no display, typically).

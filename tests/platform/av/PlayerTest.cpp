@@ -1088,11 +1088,12 @@ TEST_F(PlayerTest, TheFrameDrawnIsTheOneDueAtThePlayheadWhateverTheWorkerMadeAhe
         EXPECT_TRUE(read.ok());
         return std::make_shared<const av::SegmentReader>(std::move(read).value());
     };
-    // The stream's clock at the playhead's zero: the first segment's first picture.
-    const double origin = segmentAt(0)->startTime();
+    // The served segment at the playhead, each placed on the item's time by its own first packet.
     auto expectedNow = [&](std::pair<int, int> size) -> gfx::ImagePtr {
         const double playhead = player->currentSeconds();
-        auto segment = segmentAt(static_cast<int64_t>(std::floor(playhead / qmlocal::kHlsSegmentSeconds)));
+        const auto index = static_cast<int64_t>(std::floor(playhead / qmlocal::kHlsSegmentSeconds + 1e-6));
+        auto segment = segmentAt(index);
+        const double streamTime = segment->timelineStart() + playhead - static_cast<double>(index) * qmlocal::kHlsSegmentSeconds;
         const av::StreamInfo* video = segment->firstStream(av::MediaKind::Video);
         if (!video)
             return nullptr;
@@ -1100,7 +1101,7 @@ TEST_F(PlayerTest, TheFrameDrawnIsTheOneDueAtThePlayheadWhateverTheWorkerMadeAhe
         if (!decoder.ok())
             return nullptr;
         decoder.value()->setOutputSize(size);
-        auto frame = decoder.value()->frameAtTime(*segment, origin + playhead);
+        auto frame = decoder.value()->frameAtTime(*segment, streamTime);
         return frame.ok() ? frame.value().image : nullptr;
     };
     auto samePicture = [](const gfx::Image& a, const gfx::Image& b) {
@@ -1162,6 +1163,32 @@ TEST_F(PlayerTest, TheFrameDrawnIsTheOneDueAtThePlayheadWhateverTheWorkerMadeAhe
         EXPECT_EQ(shown->pixelHeight(), height / 4);
         ASSERT_NO_FATAL_FAILURE(checkShown());
     }
+
+    // Across a segment's end: the next segment's first pictures are decoded before the playhead
+    // gets there (a decoder started at the boundary leaves pictures out on a real clock), and the
+    // frames shown are still the ones due; a seek lets the worker ahead go.
+    const double boundary = qmlocal::kHlsSegmentSeconds;
+    player->seekToTime(av::Time::withSeconds(boundary - 1, 90000));
+    ASSERT_TRUE(loop.runUntilIdle());
+    ASSERT_NO_FATAL_FAILURE(checkShown());
+    EXPECT_FALSE(layer->decodesNextSegment()) << "a second before the segment's end";
+    bool decodedAhead = false;
+    while (player->currentSeconds() < boundary + 0.5) {
+        advance(1.0 / 60);
+        ASSERT_NO_FATAL_FAILURE(checkShown());
+        decodedAhead = decodedAhead || (player->currentSeconds() < boundary - 1e-3 && layer->decodesNextSegment());
+    }
+    EXPECT_TRUE(decodedAhead);
+    EXPECT_TRUE(layer->isDecoding());
+    EXPECT_FALSE(layer->decodesNextSegment()) << "the worker ahead goes on as the one for the segment shown";
+    player->seekToTime(av::Time::withSeconds(2 * boundary - 0.2, 90000));
+    ASSERT_TRUE(loop.runUntilIdle());
+    ASSERT_NO_FATAL_FAILURE(checkShown());
+    EXPECT_TRUE(layer->decodesNextSegment());
+    player->seekToTime(av::Time::withSeconds(1, 90000));
+    ASSERT_TRUE(loop.runUntilIdle());
+    ASSERT_NO_FATAL_FAILURE(checkShown());
+    EXPECT_FALSE(layer->decodesNextSegment());
 }
 
 // The decoding worker goes with the pictures it made ahead when the player's item goes or another

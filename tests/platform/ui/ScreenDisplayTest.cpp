@@ -68,6 +68,29 @@ public:
     std::vector<fnd::TimePoint> frames;
 };
 
+// Pictures due at 60 a second from `start` on, each at its own time; records which each frame shows.
+class SixtyFramePictures : public FrameSource {
+public:
+    explicit SixtyFramePictures(fnd::TimePoint start) : m_start(start) { }
+    bool isAnimating() const override { return true; }
+    std::optional<fnd::TimePoint> nextChange() const override { return timeOf(shown.empty() ? 0 : shown.back() + 1); }
+    void prepareFrame(fnd::TimePoint when) override
+    {
+        // (A picture's time is a whole number of the clock's ticks, a rounding before its exact time.)
+        const auto due = static_cast<int64_t>(std::floor(fnd::toSeconds(when - m_start) * kRate + 1e-3));
+        if (due >= 0 && (shown.empty() || due != shown.back())) {
+            shown.push_back(due);
+            Damage::addRect({ 300, 600, 40, 40 });
+        }
+    }
+    fnd::TimePoint timeOf(int64_t picture) const { return m_start + fnd::fromSeconds(static_cast<double>(picture) / kRate); }
+    static constexpr double kRate = 60;
+    std::vector<int64_t> shown;
+
+private:
+    fnd::TimePoint m_start;
+};
+
 class ScreenDisplayTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -662,6 +685,21 @@ TEST_F(ScreenDisplayTest, AVideoThatTellsWhenItsNextPictureIsDuePacesTheFrames)
     EXPECT_NEAR(framesIn(1), 60, 1.5);
     changer->invalidate();
     ticker->invalidate();
+}
+
+// Pictures of a 60-frames-a-second video, each due at its own time, while other work on the loop
+// (3 ms of it every 7 ms) makes some frames late: each picture is still shown. Frames that kept the
+// display's rate from a late one added the lateness up until a picture was left out.
+TEST_F(ScreenDisplayTest, FramesDrawnLateStillShowEveryPictureOfASixtyFrameVideo)
+{
+    auto video = std::make_shared<SixtyFramePictures>(loop.now() + fnd::fromSeconds(0.1));
+    auto busy = fnd::Timer::scheduledTimerWithTimeInterval(0.007, true, [&](fnd::Timer&) { loop.clock().advance(std::chrono::milliseconds(3)); });
+    display->addFrameSource(video);
+    loop.runFor(3);
+    busy->invalidate();
+    ASSERT_GE(video->shown.size(), 170u);
+    for (size_t i = 1; i < video->shown.size(); ++i)
+        ASSERT_EQ(video->shown[i], video->shown[i - 1] + 1) << "picture " << video->shown[i - 1] + 1 << " was left out";
 }
 
 TEST_F(ScreenDisplayTest, ASourceAnnouncedToEveryDisplayTakesPartAsWell)
