@@ -2,11 +2,13 @@
 // run here as the text beside each says, and what the text says is checked: an example that goes
 // stale fails a test. A document that names an example without a check here fails too.
 #include "LocalRunTestSupport.h"
+#include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -14,7 +16,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,6 +119,29 @@ TEST(ReadmeExamplesTest, EveryExampleADocumentNamesIsShownInItAndCheckedHere)
             EXPECT_TRUE(showsScript(text, fileText(script))) << document << " does not show " << script << " as it is";
         }
     }
+}
+
+// README.md: `scripts/run --help` lists the environment variables that shape the run. Each variable
+// the script reads is named, with its value's form, in the help text it prints.
+TEST(ReadmeExamplesTest, TheRunnersHelpNamesEveryEnvironmentVariableItReads)
+{
+    const std::string script = fileText(kSource / "scripts" / "run");
+    static constexpr std::string_view kHelpStart = "cat <<'EOF'\n";
+    const size_t helpStart = script.find(kHelpStart);
+    ASSERT_NE(helpStart, std::string::npos);
+    const size_t helpEnd = script.find("\nEOF\n", helpStart);
+    ASSERT_NE(helpEnd, std::string::npos);
+    const std::string help = script.substr(helpStart + kHelpStart.size(), helpEnd - helpStart - kHelpStart.size());
+    std::set<std::string> read;
+    for (size_t at = script.find("QUILLMERE_", helpEnd); at != std::string::npos; at = script.find("QUILLMERE_", at + 1)) {
+        size_t end = at;
+        while (end < script.size() && (std::isupper(static_cast<unsigned char>(script[end])) || script[end] == '_'))
+            ++end;
+        read.insert(script.substr(at, end - at));
+    }
+    EXPECT_GE(read.size(), 8u);
+    for (const auto& name : read)
+        EXPECT_NE(help.find("  " + name + "="), std::string::npos) << name << " is read by scripts/run but its help does not name it";
 }
 
 // The documents' examples run with every frame checked: each frame drawn from the damage (on SDL's
@@ -297,6 +324,20 @@ TEST_F(ReadmeExampleRunTest, TheEpisodeScriptPlaysThePrerollThenTheEpisodeFromIt
     ASSERT_NE(playing, nullptr);
     ASSERT_NE(controls, nullptr);
     EXPECT_EQ(playing->t - trace[play].t, 12000);
+    // The picture is the episode's test pattern (its colour bars, where an ad is one flat colour),
+    // at 12 s: the bar that crosses the picture every four seconds is back at its left edge. The
+    // phone is turned, so the picture fills the snapshot.
+    auto image = gfx::Image::imageWithContentsOfFile(qmtest::dataDirectory() / folderOf("episode", "phone") / "shots" / "playing.png");
+    ASSERT_TRUE(image.ok());
+    const auto& picture = *image.value();
+    const auto at = [&](double x, double y) { return picture.pixelAt(static_cast<int>(x * picture.pixelWidth()), static_cast<int>(y * picture.pixelHeight())); };
+    const auto yellow = at(1.5 / 7, 0.3), blue = at(6.5 / 7, 0.3);
+    EXPECT_TRUE(yellow.red > 0.6 && yellow.green > 0.6 && yellow.blue < 0.2) << yellow.red << " " << yellow.green << " " << yellow.blue;
+    EXPECT_TRUE(blue.blue > 0.6 && blue.red < 0.2 && blue.green < 0.2) << blue.red << " " << blue.green << " " << blue.blue;
+    for (const auto& [x, bar] : { std::pair { 0.01, true }, std::pair { 0.5, false }, std::pair { 0.99, false } }) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(at(x, 0.71).red > 0.3, bar) << at(x, 0.71).red;
+    }
 }
 
 TEST_F(ReadmeExampleRunTest, TheSignInScriptSignsInThroughTheProviderPageAndPlaysTheLiveStream)
