@@ -3031,9 +3031,11 @@ TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
                                        "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for sdk 60 slotEnded\nwait 2\n"
                                        // A snapshot taken as a new picture becomes due, and the frames after it.
                                        "snapshot playing\nwait 1\n";
-    // The episode paused, then the "more episodes" grid over its small paused picture.
+    // The episode paused, then the "more episodes" grid over its small paused picture. The paused
+    // controls stay up, so explore is tapped at once: a tap in the player's middle would land on
+    // play and play on.
     const std::string pausedUnderTheGrid = "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for sdk 60 slotEnded\nwait 3\ntap player-view\n"
-                                           "wait 0.5\ntap player-play-pause\nwait 1\ntap player-view\nwait 0.5\ntap player-explore\nwait 3\n";
+                                           "wait 0.5\ntap player-play-pause\nwait 1\ntap player-explore\nwait 3\ndump grid\nwait 2\n";
     // Text typed into the feedback form's field and text view.
     const std::string typing = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\ntap home-menu\nwait 2\n"
                                "tap menuFooterSettings\nwait 2\ntap \"Feedback\"\nwait 3\ntype feedback-email you@example.com\nwait 1\n"
@@ -3047,6 +3049,7 @@ TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
     const Run runs[] = {
         { "checked-phone", showAndEpisode, { "--device", "phone", "--window-scale", "2" }, true },
         { "checked-tablet", showAndEpisode, { "--device", "tablet" }, true },
+        { "checked-grid-phone", pausedUnderTheGrid, { "--device", "phone" }, true },
         { "checked-grid-tablet", pausedUnderTheGrid, { "--device", "tablet" }, true },
         { "checked-typing-phone", typing, { "--device", "phone" }, false },
     };
@@ -3062,5 +3065,10 @@ TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
         if (plays)
             EXPECT_GE(find(run.trace, "player", "play"), 0);
         EXPECT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
+        // Under the grid the small picture waits paused, with the button that resumes it.
+        if (&script == &pausedUnderTheGrid) {
+            const auto texts = visibleTexts(qmtest::dataDirectory() / name / "shots" / "grid.json");
+            EXPECT_NE(std::find(texts.begin(), texts.end(), "RESUME"), texts.end()) << testing::PrintToString(texts);
+        }
     }
 }
