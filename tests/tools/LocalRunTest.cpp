@@ -3048,7 +3048,9 @@ TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
     const std::string typing = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\ntap home-menu\nwait 2\n"
                                "tap menuFooterSettings\nwait 2\ntap \"Privacy Policy\"\nwait 3\ntap settings-back\nwait 1\n"
                                "tap \"Feedback\"\nwait 3\ntype feedback-email you@example.com\nwait 1\n"
-                               "tap \"Done\"\nwait 1\nswipe feedback-email up\nwait 1\ntype feedback-text It froze\nwait 1\n";
+                               "tap \"Done\"\nwait 1\nswipe feedback-email up\nwait 1\ntype feedback-text It froze\nwait 1\n"
+                               // More text once the form has scrolled to the field: only the text marks what it changes.
+                               "type feedback-text  again\nwait 1\ntype feedback-email x\nwait 1\n";
     // The advertiser's page over the pre-roll, then the episode moved to a receiver.
     const std::string advertiserThenCast = "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
                                            "wait-for present 30 CRVNVideoOnDemandPlayerViewController\nwait 6\ntap player-view\nwait 0.5\n"
