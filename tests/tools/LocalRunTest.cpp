@@ -2316,13 +2316,20 @@ TEST(LocalRunTest, TheLiveScreenCastsItsStreamAndCastsItAgainAfterAnEpisodeFromI
             ASSERT_NE(player, nullptr);
             std::vector<std::string> texts;
             bool spinning = false;
+            const auto& area = (*player)["frame"];
             for (const auto& view : (*player)["subviews"]) {
                 if (view.value("hidden", false) || view.value("alpha", 1.0) <= 0)
                     continue;
                 if (view.value("class", "") == "ActivityIndicatorView")
                     spinning = true;
-                if (view.contains("text") && view["text"].is_string())
+                if (view.contains("text") && view["text"].is_string()) {
                     texts.push_back(view["text"]);
+                    // Laid out where it is seen: within the player's area (its frame is the player's own).
+                    const auto& frame = view["frame"];
+                    EXPECT_TRUE(frame[0] >= 0.0 && frame[1] >= 0.0 && frame[0].get<double>() + frame[2].get<double>() <= area[2].get<double>()
+                        && frame[1].get<double>() + frame[3].get<double>() <= area[3].get<double>())
+                        << view["text"] << " at " << frame.dump() << " in a player of " << area.dump();
+                }
             }
             EXPECT_FALSE(spinning);
             EXPECT_EQ(texts, (std::vector<std::string> { "Casting to", "Kitchen TV" }));
@@ -3021,10 +3028,12 @@ TEST(LocalRunTest, NewsCardsPageOnPromotionsOpenTheirLinksAndAMoviesPageListsIts
 
 // Flows run with every frame checked (--check-frames): each frame the display draws from the damage
 // (on SDL's dummy driver) shows what the screen drawn whole shows, or the run fails. The paused
-// episode under the "more episodes" grid, typing into the feedback form, and a show page
-// opened by link, its table scrolled, then an episode's player opened over it and played through its
-// pre-roll into the episode, with a snapshot taken as it plays: on both devices, at the scale fitted
-// to the dummy display and at 2.
+// episode under the "more episodes" grid, a settings web page and typing into the feedback form, a
+// show page opened by link, its table scrolled, then an episode's player opened over it and played
+// through its pre-roll into the episode, with a snapshot taken as it plays; the advertiser's page
+// opened from the pre-roll and closed, then the episode cast (the scrub bar moves to the receiver's
+// place over no picture); the tweet page, its post in the browser and the gallery paged; the live
+// screen cast: on both devices, at the scale fitted to the dummy display and at 2.
 TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
 {
     const std::string showAndEpisode = "open-url rivozodorovud://show/QMS100\nwait 2\nscroll show-table 1:4\nwait 0.5\nscroll show-table 3:2\nwait 0.5\n"
@@ -3037,9 +3046,26 @@ TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
     const std::string pausedUnderTheGrid = "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for sdk 60 slotEnded\nwait 3\ntap player-view\n"
                                            "wait 0.5\ntap player-play-pause\nwait 1\ntap player-explore\nwait 3\ndump grid\nwait 2\n";
     // Text typed into the feedback form's field and text view.
+    // A settings web page, then text typed into the feedback form's field and text view.
     const std::string typing = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\ntap home-menu\nwait 2\n"
-                               "tap menuFooterSettings\nwait 2\ntap \"Feedback\"\nwait 3\ntype feedback-email you@example.com\nwait 1\n"
-                               "tap \"Done\"\nwait 1\nswipe feedback-email up\nwait 1\ntype feedback-text It froze\nwait 1\n";
+                               "tap menuFooterSettings\nwait 2\ntap \"Privacy Policy\"\nwait 3\ntap settings-back\nwait 1\n"
+                               "tap \"Feedback\"\nwait 3\ntype feedback-email you@example.com\nwait 1\n"
+                               "tap \"Done\"\nwait 1\nswipe feedback-email up\nwait 1\ntype feedback-text It froze\nwait 1\n"
+                               // More text once the form has scrolled to the field: only the text marks what it changes.
+                               "type feedback-text  again\nwait 1\ntype feedback-email x\nwait 1\n";
+    // The advertiser's page over the pre-roll, then the episode moved to a receiver.
+    const std::string advertiserThenCast = "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+                                           "wait-for present 30 CRVNVideoOnDemandPlayerViewController\nwait 6\ntap player-view\nwait 0.5\n"
+                                           "tap \"Visit advertiser\"\nwait-for present 10 AdInAppPage\nwait 2\ntap ad-page-close\n"
+                                           "wait-for dismiss 10 AdInAppPage\nwait-for sdk 60 slotEnded\nwait 10\ncast connect\nwait 5\n";
+    // The tweet page and its post in the browser, then the gallery paged.
+    const std::string feedPages = "open-url rivozodorovud://show/QMS100\nwait-for present 30 CRVNShowViewController\nwait 3\ntap \"EXTRAS\"\n"
+                                  "wait 1\nscroll show-table 0:8\nwait 2\ntap \"@lanternbay\"\nwait 2\ntap \"OPEN\"\n"
+                                  "wait-for http 10 /lanternbay/status/\nwait 2\ntap \"CLOSE\"\nwait 2\ntap modal-close\nwait 2\n"
+                                  "scroll show-table 0:9\nwait 2\ntap \"Along the Breakwater\"\nwait 2\nswipe galleryScrollView left\nwait 1\n"
+                                  "swipe galleryScrollView left\nwait 1\ntap modal-close\nwait 2\n";
+    const std::string liveCast = "wait-for notification 30 kAuthIsAuthenticatedNotification\nopen-url rivozodorovud://live\n"
+                                 "wait-for present 30 CRVNLivePlayerViewController\nwait 10\ncast connect Kitchen TV\nwait 8\n";
     struct Run {
         std::string name;
         const std::string& script;
@@ -3052,6 +3078,11 @@ TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
         { "checked-grid-phone", pausedUnderTheGrid, { "--device", "phone" }, true },
         { "checked-grid-tablet", pausedUnderTheGrid, { "--device", "tablet" }, true },
         { "checked-typing-phone", typing, { "--device", "phone" }, false },
+        { "checked-advertiser-cast-phone", advertiserThenCast, { "--device", "phone", "--window-scale", "2" }, true },
+        { "checked-advertiser-cast-tablet", advertiserThenCast, { "--device", "tablet" }, true },
+        { "checked-feed-phone", feedPages, { "--device", "phone" }, false },
+        { "checked-feed-tablet", feedPages, { "--device", "tablet", "--window-scale", "2" }, false },
+        { "checked-live-cast-phone", liveCast, { "--device", "phone" }, true },
     };
     for (const auto& [name, script, device, plays] : runs) {
         SCOPED_TRACE(name);
