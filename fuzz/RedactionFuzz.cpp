@@ -6,7 +6,6 @@
 #include "platform/net/JsonResponseDecoder.h"
 #include "tracking/QMTRequestReport.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -43,30 +42,6 @@ void checkRedacted(const nlohmann::json& value)
     }
 }
 
-// How deep the text's arrays and objects nest, outside strings.
-size_t nestingDepth(std::string_view text)
-{
-    size_t depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -78,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (QMTRequestReport::redactSecrets(redacted) != redacted)
         __builtin_trap();
     // Values come from replies the decoder bounded in depth.
-    if (nestingDepth(text) > net::JsonResponseDecoder::kMaximumNestingDepth)
+    if (net::jsonNestsDeeperThan(text, net::JsonResponseDecoder::kMaximumNestingDepth))
         return 0;
     auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!value.is_discarded())

@@ -6,6 +6,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/HttpSession.h"
+#include "platform/net/JsonResponseDecoder.h"
 #include "platform/net/RawResponseDecoder.h"
 
 #include <charconv>
@@ -187,6 +188,10 @@ ReducedAds::ReplyOutcome ReducedAds::outcomeOfReply(std::string_view body)
 {
     if (body.empty())
         return {};
+    // The state is kept whole (copied, stored): a reply nested without bound would overflow the stack.
+    if (net::jsonNestsDeeperThan(body, net::JsonResponseDecoder::kMaximumNestingDepth))
+        return { nullptr, fnd::Error::withDescription(kReducedAdsErrorDomain, kReducedAdsErrorBadReply, "the targeting service's reply nests deeper than "
+                + std::to_string(net::JsonResponseDecoder::kMaximumNestingDepth) + " levels") };
     auto reply = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (reply.is_discarded() || !reply.is_object())
         return { nullptr, fnd::Error::withDescription(kReducedAdsErrorDomain, kReducedAdsErrorBadReply, "the targeting service's reply is not a JSON object") };

@@ -225,7 +225,7 @@ HttpTask HttpSession::request(std::string_view method, std::string_view path, co
 
 namespace {
 
-// The reply of a finished transfer, built on the worker: cookies stored, the body decoded.
+// The reply of a finished transfer, built on the replies' queue: cookies stored, the body decoded.
 // `failure` is set when the exchange itself failed (no reply, or one cut off).
 HttpReply replyOfTransfer(HttpRequest sent, TransferOutcome outcome, const ResponseDecoder& decoder, CookieStore* store,
     std::optional<fnd::Error>& failure)
@@ -265,18 +265,33 @@ TransferOptions HttpSession::transferOptions() const
     return options;
 }
 
-uint64_t HttpSession::startExchange(HttpRequest request, std::function<void(HttpReply, std::optional<fnd::Error>)> onWorker)
+namespace {
+
+// The serial queue where every session's replies are read (cookies stored, bodies decoded): off the
+// main thread, and off the transport's thread, which carries every request's bytes and so must not
+// wait while a document of megabytes is parsed.
+fnd::WorkQueue& replyQueue()
+{
+    static auto* queue = new fnd::WorkQueue("http-replies"); // lives for the process
+    return *queue;
+}
+
+} // namespace
+
+uint64_t HttpSession::startExchange(HttpRequest request, std::function<void(HttpReply, std::optional<fnd::Error>)> onReply)
 {
     std::shared_ptr<CookieStore> storeHolder = m_handlesCookies ? m_cookieStore : nullptr;
     CookieStore* store = m_handlesCookies ? &cookieStore() : nullptr;
     auto sent = request;
     return HttpTransport::shared().start(std::move(request), transferOptions(),
-        [sent = std::move(sent), decoder = m_responseDecoder, storeHolder, store, onWorker = std::move(onWorker)](
+        [sent = std::move(sent), decoder = m_responseDecoder, storeHolder, store, onReply = std::move(onReply)](
             TransferOutcome outcome) mutable {
-            // On the worker: store cookies and decode here, off the main thread.
-            std::optional<fnd::Error> failure;
-            auto reply = replyOfTransfer(std::move(sent), std::move(outcome), *decoder, store, failure);
-            onWorker(std::move(reply), std::move(failure));
+            replyQueue().async([sent = std::move(sent), decoder = std::move(decoder), storeHolder = std::move(storeHolder), store,
+                                   onReply = std::move(onReply), outcome = std::move(outcome)]() mutable {
+                std::optional<fnd::Error> failure;
+                auto reply = replyOfTransfer(std::move(sent), std::move(outcome), *decoder, store, failure);
+                onReply(std::move(reply), std::move(failure));
+            });
         });
 }
 

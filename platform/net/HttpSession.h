@@ -111,9 +111,10 @@ public:
 private:
     // The transfer options of a request (not a download) of this session.
     TransferOptions transferOptions() const;
-    // Starts a request; `onWorker` gets its reply (cookies stored, body decoded) on the HTTP worker,
-    // with the failure of the exchange itself, if any. Answers the transfer's id.
-    uint64_t startExchange(HttpRequest request, std::function<void(HttpReply, std::optional<fnd::Error>)> onWorker);
+    // Starts a request; `onReply` gets its reply (cookies stored, body decoded) on the replies' serial
+    // queue, never on the transport's thread, with the failure of the exchange itself, if any.
+    // Answers the transfer's id.
+    uint64_t startExchange(HttpRequest request, std::function<void(HttpReply, std::optional<fnd::Error>)> onReply);
 
     struct DownloadList {
         std::mutex mutex;

@@ -1,7 +1,7 @@
 // The engine under every session: one libcurl multi handle driven by one worker thread, any number
 // of transfers in flight. Transfers are started and cancelled from any thread; each one ends with
-// its completion called once, on the worker thread (sessions decode there and post the result to
-// the main queue). Nothing here blocks the caller.
+// its completion called once, on the worker thread, which does nothing else than move bytes
+// (sessions hand the outcome to a queue of their own to decode it). Nothing here blocks the caller.
 //
 // Bodies are kept in memory, or written to a file for downloads, up to a limit (a bigger reply fails
 // with kURLErrorDataLengthExceedsMaximum). Host names under ".invalid" fail at once with

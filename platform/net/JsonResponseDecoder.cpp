@@ -2,11 +2,7 @@
 
 namespace net {
 
-namespace {
-
-// Whether the text opens more than `limit` arrays and objects inside each other; brackets inside
-// strings do not count. Malformed text is left for the parser to refuse.
-bool nestsDeeperThan(std::string_view text, size_t limit)
+bool jsonNestsDeeperThan(std::string_view text, size_t limit)
 {
     size_t depth = 0;
     bool inString = false;
@@ -29,8 +25,6 @@ bool nestsDeeperThan(std::string_view text, size_t limit)
     return false;
 }
 
-} // namespace
-
 JsonResponseDecoder::JsonResponseDecoder(bool allowsFragments)
     : ResponseDecoder({ "application/json", "application/json+tivex", "text/json", "text/javascript" })
     , m_allowsFragments(allowsFragments)
@@ -42,7 +36,7 @@ fnd::Result<nlohmann::json> JsonResponseDecoder::decodeBody(const HttpResponse& 
     const auto& body = response.body;
     if (body.empty() || body == " ")
         return nlohmann::json();
-    if (nestsDeeperThan(body, kMaximumNestingDepth)) {
+    if (jsonNestsDeeperThan(body, kMaximumNestingDepth)) {
         return fnd::Error(kResponseDecodingErrorDomain, kResponseDecodingMalformedJSON,
             nlohmann::json {
                 { std::string(fnd::kLocalizedDescriptionKey), "The reply is not valid JSON." },

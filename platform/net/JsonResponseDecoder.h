@@ -27,4 +27,9 @@ private:
     bool m_allowsFragments;
 };
 
+// Whether the text opens more than `limit` arrays and objects inside each other; brackets inside
+// strings do not count. Malformed text is left for the parser to refuse. Text from outside that is
+// parsed by other means than the decoder passes this check first (JsonResponseDecoder's bound).
+bool jsonNestsDeeperThan(std::string_view text, size_t limit);
+
 } // namespace net

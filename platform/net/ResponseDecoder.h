@@ -3,7 +3,8 @@
 // body whose content type is not one of the acceptable types fails with
 // kURLErrorCannotDecodeContentData ("Request failed: unacceptable content-type: text/html"). A body
 // the decoder cannot read fails in kResponseDecodingErrorDomain with a description saying why.
-// Decoders are immutable once made and run on the HTTP worker thread.
+// Decoders are immutable once made and run on the sessions' replies queue, off the main thread and
+// off the transport's thread.
 //
 // A decoder may bound the replies it reads (maximumBodySize()): a session takes no body longer than
 // that into memory, whatever its own limit, and a longer reply fails with

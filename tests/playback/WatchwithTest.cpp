@@ -23,6 +23,9 @@ namespace {
 constexpr const char* kAdvertisingId = "6D92078A-8246-4BA4-AE5B-76104861E7DC";
 using Context = std::map<std::string, std::string>;
 
+// Arrays inside each other, `depth` deep.
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
 void store(std::optional<std::string> group, nlohmann::json adState)
 {
     ReducedAds::storeReducedAdsState(ReducedAds(std::move(group), std::move(adState), std::nullopt, std::nullopt));
@@ -142,6 +145,14 @@ TEST_F(ReducedAdsTest, FailedAndEmptyRepliesKeepTheState)
         { "a JSON array", qmtest::TestHttpReply::json(nlohmann::json::array({ 1 })), std::string(kReducedAdsErrorDomain), kReducedAdsErrorBadReply, nullptr, false },
         { "empty", qmtest::TestHttpReply::text("", "application/json"), std::nullopt, 0, nullptr, false },
         { "neither key", qmtest::TestHttpReply::json({ { "group", "1" } }), std::nullopt, 0, nullptr, true },
+        // A state nested as deep as a document may be is kept; one nested without bound within the
+        // reply's size is refused (copying it overflowed the stack), in the state or in the error.
+        { "state nested to the bound", qmtest::TestHttpReply::text(R"({"group":"1","reducedAds":)" + nested(255) + "}", "application/json"),
+            std::nullopt, 0, nullptr, true },
+        { "state nested without bound", qmtest::TestHttpReply::text(R"({"group":"1","reducedAds":)" + nested(4000000) + "}", "application/json"),
+            std::string(kReducedAdsErrorDomain), kReducedAdsErrorBadReply, nullptr, false },
+        { "error nested without bound", qmtest::TestHttpReply::text(R"({"status":500,"error":)" + nested(4000000) + "}", "application/json"),
+            std::string(kReducedAdsErrorDomain), kReducedAdsErrorBadReply, nullptr, false },
     };
     for (const auto& c : cases) {
         store("0", 0);

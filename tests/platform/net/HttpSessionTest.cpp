@@ -2,6 +2,7 @@
 
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpTransport.h"
 #include "platform/net/JsonResponseDecoder.h"
 #include "platform/net/RawResponseDecoder.h"
 #include "platform/net/URLError.h"
@@ -13,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <set>
 
 using nlohmann::json;
@@ -422,6 +425,59 @@ TEST_F(HttpSessionTest, DocumentRepliesAreBoundedByTheirDecoderWhateverTheSessio
         EXPECT_EQ(reply.error->code, net::kURLErrorDataLengthExceedsMaximum);
         EXPECT_LT(server.endlessBytesSent() - sentBefore, 2 * bound);
     }
+}
+
+// A decoder that, reading its reply, starts a transfer of its own and holds on until it has been
+// answered (real time, as a bound on a failure only: the answer comes at once unless it waits for
+// the decoding).
+class WaitingDecoder : public net::ResponseDecoder {
+public:
+    explicit WaitingDecoder(std::string otherURL)
+        : m_otherURL(std::move(otherURL))
+    {
+    }
+
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::optional<int> status;
+    };
+    // Outlives the test should the answer come late.
+    std::shared_ptr<Answer> answer = std::make_shared<Answer>();
+
+protected:
+    fnd::Result<json> decodeBody(const net::HttpResponse&) const override
+    {
+        net::HttpRequest request;
+        request.url = m_otherURL;
+        net::HttpTransport::shared().start(request, {}, [answer = answer](net::TransferOutcome outcome) {
+            std::lock_guard lock(answer->mutex);
+            answer->status = outcome.response ? outcome.response->statusCode : 0;
+            answer->arrived.notify_all();
+        });
+        std::unique_lock lock(answer->mutex);
+        const bool answered = answer->arrived.wait_for(lock, std::chrono::seconds(10), [&] { return answer->status.has_value(); });
+        return json(answered);
+    }
+
+private:
+    std::string m_otherURL;
+};
+
+// A reply is decoded off the transport's thread: another request is answered while a document is
+// being read (a parse of megabytes held every other request's bytes).
+TEST_F(HttpSessionTest, RequestsAreAnsweredWhileAReplyIsDecoded)
+{
+    server.reply("GET", "/document", TestHttpReply::json({ { "items", 1 } }));
+    server.reply("GET", "/other", TestHttpReply::text("{}", "application/json"));
+    net::HttpSession session(server.baseURL());
+    auto decoder = std::make_shared<WaitingDecoder>(server.url("/other"));
+    session.setResponseDecoder(decoder);
+    auto reply = get(session, "/document");
+    ASSERT_TRUE(reply.ok()) << reply.error->localizedDescription();
+    EXPECT_EQ(reply.value, json(true)) << "the other request waited for the decoding";
+    std::lock_guard lock(decoder->answer->mutex);
+    EXPECT_EQ(decoder->answer->status, 200);
 }
 
 TEST_F(HttpSessionTest, AHundredRequestsInFlightAreAllAnsweredOnTheMainQueue)
