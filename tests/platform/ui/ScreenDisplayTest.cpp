@@ -979,6 +979,48 @@ public:
     gfx::Color colour = kRed;
 };
 
+// Drawing takes time: the clock moves on by 5 ms each time this layer is drawn.
+class SlowLayer : public Layer {
+public:
+    explicit SlowLayer(fnd::ManualClock& clock) : m_clock(clock) { }
+    void drawContents(gfx::Context& context) const override
+    {
+        context.setFillColor(gfx::Color::rgba(0, 0, 1));
+        context.fillRect(bounds());
+        m_clock.advance(std::chrono::milliseconds(5));
+    }
+
+private:
+    fnd::ManualClock& m_clock;
+};
+
+// A frame shows its animations at one moment, though the clock moves on while it is drawn: drawn
+// where the damage found them, and checked as drawn.
+TEST_F(ScreenDisplayTest, AFrameShowsItsAnimationsAtOneMomentThoughDrawingTakesTime)
+{
+    std::vector<std::string> mismatches;
+    display->checkFrames(0, [&](uint64_t frame, const FrameCheck::Mismatch& mismatch) { mismatches.push_back(std::to_string(frame) + ": " + mismatch.description()); });
+    auto slow = std::make_shared<SlowLayer>(loop.clock());
+    slow->setFrame({ 20, 300, 200, 100 });
+    auto moving = View::create({ 30, 310, 60, 60 });
+    moving->setBackgroundColor(kRed);
+    loop.loop().post([&] {
+        root->view()->layer().addSublayer(slow);
+        root->view()->addSubview(moving);
+    });
+    loop.runFor(0.1);
+    loop.loop().post([&] {
+        ViewAnimation::animateWithDuration(0.5, [&] {
+            moving->setAlpha(0.2);
+            moving->setCenter({ 180, 350 });
+        });
+    });
+    loop.runFor(0.7);
+    EXPECT_GT(display->framesChecked(), 10u);
+    EXPECT_EQ(mismatches, std::vector<std::string> {});
+    EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt);
+}
+
 TEST_F(ScreenDisplayTest, ALayerJustPastAnEdgeOnAFractionOfAPixelShowsAsTheScreenDrawnWhole)
 {
     display.reset();
