@@ -5,6 +5,22 @@
 namespace fnd {
 
 namespace {
+thread_local std::optional<TimePoint> t_heldTime;
+} // namespace
+
+TimePoint RunLoop::now() const
+{
+    return t_heldTime ? *t_heldTime : clock().now();
+}
+
+RunLoop::HeldTime::HeldTime(TimePoint at)
+    : m_was(std::exchange(t_heldTime, at))
+{
+}
+
+RunLoop::HeldTime::~HeldTime() { t_heldTime = m_was; }
+
+namespace {
 
 // The main loop's work (see RunLoopWork.h); touched on its thread only.
 uint64_t g_mainWorkCount = 0;

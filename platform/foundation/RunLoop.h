@@ -71,7 +71,21 @@ public:
     RunLoop& operator=(const RunLoop&) = delete;
 
     const Clock& clock() const;
-    TimePoint now() const { return clock().now(); }
+    // The clock's time, or the time held on this thread (HeldTime).
+    TimePoint now() const;
+    // While one lives, now() answers on this thread the time it was made at: work that must show
+    // one moment throughout (a display's frame: its damage, its drawing and its check read the
+    // animations at one time, though the real clock moves on while they are drawn).
+    class HeldTime {
+    public:
+        explicit HeldTime(TimePoint at);
+        ~HeldTime();
+        HeldTime(const HeldTime&) = delete;
+        HeldTime& operator=(const HeldTime&) = delete;
+
+    private:
+        std::optional<TimePoint> m_was;
+    };
     WallTime wallNow() const { return clock().wallNow(); }
     // Replaces the clock; scheduled work keeps its due times.
     void setClock(std::shared_ptr<Clock> clock);

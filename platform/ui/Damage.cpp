@@ -210,7 +210,7 @@ Damage::Frame Damage::take(const std::vector<std::shared_ptr<Window>>* windows)
         if (!layer->m_damageMarked && entry.area && !(layer->bounds().origin == entry.origin)) {
             std::vector<gfx::Rect> over;
             if (auto area = ViewRenderer::scrollingArea(*layer, &over, windows); area && *area == *entry.area) {
-                candidates.push_back({ layer, { *area, entry.origin, layer->bounds().origin }, std::move(over) });
+                candidates.push_back({ layer, { *area, entry.origin, layer->bounds().origin, ViewRenderer::blursAmongContents(*layer) }, std::move(over) });
                 continue;
             }
         }

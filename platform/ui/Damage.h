@@ -62,6 +62,7 @@ public:
         gfx::Rect area;
         gfx::Point from;
         gfx::Point to;
+        std::vector<gfx::Rect> blurs; // where the blurs among the contents reach, at `to` (ViewRenderer::blursAmongContents)
     };
     struct Frame {
         std::vector<gfx::Rect> rects;

@@ -208,6 +208,18 @@ void FrameCanvas::move(const Damage::Scroll& scroll, std::vector<gfx::Rect>& rec
             rects.push_back(rects[i].offsetBy(px, py).intersection(area));
     }
 
+    // A blur among the contents blurs what the clip lets through: one that the area's edges or the
+    // screen's cut, after the move or before it, shows otherwise than its moved pixels (a shadowed
+    // title leaving by the screen's bottom edge as the contents move down). Drawn again where it
+    // lies now; the clip's edges land on whole pixels, up to a pixel inside.
+    const gfx::Rect shown = area.intersection(m_screen);
+    const gfx::Rect uncut = shown.insetBy(1 / m_scale, 1 / m_scale);
+    std::vector<gfx::Rect> cutBlurs;
+    for (const auto& reach : scroll.blurs) {
+        if (reach.intersects(shown) && !(coversRect(uncut, reach) && coversRect(uncut, reach.offsetBy(-px, -py))))
+            cutBlurs.push_back(reach);
+    }
+
     // The rows, each moved along by dx, from the far side first when they overlap.
     cairo_surface_flush(m_surface);
     unsigned char* data = cairo_image_surface_get_data(m_surface);
@@ -250,6 +262,7 @@ void FrameCanvas::move(const Damage::Scroll& scroll, std::vector<gfx::Rect>& rec
     points(outerX0, y1, outerX1, outerY1);
     points(outerX0, y0, x0, y1);
     points(x1, y0, outerX1, y1);
+    rects.insert(rects.end(), cutBlurs.begin(), cutBlurs.end());
 }
 
 void FrameCanvas::clearCutEdges(std::vector<PixelRect>& drawn)

@@ -4,8 +4,9 @@
 // offset; ViewRenderer::scrollingArea) are not drawn again: the frame's pixels of their part of the
 // screen are moved by the whole pixels the contents moved (the renderer keeps scrolled contents on
 // the same fractions of a pixel at any offset), and only the strip the move uncovers, the pixels
-// the part's edges cut, what is drawn over them, and what changed in them are drawn, where they
-// were before the move and where they are after it. What the frame shows is then, pixel for pixel,
+// the part's edges cut, the blurs among the contents that its edges cut before or after the move,
+// what is drawn over them, and what changed in them are drawn, where they were before the move and
+// where they are after it. What the frame shows is then, pixel for pixel,
 // the windows drawn anew.
 //
 // Main thread only.

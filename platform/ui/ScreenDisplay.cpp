@@ -619,6 +619,8 @@ bool ScreenDisplay::drawFrame()
 {
     auto& loop = fnd::RunLoop::main();
     const auto now = loop.now();
+    // One moment throughout: animations drawn where the damage found them, and checked as drawn.
+    const fnd::RunLoop::HeldTime frameTime(now);
     m_lastFrame = now;
     m_drewAny = true;
     // The sources bring their pictures to the frame's time (marking what changes) and layout

@@ -122,16 +122,21 @@ std::optional<gfx::Rect> g_target;
 // some of what they blur: what they read and draw, in the base space (the target's points).
 std::vector<gfx::Rect> g_cutBlurs;
 
-// The box of a rectangle of the context's user space in its base space.
-gfx::Rect baseBox(const gfx::Context& context, const gfx::Rect& rect)
+// The box of a rectangle through a transform.
+gfx::Rect boxOf(const gfx::AffineTransform& transform, const gfx::Rect& rect)
 {
-    const gfx::AffineTransform toDevice = context.currentTransform();
-    const gfx::Point corners[] = { toDevice.apply({ rect.minX(), rect.minY() }), toDevice.apply({ rect.maxX(), rect.minY() }),
-        toDevice.apply({ rect.minX(), rect.maxY() }), toDevice.apply({ rect.maxX(), rect.maxY() }) };
+    const gfx::Point corners[] = { transform.apply({ rect.minX(), rect.minY() }), transform.apply({ rect.maxX(), rect.minY() }),
+        transform.apply({ rect.minX(), rect.maxY() }), transform.apply({ rect.maxX(), rect.maxY() }) };
     double x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
     for (const auto& c : corners)
         x0 = std::min(x0, c.x), y0 = std::min(y0, c.y), x1 = std::max(x1, c.x), y1 = std::max(y1, c.y);
     return { x0, y0, x1 - x0, y1 - y0 };
+}
+
+// The box of a rectangle of the context's user space in its base space.
+gfx::Rect baseBox(const gfx::Context& context, const gfx::Rect& rect)
+{
+    return boxOf(context.currentTransform(), rect);
 }
 
 bool containsRect(const gfx::Rect& outer, const gfx::Rect& inner)
@@ -1476,6 +1481,66 @@ std::optional<gfx::Rect> ViewRenderer::scrollingArea(const Layer& layer, std::ve
         }
     }
     return area;
+}
+
+namespace {
+
+// Where a layer in its bounds space is placed in its superlayer's space, as it shows now.
+gfx::AffineTransform placement(const Layer& layer, const Shown& shown)
+{
+    const gfx::Point anchor { shown.bounds.x() + shown.bounds.width() * layer.anchorPoint().x,
+        shown.bounds.y() + shown.bounds.height() * layer.anchorPoint().y };
+    return gfx::AffineTransform::makeTranslation(-anchor.x, -anchor.y).concat(shown.transform).concat(gfx::AffineTransform::makeTranslation(shown.position.x, shown.position.y));
+}
+
+// The blurs of a layer and all it holds; `toScreen` places its superlayer's space on the screen,
+// and `clip` is what the clipping layers above it within the contents let through.
+void collectBlurs(const Layer& layer, const gfx::AffineTransform& toScreen, const std::optional<gfx::Rect>& clip, std::vector<gfx::Rect>& blurs)
+{
+    const Shown shown = shownValues(layer);
+    if (!isShown(layer, shown))
+        return;
+    auto add = [&](gfx::Rect reach) {
+        if (clip)
+            reach = reach.intersection(*clip);
+        if (!reach.isEmpty())
+            blurs.push_back(reach);
+    };
+    if (layer.shadowOpacity() > 0 && layer.shadowColor().alpha > 0)
+        add(boxOf(toScreen, placedExtent(layer, shown).insetBy(-1, -1)));
+    const gfx::AffineTransform inner = placement(layer, shown).concat(toScreen);
+    if (dynamic_cast<const VisualEffectView*>(layer.delegateView()))
+        add(boxOf(inner, shown.bounds.insetBy(-kBlurReach, -kBlurReach)));
+    std::optional<gfx::Rect> innerClip = clip;
+    if (layer.masksToBounds()) {
+        const gfx::Rect bounds = boxOf(inner, shown.bounds);
+        innerClip = clip ? clip->intersection(bounds) : bounds;
+        if (innerClip->isEmpty())
+            return;
+    }
+    forEachHeldLayer(layer, [&](const Layer& held) { collectBlurs(held, inner, innerClip, blurs); });
+}
+
+} // namespace
+
+std::vector<gfx::Rect> ViewRenderer::blursAmongContents(const Layer& layer)
+{
+    // The layer's bounds space on the screen, through all above it.
+    gfx::AffineTransform toScreen = gfx::AffineTransform::identity();
+    std::vector<std::shared_ptr<const View>> holders;
+    const Layer* current = &layer;
+    for (;;) {
+        std::shared_ptr<const View> holder;
+        const Layer* parent = drawingParent(*current, holder);
+        toScreen = toScreen.concat(placement(*current, shownValues(*current)));
+        if (!parent)
+            break;
+        holders.push_back(std::move(holder));
+        current = parent;
+    }
+    std::vector<gfx::Rect> blurs;
+    forEachHeldLayer(layer, [&](const Layer& held) { collectBlurs(held, toScreen, std::nullopt, blurs); });
+    return blurs;
 }
 
 bool ViewRenderer::isInWindow(const Layer& layer)

@@ -82,6 +82,11 @@ public:
     // front), the application's when not given. Nothing when they cannot be moved.
     static std::optional<gfx::Rect> scrollingArea(const Layer& layer, std::vector<gfx::Rect>* over = nullptr,
         const std::vector<std::shared_ptr<Window>>* windows = nullptr);
+    // Where the blurs among a layer's contents (shadows, backdrop blurs) read and draw, in screen
+    // points, as they show now, cut only by the clipping layers among the contents. A blur blurs
+    // what the clips around it let through: contents moved across the edge of a scrolling area (or
+    // the screen's) show it otherwise than their moved pixels do.
+    static std::vector<gfx::Rect> blursAmongContents(const Layer& layer);
 
     // While one lives, drawing leaves out the views and layers that show nowhere within the clip
     // (the display's frames, clipped to what changed; snapshots draw everything).

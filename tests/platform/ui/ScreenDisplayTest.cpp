@@ -622,6 +622,35 @@ TEST_F(ScreenDisplayTest, ABlurCutByAScrollsStripsIsDrawnAgainAloneAndWhole)
         view->removeFromSuperview();
 }
 
+// A shadow blurs what the clip lets through: contents moved down carry a shadowed view across the
+// scroll view's bottom edge, whether that is the screen's edge or lies within the screen, and what
+// was blurred whole shows cut there as the screen drawn anew shows it.
+TEST_F(ScreenDisplayTest, AShadowMovedAcrossAScrollViewsFarEdgeShowsAsCutThere)
+{
+    const double screenBottom = window->bounds().maxY();
+    for (double bottom : { screenBottom, screenBottom - 100 }) {
+        auto scroller = ScrollView::create({ 0, 100, 375, bottom - 100 });
+        scroller->setBackgroundColor(gfx::Color::rgba(0.9, 0.9, 0.8));
+        scroller->setContentSize({ 375, 2000 });
+        scroller->setContentOffset({ 0, 40 });
+        auto shadowed = View::create({ 40, bottom - 100 + 40 - 20, 120, 16 }); // just above the bottom edge
+        shadowed->setBackgroundColor(kRed);
+        shadowed->layer().setShadowOpacity(0.8);
+        shadowed->layer().setShadowRadius(3);
+        scroller->addSubview(shadowed);
+        root->view()->addSubview(scroller);
+        loop.runFor(0.1);
+        for (double offset : { 32.5, 25.0, 17.5, 10.0 }) { // on whole pixels, down by less than the strip it comes from
+            loop.loop().post([&] { scroller->setContentOffset({ 0, offset }); });
+            for (int step = 0; step < 600 && (step == 0 || !Damage::isClean()); ++step)
+                loop.runFor(1.0 / 60);
+            EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt) << "bottom " << bottom << " at " << offset;
+        }
+        scroller->removeFromSuperview();
+        loop.runFor(0.1);
+    }
+}
+
 TEST_F(ScreenDisplayTest, AnAnimatingFrameSourceKeepsFramesComingUntilItStops)
 {
     auto video = std::make_shared<Video>();
@@ -949,6 +978,48 @@ public:
     }
     gfx::Color colour = kRed;
 };
+
+// Drawing takes time: the clock moves on by 5 ms each time this layer is drawn.
+class SlowLayer : public Layer {
+public:
+    explicit SlowLayer(fnd::ManualClock& clock) : m_clock(clock) { }
+    void drawContents(gfx::Context& context) const override
+    {
+        context.setFillColor(gfx::Color::rgba(0, 0, 1));
+        context.fillRect(bounds());
+        m_clock.advance(std::chrono::milliseconds(5));
+    }
+
+private:
+    fnd::ManualClock& m_clock;
+};
+
+// A frame shows its animations at one moment, though the clock moves on while it is drawn: drawn
+// where the damage found them, and checked as drawn.
+TEST_F(ScreenDisplayTest, AFrameShowsItsAnimationsAtOneMomentThoughDrawingTakesTime)
+{
+    std::vector<std::string> mismatches;
+    display->checkFrames(0, [&](uint64_t frame, const FrameCheck::Mismatch& mismatch) { mismatches.push_back(std::to_string(frame) + ": " + mismatch.description()); });
+    auto slow = std::make_shared<SlowLayer>(loop.clock());
+    slow->setFrame({ 20, 300, 200, 100 });
+    auto moving = View::create({ 30, 310, 60, 60 });
+    moving->setBackgroundColor(kRed);
+    loop.loop().post([&] {
+        root->view()->layer().addSublayer(slow);
+        root->view()->addSubview(moving);
+    });
+    loop.runFor(0.1);
+    loop.loop().post([&] {
+        ViewAnimation::animateWithDuration(0.5, [&] {
+            moving->setAlpha(0.2);
+            moving->setCenter({ 180, 350 });
+        });
+    });
+    loop.runFor(0.7);
+    EXPECT_GT(display->framesChecked(), 10u);
+    EXPECT_EQ(mismatches, std::vector<std::string> {});
+    EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt);
+}
 
 TEST_F(ScreenDisplayTest, ALayerJustPastAnEdgeOnAFractionOfAPixelShowsAsTheScreenDrawnWhole)
 {
