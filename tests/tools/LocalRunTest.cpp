@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -3034,7 +3035,16 @@ TEST(LocalRunTest, NewsCardsPageOnPromotionsOpenTheirLinksAndAMoviesPageListsIts
 // opened from the pre-roll and closed, then the episode cast (the scrub bar moves to the receiver's
 // place over no picture); the tweet page, its post in the browser and the gallery paged; the live
 // screen cast: on both devices, at the scale fitted to the dummy display and at 2.
-TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
+namespace {
+
+struct FrameCheckRun {
+    std::string name;
+    std::string script;
+    std::vector<std::string> device;
+    bool plays;
+};
+
+std::vector<FrameCheckRun> frameCheckRuns()
 {
     const std::string showAndEpisode = "open-url rivozodorovud://show/QMS100\nwait 2\nscroll show-table 1:4\nwait 0.5\nscroll show-table 3:2\nwait 0.5\n"
                                        "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for sdk 60 slotEnded\nwait 2\n"
@@ -3066,13 +3076,7 @@ TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
                                   "swipe galleryScrollView left\nwait 1\ntap modal-close\nwait 2\n";
     const std::string liveCast = "wait-for notification 30 kAuthIsAuthenticatedNotification\nopen-url rivozodorovud://live\n"
                                  "wait-for present 30 CRVNLivePlayerViewController\nwait 10\ncast connect Kitchen TV\nwait 8\n";
-    struct Run {
-        std::string name;
-        const std::string& script;
-        std::vector<std::string> device;
-        bool plays;
-    };
-    const Run runs[] = {
+    return {
         { "checked-phone", showAndEpisode, { "--device", "phone", "--window-scale", "2" }, true },
         { "checked-tablet", showAndEpisode, { "--device", "tablet" }, true },
         { "checked-grid-phone", pausedUnderTheGrid, { "--device", "phone" }, true },
@@ -3084,22 +3088,47 @@ TEST(LocalRunTest, FramesDrawnFromTheDamageShowWhatTheScreenDrawnWholeShows)
         { "checked-feed-tablet", feedPages, { "--device", "tablet", "--window-scale", "2" }, false },
         { "checked-live-cast-phone", liveCast, { "--device", "phone" }, true },
     };
-    for (const auto& [name, script, device, plays] : runs) {
-        SCOPED_TRACE(name);
-        LocalRun run;
-        std::vector<std::string> arguments { "--check-frames" };
-        arguments.insert(arguments.end(), device.begin(), device.end());
-        qmlocal::LocalServicesOptions options;
-        options.tvProviderSignedIn = "Harbourline";
-        ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, std::move(options), arguments));
-        EXPECT_EQ(find(run.trace, "frame-mismatch", ""), -1);
-        if (plays)
-            EXPECT_GE(find(run.trace, "player", "play"), 0);
-        EXPECT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
-        // Under the grid the small picture waits paused, with the button that resumes it.
-        if (&script == &pausedUnderTheGrid) {
-            const auto texts = visibleTexts(qmtest::dataDirectory() / name / "shots" / "grid.json");
-            EXPECT_NE(std::find(texts.begin(), texts.end(), "RESUME"), texts.end()) << testing::PrintToString(texts);
-        }
+}
+
+// Each run a test of its own: they take minutes apiece under the sanitizers.
+class FramesDrawnFromTheDamageTest : public ::testing::TestWithParam<size_t> { };
+
+} // namespace
+
+TEST_P(FramesDrawnFromTheDamageTest, ShowWhatTheScreenDrawnWholeShows)
+{
+    const FrameCheckRun check = frameCheckRuns().at(GetParam());
+    const auto& [name, script, device, plays] = check;
+    LocalRun run;
+    std::vector<std::string> arguments { "--check-frames" };
+    arguments.insert(arguments.end(), device.begin(), device.end());
+    qmlocal::LocalServicesOptions options;
+    options.tvProviderSignedIn = "Harbourline";
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, std::move(options), arguments));
+    EXPECT_EQ(find(run.trace, "frame-mismatch", ""), -1);
+    if (plays)
+        EXPECT_GE(find(run.trace, "player", "play"), 0);
+    EXPECT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
+    // Under the grid the small picture waits paused, with the button that resumes it.
+    if (name.starts_with("checked-grid-")) {
+        const auto texts = visibleTexts(qmtest::dataDirectory() / name / "shots" / "grid.json");
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "RESUME"), texts.end()) << testing::PrintToString(texts);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LocalRunTest, FramesDrawnFromTheDamageTest, ::testing::Range<size_t>(0, frameCheckRuns().size()),
+    [](const ::testing::TestParamInfo<size_t>& info) {
+        // "checked-grid-phone" as "GridPhone".
+        std::string name;
+        bool upper = true;
+        const std::string run = frameCheckRuns().at(info.param).name;
+        for (char c : std::string_view(run).substr(std::string_view("checked-").size())) {
+            if (c == '-') {
+                upper = true;
+                continue;
+            }
+            name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            upper = false;
+        }
+        return name;
+    });
