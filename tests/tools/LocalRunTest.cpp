@@ -3042,6 +3042,11 @@ struct FrameCheckRun {
     std::string script;
     std::vector<std::string> device;
     bool plays;
+    // Whether the sanitizer build runs it too. What a frame shows is the same in both builds, and the
+    // screens of the others are reached under the sanitizers by the whole-application runs above; the
+    // two kept there draw frames from the damage through a show page, a playing episode, a web page
+    // and typed text, on both devices.
+    bool sanitized = false;
 };
 
 std::vector<FrameCheckRun> frameCheckRuns()
@@ -3078,10 +3083,10 @@ std::vector<FrameCheckRun> frameCheckRuns()
                                  "wait-for present 30 CRVNLivePlayerViewController\nwait 10\ncast connect Kitchen TV\nwait 8\n";
     return {
         { "checked-phone", showAndEpisode, { "--device", "phone", "--window-scale", "2" }, true },
-        { "checked-tablet", showAndEpisode, { "--device", "tablet" }, true },
+        { "checked-tablet", showAndEpisode, { "--device", "tablet" }, true, true },
         { "checked-grid-phone", pausedUnderTheGrid, { "--device", "phone" }, true },
         { "checked-grid-tablet", pausedUnderTheGrid, { "--device", "tablet" }, true },
-        { "checked-typing-phone", typing, { "--device", "phone" }, false },
+        { "checked-typing-phone", typing, { "--device", "phone" }, false, true },
         { "checked-advertiser-cast-phone", advertiserThenCast, { "--device", "phone", "--window-scale", "2" }, true },
         { "checked-advertiser-cast-tablet", advertiserThenCast, { "--device", "tablet" }, true },
         { "checked-feed-phone", feedPages, { "--device", "phone" }, false },
@@ -3098,7 +3103,11 @@ class FramesDrawnFromTheDamageTest : public ::testing::TestWithParam<size_t> { }
 TEST_P(FramesDrawnFromTheDamageTest, ShowWhatTheScreenDrawnWholeShows)
 {
     const FrameCheckRun check = frameCheckRuns().at(GetParam());
-    const auto& [name, script, device, plays] = check;
+    const auto& [name, script, device, plays, sanitized] = check;
+#ifdef QM_SANITIZED_BUILD
+    if (!sanitized)
+        GTEST_SKIP() << "checked in the normal build; its screens are reached under the sanitizers by the other runs";
+#endif
     LocalRun run;
     std::vector<std::string> arguments { "--check-frames" };
     arguments.insert(arguments.end(), device.begin(), device.end());
