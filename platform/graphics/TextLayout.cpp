@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace gfx {
@@ -89,13 +91,91 @@ void addAttachmentShapes(PangoAttrList* list, const std::string& text, const Tex
     }
 }
 
+// A layout limited to some lines lays out no more of a long text than those lines can show, so that
+// a text of megabytes costs what a text of a few lines costs. A shown line holds at most this many
+// bytes: at the narrowest glyphs (a fifth of the font size) and 4 bytes a character, a line of 800
+// points at 10 points holds under 2 KiB, so ordinary text is never cut short of its shown lines.
+constexpr std::size_t kBytesPerShownLine = 16 * 1024;
+
+// The index of the character holding the byte at `index` (the start of a UTF-8 sequence).
+std::size_t characterStart(const std::string& text, std::size_t index)
+{
+    index = std::min(index, text.size());
+    while (index > 0 && index < text.size() && (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80)
+        --index;
+    return index;
+}
+
+// The length of the line break at `index` (CR LF, LF, CR, VT, FF, NEL, LS, PS), or 0.
+std::size_t lineBreakLength(std::string_view text, std::size_t index)
+{
+    switch (text[index]) {
+    case '\r':
+        return index + 1 < text.size() && text[index + 1] == '\n' ? 2 : 1;
+    case '\n':
+    case '\v':
+    case '\f':
+        return 1;
+    case '\xC2':
+        return text.substr(index, 2) == "\xC2\x85" ? 2 : 0;
+    case '\xE2':
+        return text.substr(index, 3) == "\xE2\x80\xA8" || text.substr(index, 3) == "\xE2\x80\xA9" ? 3 : 0;
+    default:
+        return 0;
+    }
+}
+
+// The part of a long text that a layout of at most `maximumLines` lines can show, with one line
+// more so that truncation is seen as it is with the whole text; nothing for a text short enough to
+// be laid out whole. Lines that wrap to a width show a beginning of the text (and, truncated at the
+// head or in the middle, its end); lines that do not wrap each show the beginning of one line of it.
+std::optional<AttributedString> shownPart(const AttributedString& text, const TextLayoutOptions& options, LineBreakMode breakMode)
+{
+    const int maximumLines = std::max(0, options.numberOfLines);
+    const std::size_t budget = (static_cast<std::size_t>(maximumLines) + 1) * kBytesPerShownLine;
+    if (maximumLines == 0 || text.length() <= budget)
+        return std::nullopt;
+    const std::string& string = text.string();
+    if (std::isfinite(options.width) && options.width >= 0) {
+        if (breakMode == LineBreakMode::TruncatingHead || breakMode == LineBreakMode::TruncatingMiddle) {
+            AttributedString part = text.attributedSubstringFromRange({ 0, characterStart(string, budget - kBytesPerShownLine) });
+            const std::size_t tail = characterStart(string, string.size() - kBytesPerShownLine);
+            part.append(text.attributedSubstringFromRange({ tail, string.size() - tail }));
+            return part;
+        }
+        return text.attributedSubstringFromRange({ 0, characterStart(string, budget) });
+    }
+    AttributedString part;
+    std::size_t start = 0;
+    for (int line = 0; line <= maximumLines && start < string.size(); ++line) {
+        std::size_t end = start, breakLength = 0;
+        while (end < string.size() && (breakLength = lineBreakLength(string, end)) == 0)
+            ++end;
+        const std::size_t kept = end - start <= kBytesPerShownLine ? end - start : characterStart(string, start + kBytesPerShownLine) - start;
+        part.append(text.attributedSubstringFromRange({ start, kept }));
+        part.append(text.attributedSubstringFromRange({ end, breakLength }));
+        start = end + breakLength;
+    }
+    return part;
+}
+
 } // namespace
 
 TextLayout::TextLayout(const AttributedString& text, TextLayoutOptions options)
-    : m_text(text)
-    , m_options(std::move(options))
+    : m_options(std::move(options))
 {
+    ParagraphStyle paragraph = m_options.defaultAttributes.paragraphStyle.value_or(ParagraphStyle {});
+    if (!text.empty()) {
+        if (auto style = m_options.defaultAttributes.mergedWith(text.attributesAtIndex(0)).paragraphStyle)
+            paragraph = *style;
+    }
+    // With a line limit, a text longer than those lines can show is laid out as far as they show it:
+    // text() is then that part, and the layout counts as truncated.
+    std::optional<AttributedString> part = shownPart(text, m_options, m_options.lineBreakMode.value_or(paragraph.lineBreakMode));
+    const bool shortened = part.has_value();
+    m_text = part ? std::move(*part) : text;
     build();
+    m_truncated = m_truncated || shortened;
 }
 
 TextLayout::~TextLayout()
