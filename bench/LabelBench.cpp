@@ -1,7 +1,8 @@
 // A label of two lines, as a home tile or a video's information shows a title, given a normal title
-// and a title of a megabyte: set, measured as the layout asks (its intrinsic size and the size that
-// fits its width) and drawn. The two should cost about the same: the label lays out only as much of
-// the text as its two lines can show.
+// a title long enough to fill both lines and a title of a megabyte: set, measured as the layout asks
+// (its intrinsic size and the size that fits its width) and drawn. The megabyte should cost about what
+// the title that fills the lines costs: the label lays out only as much of the text as its two lines
+// can show.
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/Label.h"
 
@@ -35,8 +36,8 @@ void BM_TwoLineLabel(benchmark::State& state)
         benchmark::DoNotOptimize(label->sizeThatFits({ frame.width(), 0 }));
         label->drawTextInRect(image.context(), frame);
     }
-    state.SetLabel(state.range(0) > 1000 ? "a megabyte of title" : "a normal title");
+    state.SetLabel(state.range(0) > 1000 ? "a megabyte of title" : state.range(0) > 100 ? "a title that fills both lines" : "a normal title");
 }
-BENCHMARK(BM_TwoLineLabel)->Arg(50)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoLineLabel)->Arg(50)->Arg(200)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 } // namespace

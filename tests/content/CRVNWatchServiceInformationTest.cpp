@@ -176,8 +176,8 @@ TEST_F(CRVNWatchServiceInformationTest, AMissingIdOrAnUnreadableVideoFails)
 // before the id reaches a request or a report; one of the largest size an id may have is read.
 TEST_F(CRVNWatchServiceInformationTest, AVideoOrChannelWithAnIdOfMegabytesIsRefusedAsMalformed)
 {
-    const std::string huge(8 << 20, '9');
-    const std::string malformed = "is malformed: its \"@id\" has 8388608 bytes, more than the 1024 an identifier may have";
+    const std::string huge(7 << 20, '9'); // the reply within the 8 MiB a document may have
+    const std::string malformed = "is malformed: its \"@id\" has 7340032 bytes, more than the 1024 an identifier may have";
     auto ownId = videoReply();
     ownId["videos"]["video"]["@id"] = huge;
     auto showId = videoReply();

@@ -26,7 +26,8 @@ TEST(FieldBoundsTest, ATextIsCutAtACharacterWithAMarkWithinItsBound)
     EXPECT_EQ(fnd::boundedText("short", 5), "short");
     EXPECT_EQ(fnd::boundedText("abcdefgh", 6), "abc\xE2\x80\xA6");
     // "é" is two bytes: the cut never parts them.
-    EXPECT_EQ(fnd::boundedText("ab\xC3\xA9\xC3\xA9xyz", 7), "ab\xE2\x80\xA6");
+    EXPECT_EQ(fnd::boundedText("ab\xC3\xA9\xC3\xA9xyz", 6), "ab\xE2\x80\xA6");
+    EXPECT_EQ(fnd::boundedText("ab\xC3\xA9\xC3\xA9xyz", 7), "ab\xC3\xA9\xE2\x80\xA6");
     EXPECT_EQ(fnd::boundedText("abcdef", 2), "");
 
     const std::string huge(8 << 20, 'x');

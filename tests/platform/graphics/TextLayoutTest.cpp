@@ -222,12 +222,12 @@ TEST(TextLayoutTest, ALineLimitLaysOutOnlyWhatItsLinesCanShowAndTruncatesAsBefor
         gfx::TextLayout whole(gfx::AttributedString(ordinary, plain()), options);
         gfx::TextLayout part(gfx::AttributedString(huge, plain()), options);
         EXPECT_EQ(whole.text().string(), ordinary);
-        EXPECT_LT(part.text().length(), 64u * 1024) << "laid out far more than the lines show";
+        EXPECT_LT(part.text().length(), 4096u) << "laid out far more than the lines show";
         EXPECT_EQ(part.isTruncated(), true);
         if (c.width == unlimited && c.piece == sentence) {
-            // A line that does not wrap shows its beginning, still far wider than any screen.
+            // A line that does not wrap shows its beginning, still wider than any window.
             EXPECT_EQ(part.size().height, whole.size().height);
-            EXPECT_GT(part.size().width, 20000);
+            EXPECT_GT(part.size().width, 2 * 1366);
             continue;
         }
         EXPECT_EQ(part.size(), whole.size());

@@ -404,10 +404,10 @@ TEST(AdReplyTest, RefusesAReplyThatDiffersFromItsFormAnywhere)
     // An identifier of megabytes is none: the slot is refused as malformed, saying why; one of the
     // largest size an identifier may have is read.
     auto oversized = good;
-    oversized["slots"][0]["custom_id"] = std::string(8 << 20, 'c');
+    oversized["slots"][0]["custom_id"] = std::string(7 << 20, 'c');
     auto refused = sdk::parseAdReply(oversized.dump());
     ASSERT_FALSE(refused.ok());
-    EXPECT_NE(refused.error().localizedDescription().find("is malformed: its \"custom_id\" has 8388608 bytes, more than the 1024"),
+    EXPECT_NE(refused.error().localizedDescription().find("is malformed: its \"custom_id\" has 7340032 bytes, more than the 1024"),
         std::string::npos)
         << refused.error().localizedDescription();
     auto largest = good;

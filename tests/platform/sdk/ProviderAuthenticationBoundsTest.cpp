@@ -41,7 +41,7 @@ TEST(ProviderAuthenticationBoundsTest, AProviderWithAnIdOfMegabytesIsRefusedAndI
 {
     fnd::testing::ManualRunLoop loop;
     qmtest::TestHttpServer server;
-    const std::string huge(8 << 20, 'p');
+    const std::string huge(7 << 20, 'p'); // the reply within the 8 MiB a document may have
     server.reply("GET", "/tvprovider/authn", qmtest::TestHttpReply::json({ { "status", 0 } }));
     server.reply("GET", "/tvprovider/providers",
         qmtest::TestHttpReply::json(nlohmann::json::array({ { { "id", "Harbourline" }, { "displayName", "Harbourline Cable" } },
@@ -59,7 +59,7 @@ TEST(ProviderAuthenticationBoundsTest, AProviderWithAnIdOfMegabytesIsRefusedAndI
     EXPECT_EQ(delegate->offered->at(1).identifier, "Northwire");
     bool said = false;
     for (const auto& line : log)
-        said = said || line.find("TV provider refused as malformed: its \"id\" has 8388608 bytes") != std::string::npos;
+        said = said || line.find("TV provider refused as malformed: its \"id\" has 7340032 bytes") != std::string::npos;
     EXPECT_TRUE(said);
 }
 
