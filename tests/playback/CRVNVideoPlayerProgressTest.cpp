@@ -207,8 +207,11 @@ TEST_F(CRVNVideoPlayerProgressTest, EveryThirtiethPlayingHeartbeatReportsProgres
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_FALSE(sent[1].contains("bitrate"));
     controller->videoView()->pause();
+    const auto playingBeats = std::count(bus.begin(), bus.end(), "video 11");
     playUntil([&] { return controller->wallClockTimeInSeconds() == 90; });
     EXPECT_EQ(telemetry("playback_progress").size(), 2u);
+    // A paused video does not move on: the bus hears no position while it stands.
+    EXPECT_EQ(std::count(bus.begin(), bus.end(), "video 11"), playingBeats);
 
     // Dragging the scrub bar: the bus still hears the position, the count and telemetry stop.
     controller->videoView()->play();
