@@ -327,6 +327,27 @@ TEST_F(CRVNVideoPlayerProgressTest, AnAdsProgressIsReportedFromItsFirstWholeSeco
     controller->adTimer()->invalidate();
 }
 
+// An ad error reports where the content stands: after a stop that is its start, not where the
+// stopped video's playhead was left.
+TEST_F(CRVNVideoPlayerProgressTest, AnAdErrorReportsTheContentsPositionAndAfterAStopItsStart)
+{
+    auto controller = make();
+    ASSERT_NO_FATAL_FAILURE(load(*controller));
+    ASSERT_NO_FATAL_FAILURE(seek(*controller, 42));
+    const auto reportedPosition = [&] {
+        sdk::SdkCallRecorder::shared().clear();
+        controller->onAdError({ std::string(sdk::kAdRendererEventNotification), nullptr, nlohmann::json::object() });
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo("webAnalytics"))
+            if (call.call == "trackState" && call.arguments.value("name", "") == "crv:error")
+                return call.arguments["contextData"].value("cposition", -1.0);
+        return -1.0;
+    };
+    EXPECT_NEAR(reportedPosition(), 42, 0.5);
+    controller->videoView()->videoPlayer()->stop();
+    EXPECT_EQ(controller->videoView()->videoPlayer()->currentTime(), 0);
+    EXPECT_EQ(reportedPosition(), 0);
+}
+
 TEST_F(CRVNVideoPlayerProgressTest, ASeekNearTheEndReportsEachQuartileOnItsOwnUpdateThenCompletion)
 {
     auto controller = make(CRVNVideoPlayerTypeVideoOnDemand, kShortEpisode);
