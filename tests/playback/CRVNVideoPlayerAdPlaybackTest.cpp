@@ -438,6 +438,10 @@ TEST_F(CRVNVideoPlayerAdPlaybackTest, EveryPostRollPlaysBeforeTheSessionEnds)
     EXPECT_FALSE(controller->adContext());
     EXPECT_EQ(bus, (std::vector<std::string> { "break end" }));
     EXPECT_EQ(telemetry("ad_pod_end").size(), 2u);
+    // The end names the last post-roll's break, not the one after it.
+    EXPECT_EQ(controller->currentAdBreakIndex(), 3);
+    EXPECT_EQ(numbered.back(), "break end 2");
+    EXPECT_EQ(webAnalyticsAds().back(), "crv:ad pod end 2");
 
     // Without post-rolls the session ends at the content's end.
     context->slots.clear();

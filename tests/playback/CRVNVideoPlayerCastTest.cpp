@@ -1004,7 +1004,12 @@ TEST_F(CRVNVideoPlayerCastAdsTest, AMidRollOnTheReceiverRunsLikeALocalBreakAndIs
     EXPECT_FALSE(controller->currentSlot());
     EXPECT_FALSE(controller->videoView()->adIsPlaying());
     EXPECT_EQ(controller->adsInCastSlot(), 0);
-    EXPECT_EQ(bus, (StringList { "segment start", "ad end", "break end" }));
+    // The last ad was ended by the receiver already: the break ends without ending it again, and
+    // with its own number.
+    EXPECT_EQ(bus, (StringList { "segment start", "break end" }));
+    ASSERT_FALSE(adRecords.empty());
+    EXPECT_EQ(adRecords.back()->adBreakIndex(), breakIndex);
+    EXPECT_EQ(recordedNames("webAnalytics", "trackAction").back(), "crv:ad pod end");
     EXPECT_EQ(controller->resumeSaves, std::vector<bool> { false });
     EXPECT_TRUE(logged("[CAST] Posting ad slot finished notification"));
     loop.runFor(0.9);

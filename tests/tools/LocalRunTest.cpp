@@ -944,6 +944,22 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
         EXPECT_GE(find(trace, "snapshot", "\"live\""), 0);
 
         EXPECT_GE(findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "CRVNLivePlayerViewController"), 0);
+        // The episode's video ads go under the site section of the display ad asked last: the
+        // schedule's sponsor of the live screen, or the show page's when it was opened in between.
+        std::vector<std::string> sections;
+        std::optional<size_t> videoSection;
+        for (const auto& line : trace) {
+            if (line.event != "sdk" || line.fields.value("service", "") != "adDecisioning")
+                continue;
+            if (line.fields.value("call", "") == "setSiteSection")
+                sections.push_back(line.fields["arguments"].value("id", ""));
+            if (line.fields.value("call", "") == "setVideoAsset" && !videoSection && !sections.empty())
+                videoSection = sections.size() - 1;
+        }
+        ASSERT_TRUE(videoSection && *videoSection >= 1) << "the episode's ad request after a display ad";
+        const std::string shownLast = c.device == "phone" ? "watchapp_iphone_QMS200" : "crv_ipadapp_schedule";
+        EXPECT_EQ(sections[*videoSection - 1], shownLast);
+        EXPECT_EQ(sections[*videoSection], shownLast);
         if (c.device != "phone")
             continue;
         const long shown = findScreenChange(trace, "present", "CRVNShowViewController", "CRVNLivePlayerViewController");
@@ -1233,7 +1249,7 @@ TEST(LocalRunTest, TheEpisodeExampleTellsTheMeasurementServiceEachBreakOnceAndTh
             "play",
             "loadMetadata content QZVT1001",
             "loadMetadata preroll QZVT1001",
-            "playheadPosition 1..25",
+            "playheadPosition 1..24",
             "loadMetadata content QZVT1001",
             "playheadPosition 1..13",
         }))
@@ -2369,6 +2385,11 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
             EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown << " not among " << seen;
 
         EXPECT_TRUE(heardCastingEvent(run, "casting_ended"));
+        // Back on the device the episode waits paused: the measurement service hears no position.
+        const long back = find(trace, "snapshot", R"("back")");
+        ASSERT_GT(back, 0);
+        for (size_t i = static_cast<size_t>(back); i < trace.size(); ++i)
+            EXPECT_FALSE(trace[i].event == "sdk" && trace[i].fields.value("call", "") == "playheadPosition") << trace[i].fields.dump();
     }
 }
 

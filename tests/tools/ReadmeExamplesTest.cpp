@@ -631,21 +631,6 @@ TEST_F(ReadmeExampleRunTest, TheScheduleScriptTellsTodaysProgrammeAndOpensTheSho
     const long onDemand = find(trace, "present", R"("controller":"CRVNVideoOnDemandPlayerViewController")", closed);
     ASSERT_GT(onDemand, closed);
     EXPECT_EQ(trace[onDemand].fields["presenter"], "CRVNLivePlayerViewController");
-    // The episode's video ads go under the section of the display ad asked last: the schedule's
-    // sponsor of the live screen, not the show's.
-    std::vector<std::string> sections;
-    long videoSection = -1;
-    for (size_t i = 0; i < trace.size(); ++i) {
-        if (trace[i].event != "sdk" || trace[i].fields.value("service", "") != "adDecisioning")
-            continue;
-        if (trace[i].fields.value("call", "") == "setSiteSection")
-            sections.push_back(trace[i].fields["arguments"].value("id", ""));
-        if (trace[i].fields.value("call", "") == "setVideoAsset" && static_cast<long>(i) > onDemand)
-            videoSection = static_cast<long>(sections.size()) - 1;
-    }
-    ASSERT_GE(videoSection, 1) << "the episode's ad request after a display ad";
-    EXPECT_EQ(sections[static_cast<size_t>(videoSection)], "crv_iphoneapp_schedule");
-    EXPECT_EQ(sections[static_cast<size_t>(videoSection) - 1], "crv_iphoneapp_schedule");
 }
 
 // docs/running.md: over a cellular network with Wi-Fi only streaming kept, the player asks first; its
