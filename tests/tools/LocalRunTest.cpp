@@ -188,6 +188,48 @@ TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
     EXPECT_GE(find(run.trace, "http", content + "/api/movies/nothing-here"), 0);
 }
 
+// A link that the viewer follows after more than 600 s away (a notification tapped after lunch)
+// comes with the screen reset that the return brings: it is followed once the reset's new home screen
+// is up, on phone and tablet, with no failure alert, and the guard is free again for the next link.
+TEST(LocalRunTest, ALinkThatBringsTheApplicationBackAfterALongAbsenceOpensItsShowAfterTheReset)
+{
+    const std::string script = "wait-for present 30 CRVNHomeViewController\n"
+                               "lifecycle background\n"
+                               "wait 601\n"
+                               "open-url rivozodorovud://show/QMS100\n"
+                               "lifecycle foreground\n"
+                               "lifecycle active\n"
+                               "wait 40\n"
+                               "open-url rivozodorovud://show/QMS200\n"
+                               "wait 5\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices("link-after-absence-" + device, script, run, {}, { "--device", device }));
+        std::vector<std::string> screens;
+        for (const auto& line : run.trace) {
+            if (line.event == "present" || line.event == "dismiss")
+                screens.push_back(line.event + " " + line.fields.value("controller", "") + " on " + line.fields.value("presenter", ""));
+            if (line.event == "alert")
+                screens.push_back("alert " + line.fields.value("title", ""));
+        }
+        EXPECT_EQ(screens, (std::vector<std::string> {
+                               "present CRVNHomeViewController on CRVNLoadingViewController",
+                               // The reset: the screens go, and a new launch screen shows a new home screen.
+                               "dismiss CRVNHomeViewController on CRVNLoadingViewController",
+                               "present CRVNHomeViewController on CRVNLoadingViewController",
+                               // The link's show page over it.
+                               "present CRVNShowViewController on CRVNHomeViewController",
+                               // The next link is taken: the guard was freed.
+                               "dismiss CRVNShowViewController on CRVNHomeViewController",
+                               "present CRVNShowViewController on CRVNHomeViewController",
+                           }));
+        // The show page asks for the linked show's content.
+        const auto content = run.services->origin(qmlocal::Service::Content);
+        EXPECT_GT(find(run.trace, "http", content + "/api/shows/lantern-bay", static_cast<size_t>(std::max(0L, find(run.trace, "present", "CRVNShowViewController")))), 0);
+    }
+}
+
 // A show page opened by a link asks for the show's full content only 0.7 s after it is presented,
 // settles on its tabs and reports its page view; a show without extras keeps two tabs.
 TEST(LocalRunTest, TheShowPageLoadsItsContentAfterTheDelaySettlesItsTabsAndReportsItsPageView)
@@ -3029,7 +3071,8 @@ TEST(LocalRunTest, NewsCardsPageOnPromotionsOpenTheirLinksAndAMoviesPageListsIts
 
 // Flows run with every frame checked (--check-frames): each frame the display draws from the damage
 // (on SDL's dummy driver) shows what the screen drawn whole shows, or the run fails. The paused
-// episode under the "more episodes" grid, a settings web page and typing into the feedback form, a
+// episode under the "more episodes" grid, typing into search, a settings web page and typing into
+// the feedback form, a
 // show page opened by link, its table scrolled, then an episode's player opened over it and played
 // through its pre-roll into the episode, with a snapshot taken as it plays; the advertiser's page
 // opened from the pre-roll and closed, then the episode cast (the scrub bar moves to the receiver's
@@ -3055,9 +3098,12 @@ std::vector<FrameCheckRun> frameCheckRuns()
     // play and play on.
     const std::string pausedUnderTheGrid = "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for sdk 60 slotEnded\nwait 3\ntap player-view\n"
                                            "wait 0.5\ntap player-play-pause\nwait 1\ntap player-explore\nwait 3\ndump grid\nwait 2\n";
-    // Text typed into the feedback form's field and text view.
-    // A settings web page, then text typed into the feedback form's field and text view.
-    const std::string typing = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\ntap home-menu\nwait 2\n"
+    // Text typed into search's field (its results coming and going as it is typed), a settings web
+    // page, then text typed into the feedback form's field and text view.
+    const std::string typing = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\n"
+                               "tap home-search\nwait-for present 30 SearchViewController\nwait 1\ntype search-field th\nwait 1\n"
+                               "type search-field e\nwait 1\ntap search-back\nwait-for dismiss 30 SearchViewController\nwait 1\n"
+                               "tap home-menu\nwait 2\n"
                                "tap menuFooterSettings\nwait 2\ntap \"Privacy Policy\"\nwait 3\ntap settings-back\nwait 1\n"
                                "tap \"Feedback\"\nwait 3\ntype feedback-email you@example.com\nwait 1\n"
                                "tap \"Done\"\nwait 1\nswipe feedback-email up\nwait 1\ntype feedback-text It froze\nwait 1\n"
