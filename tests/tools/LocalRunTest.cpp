@@ -194,6 +194,8 @@ TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
 TEST(LocalRunTest, ALinkThatBringsTheApplicationBackAfterALongAbsenceOpensItsShowAfterTheReset)
 {
     const std::string script = "wait-for present 30 CRVNHomeViewController\n"
+                               "wait 5\n"
+                               "alert Not now\n"
                                "lifecycle background\n"
                                "wait 601\n"
                                "open-url rivozodorovud://show/QMS100\n"
@@ -215,6 +217,7 @@ TEST(LocalRunTest, ALinkThatBringsTheApplicationBackAfterALongAbsenceOpensItsSho
         }
         EXPECT_EQ(screens, (std::vector<std::string> {
                                "present CRVNHomeViewController on CRVNLoadingViewController",
+                               "alert Want notifications about your favorite Quillmere shows?",
                                // The reset: the screens go, and a new launch screen shows a new home screen.
                                "dismiss CRVNHomeViewController on CRVNLoadingViewController",
                                "present CRVNHomeViewController on CRVNLoadingViewController",
