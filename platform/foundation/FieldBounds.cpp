@@ -1,6 +1,5 @@
 #include "platform/foundation/FieldBounds.h"
 
-
 namespace fnd {
 
 namespace {
@@ -13,12 +12,19 @@ bool endsWith(std::string_view text, std::string_view end)
 // "…" in UTF-8.
 constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 
+// Identifiers the replies name without a separator before their "id".
+constexpr std::string_view kCompactIdentifierNames[] = { "cid", "vcid", "fwid", "_fwid", "tmsid", "@tmsid", "guid", "uuid", "geouserid" };
+
 } // namespace
 
 bool isIdentifierName(std::string_view name)
 {
-    if (name == "id" || name == "@id" || name == "_id" || name == "uuid" || name == "ID")
+    if (name == "id" || name == "@id" || name == "_id" || name == "ID")
         return true;
+    for (auto compact : kCompactIdentifierNames) {
+        if (name == compact)
+            return true;
+    }
     return endsWith(name, "_id") || endsWith(name, "Id") || endsWith(name, "ID");
 }
 

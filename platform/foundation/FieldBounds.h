@@ -23,8 +23,9 @@ namespace fnd {
 inline constexpr std::size_t kMaximumIdentifierLength = 1024;
 inline constexpr std::size_t kMaximumReportedTextLength = 512 * 1024;
 
-// Whether a member of this name holds an identifier: "id", "@id", "_id", "uuid", a name ending in
-// "_id" or "Id" ("custom_id", "video_id", "partner_api_id", "videoId"), or "ID" alone or at the end.
+// Whether a member of this name holds an identifier: "id", "@id", "_id", a name ending in "_id" or
+// "Id" ("custom_id", "video_id", "partner_api_id", "videoId"), "ID" alone or at the end, and the
+// replies' compact ones ("cid", "fwid", "@tmsid", "guid", "uuid", ...).
 bool isIdentifierName(std::string_view name);
 
 // Why an object of a reply is malformed for its identifiers: the first of its own members (not those

@@ -6,7 +6,7 @@
 
 TEST(FieldBoundsTest, IdentifiersOfAnyNameAreBoundAndTheOverlongOneIsNamed)
 {
-    for (const char* name : { "id", "@id", "_id", "uuid", "ID", "custom_id", "video_id", "partner_api_id", "videoId", "GUID" })
+    for (const char* name : { "id", "@id", "_id", "uuid", "ID", "custom_id", "video_id", "partner_api_id", "videoId", "GUID", "cid", "fwid", "@tmsid" })
         EXPECT_TRUE(fnd::isIdentifierName(name)) << name;
     for (const char* name : { "title", "valid", "paid", "idle", "identity", "api_request", "" })
         EXPECT_FALSE(fnd::isIdentifierName(name)) << name;
