@@ -808,6 +808,11 @@ TEST(LocalRunTest, AShortEpisodePlayedToItsEndOpensTheEndSlateWithItsRowsAndCoun
         for (const char* text : { "\"JUST WATCHED\"", "\"THE SALT ROAD\"", "\"S2 E1 Brine at the Harbour\"", "\"UP NEXT\"", "\"IN 5S\"",
                  "\"THE INLAND OVENS\"", "\"S2 E2\"", "\"FEATURED\"" })
             EXPECT_NE(dumped.find(text), std::string::npos) << text;
+        // The button over the shrunk video (RESUME, CLOSE) takes the application-wide title colour.
+        const json slateTree = json::parse(dumped, nullptr, false);
+        const json* videoButton = findDumped(slateTree, "slate-video-button");
+        ASSERT_TRUE(videoButton);
+        EXPECT_EQ(videoButton->value("titleColor", ""), "#09B7C2");
 
         std::vector<std::string> videoEvents;
         for (const auto& event : run.services->telemetryEvents()) {
@@ -2155,7 +2160,7 @@ TEST(LocalRunTest, TheLiveStreamsFramesReachTheMeasurementClientAndItsAssetsAreL
 }
 
 // Help from the settings on a phone and a tablet: the topics of the support service's document, a
-// topic's questions and answers, telemetry hearing both pages, and back from the help screen telling
+// topic's questions and answers (blanks in a row read as one), telemetry hearing both pages, and back from the help screen telling
 // the in-app feedback service "Help Screen Closed" after its "Help Screen Opened".
 TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
 {
@@ -2171,6 +2176,11 @@ TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
                                    "snapshot answers-" + device + "\n"
                                    "tap settings-back\n"
                                    "wait 1\n"
+                                   "tap \"Live TV and the schedule\"\n"
+                                   "wait 2\n"
+                                   "dump live-answers\n"
+                                   "tap settings-back\n"
+                                   "wait 1\n"
                                    "tap settings-back\n"
                                    "wait 1\n"
                                    "tap settings-close\n"
@@ -2184,6 +2194,10 @@ TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
         const std::string topics = dumpedTexts(json::parse(in, nullptr, false), "settings-list");
         EXPECT_NE(topics.find("Watching videos"), std::string::npos) << topics;
         EXPECT_NE(topics.find("Live TV and the schedule"), std::string::npos) << topics;
+        // The document's answer has two blanks between these words: they read as one.
+        std::ifstream liveIn(qmtest::dataDirectory() / name / "shots" / "live-answers.json");
+        const std::string answers = dumpedTexts(json::parse(liveIn, nullptr, false), "faq-list");
+        EXPECT_NE(answers.find("Programmes start on the hour."), std::string::npos) << answers;
 
         const long opened = find(trace, "sdk", "Help Screen Opened");
         const long closed = find(trace, "sdk", "Help Screen Closed");
@@ -2248,12 +2262,14 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
         EXPECT_NE(toggle->dump().find("\"OFF\""), std::string::npos);
     }
 
+    // On a tablet a tap on the screen darkened beside the panel closes it as its back item does.
     struct Case {
         const char* device;
         bool switchOn;
+        const char* close = "preferences-back";
     };
-    for (const Case c : { Case { "phone", true }, Case { "phone", false }, Case { "tablet", true } }) {
-        const std::string name = std::string("preferences-prompt-") + c.device + (c.switchOn ? "-on" : "-off");
+    for (const Case c : { Case { "phone", true }, Case { "phone", false }, Case { "tablet", true }, Case { "tablet", true, "menuBackFade" } }) {
+        const std::string name = std::string("preferences-prompt-") + c.device + (c.switchOn ? "-on" : "-off") + "-" + c.close;
         SCOPED_TRACE(name);
         const auto stored = qmtest::dataDirectory() / name / "data" / "Preferences";
         std::filesystem::remove_all(qmtest::dataDirectory() / name / "data");
@@ -2269,8 +2285,9 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
                         "alert Yes\n"
                         "wait 2\n")
                 + (c.switchOn ? "tap cellular-switch\n" : "")
-                + "tap preferences-back\n"
-                  "wait 5\n",
+                + "tap " + c.close + "\n"
+                  "wait 5\n"
+                  "dump after\n",
             run, {}, { "--device", c.device }));
         const auto& trace = run.trace;
         const long answered = find(trace, "alert-dismissed", "Yes");
@@ -2285,6 +2302,13 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
             EXPECT_GT(closed, answered) << "the preferences are dismissed";
         } else {
             EXPECT_EQ(closed, -1) << "closed in the side panel";
+            // The menu has left the screen and the screen is no longer dark.
+            EXPECT_LT(dumpedLeft(name, "after", "CRVNMenuView").value_or(0), 0);
+            std::ifstream in(qmtest::dataDirectory() / name / "shots" / "after.json");
+            const json after = json::parse(in, nullptr, false);
+            const json* fade = findDumped(after, "menuBackFade");
+            ASSERT_TRUE(fade);
+            EXPECT_EQ(fade->value("alpha", -1.0), 0.0);
         }
         if (c.switchOn) {
             EXPECT_EQ(left, -1) << "the player stays";
@@ -2632,8 +2656,9 @@ TEST(LocalRunTest, AMovieLinksPlayerClosesBackToItsPageWithoutASecondPageView)
 
 // The feedback form on both devices: the issue type preset from the local support document, the
 // e-mail typed in and its keyboard closed with Done, the form swiped up to the feedback text, typed
-// in too: SEND FEEDBACK is enabled. A tap on the issue box brings the picker of the document's
-// issue types with its Cancel and Done toolbar over the form.
+// in too (only the Done bar over the form while it is edited): SEND FEEDBACK is enabled. A tap on
+// the issue box brings the picker of the document's issue types with its Cancel and Done toolbar
+// over the form.
 TEST(LocalRunTest, FeedbackFormFillsFromTheSupportDocumentAndEnablesSend)
 {
     for (const std::string device : { "phone", "tablet" }) {
@@ -2675,6 +2700,11 @@ TEST(LocalRunTest, FeedbackFormFillsFromTheSupportDocumentAndEnablesSend)
         EXPECT_NE(dumpedTexts(filled, "feedback-issue").find("General Feedback"), std::string::npos);
         EXPECT_NE(dumpedTexts(filled, "feedback-email").find("you@example.com"), std::string::npos);
         EXPECT_NE(dumpedTexts(filled, "feedback-text").find("It froze"), std::string::npos);
+        // While the text is edited only the Done bar covers the form: no keys are drawn, so nothing
+        // stands where they would be.
+        const json* keyboard = findDumped(filled, "keyboard");
+        ASSERT_TRUE(keyboard);
+        EXPECT_EQ(keyboard->at("frame")[3].get<double>(), 44);
 
         std::ifstream pickerFile(shots / "picker.json");
         const json picker = json::parse(pickerFile, nullptr, false);
