@@ -1443,6 +1443,42 @@ TEST(LocalRunTest, AnEpisodeWatchedForAWhileKeepsItsResumePointAndReportsItsProg
 
 // The application killed in the middle of an episode (the run ends without leaving the player or
 // resigning active) and started again: the same episode opened by its link goes on from the point
+
+// The media services reset under an episode that has played for a while: the player screen loads
+// the episode again in a new session, whose player starts at the resume point saved while it
+// played (every 10 s of content), not at the start, and not where the failed player stood.
+TEST(LocalRunTest, AfterAMediaServicesResetTheEpisodeStartsAgainAtItsSavedResumePoint)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("media-services-reset",
+        "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+        "wait-for sdk 60 slotEnded\n"
+        "wait 35\n"
+        "av reset\n"
+        "wait 40\n"
+        "quit\n",
+        run));
+    // The episode's player is the one with a variant of its own (the home's preview clips have none).
+    const auto& trace = run.trace;
+    auto episodePlayer = [&](const char* what, size_t from) {
+        for (size_t i = from; i < trace.size(); ++i) {
+            const auto& line = trace[i];
+            if (line.event == "player" && line.fields.value("what", "") == what && line.fields.value("variant", 0) > 0)
+                return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    const long failed = episodePlayer("failed", 0);
+    ASSERT_GE(failed, 0);
+    const double failedAt = trace[failed].fields.value("time", -1.0);
+    EXPECT_EQ(failedAt, 35.0);
+    const long ready = episodePlayer("ready", static_cast<size_t>(failed));
+    ASSERT_GT(ready, failed);
+    // The point saved at 30 s of content, the last save before the reset at 35 s.
+    EXPECT_EQ(trace[ready].fields.value("time", -1.0), 30.0) << trace[ready].fields.dump();
+    EXPECT_GT(episodePlayer("play", static_cast<size_t>(ready)), ready);
+}
+
 // the periodic saves kept, without its pre-roll, and its saves carry on from there.
 TEST(LocalRunTest, AnEpisodeOpenedByLinkAfterTheApplicationWasKilledGoesOnFromItsKeptPoint)
 {
