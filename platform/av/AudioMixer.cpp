@@ -8,13 +8,20 @@ namespace av {
 namespace {
 
 // Following the speaker: the error is smoothed over kSmoothingSeconds; its integral (times
-// kIntegralGain) moves the speaker's estimated speed, and a pull of kProportionalGain times it
-// (bounded by kMaxCorrection) takes the rest back. A 1 % speaker is followed within about 15 ms.
+// kIntegralGain) moves the speaker's estimated speed, by at most kMaxDriftChange a second (a
+// speaker's speed does not change quickly: a step in where it stands, such as a hiccup of the
+// device, is taken back by the pull, not learnt as a speed), and a pull of kProportionalGain
+// times it (bounded by kMaxCorrection) takes the rest back. The queue is timed by the estimate
+// as it settles (over kSettlingSeconds): timed by the estimate itself, the two would chase each
+// other.
 constexpr double kSmoothingSeconds = 0.5;
 constexpr double kProportionalGain = 1;
 constexpr double kIntegralGain = 0.5;
 constexpr double kLongestStepSeconds = 0.1;
 constexpr double kSettlingSeconds = 20;
+constexpr double kMaxDriftChange = 0.003;
+constexpr double kRecoveringSeconds = 1;
+constexpr double kRecoveringGapSeconds = 0.03;
 
 // The mix between frames b and c at `t` (0 ... 1) of the way, from the frames a, b, c, d around
 // it (Catmull-Rom): exact at the frames, smooth between them.
@@ -130,7 +137,8 @@ void AudioMixer::follow(double error, fnd::TimePoint now)
     const double elapsed = std::clamp(fnd::toSeconds(now - m_measuredAt), 0.0, kLongestStepSeconds);
     m_measuredAt = now;
     m_error += (error - m_error) * std::min(1.0, elapsed / kSmoothingSeconds);
-    m_drift = std::clamp(m_drift + kIntegralGain * m_error * elapsed, -kMaxDeviceDrift, kMaxDeviceDrift);
+    const double learning = std::clamp(kIntegralGain * m_error, -kMaxDriftChange, kMaxDriftChange);
+    m_drift = std::clamp(m_drift + learning * elapsed, -kMaxDeviceDrift, kMaxDeviceDrift);
     m_settledDrift += (m_drift - m_settledDrift) * std::min(1.0, elapsed / kSettlingSeconds);
     m_correction = std::clamp(kProportionalGain * m_error, -kMaxCorrection, kMaxCorrection);
 }
@@ -172,9 +180,15 @@ void AudioMixer::fill()
     // output counts its queue in its own seconds), against the instant the mixer meant it for.
     const double queued = m_output->queuedSeconds() * (1 + m_settledDrift);
     const double meant = fnd::toSeconds(m_origin - now) + m_position / rate;
-    if (std::abs(queued - meant) > kGapSeconds)
-        startRun(now + fnd::fromSeconds(queued));
-    else
+    // Right after a gap the speaker may still be stopped, or just started again: until it has
+    // played in step for a while, any distance beyond its buffer is a gap too.
+    const double gap = now < m_recoveringUntil ? kRecoveringGapSeconds : kGapSeconds;
+    if (std::abs(queued - meant) > gap) {
+        // What is queued would be heard that far apart: it is written again from now.
+        m_output->flush();
+        startRun(now);
+        m_recoveringUntil = now + fnd::fromSeconds(kRecoveringSeconds);
+    } else
         follow(queued - meant, now);
 
     const double step = this->step();

@@ -18,7 +18,7 @@
 // follows, smoothly: an estimate of the speaker's own speed (up to kMaxDeviceDrift either way) plus
 // a correction of at most kMaxCorrection, a change of pitch no one hears, so the sound stays in
 // step with the playhead without a skip or a repeat. Only a gap beyond kGapSeconds (a speaker that
-// stopped, an underrun) is followed by jumping there at once.
+// stopped, an underrun) is followed at once: what is queued is dropped and written again from now.
 //
 // While any source sounds, the mixer wakes every kTickSeconds to top the queue up; otherwise it
 // sleeps. Main thread only.
@@ -105,6 +105,7 @@ private:
     double m_correction = 0;
     double m_error = 0; // seconds the speaker is behind the mix's clock, smoothed
     fnd::TimePoint m_measuredAt {};
+    fnd::TimePoint m_recoveringUntil {}; // after a gap
     uint64_t m_framesWritten = 0;
     std::shared_ptr<fnd::DelayedCall> m_tick;
     std::vector<float> m_buffer;

@@ -9,7 +9,9 @@
 #include "platform/ui/AudioOutput.h"
 
 #include <cmath>
+#include <algorithm>
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace avtest {
@@ -22,6 +24,7 @@ public:
     }
 
     const ui::AudioFormat& format() const override { return m_format; }
+    double speed() const { return m_speed; }
     void enqueue(const float* samples, size_t frames) override
     {
         catchUp();
@@ -48,9 +51,26 @@ public:
         catchUp();
         return m_heard[channel];
     }
-    // The frame heard at the clock instant, and the clock instant a frame is heard at.
-    size_t frameAt(fnd::TimePoint when) const { return size_t(std::llround(fnd::toSeconds(when - m_origin) * m_format.sampleRate * m_speed)); }
-    fnd::TimePoint instantOf(double frame) const { return m_origin + fnd::fromSeconds(frame / (m_format.sampleRate * m_speed)); }
+    // From now on the speaker stands still for a while (a hiccup of the device, or one that
+    // stopped), then plays on from where it was.
+    void stall(double seconds)
+    {
+        catchUp();
+        m_stalls.push_back({ m_heard[0].size(), seconds });
+        m_stalled += seconds;
+    }
+    // The frame heard at the clock instant (now, or later), and the clock instant a frame is heard at.
+    size_t frameAt(fnd::TimePoint when) const
+    {
+        return size_t(std::max(0.0, std::round((fnd::toSeconds(when - m_origin) - m_stalled) * m_format.sampleRate * m_speed)));
+    }
+    fnd::TimePoint instantOf(double frame) const
+    {
+        double stalled = 0;
+        for (const auto& [from, seconds] : m_stalls)
+            stalled += frame >= double(from) ? seconds : 0;
+        return m_origin + fnd::fromSeconds(stalled + frame / (m_format.sampleRate * m_speed));
+    }
 
 private:
     void catchUp() const
@@ -76,6 +96,8 @@ private:
     double m_speed;
     size_t m_chunk;
     fnd::TimePoint m_origin;
+    std::vector<std::pair<size_t, double>> m_stalls; // from the frame, for seconds
+    double m_stalled = 0;
     mutable std::deque<float> m_queue;
     mutable std::vector<float> m_taken;
     mutable size_t m_next = 0;
