@@ -2474,7 +2474,10 @@ TEST(LocalRunTest, AnEpisodeCastAndLeftWithADoubleBackTellsEachServiceEachThingO
         "cast disconnect\n"
         "wait 3\n"
         "snapshot handed-back\n"
-        "tap player-back\n" // the controls show over the paused player
+        "wait 1\n" // the controls hide
+        "tap player-view\n"
+        "wait 1\n"
+        "tap player-back\n"
         "wait 0.1\n"
         "tap player-back\n"
         "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
