@@ -188,6 +188,51 @@ TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
     EXPECT_GE(find(run.trace, "http", content + "/api/movies/nothing-here"), 0);
 }
 
+// A link that the viewer follows after more than 600 s away (a notification tapped after lunch)
+// comes with the screen reset that the return brings: it is followed once the reset's new home screen
+// is up, on phone and tablet, with no failure alert, and the guard is free again for the next link.
+TEST(LocalRunTest, ALinkThatBringsTheApplicationBackAfterALongAbsenceOpensItsShowAfterTheReset)
+{
+    const std::string script = "wait-for present 30 CRVNHomeViewController\n"
+                               "wait 5\n"
+                               "alert Not now\n"
+                               "lifecycle background\n"
+                               "wait 601\n"
+                               "open-url rivozodorovud://show/QMS100\n"
+                               "lifecycle foreground\n"
+                               "lifecycle active\n"
+                               "wait 40\n"
+                               "open-url rivozodorovud://show/QMS200\n"
+                               "wait 5\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices("link-after-absence-" + device, script, run, {}, { "--device", device }));
+        std::vector<std::string> screens;
+        for (const auto& line : run.trace) {
+            if (line.event == "present" || line.event == "dismiss")
+                screens.push_back(line.event + " " + line.fields.value("controller", "") + " on " + line.fields.value("presenter", ""));
+            if (line.event == "alert")
+                screens.push_back("alert " + line.fields.value("title", ""));
+        }
+        EXPECT_EQ(screens, (std::vector<std::string> {
+                               "present CRVNHomeViewController on CRVNLoadingViewController",
+                               "alert Want notifications about your favorite Quillmere shows?",
+                               // The reset: the screens go, and a new launch screen shows a new home screen.
+                               "dismiss CRVNHomeViewController on CRVNLoadingViewController",
+                               "present CRVNHomeViewController on CRVNLoadingViewController",
+                               // The link's show page over it.
+                               "present CRVNShowViewController on CRVNHomeViewController",
+                               // The next link is taken: the guard was freed.
+                               "dismiss CRVNShowViewController on CRVNHomeViewController",
+                               "present CRVNShowViewController on CRVNHomeViewController",
+                           }));
+        // The show page asks for the linked show's content.
+        const auto content = run.services->origin(qmlocal::Service::Content);
+        EXPECT_GT(find(run.trace, "http", content + "/api/shows/lantern-bay", static_cast<size_t>(std::max(0L, find(run.trace, "present", "CRVNShowViewController")))), 0);
+    }
+}
+
 // A show page opened by a link asks for the show's full content only 0.7 s after it is presented,
 // settles on its tabs and reports its page view; a show without extras keeps two tabs.
 TEST(LocalRunTest, TheShowPageLoadsItsContentAfterTheDelaySettlesItsTabsAndReportsItsPageView)
@@ -944,6 +989,22 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
         EXPECT_GE(find(trace, "snapshot", "\"live\""), 0);
 
         EXPECT_GE(findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "CRVNLivePlayerViewController"), 0);
+        // The episode's video ads go under the site section of the display ad asked last: the
+        // schedule's sponsor of the live screen, or the show page's when it was opened in between.
+        std::vector<std::string> sections;
+        std::optional<size_t> videoSection;
+        for (const auto& line : trace) {
+            if (line.event != "sdk" || line.fields.value("service", "") != "adDecisioning")
+                continue;
+            if (line.fields.value("call", "") == "setSiteSection")
+                sections.push_back(line.fields["arguments"].value("id", ""));
+            if (line.fields.value("call", "") == "setVideoAsset" && !videoSection && !sections.empty())
+                videoSection = sections.size() - 1;
+        }
+        ASSERT_TRUE(videoSection && *videoSection >= 1) << "the episode's ad request after a display ad";
+        const std::string shownLast = c.device == "phone" ? "watchapp_iphone_QMS200" : "crv_ipadapp_schedule";
+        EXPECT_EQ(sections[*videoSection - 1], shownLast);
+        EXPECT_EQ(sections[*videoSection], shownLast);
         if (c.device != "phone")
             continue;
         const long shown = findScreenChange(trace, "present", "CRVNShowViewController", "CRVNLivePlayerViewController");
@@ -1165,6 +1226,108 @@ TEST(LocalRunTest, AnOnDemandVideoPlaysItsPreRollsBeforeTheContent)
                 reports.push_back(type);
         }
         EXPECT_EQ(reports, (std::vector<std::string> { "ad_beacon", "ad_pod_start", "ad_start", "ad_end", "ad_start", "ad_end", "ad_pod_end" }));
+    }
+}
+
+// The video audience-measurement service's calls of a run, in order, each as its name and what it
+// was told ("loadMetadata <type> <assetid>"); a run of playhead positions a second apart is one
+// line, "playheadPosition <first>..<last>". The metadata texts go to `metadata`.
+std::vector<std::string> measurementCalls(const std::vector<TraceLine>& trace, std::vector<json>& metadata)
+{
+    std::vector<std::string> calls;
+    std::optional<int64_t> first, last;
+    const auto endPositions = [&] {
+        if (first)
+            calls.push_back("playheadPosition " + std::to_string(*first) + ".." + std::to_string(*last));
+        first.reset();
+    };
+    for (const auto& line : trace) {
+        if (line.event != "sdk" || line.fields.value("service", "") != "videoMeasurement")
+            continue;
+        const std::string call = line.fields.value("call", "");
+        const auto& arguments = line.fields.value("arguments", json::object());
+        if (call == "playheadPosition") {
+            const int64_t position = arguments.value("position", int64_t { -1 });
+            if (first && position == *last + 1) {
+                last = position;
+                continue;
+            }
+            endPositions();
+            first = last = position;
+            continue;
+        }
+        endPositions();
+        if (call == "create")
+            continue;
+        if (call == "loadMetadata") {
+            metadata.push_back(json::parse(arguments.value("metadata", ""), nullptr, false));
+            calls.push_back("loadMetadata " + metadata.back().value("type", "") + " " + metadata.back().value("assetid", ""));
+        } else {
+            calls.push_back(call);
+        }
+    }
+    endPositions();
+    return calls;
+}
+
+// The README's episode example, then a pause: the measurement service hears the play, the content
+// once as the asset starts, the pre-roll break once with its positions, the content's metadata
+// again once the pre-roll has ended and then its positions, and nothing while the video stands
+// paused. Web analytics hears the break and each of its ads once, each ad by its own id.
+TEST(LocalRunTest, TheEpisodeExampleTellsTheMeasurementServiceEachBreakOnceAndTheContentAfterThePreRoll)
+{
+    std::ifstream example(std::filesystem::path(QM_SOURCE_DIR) / "docs" / "examples" / "episode.script");
+    const std::string episode((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    ASSERT_NE(episode.find("wait-for sdk 60 slotEnded"), std::string::npos) << episode;
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("measurement-episode", episode + "\ntap player-play-pause\nwait 10\n", run));
+    const auto& trace = run.trace;
+    ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+    std::vector<json> metadata;
+    const auto calls = measurementCalls(trace, metadata);
+    std::string told;
+    for (const auto& call : calls)
+        told += call + "\n";
+    EXPECT_EQ(calls,
+        (std::vector<std::string> {
+            "play",
+            "loadMetadata content QZVT1001",
+            "loadMetadata preroll QZVT1001",
+            "playheadPosition 1..24",
+            "loadMetadata content QZVT1001",
+            "playheadPosition 1..13",
+        }))
+        << told;
+    // The content's metadata is whole: its air date read from the video platform's form.
+    ASSERT_FALSE(metadata.empty());
+    EXPECT_EQ(metadata.front().value("airdate", "").substr(0, 10), "2026-09-03") << metadata.front().dump();
+    EXPECT_EQ(metadata.front().size(), 11u) << metadata.front().dump();
+    EXPECT_EQ(metadata.back(), metadata.front());
+
+    // The pause came at the end of the last run of positions: nothing after it.
+    const long paused = find(trace, "player", R"("what":"pause")", static_cast<size_t>(std::max(0L, findCall(trace, "adDecisioning", "slotEnded"))));
+    ASSERT_GE(paused, 0);
+    for (size_t i = static_cast<size_t>(paused); i < trace.size(); ++i)
+        EXPECT_FALSE(trace[i].event == "sdk" && trace[i].fields.value("service", "") == "videoMeasurement") << trace[i].fields.dump();
+
+    // Web analytics: the break once, each ad's start and end once with its own id.
+    std::vector<std::string> ads;
+    for (const auto& line : trace) {
+        if (line.event != "sdk" || line.fields.value("service", "") != "webAnalytics" || line.fields.value("call", "") != "trackAction")
+            continue;
+        const auto data = line.fields["arguments"].value("contextData", json::object());
+        if (data.contains("ad_break_number"))
+            ads.push_back(line.fields["arguments"].value("name", "") + " " + data["ad_break_number"].dump()
+                + (data.contains("ad_id") ? " id " + data["ad_id"].dump() : ""));
+    }
+    ASSERT_EQ(ads.size(), 6u) << ads.size();
+    EXPECT_EQ(ads.front(), "crv:ad pod start 1");
+    EXPECT_EQ(ads.back(), "crv:ad pod end 1");
+    for (size_t ad : { 1, 3 }) {
+        EXPECT_EQ(ads[ad].substr(0, 17), "crv:ad start 1 id");
+        EXPECT_EQ(ads[ad + 1], "crv:ad end 1 id" + ads[ad].substr(17));
+        EXPECT_NE(ads[ad].substr(17), " 0");
     }
 }
 
@@ -2267,6 +2430,11 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
             EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown << " not among " << seen;
 
         EXPECT_TRUE(heardCastingEvent(run, "casting_ended"));
+        // Back on the device the episode waits paused: the measurement service hears no position.
+        const long back = find(trace, "snapshot", R"("back")");
+        ASSERT_GT(back, 0);
+        for (size_t i = static_cast<size_t>(back); i < trace.size(); ++i)
+            EXPECT_FALSE(trace[i].event == "sdk" && trace[i].fields.value("call", "") == "playheadPosition") << trace[i].fields.dump();
     }
 }
 
@@ -3029,7 +3197,8 @@ TEST(LocalRunTest, NewsCardsPageOnPromotionsOpenTheirLinksAndAMoviesPageListsIts
 
 // Flows run with every frame checked (--check-frames): each frame the display draws from the damage
 // (on SDL's dummy driver) shows what the screen drawn whole shows, or the run fails. The paused
-// episode under the "more episodes" grid, a settings web page and typing into the feedback form, a
+// episode under the "more episodes" grid, typing into search, a settings web page and typing into
+// the feedback form, a
 // show page opened by link, its table scrolled, then an episode's player opened over it and played
 // through its pre-roll into the episode, with a snapshot taken as it plays; the advertiser's page
 // opened from the pre-roll and closed, then the episode cast (the scrub bar moves to the receiver's
@@ -3055,9 +3224,12 @@ std::vector<FrameCheckRun> frameCheckRuns()
     // play and play on.
     const std::string pausedUnderTheGrid = "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for sdk 60 slotEnded\nwait 3\ntap player-view\n"
                                            "wait 0.5\ntap player-play-pause\nwait 1\ntap player-explore\nwait 3\ndump grid\nwait 2\n";
-    // Text typed into the feedback form's field and text view.
-    // A settings web page, then text typed into the feedback form's field and text view.
-    const std::string typing = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\ntap home-menu\nwait 2\n"
+    // Text typed into search's field (its results coming and going as it is typed), a settings web
+    // page, then text typed into the feedback form's field and text view.
+    const std::string typing = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\n"
+                               "tap home-search\nwait-for present 30 SearchViewController\nwait 1\ntype search-field th\nwait 1\n"
+                               "type search-field e\nwait 1\ntap search-back\nwait-for dismiss 30 SearchViewController\nwait 1\n"
+                               "tap home-menu\nwait 2\n"
                                "tap menuFooterSettings\nwait 2\ntap \"Privacy Policy\"\nwait 3\ntap settings-back\nwait 1\n"
                                "tap \"Feedback\"\nwait 3\ntype feedback-email you@example.com\nwait 1\n"
                                "tap \"Done\"\nwait 1\nswipe feedback-email up\nwait 1\ntype feedback-text It froze\nwait 1\n"
