@@ -1259,7 +1259,7 @@ void Player::noteSound()
         const auto now = fnd::RunLoop::main().now();
         auto at = [&](const SoundLine& l) { return l.anchor + fnd::toSeconds(now - l.anchorClock) * l.rate; };
         // The end of what is read matters only where the mixer may already have written.
-        const double horizon = at(line) + (AudioMixer::kLeadSeconds + AudioMixer::kSlackSeconds) * line.rate + 1;
+        const double horizon = at(line) + (AudioMixer::kLeadSeconds + AudioMixer::kGapSeconds) * line.rate + 1;
         if (std::abs(at(old) - at(line)) < 1e-4 && std::min(old.limit, horizon) == std::min(line.limit, horizon))
             return;
     }

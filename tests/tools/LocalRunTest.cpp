@@ -808,6 +808,11 @@ TEST(LocalRunTest, AShortEpisodePlayedToItsEndOpensTheEndSlateWithItsRowsAndCoun
         for (const char* text : { "\"JUST WATCHED\"", "\"THE SALT ROAD\"", "\"S2 E1 Brine at the Harbour\"", "\"UP NEXT\"", "\"IN 5S\"",
                  "\"THE INLAND OVENS\"", "\"S2 E2\"", "\"FEATURED\"" })
             EXPECT_NE(dumped.find(text), std::string::npos) << text;
+        // The button over the shrunk video (RESUME, CLOSE) takes the application-wide title colour.
+        const json slateTree = json::parse(dumped, nullptr, false);
+        const json* videoButton = findDumped(slateTree, "slate-video-button");
+        ASSERT_TRUE(videoButton);
+        EXPECT_EQ(videoButton->value("titleColor", ""), "#09B7C2");
 
         std::vector<std::string> videoEvents;
         for (const auto& event : run.services->telemetryEvents()) {
@@ -1438,6 +1443,42 @@ TEST(LocalRunTest, AnEpisodeWatchedForAWhileKeepsItsResumePointAndReportsItsProg
 
 // The application killed in the middle of an episode (the run ends without leaving the player or
 // resigning active) and started again: the same episode opened by its link goes on from the point
+
+// The media services reset under an episode that has played for a while: the player screen loads
+// the episode again in a new session, whose player starts at the resume point saved while it
+// played (every 10 s of content), not at the start, and not where the failed player stood.
+TEST(LocalRunTest, AfterAMediaServicesResetTheEpisodeStartsAgainAtItsSavedResumePoint)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("media-services-reset",
+        "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+        "wait-for sdk 60 slotEnded\n"
+        "wait 35\n"
+        "av reset\n"
+        "wait 40\n"
+        "quit\n",
+        run));
+    // The episode's player is the one with a variant of its own (the home's preview clips have none).
+    const auto& trace = run.trace;
+    auto episodePlayer = [&](const char* what, size_t from) {
+        for (size_t i = from; i < trace.size(); ++i) {
+            const auto& line = trace[i];
+            if (line.event == "player" && line.fields.value("what", "") == what && line.fields.value("variant", 0) > 0)
+                return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    const long failed = episodePlayer("failed", 0);
+    ASSERT_GE(failed, 0);
+    const double failedAt = trace[failed].fields.value("time", -1.0);
+    EXPECT_EQ(failedAt, 35.0);
+    const long ready = episodePlayer("ready", static_cast<size_t>(failed));
+    ASSERT_GT(ready, failed);
+    // The point saved at 30 s of content, the last save before the reset at 35 s.
+    EXPECT_EQ(trace[ready].fields.value("time", -1.0), 30.0) << trace[ready].fields.dump();
+    EXPECT_GT(episodePlayer("play", static_cast<size_t>(ready)), ready);
+}
+
 // the periodic saves kept, without its pre-roll, and its saves carry on from there.
 TEST(LocalRunTest, AnEpisodeOpenedByLinkAfterTheApplicationWasKilledGoesOnFromItsKeptPoint)
 {
@@ -2155,7 +2196,7 @@ TEST(LocalRunTest, TheLiveStreamsFramesReachTheMeasurementClientAndItsAssetsAreL
 }
 
 // Help from the settings on a phone and a tablet: the topics of the support service's document, a
-// topic's questions and answers, telemetry hearing both pages, and back from the help screen telling
+// topic's questions and answers (blanks in a row read as one), telemetry hearing both pages, and back from the help screen telling
 // the in-app feedback service "Help Screen Closed" after its "Help Screen Opened".
 TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
 {
@@ -2171,6 +2212,11 @@ TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
                                    "snapshot answers-" + device + "\n"
                                    "tap settings-back\n"
                                    "wait 1\n"
+                                   "tap \"Live TV and the schedule\"\n"
+                                   "wait 2\n"
+                                   "dump live-answers\n"
+                                   "tap settings-back\n"
+                                   "wait 1\n"
                                    "tap settings-back\n"
                                    "wait 1\n"
                                    "tap settings-close\n"
@@ -2184,6 +2230,10 @@ TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
         const std::string topics = dumpedTexts(json::parse(in, nullptr, false), "settings-list");
         EXPECT_NE(topics.find("Watching videos"), std::string::npos) << topics;
         EXPECT_NE(topics.find("Live TV and the schedule"), std::string::npos) << topics;
+        // The document's answer has two blanks between these words: they read as one.
+        std::ifstream liveIn(qmtest::dataDirectory() / name / "shots" / "live-answers.json");
+        const std::string answers = dumpedTexts(json::parse(liveIn, nullptr, false), "faq-list");
+        EXPECT_NE(answers.find("Programmes start on the hour."), std::string::npos) << answers;
 
         const long opened = find(trace, "sdk", "Help Screen Opened");
         const long closed = find(trace, "sdk", "Help Screen Closed");
@@ -2248,12 +2298,14 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
         EXPECT_NE(toggle->dump().find("\"OFF\""), std::string::npos);
     }
 
+    // On a tablet a tap on the screen darkened beside the panel closes it as its back item does.
     struct Case {
         const char* device;
         bool switchOn;
+        const char* close = "preferences-back";
     };
-    for (const Case c : { Case { "phone", true }, Case { "phone", false }, Case { "tablet", true } }) {
-        const std::string name = std::string("preferences-prompt-") + c.device + (c.switchOn ? "-on" : "-off");
+    for (const Case c : { Case { "phone", true }, Case { "phone", false }, Case { "tablet", true }, Case { "tablet", true, "menuBackFade" } }) {
+        const std::string name = std::string("preferences-prompt-") + c.device + (c.switchOn ? "-on" : "-off") + "-" + c.close;
         SCOPED_TRACE(name);
         const auto stored = qmtest::dataDirectory() / name / "data" / "Preferences";
         std::filesystem::remove_all(qmtest::dataDirectory() / name / "data");
@@ -2269,8 +2321,9 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
                         "alert Yes\n"
                         "wait 2\n")
                 + (c.switchOn ? "tap cellular-switch\n" : "")
-                + "tap preferences-back\n"
-                  "wait 5\n",
+                + "tap " + c.close + "\n"
+                  "wait 5\n"
+                  "dump after\n",
             run, {}, { "--device", c.device }));
         const auto& trace = run.trace;
         const long answered = find(trace, "alert-dismissed", "Yes");
@@ -2285,6 +2338,13 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
             EXPECT_GT(closed, answered) << "the preferences are dismissed";
         } else {
             EXPECT_EQ(closed, -1) << "closed in the side panel";
+            // The menu has left the screen and the screen is no longer dark.
+            EXPECT_LT(dumpedLeft(name, "after", "CRVNMenuView").value_or(0), 0);
+            std::ifstream in(qmtest::dataDirectory() / name / "shots" / "after.json");
+            const json after = json::parse(in, nullptr, false);
+            const json* fade = findDumped(after, "menuBackFade");
+            ASSERT_TRUE(fade);
+            EXPECT_EQ(fade->value("alpha", -1.0), 0.0);
         }
         if (c.switchOn) {
             EXPECT_EQ(left, -1) << "the player stays";
@@ -2632,8 +2692,9 @@ TEST(LocalRunTest, AMovieLinksPlayerClosesBackToItsPageWithoutASecondPageView)
 
 // The feedback form on both devices: the issue type preset from the local support document, the
 // e-mail typed in and its keyboard closed with Done, the form swiped up to the feedback text, typed
-// in too: SEND FEEDBACK is enabled. A tap on the issue box brings the picker of the document's
-// issue types with its Cancel and Done toolbar over the form.
+// in too (only the Done bar over the form while it is edited): SEND FEEDBACK is enabled. A tap on
+// the issue box brings the picker of the document's issue types with its Cancel and Done toolbar
+// over the form.
 TEST(LocalRunTest, FeedbackFormFillsFromTheSupportDocumentAndEnablesSend)
 {
     for (const std::string device : { "phone", "tablet" }) {
@@ -2675,6 +2736,11 @@ TEST(LocalRunTest, FeedbackFormFillsFromTheSupportDocumentAndEnablesSend)
         EXPECT_NE(dumpedTexts(filled, "feedback-issue").find("General Feedback"), std::string::npos);
         EXPECT_NE(dumpedTexts(filled, "feedback-email").find("you@example.com"), std::string::npos);
         EXPECT_NE(dumpedTexts(filled, "feedback-text").find("It froze"), std::string::npos);
+        // While the text is edited only the Done bar covers the form: no keys are drawn, so nothing
+        // stands where they would be.
+        const json* keyboard = findDumped(filled, "keyboard");
+        ASSERT_TRUE(keyboard);
+        EXPECT_EQ(keyboard->at("frame")[3].get<double>(), 44);
 
         std::ifstream pickerFile(shots / "picker.json");
         const json picker = json::parse(pickerFile, nullptr, false);
@@ -3211,6 +3277,11 @@ struct FrameCheckRun {
     std::string script;
     std::vector<std::string> device;
     bool plays;
+    // Whether the sanitizer build runs it too. What a frame shows is the same in both builds, and the
+    // screens of the others are reached under the sanitizers by the whole-application runs above; the
+    // two kept there draw frames from the damage through a show page, a playing episode, a web page
+    // and typed text, on both devices.
+    bool sanitized = false;
 };
 
 std::vector<FrameCheckRun> frameCheckRuns()
@@ -3250,10 +3321,10 @@ std::vector<FrameCheckRun> frameCheckRuns()
                                  "wait-for present 30 CRVNLivePlayerViewController\nwait 10\ncast connect Kitchen TV\nwait 8\n";
     return {
         { "checked-phone", showAndEpisode, { "--device", "phone", "--window-scale", "2" }, true },
-        { "checked-tablet", showAndEpisode, { "--device", "tablet" }, true },
+        { "checked-tablet", showAndEpisode, { "--device", "tablet" }, true, true },
         { "checked-grid-phone", pausedUnderTheGrid, { "--device", "phone" }, true },
         { "checked-grid-tablet", pausedUnderTheGrid, { "--device", "tablet" }, true },
-        { "checked-typing-phone", typing, { "--device", "phone" }, false },
+        { "checked-typing-phone", typing, { "--device", "phone" }, false, true },
         { "checked-advertiser-cast-phone", advertiserThenCast, { "--device", "phone", "--window-scale", "2" }, true },
         { "checked-advertiser-cast-tablet", advertiserThenCast, { "--device", "tablet" }, true },
         { "checked-feed-phone", feedPages, { "--device", "phone" }, false },
@@ -3270,7 +3341,11 @@ class FramesDrawnFromTheDamageTest : public ::testing::TestWithParam<size_t> { }
 TEST_P(FramesDrawnFromTheDamageTest, ShowWhatTheScreenDrawnWholeShows)
 {
     const FrameCheckRun check = frameCheckRuns().at(GetParam());
-    const auto& [name, script, device, plays] = check;
+    const auto& [name, script, device, plays, sanitized] = check;
+#ifdef QM_SANITIZED_BUILD
+    if (!sanitized)
+        GTEST_SKIP() << "checked in the normal build; its screens are reached under the sanitizers by the other runs";
+#endif
     LocalRun run;
     std::vector<std::string> arguments { "--check-frames" };
     arguments.insert(arguments.end(), device.begin(), device.end());
