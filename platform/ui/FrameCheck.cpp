@@ -1,5 +1,6 @@
 #include "platform/ui/FrameCheck.h"
 
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <cairo.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace ui {
 
@@ -79,6 +81,35 @@ std::optional<FrameCheck::Mismatch> FrameCheck::check(const FrameCanvas& frame, 
     mismatch.drawn = copyOf(drawn, frame.scale());
     mismatch.whole = copyOf(whole, frame.scale());
     return mismatch;
+}
+
+std::optional<std::string> FrameCheck::misfittedScreen(const std::vector<std::shared_ptr<Window>>& windows, gfx::Size screen)
+{
+    const auto describe = [](const std::string& what, gfx::Size size, gfx::Size wanted) {
+        std::ostringstream text;
+        text << what << " is " << size.width << " x " << size.height << " in a screen of " << wanted.width << " x " << wanted.height;
+        return text.str();
+    };
+    for (const auto& window : windows) {
+        if (window->isHidden())
+            continue;
+        const gfx::Size size = window->bounds().size;
+        if (size != screen)
+            return describe("the window", size, screen);
+        if (window->isTransitionInProgress())
+            continue;
+        for (auto controller = window->rootViewController(); controller; controller = controller->presentedViewController()) {
+            const bool fills = controller == window->rootViewController()
+                || controller->modalPresentationStyle() == ModalPresentationStyle::FullScreen
+                || controller->modalPresentationStyle() == ModalPresentationStyle::OverFullScreen;
+            const auto view = controller->viewIfLoaded();
+            if (!fills || !view || view->window() != window.get() || view->isHidden())
+                continue;
+            if (view->frame().size != size)
+                return describe(controller->className(), view->frame().size, size);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace ui
