@@ -763,6 +763,20 @@ TEST(LocalRunTest, AShortEpisodePlayedToItsEndOpensTheEndSlateWithItsRowsAndCoun
         for (const char* text : { "\"JUST WATCHED\"", "\"THE SALT ROAD\"", "\"S2 E1 Brine at the Harbour\"", "\"UP NEXT\"", "\"IN 5S\"",
                  "\"THE INLAND OVENS\"", "\"S2 E2\"", "\"FEATURED\"" })
             EXPECT_NE(dumped.find(text), std::string::npos) << text;
+        // Both rows' cards show whole above the screen's bottom edge, the featured row's too.
+        const auto tree = json::parse(dumped, nullptr, false);
+        const double bottom = tree["frame"][3];
+        size_t cards = 0;
+        std::function<void(const json&)> look = [&](const json& view) {
+            if (view.value("class", "") == "CRVNVideoOnDemandSlateFeaturedCell" && !view.value("hidden", false)) {
+                ++cards;
+                EXPECT_LE(view["frame"][1].get<double>() + view["frame"][3].get<double>(), bottom) << view["frame"].dump();
+            }
+            for (const auto& sub : view.value("subviews", json::array()))
+                look(sub);
+        };
+        look(tree);
+        EXPECT_GE(cards, 3u);
 
         std::vector<std::string> videoEvents;
         for (const auto& event : run.services->telemetryEvents()) {
@@ -2265,6 +2279,30 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
             seen += text + " | ";
         for (const char* shown : { "Casting to", "Living Room TV" })
             EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown << " not among " << seen;
+        // The receiver's name keeps clear of the signed-out viewer's "Unlock ..." line along the bottom.
+        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "casting.json");
+        const auto tree = json::parse(in, nullptr, false);
+        std::vector<json> frames;
+        json upsell;
+        std::function<void(const json&)> look = [&](const json& view) {
+            const std::string text = view.value("text", "");
+            if (text == "Casting to" || text == "Living Room TV")
+                frames.push_back(view["frame"]);
+            if (text.starts_with("Unlock "))
+                upsell = view["frame"];
+            for (const auto& sub : view.value("subviews", json::array()))
+                look(sub);
+        };
+        look(tree);
+        ASSERT_EQ(frames.size(), 2u) << seen;
+        ASSERT_TRUE(upsell.is_array()) << seen;
+        for (const auto& label : frames) {
+            const bool apart = label[0].get<double>() + label[2].get<double>() <= upsell[0].get<double>()
+                || upsell[0].get<double>() + upsell[2].get<double>() <= label[0].get<double>()
+                || label[1].get<double>() + label[3].get<double>() <= upsell[1].get<double>()
+                || upsell[1].get<double>() + upsell[3].get<double>() <= label[1].get<double>();
+            EXPECT_TRUE(apart) << label.dump() << " crosses the sign-in line " << upsell.dump();
+        }
 
         EXPECT_TRUE(heardCastingEvent(run, "casting_ended"));
     }
@@ -3081,12 +3119,12 @@ std::vector<FrameCheckRun> frameCheckRuns()
     const std::string scheduleAfterPlayerPhone = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\ntap home-menu\nwait 2\n"
                                                  "tap menuFooterSchedule\nwait 3\ntap \"Watch Now\"\n"
                                                  "wait-for present 30 CRVNVideoOnDemandPlayerViewController\nwait 8\ntap player-view\nwait 1\n"
-                                                 "tap player-back\nwait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\nwait 3\n"
+                                                 "tap player-close\nwait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\nwait 3\n"
                                                  "dump schedule-after\nsnapshot schedule-after\nswipe schedule-table up\nwait 2\n";
     const std::string scheduleAfterPlayerTablet = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\ntap home-menu\nwait 1\n"
                                                   "tap \"SCHEDULE\"\nwait 5\ntap \"Watch Now\"\n"
                                                   "wait-for present 30 CRVNVideoOnDemandPlayerViewController\nwait 8\ntap player-view\nwait 1\n"
-                                                  "tap player-back\nwait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\nwait 3\n"
+                                                  "tap player-close\nwait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\nwait 3\n"
                                                   "dump schedule-after\nsnapshot schedule-after\n";
     return {
         { "checked-schedule-after-player-phone", scheduleAfterPlayerPhone, { "--device", "phone" }, true },
