@@ -49,6 +49,12 @@ void CRVNLoadingViewController::viewDidLoad()
             if (auto screen = weak.lock())
                 screen->didDownloadImage();
         });
+    // A picture refused or failed is an answer as much as one stored: waiting longer brings nothing.
+    m_unstoredDownloadObserver = fnd::NotificationCenter::defaultCenter().addObserverForName(kDownloadManagerDidNotStoreItemNotification,
+        &CRVNDownloadManager::sharedDownloadManager(), [weak](const fnd::Notification&) {
+            if (auto screen = weak.lock())
+                screen->didDownloadImage();
+        });
 
     m_loadingSplashView = CRVNLoadingSplashView::create();
     m_loadingSplashView->setTranslatesAutoresizingMaskIntoConstraints(false);
@@ -209,6 +215,7 @@ void CRVNLoadingViewController::onDataAvailable()
     if (m_homeViewController)
         return;
     m_downloadObserver = fnd::NotificationToken();
+    m_unstoredDownloadObserver = fnd::NotificationToken();
     m_homeViewController = std::make_shared<CRVNHomeViewController>();
     m_homeViewController->setHomePresentationOnCompleteBlock(m_homePresentationOnCompleteBlock);
     m_loading = false;

@@ -2,7 +2,7 @@
 // waits for a reachable network, runs the start-up load (10 s time-out), prefetches the featured
 // items' feature images that the image cache lacks, then presents the home screen modally without
 // animation: 10 s after the feed arrived when a download started, 3 s when none did, at once when
-// the cache reports no download left. It stays below the home screen for the life of the process
+// the cache reports no download left (each download stored, refused or failed). It stays below the home screen for the life of the process
 // and, after the hand-over, reports the first loss of connection once with a plain alert.
 //
 // A failed load clears its loading state and cancels its time-out, so Retry loads again at once. A
@@ -87,6 +87,7 @@ private:
     uint64_t m_loadNumber = 0;
     CRVNHomeViewController::PresentationBlock m_homePresentationOnCompleteBlock;
     fnd::NotificationToken m_downloadObserver;
+    fnd::NotificationToken m_unstoredDownloadObserver;
 };
 
 // Hands the screen reset its makers of the launch screen and the splash view.

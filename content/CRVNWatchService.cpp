@@ -5,6 +5,7 @@
 #include "content/CRVNServiceSecurityPolicy.h"
 #include "content/QMDataMediator.h"
 #include "content/QMParser.h"
+#include "platform/foundation/FieldBounds.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextValues.h"
@@ -583,6 +584,18 @@ fnd::Error noVideoError(const std::string& videoId)
         });
 }
 
+// Why the first of the reply's objects whose own identifiers are too long to be any is malformed.
+std::optional<std::string> malformedIdentifiers(std::initializer_list<const nlohmann::json*> objects)
+{
+    for (const auto* object : objects) {
+        if (object) {
+            if (auto oversized = fnd::oversizedIdentifier(*object))
+                return oversized;
+        }
+    }
+    return std::nullopt;
+}
+
 // Copies the value at the path into the dictionary under the key when the reply has one.
 void copyValue(nlohmann::json& dictionary, std::string_view key, const nlohmann::json& root, std::initializer_list<std::string_view> path)
 {
@@ -698,6 +711,15 @@ void CRVNWatchService::requestVideoInfoForVideoId(const std::optional<std::strin
                     onFailure(watchServiceError(kWatchServiceUnreadableReply, "The video information reply holds no readable video for video id: " + videoId));
                 return;
             }
+            // An identifier of megabytes would be copied into every request and report about the video.
+            if (auto oversized = malformedIdentifiers({ video, valueAtPath(*video, { "show" }) })) {
+                report.reportWrongForm(reply);
+                const std::string reason = "The video information reply's video is malformed: " + *oversized;
+                fnd::logMessage(reason);
+                if (onFailure)
+                    onFailure(watchServiceError(kWatchServiceUnreadableReply, reason));
+                return;
+            }
             if (onSuccess)
                 onSuccess(videoInfoDictionary(*video));
         });
@@ -711,7 +733,15 @@ void CRVNWatchService::requestChannelOnSuccess(DictionarySuccess onSuccess, Fail
             if (!reportedSuccess(report, reply, onFailure))
                 return;
             auto channelInfo = nlohmann::json::object();
-            if (const auto* channel = valueAtPath(reply.value, { "channels", "channel" })) {
+            const auto* channel = valueAtPath(reply.value, { "channels", "channel" });
+            if (auto oversized = malformedIdentifiers({ channel })) {
+                const std::string reason = "The live channel reply's channel is malformed: " + *oversized;
+                fnd::logMessage(reason);
+                if (onFailure)
+                    onFailure(watchServiceError(kWatchServiceUnreadableReply, reason));
+                return;
+            }
+            if (channel) {
                 copyValue(channelInfo, kChannelAccessLevelKey, *channel, { "@accesslevel" });
                 copyValue(channelInfo, kChannelAssetIdKey, *channel, { "@id" });
                 copyValue(channelInfo, kChannelAssetUrlKey, *channel, { "assets", "asset", "$" });

@@ -126,7 +126,9 @@ fnd::Promise<Model> QMDataMediator::requestDictionary(const std::shared_ptr<net:
             resolver.reject(rebuildsError ? QMTRequestReport::rebuiltError(*reply.error, reply) : *reply.error);
             return;
         }
-        if (!reply.value.is_object()) {
+        // A reply whose own identifiers are megabytes long is malformed like one that is no dictionary
+        // (the parser logs which identifier).
+        if (!reply.value.is_object() || !QMParser::identifiersFit(reply.value)) {
             reportOfRequest->reportWrongForm(reply);
             resolver.reject(mediatorError(kInvalidResponseErrorDomain, kInvalidResponseDescription));
             return;

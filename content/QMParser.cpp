@@ -16,7 +16,9 @@
 #include "content/QMTweet.h"
 #include "content/QMVideo.h"
 #include "content/QMVisualAsset.h"
+#include "platform/foundation/FieldBounds.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/TextValues.h"
 #include "util/CRVNValidURL.h"
 
@@ -123,7 +125,7 @@ std::vector<std::shared_ptr<T>> objectsFromArray(const nlohmann::json& array)
         return objects;
     objects.reserve(array.size());
     for (const auto& element : array) {
-        if (element.is_object())
+        if (element.is_object() && QMParser::identifiersFit(element))
             objects.push_back(std::make_shared<T>(element));
     }
     return objects;
@@ -326,7 +328,7 @@ std::shared_ptr<QMContent> QMParser::parseContentFromDictionary(const nlohmann::
         return nullptr;
     const auto& type = valueForKey(dictionary, "type");
     const auto& content = valueForKey(dictionary, "content");
-    if (!type.is_string() || !content.is_object())
+    if (!type.is_string() || !content.is_object() || !identifiersFit(dictionary) || !identifiersFit(content))
         return nullptr;
     NestingScope scope;
     if (!scope.allowed())
@@ -360,7 +362,7 @@ std::shared_ptr<QMContent> QMParser::parseSocialContentFromDictionary(const nloh
     if (!dictionary.is_object())
         return nullptr;
     const auto& type = valueForKey(dictionary, "type");
-    if (!type.is_string())
+    if (!type.is_string() || !identifiersFit(dictionary))
         return nullptr;
     NestingScope scope;
     if (!scope.allowed())
@@ -378,6 +380,14 @@ std::shared_ptr<QMContent> QMParser::parseSocialContentFromDictionary(const nloh
     if (name == "gleamwort")
         return std::make_shared<QMGleamwort>(dictionary);
     return nullptr;
+}
+
+bool QMParser::identifiersFit(const nlohmann::json& object)
+{
+    const auto oversized = fnd::oversizedIdentifier(object);
+    if (oversized)
+        fnd::logMessage("Content item refused as malformed: " + *oversized);
+    return !oversized;
 }
 
 std::shared_ptr<QMVisualAsset> QMParser::visualAssetFromValue(const nlohmann::json& value)

@@ -5,7 +5,9 @@
 // - array factories turn a JSON array into model objects, skipping elements that are not objects and
 //   keeping the order of the rest; anything other than an array gives an empty list;
 // - content factories pick the model class of a wrapped feed entry or of a social item from its "type".
-// Nothing here throws, logs or reports: whether a whole reply is usable is the caller's decision.
+// An item whose own identifiers are longer than any identifier is (fnd::oversizedIdentifier) is
+// malformed: the factories refuse it, as they refuse an element that is no object, and log why.
+// Nothing else here throws, logs or reports: whether a whole reply is usable is the caller's decision.
 #pragma once
 
 #include "content/QMForward.h"
@@ -65,14 +67,18 @@ public:
     // "instagram", "gallery", "gleamwort" exactly) built from the whole object.
     static std::shared_ptr<QMContent> parseSocialContentFromDictionary(const nlohmann::json& dictionary);
 
+    // Whether the object's own identifiers fit their bound; when not, the item is refused and the
+    // log says why. True for a value that is no object.
+    static bool identifiersFit(const nlohmann::json& object);
+
     // For the model classes: a visual asset built from the value when it is an object, nothing otherwise.
     static std::shared_ptr<QMVisualAsset> visualAssetFromValue(const nlohmann::json& value);
-    // For the model classes: a T built from the value when it is an object (and the nesting limit below
-    // is not reached), nothing otherwise.
+    // For the model classes: a T built from the value when it is an object with identifiers that fit
+    // (and the nesting limit below is not reached), nothing otherwise.
     template<typename T>
     static std::shared_ptr<T> objectFromValue(const nlohmann::json& value)
     {
-        if (!value.is_object())
+        if (!value.is_object() || !identifiersFit(value))
             return nullptr;
         NestingScope scope;
         return scope.allowed() ? std::make_shared<T>(value) : nullptr;

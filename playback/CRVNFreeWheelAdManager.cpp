@@ -1,7 +1,6 @@
 #include "playback/CRVNFreeWheelAdManager.h"
 
 #include "config/CRVNConfiguration.h"
-#include "content/CRVNRequestPath.h"
 #include "content/CRVNWatchService.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Log.h"
@@ -90,14 +89,6 @@ void CRVNFreeWheelAdManager::setCurrentViewController(std::weak_ptr<ui::ViewCont
     m_adManager->setCurrentViewController(std::move(controller));
 }
 
-std::optional<std::string> CRVNFreeWheelAdManager::showSectionId() const
-{
-    if (!m_freeWheelCShow || m_freeWheelCShow->empty() || *m_freeWheelCShow == kFreeWheelCShowGivenUp)
-        return std::nullopt;
-    const auto& configuration = CRVNConfiguration::sharedConfiguration();
-    return CRVNRequestPath::replacingTag(configuration.freeWheelSectionIdShow(), configuration.freeWheelSectionIdShowNameTag(), *m_freeWheelCShow);
-}
-
 std::shared_ptr<sdk::AdContext> CRVNFreeWheelAdManager::makeContext(const std::optional<std::string>& sectionId) const
 {
     const auto& configuration = CRVNConfiguration::sharedConfiguration();
@@ -116,14 +107,11 @@ std::shared_ptr<sdk::AdContext> CRVNFreeWheelAdManager::generateAdContextWithSec
 std::shared_ptr<sdk::AdContext> CRVNFreeWheelAdManager::generateVideoAdContextWithSectionId(const std::optional<std::string>& sectionId,
     const std::string& accessLevel)
 {
-    // The show's own section: the display context made last may belong to another show or the
-    // schedule.
-    std::optional<std::string> section = sectionId;
+    // Without a section of its own, the request goes under the section of the display context made
+    // last (a show page's or the schedule's sponsor), or none before the first.
     if (sectionId)
         m_currentSectionId = sectionId;
-    else
-        section = showSectionId();
-    auto context = makeContext(section);
+    auto context = makeContext(m_currentSectionId);
 
     const auto& configuration = CRVNConfiguration::sharedConfiguration();
     context->addKeyValue("auth", accessLevel);

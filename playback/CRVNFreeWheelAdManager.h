@@ -13,9 +13,9 @@
 // "kFreeWheelCShowUnavailable" from every setFreeWheelCShowUnavailable (either value), so also from
 // resetFreeWheelSection and from the wrapper's creation.
 //
-// A video context carries the show's site section (freeWheelSectionIdShow with the show value in
-// place of its tag), whatever display context was made last, and no section id without a show
-// value; an explicitly given section wins. Main thread only.
+// A video context carries the given site section, or else the section of the context made last
+// (`currentSectionId`: a show page's or the schedule's sponsor), or none before any. Main thread
+// only.
 #pragma once
 
 #include "platform/sdk/AdDecisioning.h"
@@ -76,9 +76,6 @@ public:
     // A context for a video-ad request: the given section, else the show's (none without a show
     // value), and the nine key-values of the request, "auth" and "accesslevel" the access level.
     std::shared_ptr<sdk::AdContext> generateVideoAdContextWithSectionId(const std::optional<std::string>& sectionId, const std::string& accessLevel);
-
-    // The show's site section for the current show value; nothing without one (none, empty or "-1").
-    std::optional<std::string> showSectionId() const;
 
 private:
     std::shared_ptr<sdk::AdContext> makeContext(const std::optional<std::string>& sectionId) const;

@@ -198,6 +198,8 @@ void CRVNVideoPlayerController::setupFreeWheel()
     m_middleSlots->clear();
     m_names.clear();
     m_currentAdBreakIndex = 1;
+    m_openAdBreak.reset();
+    m_adEndPending = false;
 }
 
 CRVNVideoPlayerController::~CRVNVideoPlayerController()

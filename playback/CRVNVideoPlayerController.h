@@ -601,8 +601,8 @@ public:
     // Starts playback after an accepted reply: the slot-ended observer, the asset start on the bus,
     // then the pre-rolls (a start from the beginning) or the content at once (a resumed start).
     virtual void playMovie();
-    // The pre-roll sequence: one break start for the sequence and one per slot, each slot in turn,
-    // then the break's end and the content.
+    // The pre-roll sequence: each slot in turn, a break of its own (its start as it begins, its end
+    // when it has played), then the content.
     void playPrerollAdSlots();
     void playNextPreroll();
     // The post-rolls after the content's end, each to its end; when none is left the ad clean-up,
@@ -620,8 +620,11 @@ public:
     // A slot has played: its reports, the timer stops, and the next pre- or post-roll, or the end
     // of the mid-roll break.
     void onAdSlotEnded(const fnd::Notification& notification);
-    // The end of the current break: the last ad's end (once) and the break's end.
+    // The end of the current break: the last ad's end unless its own end was reported, and the end of
+    // the break whose start was reported, with that break's number; nothing when no break is open.
     void dispatchAdEndEvents();
+    // A break begins: its start on the bus (the record with the given ad) and to web analytics.
+    void announceAdBreakStart(long instanceIndex);
     // From the ads to the content.
     void playContentMovie();
     // The ad client's requests around a mid-roll; nothing while the viewer has paused.
@@ -890,12 +893,13 @@ private:
     void onSignInButtonFlowStatus(CRVNAuthStatus status, const std::optional<nlohmann::json>& info);
     // The bus record of an ad report: the break, the given ad, the slot's duration.
     std::shared_ptr<CRVNAdTrackData> adTrackRecord(long instanceIndex) const;
+    std::shared_ptr<CRVNAdTrackData> adTrackRecord(long instanceIndex, long adBreakNumber) const;
     // The bus record of a buffering or progress report: the slot's playhead as its interval.
     std::shared_ptr<CRVNAdTrackData> adBufferRecord() const;
     // The current ad's id, asset URL and size (megabytes) on the record.
     void describeCurrentAd(CRVNAdTrackData& record) const;
     void webAnalyticsAdPodStart() const;
-    void webAnalyticsAdPodEnd() const;
+    void webAnalyticsAdPodEnd(long adBreakNumber) const;
     std::optional<std::string> webAnalyticsPlaylist() const;
     void stopAdTimer();
     void cancelAdWatchdog();
@@ -992,6 +996,11 @@ private:
     bool m_playingPostrolls = false;
     long m_currentAdBreakIndex = 0;
     long m_currentAdInstanceIndex = -1;
+    // The number of the break whose start was reported and whose end was not yet.
+    std::optional<long> m_openAdBreak;
+    // The ad on screen has started and its end is still to be reported; its id at the ad server.
+    bool m_adEndPending = false;
+    int64_t m_currentAdUniqueId = 0;
     std::shared_ptr<fnd::Timer> m_adTimer;
     std::shared_ptr<fnd::Timer> m_adWatchdog;
     fnd::NotificationToken m_videoEndedObservation;

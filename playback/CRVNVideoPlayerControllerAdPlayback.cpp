@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -78,9 +79,14 @@ std::string customIdOf(const fnd::Notification& notification)
 
 std::shared_ptr<CRVNAdTrackData> CRVNVideoPlayerController::adTrackRecord(long instanceIndex) const
 {
+    return adTrackRecord(instanceIndex, m_currentAdBreakIndex);
+}
+
+std::shared_ptr<CRVNAdTrackData> CRVNVideoPlayerController::adTrackRecord(long instanceIndex, long adBreakNumber) const
+{
     const auto slot = currentSlot();
-    return std::make_shared<CRVNAdTrackData>(static_cast<int64_t>(m_currentAdContextType), m_currentAdBreakIndex, instanceIndex,
-        m_freewheelAdId, m_videoTrackData, slot ? slot->totalDuration() : 0.0);
+    return std::make_shared<CRVNAdTrackData>(static_cast<int64_t>(m_currentAdContextType), adBreakNumber, instanceIndex, m_freewheelAdId,
+        m_videoTrackData, slot ? slot->totalDuration() : 0.0);
 }
 
 std::shared_ptr<CRVNAdTrackData> CRVNVideoPlayerController::adBufferRecord() const
@@ -119,9 +125,16 @@ void CRVNVideoPlayerController::webAnalyticsAdPodStart() const
     QMOmnitureTracker::trackAdPodStartForVideo(m_video, m_currentAdBreakIndex, webAnalyticsPlaylist(), m_source, m_startType);
 }
 
-void CRVNVideoPlayerController::webAnalyticsAdPodEnd() const
+void CRVNVideoPlayerController::webAnalyticsAdPodEnd(long adBreakNumber) const
 {
-    QMOmnitureTracker::trackAdPodEndForVideo(m_video, m_currentAdBreakIndex, webAnalyticsPlaylist(), m_source, m_startType);
+    QMOmnitureTracker::trackAdPodEndForVideo(m_video, adBreakNumber, webAnalyticsPlaylist(), m_source, m_startType);
+}
+
+void CRVNVideoPlayerController::announceAdBreakStart(long instanceIndex)
+{
+    m_openAdBreak = m_currentAdBreakIndex;
+    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAdBreakStartEventWithTrackData(adTrackRecord(instanceIndex));
+    webAnalyticsAdPodStart();
 }
 
 double CRVNVideoPlayerController::contentPosition() const
@@ -242,8 +255,6 @@ void CRVNVideoPlayerController::playMovie()
 void CRVNVideoPlayerController::playPrerollAdSlots()
 {
     m_currentAdContextType = CRVNAdContextType::PreRoll;
-    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAdBreakStartEventWithTrackData(adTrackRecord(-1));
-    webAnalyticsAdPodStart();
     playNextPreroll();
 }
 
@@ -256,8 +267,8 @@ void CRVNVideoPlayerController::playNextPreroll()
         bus.dispatchVideoSegStartEventWithTrackData(m_videoTrackData);
         return;
     }
-    bus.dispatchAdBreakStartEventWithTrackData(adTrackRecord(-1));
-    webAnalyticsAdPodStart();
+    // Each slot is a break of its own, announced once as it begins.
+    announceAdBreakStart(-1);
     auto slot = m_temporalSlots.front();
     m_temporalSlots.erase(m_temporalSlots.begin());
     playSlot(slot);
@@ -318,8 +329,7 @@ void CRVNVideoPlayerController::onCuePoint(const fnd::Notification& notification
     updateResumeTimeWithCorrectionFactorAndWithIsAdPlaying(false, cueTime);
     playSlot(slot);
     m_currentAdContextType = CRVNAdContextType::MidRoll;
-    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAdBreakStartEventWithTrackData(adTrackRecord(m_currentAdInstanceIndex));
-    webAnalyticsAdPodStart();
+    announceAdBreakStart(m_currentAdInstanceIndex);
 }
 
 void CRVNVideoPlayerController::onAdTimerFired(const sdk::AdSlot& slot)
@@ -357,6 +367,7 @@ void CRVNVideoPlayerController::onAdSlotEnded(const fnd::Notification& notificat
     const auto ended = m_adContext ? m_adContext->slotByCustomId(customIdOf(notification)) : nullptr;
     const auto kind = ended ? ended->timePositionClass() : sdk::AdTimePositionClass::MidRoll;
     if (kind == sdk::AdTimePositionClass::PreRoll) {
+        dispatchAdEndEvents();
         playNextPreroll();
         return;
     }
@@ -372,16 +383,25 @@ void CRVNVideoPlayerController::onAdSlotEnded(const fnd::Notification& notificat
 
 void CRVNVideoPlayerController::dispatchAdEndEvents()
 {
+    // The slot's end has already counted the break: the reports carry the number of the break that
+    // ended, not the next one's.
+    const long number = m_openAdBreak.value_or(m_currentAdBreakIndex);
     auto& bus = CRVNTrackableEventDispatcher::sharedDispatcher();
-    const auto record = adTrackRecord(-1);
+    const auto record = adTrackRecord(-1, number);
     if (m_currentAdInstanceIndex != -1) {
-        bus.dispatchAdIndivEndEventWithTrackData(record);
-        QMOmnitureTracker::trackAdEndForVideo(m_video, m_currentAdBreakIndex, m_currentAdInstanceIndex, freewheelAdIdNumber(),
-            webAnalyticsPlaylist(), m_source, m_startType);
+        // An ad whose own end was reported is not ended a second time.
+        if (std::exchange(m_adEndPending, false)) {
+            bus.dispatchAdIndivEndEventWithTrackData(record);
+            QMOmnitureTracker::trackAdEndForVideo(m_video, number, m_currentAdInstanceIndex, m_currentAdUniqueId, webAnalyticsPlaylist(),
+                m_source, m_startType);
+        }
         QMAnalyticsTracker::trackAdSlotCompleteWithNumberOfAdsWatched(static_cast<int32_t>(m_currentAdInstanceIndex));
     }
-    bus.dispatchAdBreakEndEventWithTrackData(record);
-    webAnalyticsAdPodEnd();
+    if (m_openAdBreak) {
+        bus.dispatchAdBreakEndEventWithTrackData(record);
+        webAnalyticsAdPodEnd(number);
+    }
+    m_openAdBreak.reset();
     m_currentAdInstanceIndex = -1;
 }
 
@@ -467,13 +487,16 @@ void CRVNVideoPlayerController::playNextPostroll()
     if (!m_temporalSlots.empty()) {
         auto slot = m_temporalSlots.front();
         m_temporalSlots.erase(m_temporalSlots.begin());
+        // A post-roll plays without reports of its own start; the end below names it.
+        m_openAdBreak = m_currentAdBreakIndex;
         slot->play();
         return;
     }
     // Every post-roll has played (or there was none): the session ends here.
     m_playingPostrolls = false;
-    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAdBreakEndEventWithTrackData(adTrackRecord(-1));
-    webAnalyticsAdPodEnd();
+    const long number = std::exchange(m_openAdBreak, std::nullopt).value_or(m_currentAdBreakIndex);
+    CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAdBreakEndEventWithTrackData(adTrackRecord(-1, number));
+    webAnalyticsAdPodEnd(number);
     cleanup();
     cleanVideoPlayerController();
     tellDelegate(CRVNVideoPlayerControllerDelegate::Operation::videoEnded, [](auto& delegate) { delegate.videoEnded(); });
@@ -584,9 +607,11 @@ void CRVNVideoPlayerController::didNewAdImpressionStarted(const fnd::Notificatio
 
     auto record = adTrackRecord(m_currentAdInstanceIndex);
     describeCurrentAd(*record);
+    m_adEndPending = true;
+    m_currentAdUniqueId = ad ? static_cast<int64_t>(ad->uniqueId()) : 0;
     CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAdIndivStartEventWithTrackData(record);
-    QMOmnitureTracker::trackAdStartForVideo(m_video, m_currentAdBreakIndex, m_currentAdInstanceIndex,
-        ad ? static_cast<int64_t>(ad->uniqueId()) : 0, webAnalyticsPlaylist(), m_source, m_startType);
+    QMOmnitureTracker::trackAdStartForVideo(m_video, m_currentAdBreakIndex, m_currentAdInstanceIndex, m_currentAdUniqueId, webAnalyticsPlaylist(),
+        m_source, m_startType);
     auto& telemetry = QMTelemetryTracker::sharedManager();
     telemetry.trackAdEventWithCode(QMTAdEventCodeAdStart,
         adTelemetryValues({ "mvtg_ad_transaction_id", "duration", "creative_id", "rendition_id", "ad_type", "ad_format", "asset_size", "video_id",
@@ -605,9 +630,11 @@ void CRVNVideoPlayerController::didNewAdImpressionEnded(const fnd::Notification&
     QMAnalyticsTracker::trackAdCompleteEvent();
     if (m_currentAdInstanceIndex == -1)
         return;
+    m_adEndPending = false;
     CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAdIndivEndEventWithTrackData(adTrackRecord(m_currentAdInstanceIndex));
-    QMOmnitureTracker::trackAdEndForVideo(m_video, m_currentAdBreakIndex, m_currentAdInstanceIndex, freewheelAdIdNumber(),
-        webAnalyticsPlaylist(), m_source, m_startType);
+    // The ad's own id at the ad server, as its start reported it.
+    QMOmnitureTracker::trackAdEndForVideo(m_video, m_currentAdBreakIndex, m_currentAdInstanceIndex, m_currentAdUniqueId, webAnalyticsPlaylist(),
+        m_source, m_startType);
     if (m_addErrorFired)
         return;
     auto values = adTelemetryValues({ "mvtg_ad_transaction_id", "creative_id", "rendition_id", "ad_type", "ad_format", "video_id", "show_id",

@@ -273,7 +273,9 @@ void CRVNVideoPlayerController::onAdError(const fnd::Notification& notification)
         if (const auto& player = m_videoView->videoPlayer()->player(); player && player->currentItem()) {
             const double itemDuration = player->currentItem()->duration().seconds();
             duration = std::isfinite(itemDuration) ? static_cast<float>(itemDuration) : 0.0F;
-            position = static_cast<float>(player->currentTime().seconds());
+            // The view's time, not the player's: a stop leaves the player's playhead where the last
+            // video stood until the next play goes back to the start.
+            position = static_cast<float>(contentPosition());
         }
     }
     QMOmnitureTracker::trackAdErrorForContent(m_video, m_currentAdBreakIndex, m_currentAdInstanceIndex,

@@ -184,8 +184,7 @@ void CRVNVideoPlayerController::castStartedPlayingSlotAtIndex(int index)
 
     auto& bus = CRVNTrackableEventDispatcher::sharedDispatcher();
     bus.dispatchVideoSegEndEventWithTrackData(nullptr);
-    bus.dispatchAdBreakStartEventWithTrackData(adTrackRecord(m_currentAdInstanceIndex));
-    webAnalyticsAdPodStart();
+    announceAdBreakStart(m_currentAdInstanceIndex);
 }
 
 void CRVNVideoPlayerController::castFinishedPlayingSlot()
@@ -206,8 +205,10 @@ void CRVNVideoPlayerController::castBeganPlayingAdAtIndex(int index)
 {
     QMAnalyticsTracker::trackAdStartEvent();
     m_currentAdInstanceIndex = index;
+    m_adEndPending = true;
+    m_currentAdUniqueId = freewheelAdIdNumber();
     CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAdIndivStartEventWithTrackData(adTrackRecord(index));
-    QMOmnitureTracker::trackAdStartForVideo(m_video, m_currentAdBreakIndex, index, freewheelAdIdNumber(), webAnalyticsPlaylist(), m_source,
+    QMOmnitureTracker::trackAdStartForVideo(m_video, m_currentAdBreakIndex, index, m_currentAdUniqueId, webAnalyticsPlaylist(), m_source,
         m_startType);
     m_videoView->updateAdsBarAmountOfAds(m_adsInCastSlot, index, -1.0);
 }
@@ -215,6 +216,7 @@ void CRVNVideoPlayerController::castBeganPlayingAdAtIndex(int index)
 void CRVNVideoPlayerController::castFinishedPlayingAdAtIndex(int index)
 {
     QMAnalyticsTracker::trackAdCompleteEvent();
+    m_adEndPending = false;
     CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAdIndivEndEventWithTrackData(adTrackRecord(index));
     QMOmnitureTracker::trackAdEndForVideo(m_video, m_currentAdBreakIndex, index, freewheelAdIdNumber(), webAnalyticsPlaylist(), m_source,
         m_startType);

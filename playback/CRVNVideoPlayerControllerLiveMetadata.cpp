@@ -106,9 +106,8 @@ void CRVNVideoPlayerController::liveAssetDidStart(const std::string& assetId, co
         bus.dispatchLiveShowStartEventWithTrackData(nullptr);
         return;
     }
-    // A programme after an ad: the ad ends first, or the measurement services would count it on.
-    if (std::exchange(m_lastUplynkAssetIdIsAd, false))
-        bus.dispatchLiveAdEndEventWithTrackData(nullptr);
+    // A programme after an ad: the programme's own event (start or resume) closes the ad.
+    m_lastUplynkAssetIdIsAd = false;
     const auto replied = info.is_object() ? info.find(std::string(CRVNWatchService::kAssetIdKey)) : info.end();
     const std::string programme = replied != info.end() && replied->is_string() ? replied->get<std::string>() : assetId;
     if (m_lastNonAdUplynkAssetId.empty()) {

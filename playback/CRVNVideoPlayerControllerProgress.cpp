@@ -112,9 +112,13 @@ void CRVNVideoPlayerController::didNielsenTimerFired()
     if (slot && m_adTimer && m_adTimer->isValid()) {
         bus.dispatchAdProgressEventWithTrackData(adBufferRecord());
     } else if (m_nielsenTimer && m_nielsenTimer->isValid()) {
+        // Only content that plays moves on: a paused player (the viewer's pause, or the pause in
+        // which a cast session hands playback back) tells the measurement services nothing.
         const auto& cast = ChromecastManager::sharedManager();
-        const double position = cast.appIsCastingVideo() && m_googleCastMetadata ? cast.getCurrentPositionInCast() : contentPosition();
-        if (position > 0 && m_videoTrackData) {
+        const bool casting = cast.appIsCastingVideo() && m_googleCastMetadata;
+        const bool playing = casting ? !castReceiverIsPaused() : m_videoView && m_videoView->isPlaying();
+        const double position = casting ? cast.getCurrentPositionInCast() : contentPosition();
+        if (playing && position > 0 && m_videoTrackData) {
             m_videoTrackData->setInterval(position);
             bus.dispatchVideoProgressEventWithTrackData(m_videoTrackData);
         }

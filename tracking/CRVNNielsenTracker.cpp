@@ -3,6 +3,8 @@
 #include "config/CRVNConfiguration.h"
 #include "content/CRVNScheduleVideoItem.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
 #include "platform/sdk/VideoMeasurementClient.h"
 
 #include <cmath>
@@ -186,10 +188,6 @@ std::string CRVNNielsenTracker::buildPlayJSONWithDataTrack(const CRVNVideoTrackD
 
 std::string CRVNNielsenTracker::buildVideoLoadMetada(const CRVNVideoTrackData& record)
 {
-    const auto airDate = airDateSourceFormatter().dateFromString(record.airDate());
-    if (!airDate)
-        throw std::invalid_argument("air date \"" + record.airDate() + "\" does not parse");
-
     const bool movie = record.isMovie();
     nlohmann::json metadata = nlohmann::json::object();
     metadata["type"] = "content";
@@ -201,7 +199,12 @@ std::string CRVNNielsenTracker::buildVideoLoadMetada(const CRVNVideoTrackData& r
     const double duration = record.duration();
     metadata["length"] = std::to_string(std::isfinite(duration) && std::fabs(duration) < 9.0e18 ? static_cast<int64_t>(duration) : 0);
     metadata["isfullepisode"] = record.type() == "lf" ? "Y" : "N";
-    metadata["airdate"] = videoAirDateFormat().stringFromDate(*airDate);
+    // An air date that does not parse leaves only its own field out: the service still hears of the
+    // content.
+    if (const auto airDate = airDateSourceFormatter().dateFromString(record.airDate()))
+        metadata["airdate"] = videoAirDateFormat().stringFromDate(*airDate);
+    else
+        fnd::logMessage(fnd::format(kUnreadableAirDateLogFormat, record.airDate(), record.contentID()));
     metadata["adloadtype"] = "2";
     metadata["segB"] = record.accessLevel();
     metadata["segC"] = record.showTrackCodeGenre();

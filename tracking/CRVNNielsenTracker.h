@@ -6,9 +6,9 @@
 // One shared instance for the process; main thread only. The buffering time-out runs on the main
 // run loop.
 //
-// Content metadata needs an air date in the schedule's date format; building it for a record
-// whose air date does not parse throws std::invalid_argument and sends nothing (the bus observer
-// catches it).
+// Content metadata reads the record's air date in the services' date format ("EE, d LLL yyyy
+// HH:mm:ss Z"); an air date that does not parse leaves "airdate" out, is logged, and the rest of the
+// metadata is sent.
 #pragma once
 
 #include "platform/foundation/Timer.h"
@@ -32,6 +32,8 @@ public:
     using AdRecord = std::shared_ptr<const CRVNAdTrackData>;
 
     static constexpr double kBufferTimeoutSeconds = 30.0;
+    // The air date and the content id of a record whose air date does not parse.
+    static constexpr std::string_view kUnreadableAirDateLogFormat = "[Nielsen] Air date \"%@\" of %@ does not parse: content metadata sent without it";
 
     static CRVNNielsenTracker& sharedDispatcher();
 
@@ -67,7 +69,7 @@ public:
     static std::string dictionaryToJSON(const nlohmann::json& dictionary);
     // {"channelName" : "<assetURL>"}, built by the JSON writer (quotes and backslashes escaped).
     static std::string buildPlayJSONWithDataTrack(const CRVNVideoTrackData& record);
-    // Throws std::invalid_argument when the record's air date does not parse.
+    // Without "airdate" (and a log line) when the record's air date does not parse.
     static std::string buildVideoLoadMetada(const CRVNVideoTrackData& record);
     static std::string buildLiveLoadMetadata(const CRVNVideoTrackData& record);
     static std::string buildAdLoadMetaData(const CRVNAdTrackData& record);

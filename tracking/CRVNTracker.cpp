@@ -27,12 +27,15 @@ Payload readPayload(const fnd::Notification& notification)
     return payload;
 }
 
-// The payload, or nothing when the notification's type or record is damaged.
+void logAnalyticsException(std::exception_ptr failure);
+
+// The payload, or nothing (and a line in the log) when the notification's type or record is damaged.
 std::optional<Payload> readPayloadIfWellFormed(const fnd::Notification& notification)
 {
     try {
         return readPayload(notification);
     } catch (...) {
+        logAnalyticsException(std::current_exception());
         return std::nullopt;
     }
 }
@@ -54,14 +57,13 @@ std::string failureText(std::exception_ptr failure)
     }
 }
 
-// Runs one adapter call; a failure ends that call only. `onFailure` (when given) hears of it.
-void guarded(const std::function<void()>& call, const std::function<void(std::exception_ptr)>& onFailure = {})
+// Runs one adapter call; a failure ends that call only, and is written to the log.
+void guarded(const std::function<void()>& call)
 {
     try {
         call();
     } catch (...) {
-        if (onFailure)
-            onFailure(std::current_exception());
+        logAnalyticsException(std::current_exception());
     }
 }
 
@@ -123,13 +125,11 @@ void CRVNTracker::logTrackMethodName(std::string_view name, const CRVNTrackData*
 
 void CRVNTracker::handleAppNavigationEventNotification(const fnd::Notification& notification)
 {
-    guarded(
-        [&] {
-            const auto payload = readPayload(notification);
-            if (payload.type == static_cast<int32_t>(CRVNAppNavigationTrackEventType::PresentedNewScreen))
-                logTrackMethodName("[Tracker trackAppNavigationEventPresentedScreen]", payload.record.get());
-        },
-        logAnalyticsException);
+    guarded([&] {
+        const auto payload = readPayload(notification);
+        if (payload.type == static_cast<int32_t>(CRVNAppNavigationTrackEventType::PresentedNewScreen))
+            logTrackMethodName("[Tracker trackAppNavigationEventPresentedScreen]", payload.record.get());
+    });
 }
 
 void CRVNTracker::handleVideoEventNotification(const fnd::Notification& notification)

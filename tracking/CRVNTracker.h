@@ -3,10 +3,10 @@
 // audience-measurement adapter and a performance-monitoring adapter of its own. Unregisters when
 // destroyed. Main thread only.
 //
-// Each adapter call is guarded on its own: a failure in one adapter (an air date that does not
-// parse, a missing audience-measurement value, a damaged payload) ends that call only and the
-// other adapters still receive the event. Failures are dropped silently except in the navigation
-// handler, which logs "Analytics Exception:<failure>". Nothing reaches the producer.
+// Each adapter call is guarded on its own: a failure in one adapter (a missing audience-measurement
+// value, a damaged payload) ends that call only and the other adapters still receive the event.
+// Every failure is written to the log as "Analytics Exception:<failure>"; nothing reaches the
+// producer.
 #pragma once
 
 #include "platform/foundation/NotificationCenter.h"

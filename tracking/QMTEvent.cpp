@@ -1,6 +1,7 @@
 #include "tracking/QMTEvent.h"
 
 #include "platform/foundation/Date.h"
+#include "platform/foundation/FieldBounds.h"
 #include "platform/foundation/UUID.h"
 
 #include <cmath>
@@ -65,7 +66,7 @@ void QMTEvent::setField(std::string_view key, nlohmann::json value)
     if (value.is_null())
         m_fields.erase(std::string(key));
     else
-        m_fields[std::string(key)] = std::move(value);
+        m_fields[std::string(key)] = fnd::boundedFieldValue(key, value);
 }
 
 nlohmann::json QMTEvent::wrappedDictionary(std::string_view wrapperKey) const

@@ -85,7 +85,8 @@ protected:
     // Sets the base fields from an archive.
     void restoreBase(const fnd::KeyedUnarchiver& coder);
 
-    // Sets a family field; a null value (or none) leaves the key out.
+    // Sets a family field; a null value (or none) leaves the key out. Its texts are bounded
+    // (fnd::boundedFieldValue): an identifier's to a kilobyte, any other to half a megabyte.
     void setField(std::string_view key, nlohmann::json value);
     // The base dictionary with the family's fields added, under `wrapperKey`.
     nlohmann::json wrappedDictionary(std::string_view wrapperKey) const;

@@ -87,9 +87,22 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+// The length of the character `hex` ("3D" for "=") percent-encoded at `at` once or more times over
+// ("%3D", "%253D", "%25253D": each encoding turns the "%" into "%25"), or 0. Each "25" after the "%"
+// is looked at once from that "%", and no other "%" stands among them: the caller's pass stays linear.
+size_t encodedAt(std::string_view text, size_t at, std::string_view hex)
+{
+    if (at >= text.size() || text[at] != '%')
+        return 0;
+    size_t end = at + 1;
+    while (end + 2 <= text.size() && text[end] == '2' && text[end + 1] == '5' && !fnd::holdsIgnoringCase(text, end, hex))
+        end += 2;
+    return fnd::holdsIgnoringCase(text, end, hex) ? end + hex.size() - at : 0;
+}
+
 // A query or form field's separator at `at` (its length; 0 for none): "?", "&" and ";" as they stand,
-// "&" escaped in JSON text ("\u0026") and "?" and "&" percent-encoded ("%3F", "%26", a URL carried in
-// another's query).
+// "&" escaped in JSON text ("\u0026") and "?" and "&" percent-encoded, once or more ("%3F", "%26",
+// "%2526": a URL carried in another's query, itself carried in a third's).
 size_t separatorAt(std::string_view text, size_t at)
 {
     const char c = text[at];
@@ -97,9 +110,9 @@ size_t separatorAt(std::string_view text, size_t at)
         return 1;
     if (fnd::holdsIgnoringCase(text, at, "\\u0026"))
         return 6;
-    if (fnd::holdsIgnoringCase(text, at, "%26") || fnd::holdsIgnoringCase(text, at, "%3F"))
-        return 3;
-    return 0;
+    if (const size_t ampersand = encodedAt(text, at, "26"))
+        return ampersand;
+    return encodedAt(text, at, "3F");
 }
 
 // One pass over the text, each character looked at a bounded number of times and copied or dropped
@@ -140,8 +153,10 @@ private:
     }
 
     // The end of a value starting at `from`: the first of `ends`, whitespace, a JSON escape ("\")
-    // or, in percent-encoded text, an encoded "&" (or the text's end).
-    size_t valueEnd(size_t from, std::string_view ends, bool encoded, bool keepsJsonAmpersands) const
+    // or, in percent-encoded text, an "&" encoded as deep as its "=" or less (`encoding`: the length
+    // of that "=", "%3D" 3, "%253D" 5; 0 for text not encoded), or the text's end. An "&" encoded
+    // deeper is a character of the value.
+    size_t valueEnd(size_t from, std::string_view ends, size_t encoding, bool keepsJsonAmpersands) const
     {
         size_t at = from;
         while (at < m_text.size()) {
@@ -154,32 +169,43 @@ private:
                 at += 6;
                 continue;
             }
-            if (encoded && fnd::holdsIgnoringCase(m_text, at, "%26"))
-                break;
+            if (encoding) {
+                const size_t ampersand = encodedAt(m_text, at, "26");
+                if (ampersand && ampersand <= encoding)
+                    break;
+                at += std::max<size_t>(ampersand, 1);
+                continue;
+            }
             ++at;
         }
         return at;
     }
 
-    // "name=value" at the cursor, its name a secret's: the value, when not empty, replaced.
+    // "name=value" at the cursor, its name a secret's: the value, when not empty, replaced. The "="
+    // may be percent-encoded once or more; the value then ends at an "&" encoded as deep or less.
     bool field()
     {
-        size_t name = secretNameAt(m_text, m_at, "=");
-        bool encoded = false;
-        if (!name) {
-            name = secretNameAt(m_text, m_at, "%3D");
-            encoded = name != 0;
+        size_t name = 0, equals = 0;
+        for (auto secret : kSecretFields) {
+            if (!fnd::holdsIgnoringCase(m_text, m_at, secret))
+                continue;
+            const size_t at = m_at + secret.size();
+            equals = at < m_text.size() && m_text[at] == '=' ? 1 : encodedAt(m_text, at, "3D");
+            if (equals) {
+                name = secret.size();
+                break;
+            }
         }
         if (!name)
             return false;
-        const size_t valueStart = m_at + name + (encoded ? 3 : 1);
-        const size_t end = valueEnd(valueStart, "&#;\"'", encoded, false);
+        const size_t valueStart = m_at + name + equals;
+        const size_t end = valueEnd(valueStart, "&#;\"'", equals > 1 ? equals : 0, false);
         copy(valueStart - m_at);
         replaceUntil(end);
         return true;
     }
 
-    // An HLS stream URL's whole query (".m3u8?..." or, percent-encoded, ".m3u8%3F..."), when not
+    // An HLS stream URL's whole query (".m3u8?..." or, percent-encoded, ".m3u8%3F..." or ".m3u8%253F..."), when not
     // empty: a live play URL's query is the viewer's session, in whatever fields the delivery
     // service writes it. Fields joined by "&" escaped in JSON stay in it.
     bool streamQuery()
@@ -191,14 +217,14 @@ private:
         bool encoded = false;
         if (fnd::holdsIgnoringCase(m_text, mark, "?")) {
             start = mark + 1;
-        } else if (fnd::holdsIgnoringCase(m_text, mark, "%3F")) {
-            start = mark + 3;
+        } else if (const size_t question = encodedAt(m_text, mark, "3F")) {
+            start = mark + question;
             encoded = true;
         } else {
             return false;
         }
         // A percent-encoded URL stands in an outer query, which its own "&" ends.
-        const size_t end = valueEnd(start, encoded ? "#\"'<>&" : "#\"'<>", false, true);
+        const size_t end = valueEnd(start, encoded ? "#\"'<>&" : "#\"'<>", 0, true);
         copy(start - m_at);
         replaceUntil(end);
         return true;

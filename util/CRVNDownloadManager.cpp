@@ -288,18 +288,21 @@ void CRVNDownloadManager::downloadURL(const std::optional<fnd::URL>& url)
         },
         [weak = weak_from_this(), staging, fileName, url = *url](net::DownloadResult result) {
             auto self = weak.lock();
-            if (result.location && self) {
-                self->setAssetFilename(*result.location, fileName, url);
+            if (result.location && self && self->setAssetFilename(*result.location, fileName, url))
                 return;
-            }
             if (result.error)
                 logFailedDownload(url, *result.error);
             std::error_code ignored; // a failed move may have left part of the body behind
             std::filesystem::remove(staging, ignored);
+            if (self) {
+                const std::string why = result.error ? result.error->localizedDescription() : std::string("nothing stored");
+                fnd::NotificationCenter::defaultCenter().postNotificationName(
+                    kDownloadManagerDidNotStoreItemNotification, self.get(), { { url.absoluteString(), why } });
+            }
         });
 }
 
-void CRVNDownloadManager::setAssetFilename(const std::filesystem::path& staged, const std::string& fileName, const fnd::URL& url)
+bool CRVNDownloadManager::setAssetFilename(const std::filesystem::path& staged, const std::string& fileName, const fnd::URL& url)
 {
     const auto target = m_cacheDirectory / fileName;
     {
@@ -310,7 +313,7 @@ void CRVNDownloadManager::setAssetFilename(const std::filesystem::path& staged, 
             fnd::logMessage(fnd::format("moveItemAtURL failed: %@", error.message()));
             std::error_code ignored;
             std::filesystem::remove(staged, ignored);
-            return;
+            return false;
         }
         nlohmann::json entry = {
             { kAssetFilenameKey, fileName },
@@ -321,6 +324,7 @@ void CRVNDownloadManager::setAssetFilename(const std::filesystem::path& staged, 
     }
     fnd::NotificationCenter::defaultCenter().postNotificationName(
         kDownloadManagerDownloadedItemNotification, this, { { url.absoluteString(), target.string() } });
+    return true;
 }
 
 std::vector<std::shared_ptr<net::DownloadTask>> CRVNDownloadManager::downloadTasks() const

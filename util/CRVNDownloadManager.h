@@ -16,8 +16,11 @@
 // in the folder and is renamed over the cache file as the entry is written, so the folder never
 // holds half an image under a cache name. Each stored
 // file posts kDownloadManagerDownloadedItemNotification (object: the manager, user info:
-// {<the remote URL as given>: <the local file path>}). Every download that finishes also hands the
-// content store a download-speed sample.
+// {<the remote URL as given>: <the local file path>}). Every download that ends without a stored file
+// (a failure, a refusal, an answer that is no image) posts kDownloadManagerDidNotStoreItemNotification
+// (object: the manager, user info: {<the remote URL as given>: <why>}) once it has left
+// downloadTasks(): it is an answer too, and whoever waits for the downloads waits no longer for it.
+// Every download that finishes also hands the content store a download-speed sample.
 //
 // Sweeps: entries whose expiry has passed go, with their files, each time the application becomes
 // active (on the background queue); when the manager is set up, files of the folder that no entry
@@ -51,6 +54,7 @@ class HttpSession;
 }
 
 inline constexpr std::string_view kDownloadManagerDownloadedItemNotification = "kDownloadManagerDownloadedItemNotification";
+inline constexpr std::string_view kDownloadManagerDidNotStoreItemNotification = "kDownloadManagerDidNotStoreItemNotification";
 inline constexpr std::string_view kAssetFilenameKey = "kAssetFilenameKey";
 inline constexpr std::string_view kAssetExpirationKey = "kAssetExpirationKey";
 
@@ -112,8 +116,8 @@ private:
     void removeEntryLocked(const std::string& key);
     void removeUnindexedFiles();
     void observeApplication();
-    // The completion step: puts the staged body in place and records it.
-    void setAssetFilename(const std::filesystem::path& staged, const std::string& fileName, const fnd::URL& url);
+    // The completion step: puts the staged body in place and records it; false when it could not.
+    bool setAssetFilename(const std::filesystem::path& staged, const std::string& fileName, const fnd::URL& url);
 
     std::shared_ptr<fnd::UserDefaults> m_userDefaults;
     std::filesystem::path m_cacheDirectory;

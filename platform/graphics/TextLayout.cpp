@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace gfx {
@@ -89,13 +91,175 @@ void addAttachmentShapes(PangoAttrList* list, const std::string& text, const Tex
     }
 }
 
+// A layout limited to some lines lays out no more of a long text than those lines can show, so that
+// a text of megabytes costs what a text of a few lines costs. Texts up to kWholeTextBytes are laid
+// out whole, as they always were (every title and description a label of a few lines shows). A
+// longer text is laid out from a part of it: first as many bytes a line as an average text takes
+// (kFirstBytesPerEm for each em of the width, at the smallest font of the text), then twice as many,
+// until the part fills the lines kept (see ShownPart::suffices). A line never takes more than
+// kMostBytesPerLine: at the narrowest glyphs (a fifth of the font size) and 4 bytes a character, a
+// line of 800 points at 10 points holds under 2 KiB; past that, only text without width is left out.
+constexpr std::size_t kWholeTextBytes = 4 * 1024;
+constexpr double kFirstBytesPerEm = 2;
+constexpr std::size_t kMostBytesPerLine = 16 * 1024;
+// A line that does not wrap shows at most this wide: twice the widest window in points. Such a line
+// cut at least this wide measures wider than anything shows it.
+constexpr double kWidestShownLine = 2 * 1366;
+
+// The index of the character holding the byte at `index` (the start of a UTF-8 sequence).
+std::size_t characterStart(std::string_view text, std::size_t index)
+{
+    index = std::min(index, text.size());
+    while (index > 0 && index < text.size() && (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80)
+        --index;
+    return index;
+}
+
+// The length of the line break at `index` (CR LF, LF, CR, VT, FF, NEL, LS, PS), or 0.
+std::size_t lineBreakLength(std::string_view text, std::size_t index)
+{
+    switch (text[index]) {
+    case '\r':
+        return index + 1 < text.size() && text[index + 1] == '\n' ? 2 : 1;
+    case '\n':
+    case '\v':
+    case '\f':
+        return 1;
+    case '\xC2':
+        return text.substr(index, 2) == "\xC2\x85" ? 2 : 0;
+    case '\xE2':
+        return text.substr(index, 3) == "\xE2\x80\xA8" || text.substr(index, 3) == "\xE2\x80\xA9" ? 3 : 0;
+    default:
+        return 0;
+    }
+}
+
+// The parts of a long text that a layout of at most `lines` lines is made from, a budget of bytes
+// a line at a time. Lines that wrap to a width show a beginning of the text (and, truncated at the
+// head or in the middle, its end); lines that do not wrap each show the beginning of one line of the
+// text, among the lines that start within the most the budget may grow to.
+class ShownPart {
+public:
+    ShownPart(const AttributedString& text, const TextLayoutOptions& options, LineBreakMode breakMode, double smallestFontSize)
+        : m_text(text)
+        , m_lines(static_cast<std::size_t>(std::max(0, options.numberOfLines)))
+        , m_wraps(std::isfinite(options.width) && options.width >= 0)
+        , m_keepsEnd(breakMode == LineBreakMode::TruncatingHead || breakMode == LineBreakMode::TruncatingMiddle)
+        , m_ellipsizes(breakMode == LineBreakMode::TruncatingHead || breakMode == LineBreakMode::TruncatingMiddle
+              || breakMode == LineBreakMode::TruncatingTail)
+    {
+        const double width = m_wraps ? options.width : kWidestShownLine;
+        const double ems = width / std::max(1.0, smallestFontSize);
+        m_bytesPerLine = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(ems * kFirstBytesPerEm)) + 16, 64, kMostBytesPerLine);
+    }
+
+    bool applies() const { return m_lines > 0 && m_text.length() > kWholeTextBytes; }
+    bool mayGrow() const { return m_bytesPerLine < kMostBytesPerLine; }
+    void grow() { m_bytesPerLine = std::min(kMostBytesPerLine, m_bytesPerLine * 2); }
+
+    // The part for the current budget.
+    AttributedString part()
+    {
+        const std::string_view string = m_text.string();
+        const std::size_t budget = (m_lines + 1) * m_bytesPerLine;
+        m_cutLines.clear();
+        if (m_wraps) {
+            if (!m_keepsEnd)
+                return m_text.attributedSubstringFromRange({ 0, characterStart(string, budget) });
+            AttributedString part = m_text.attributedSubstringFromRange({ 0, characterStart(string, budget) });
+            const std::size_t tail = characterStart(string, string.size() - std::min(string.size(), m_bytesPerLine));
+            if (tail > part.length())
+                part.append(m_text.attributedSubstringFromRange({ tail, string.size() - tail }));
+            return part;
+        }
+        // Each line's beginning; lines past the most the budget grows to are not looked for.
+        AttributedString part;
+        const std::string_view looked = string.substr(0, characterStart(string, (m_lines + 1) * kMostBytesPerLine));
+        std::size_t start = 0;
+        for (std::size_t line = 0; line <= m_lines && start < looked.size(); ++line) {
+            std::size_t end = start, breakLength = 0;
+            while (end < looked.size() && (breakLength = lineBreakLength(looked, end)) == 0)
+                ++end;
+            std::size_t kept = end - start;
+            if (kept > m_bytesPerLine) {
+                kept = characterStart(string, start + m_bytesPerLine) - start;
+                m_cutLines.push_back(line);
+            }
+            part.append(m_text.attributedSubstringFromRange({ start, kept }));
+            part.append(m_text.attributedSubstringFromRange({ end, breakLength }));
+            start = end + breakLength;
+        }
+        return part;
+    }
+
+    // Whether the lines kept of the part's layout are those of the whole text's: wrapped lines when
+    // the kept lines' text is followed by a whole line more, or the last kept one is cut by the
+    // ellipsis; lines that do not wrap when every kept line that was cut short is wider than any
+    // shows it.
+    bool suffices(const AttributedString& part, PangoLayout* layout, const std::vector<TextLine>& kept) const
+    {
+        if (part.length() >= m_text.length())
+            return true;
+        if (m_wraps) {
+            const auto count = static_cast<std::size_t>(pango_layout_get_line_count(layout));
+            return count >= m_lines + 2 || (m_ellipsizes && count >= m_lines && pango_layout_is_ellipsized(layout));
+        }
+        for (std::size_t line : m_cutLines) {
+            if (line < kept.size() && kept[line].rect.width() < kWidestShownLine)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    const AttributedString& m_text;
+    std::size_t m_lines;
+    bool m_wraps;
+    bool m_keepsEnd;
+    bool m_ellipsizes;
+    std::size_t m_bytesPerLine = 0;
+    std::vector<std::size_t> m_cutLines;
+};
+
 } // namespace
 
 TextLayout::TextLayout(const AttributedString& text, TextLayoutOptions options)
-    : m_text(text)
-    , m_options(std::move(options))
+    : m_options(std::move(options))
 {
-    build();
+    const TextAttributes& defaults = m_options.defaultAttributes;
+    ParagraphStyle paragraph = defaults.paragraphStyle.value_or(ParagraphStyle {});
+    if (!text.empty()) {
+        if (auto style = defaults.mergedWith(text.attributesAtIndex(0)).paragraphStyle)
+            paragraph = *style;
+    }
+    double smallestFontSize = defaults.font ? defaults.font->pointSize() : kDefaultFontSize;
+    for (const auto& run : text.runs()) {
+        if (run.attributes.font)
+            smallestFontSize = std::min(smallestFontSize, run.attributes.font->pointSize());
+    }
+    ShownPart shown(text, m_options, m_options.lineBreakMode.value_or(paragraph.lineBreakMode), smallestFontSize);
+    if (!shown.applies()) {
+        m_text = text;
+        build();
+        return;
+    }
+    // A text longer than the lines kept show is laid out as far as they show it: text() is then that
+    // part, and the layout counts as truncated.
+    for (;;) {
+        m_text = shown.part();
+        build();
+        if (!shown.mayGrow() || shown.suffices(m_text, m_layout, m_lines))
+            break;
+        shown.grow();
+        g_object_unref(m_layout);
+        m_layout = nullptr;
+        m_lines.clear();
+        m_lineOffsets.clear();
+        m_attachments.clear();
+        m_size = {};
+        m_truncated = false;
+    }
+    m_truncated = m_truncated || m_text.length() < text.length();
 }
 
 TextLayout::~TextLayout()

@@ -1,5 +1,7 @@
 #include "platform/sdk/AdReply.h"
 
+#include "platform/foundation/FieldBounds.h"
+
 #include <cmath>
 #include <set>
 
@@ -124,6 +126,9 @@ fnd::Result<AdReplySlot> readReplySlot(const nlohmann::json& value, const std::s
 {
     if (!value.is_object())
         return adReplyRefusal(where, "is not an object");
+    // An identifier of megabytes would be copied into every ad request and report of the slot.
+    if (auto oversized = fnd::oversizedIdentifier(value))
+        return adReplyRefusal(where, "is malformed: " + *oversized);
     AdReplySlot slot;
     const std::string* customId = adReplyText(adReplyMember(value, "custom_id"));
     const std::string* className = adReplyText(adReplyMember(value, "time_position_class"));

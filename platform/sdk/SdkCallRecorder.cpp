@@ -1,5 +1,7 @@
 #include "platform/sdk/SdkCallRecorder.h"
 
+#include "platform/foundation/FieldBounds.h"
+
 namespace sdk {
 
 SdkCallRecorder& SdkCallRecorder::shared()
@@ -10,7 +12,9 @@ SdkCallRecorder& SdkCallRecorder::shared()
 
 void SdkCallRecorder::record(std::string_view service, std::string_view call, nlohmann::json arguments)
 {
-    SdkCall entry { std::string(service), std::string(call), std::move(arguments) };
+    // What one argument carries is bounded as a telemetry field is: an identifier of megabytes from a
+    // malformed reply, or a long text, goes no further than its bound.
+    SdkCall entry { std::string(service), std::string(call), fnd::boundedFieldValue({}, arguments) };
     Sink sink;
     {
         std::lock_guard lock(m_mutex);

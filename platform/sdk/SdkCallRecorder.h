@@ -1,7 +1,7 @@
 // The record of every call made to an outside measurement service. The services themselves are not
 // part of this build: each has a small interface here whose implementation writes each call, with
 // its arguments, to this recorder. Tests read the list; the runner's trace installs a sink that
-// turns each call into an "sdk" event.
+// turns each call into an "sdk" event. Each argument's texts are bounded (fnd::boundedFieldValue).
 //
 // Thread-safe; the sink is called outside the recorder's lock, after the call is listed.
 #pragma once

@@ -19,6 +19,8 @@
 // reply's code and description, or "network" and the error's description.
 #include "platform/sdk/ProviderAuthenticationClient.h"
 
+#include "platform/foundation/FieldBounds.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/net/HttpSession.h"
@@ -64,6 +66,11 @@ std::string errorCodeOf(const net::HttpReply& reply)
 
 std::optional<ProviderRecord> providerOf(const nlohmann::json& value)
 {
+    // An id of megabytes would be sent on in every sign-in request and report.
+    if (auto oversized = fnd::oversizedIdentifier(value)) {
+        fnd::logMessage("TV provider refused as malformed: " + *oversized);
+        return std::nullopt;
+    }
     const std::string id = textOf(value, "id");
     if (id.empty())
         return std::nullopt;

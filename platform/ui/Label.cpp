@@ -5,8 +5,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace ui {
+
+namespace {
+
+// A label of a few lines shows no more of a plain text than those lines hold: its layouts are handed
+// a beginning of the text of at most this many bytes for each line kept and one more, as much as
+// the text layout itself ever looks at, so that a text of megabytes is not copied for every measure
+// and draw nor kept whole with the layout drawn last. Truncated at the head or in the middle, the
+// text's end shows too: such a label hands over its whole text.
+constexpr std::size_t kMostBytesPerShownLine = 16 * 1024;
+
+std::string_view shownPlainText(std::string_view text, int lines, gfx::LineBreakMode mode)
+{
+    if (lines <= 0 || mode == gfx::LineBreakMode::TruncatingHead || mode == gfx::LineBreakMode::TruncatingMiddle)
+        return text;
+    const std::size_t most = (static_cast<std::size_t>(lines) + 1) * kMostBytesPerShownLine;
+    if (text.size() <= most)
+        return text;
+    std::size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
+}
+
+} // namespace
 
 Label::Label()
     : Label(gfx::Rect {})
@@ -90,7 +116,10 @@ gfx::TextLayout Label::textLayout(double width) const
     options.lineBreakMode = m_lineBreakMode;
     options.alignment = m_alignment;
     options.defaultAttributes = defaultAttributes();
-    return gfx::TextLayout(attributedText(), options);
+    if (m_attributedText)
+        return gfx::TextLayout(*m_attributedText, options);
+    return gfx::TextLayout(gfx::AttributedString(std::string(shownPlainText(m_text, m_numberOfLines, m_lineBreakMode)), options.defaultAttributes),
+        options);
 }
 
 gfx::Size Label::textSize(double width) const
@@ -157,7 +186,8 @@ std::optional<std::string> Label::displayedText() const
 
 const gfx::TextLayout* Label::placedLayout(const gfx::Rect& rect, gfx::Point& origin) const
 {
-    gfx::AttributedString text = attributedText();
+    const std::string_view shown = shownPlainText(m_text, numberOfLines(), lineBreakMode());
+    gfx::AttributedString text = m_attributedText ? *m_attributedText : gfx::AttributedString(std::string(shown), defaultAttributes());
     if (text.empty())
         return nullptr;
     const gfx::Rect& bounds = rect;
@@ -169,11 +199,11 @@ const gfx::TextLayout* Label::placedLayout(const gfx::Rect& rect, gfx::Point& or
     // A single line of plain text that is too wide shrinks its font to fit, down to the label's
     // minimum scale factor.
     if (adjustsFontSizeToFitWidth() && numberOfLines() == 1 && !hasAttributedText() && bounds.width() > 0) {
-        const double width = gfx::TextLayout::sizeOfText(m_text, m_font).width;
+        const double width = gfx::TextLayout::sizeOfText(shown, m_font).width;
         if (width > bounds.width()) {
             const double scale = std::max(minimumScaleFactor(), bounds.width() / width);
             options.defaultAttributes.font = font().fontWithSize(font().pointSize() * scale);
-            text = gfx::AttributedString(m_text, options.defaultAttributes);
+            text = gfx::AttributedString(std::string(shown), options.defaultAttributes);
         }
     }
     const gfx::TextLayout& layout = drawnLayout(text, options, bounds.height());

@@ -109,21 +109,27 @@ TEST_F(LoadingViewControllerTest, TheHandOverWaitsForTheFeatureImageDownloads)
         std::vector<std::string> paths;
         int status; // the image server's answer
         bool cachedBefore;
-        double handOverAt;
+        double handOverAt; // 0: as soon as the download ends
+        std::string body = qmtest::pngBody(gfx::Color::red_());
+        bool stored = true;
     };
     const auto unique = std::to_string(reinterpret_cast<uintptr_t>(this));
     const std::vector<Case> cases {
         { "no images", {}, 200, false, 3.0 },
         { "all images cached", { "/img/" + unique + "/c1.jpg", "/img/" + unique + "/c2.jpg" }, 200, true, 3.0 },
         { "one image downloaded", { "/img/" + unique + "/a.jpg" }, 200, false, 0.0 }, // as soon as it is stored
-        { "a failing download", { "/img/" + unique + "/b.jpg" }, 404, false, 10.0 },
+        // A refusal is an answer too: nothing is stored, and the launch goes on at once.
+        { "a failing download", { "/img/" + unique + "/b.jpg" }, 404, false, 0.0, qmtest::pngBody(gfx::Color::red_()), false },
+        { "a picture refused from its header", { "/img/" + unique + "/d.png" }, 200, false, 0.0, qmtest::pngClaimingSize(20000, 20000),
+            false },
+        { "a body that is no picture", { "/img/" + unique + "/e.png" }, 200, false, 0.0, "<html>busy</html>", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         auto& cache = CRVNDownloadManager::sharedDownloadManager();
         for (const auto& path : c.paths) {
-            server.reply("GET", path, qmtest::TestHttpReply::text(qmtest::pngBody(gfx::Color::red_()), "image/png", c.status));
+            server.reply("GET", path, qmtest::TestHttpReply::text(c.body, "image/png", c.status));
             if (c.cachedBefore) {
                 cache.downloadURL(fnd::URL::parse(server.url(path)));
                 ASSERT_TRUE(loop.runUntil([&] { return cache.urlPath(fnd::URL::parse(server.url(path))).has_value(); }));
@@ -133,7 +139,7 @@ TEST_F(LoadingViewControllerTest, TheHandOverWaitsForTheFeatureImageDownloads)
         screen->onFeedDataAvailable(feedWithImages(c.paths));
         if (c.handOverAt == 0.0) {
             EXPECT_TRUE(loop.runUntil([&] { return screen->homeViewController() != nullptr; }, std::chrono::seconds(9)));
-            EXPECT_TRUE(CRVNDownloadManager::sharedDownloadManager().urlPath(fnd::URL::parse(server.url(c.paths[0]))));
+            EXPECT_EQ(CRVNDownloadManager::sharedDownloadManager().urlPath(fnd::URL::parse(server.url(c.paths[0]))).has_value(), c.stored);
         } else {
             loop.runFor(c.handOverAt - 0.1);
             EXPECT_FALSE(screen->homeViewController());

@@ -1,5 +1,6 @@
 #include "WatchServiceTestSupport.h"
 
+#include "platform/foundation/FieldBounds.h"
 #include "signin/CRVNDistributorsDistributorItem.h"
 #include "signin/CRVNDistributorsModel.h"
 
@@ -169,6 +170,42 @@ TEST_F(CRVNWatchServiceInformationTest, AMissingIdOrAnUnreadableVideoFails)
     EXPECT_EQ(unreadable.error->domain, CRVNWatchService::kWatchServiceErrorDomain);
     EXPECT_EQ(unreadable.error->code, CRVNWatchService::kWatchServiceUnreadableReply);
     EXPECT_EQ(errorEvents().back().at("error_code"), "000-0316-603");
+}
+
+// An id of megabytes is none: the video (or its show, or the live channel) is refused as malformed
+// before the id reaches a request or a report; one of the largest size an id may have is read.
+TEST_F(CRVNWatchServiceInformationTest, AVideoOrChannelWithAnIdOfMegabytesIsRefusedAsMalformed)
+{
+    const std::string huge(7 << 20, '9'); // the reply within the 8 MiB a document may have
+    const std::string malformed = "is malformed: its \"@id\" has 7340032 bytes, more than the 1024 an identifier may have";
+    auto ownId = videoReply();
+    ownId["videos"]["video"]["@id"] = huge;
+    auto showId = videoReply();
+    showId["videos"]["video"]["show"]["@id"] = huge;
+    for (const auto& reply : { ownId, showId }) {
+        auto outcome = requestVideo("VDKA7", reply);
+        ASSERT_TRUE(outcome.error);
+        EXPECT_FALSE(outcome.value);
+        EXPECT_EQ(outcome.error->code, CRVNWatchService::kWatchServiceUnreadableReply);
+        EXPECT_NE(outcome.error->localizedDescription().find("The video information reply's video " + malformed), std::string::npos)
+            << outcome.error->localizedDescription();
+        EXPECT_EQ(errorEvents().back().at("error_code"), "000-0316-603");
+    }
+    auto largest = videoReply();
+    largest["videos"]["video"]["@id"] = std::string(fnd::kMaximumIdentifierLength, '9');
+    auto read = requestVideo("VDKA7", largest);
+    ASSERT_TRUE(read.value);
+    EXPECT_EQ(read.value->at(std::string(CRVNWatchService::kVideoIdKey)), std::string(fnd::kMaximumIdentifierLength, '9'));
+
+    json channel { { "@accesslevel", "0" }, { "@id", huge }, { "assets", { { "asset", { { "$", "https://live.example/l.m3u8" } } } } },
+        { "tvrating", { { "rating", "TV-14" } } } };
+    server.reply("GET", "/vp2/ws/s/contents/2016/channels/json/002/" + configuration().device() + "/json",
+        qmtest::TestHttpReply::json({ { "channels", { { "channel", channel } } } }));
+    auto live = requestChannel();
+    ASSERT_TRUE(live.error);
+    EXPECT_FALSE(live.value);
+    EXPECT_NE(live.error->localizedDescription().find("The live channel reply's channel " + malformed), std::string::npos)
+        << live.error->localizedDescription();
 }
 
 TEST_F(CRVNWatchServiceInformationTest, IdsArePercentEncodedIntoThePath)

@@ -325,6 +325,13 @@ TEST_F(QMDataMediatorRequestsTest, ContentRequestBuildsTheClassOfTheItemsType)
     ASSERT_TRUE(listed.error);
     EXPECT_EQ(listed.error->domain, "invalidResponse");
     EXPECT_EQ(telemetryEvents().back().second.at("error_code"), "000-000-603");
+
+    // An item whose own id is megabytes long is malformed as a reply that is no item is.
+    server.reply("GET", "/api/shows/huge", qmtest::TestHttpReply::json({ { "id", std::string(7 << 20, 's') }, { "name", "Huge" } }));
+    auto huge = wait(mediator->requestContentWithContent(std::make_shared<QMShow>(json { { "api_endpoint", "/api/shows/huge" } })));
+    ASSERT_TRUE(huge.error);
+    EXPECT_EQ(huge.error->domain, "invalidResponse");
+    EXPECT_EQ(telemetryEvents().back().second.at("error_code"), "000-000-603");
 }
 
 TEST_F(QMDataMediatorRequestsTest, SearchIndexBuildsTheCatalogueInReplyOrder)

@@ -13,6 +13,8 @@
 #include "content/QMTweet.h"
 #include "content/QMVideo.h"
 #include "content/QMVisualAsset.h"
+#include "platform/foundation/FieldBounds.h"
+#include "platform/foundation/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -366,4 +368,34 @@ TEST(QMParserTest, DeeplyNestedRepliesStopAtTheNestingLimitInsteadOfExhaustingTh
     const auto& movie = static_cast<const QMMovie&>(*static_cast<const QMCollection&>(*inner).items().at(0));
     EXPECT_EQ(movie._id(), "m");
     ASSERT_NE(movie.moviesCollection(), nullptr);
+}
+
+// An identifier of megabytes is none: the item carrying it is refused as malformed, whichever
+// factory reads it, and the log says why; its neighbours and an identifier of the largest size allowed
+// are read.
+TEST(QMParserTest, ItemsWithAnIdentifierLongerThanAnyAreRefusedAsMalformed)
+{
+    std::vector<std::string> log;
+    fnd::setLogSink([&log](std::string_view line) { log.emplace_back(line); });
+    const std::string huge(8 << 20, '7');
+    const std::string largest(fnd::kMaximumIdentifierLength, '7');
+
+    auto videos = QMParser::parseVideosFromArray(json::array({ { { "id", "a" } }, { { "id", huge } }, { { "partner_api_id", huge } },
+        { { "id", largest } } }));
+    ASSERT_EQ(videos.size(), 2u);
+    EXPECT_EQ(videos[0]->_id(), "a");
+    EXPECT_EQ(videos[1]->_id(), largest);
+
+    auto items = QMParser::parseContentItemsFromArray(json::array({ { { "type", "Show" }, { "content", { { "id", huge } } } },
+        { { "type", "Show" }, { "id", huge }, { "content", { { "id", "s" } } } }, { { "type", "Show" }, { "content", { { "id", "s" } } } } }));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->_id(), "s");
+    EXPECT_TRUE(QMParser::parseSocialItemsFromArray(json::array({ { { "type", "tweet" }, { "id", huge } } })).empty());
+    EXPECT_FALSE(QMParser::objectFromValue<QMVisualAsset>(json { { "id", huge } }));
+    fnd::setLogSink({});
+
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log[0].find("Content item refused as malformed: its \"id\" has 8388608 bytes, more than the 1024 an identifier may have"),
+        std::string::npos)
+        << log[0];
 }

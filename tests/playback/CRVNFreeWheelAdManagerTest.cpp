@@ -133,26 +133,28 @@ TEST(CRVNFreeWheelAdManagerTest, TabletVideoContextOfASignedInViewerNamesTheProv
     EXPECT_EQ(context->requestDescription()["site_section"]["fallback_id"], std::to_string(deployment.freeWheelSectionFallbackIdTablet()));
 }
 
-TEST(CRVNFreeWheelAdManagerTest, VideoContextCarriesTheCurrentShowsSectionWhateverDisplayContextCameLast)
+TEST(CRVNFreeWheelAdManagerTest, VideoContextCarriesTheSectionOfTheDisplayContextMadeLast)
 {
     fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
     ConfigurationOnDevice phone(/*tablet=*/false);
     CRVNFreeWheelAdManager wrapper;
     wrapper.setFreeWheelCShow("QMS100");
-    // The schedule's sponsor, or another show's, asked last.
-    auto display = wrapper.generateAdContextWithSectionId("watchapp_iphone_QMS200");
-    EXPECT_EQ(sectionOf(*display), "watchapp_iphone_QMS200");
-    EXPECT_EQ(wrapper.currentSectionId(), "watchapp_iphone_QMS200");
+    // Before any display ad: no section, whatever the show value.
+    EXPECT_EQ(sectionOf(*wrapper.generateVideoAdContextWithSectionId(std::nullopt, "1")), "");
+    EXPECT_EQ(wrapper.currentSectionId(), std::nullopt);
 
-    EXPECT_EQ(sectionOf(*wrapper.generateVideoAdContextWithSectionId(std::nullopt, "1")), "watchapp_iphone_QMS100");
-    EXPECT_EQ(wrapper.currentSectionId(), "watchapp_iphone_QMS200"); // left as it was
+    // The live screen's schedule sponsor asked last: the video ads go under its section, not the show's.
+    auto display = wrapper.generateAdContextWithSectionId("crv_iphoneapp_schedule");
+    EXPECT_EQ(sectionOf(*display), "crv_iphoneapp_schedule");
+    EXPECT_EQ(sectionOf(*wrapper.generateVideoAdContextWithSectionId(std::nullopt, "1")), "crv_iphoneapp_schedule");
+    EXPECT_EQ(wrapper.currentSectionId(), "crv_iphoneapp_schedule"); // left as it was
+    wrapper.setFreeWheelCShow(std::nullopt);
+    EXPECT_EQ(sectionOf(*wrapper.generateVideoAdContextWithSectionId(std::nullopt, "1")), "crv_iphoneapp_schedule");
+
+    // A section given with the request wins, and is the one the next request without one takes.
     EXPECT_EQ(sectionOf(*wrapper.generateVideoAdContextWithSectionId("given", "1")), "given");
     EXPECT_EQ(wrapper.currentSectionId(), "given");
-
-    for (std::optional<std::string> none : { std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("-1") }) {
-        wrapper.setFreeWheelCShow(none);
-        EXPECT_EQ(sectionOf(*wrapper.generateVideoAdContextWithSectionId(std::nullopt, "1")), "") << none.value_or("(none)");
-    }
+    EXPECT_EQ(sectionOf(*wrapper.generateVideoAdContextWithSectionId(std::nullopt, "1")), "given");
 }
 
 TEST(CRVNFreeWheelAdManagerTest, RenderersAreRegisteredLinearFirstEachWithItsLogLine)

@@ -82,9 +82,11 @@ protected:
                 { 7, "buffer start" }, { 8, "buffer stop" } };
             const int type = note.userInfo.is_object() ? note.userInfo.value(std::string(kEVENT_TYPE_KEY), -1) : -1;
             const auto found = names.find(type);
-            if (found != names.end())
-                bus.push_back(found->second);
             records.push_back(std::dynamic_pointer_cast<const CRVNAdTrackData>(CRVNTrackableEventDispatcher::trackDataFromUserInfo(note.userInfo)));
+            if (found == names.end())
+                return;
+            bus.push_back(found->second);
+            numbered.push_back(found->second + " " + (records.back() ? std::to_string(records.back()->adBreakIndex()) : "-"));
         });
         videoBus = center.addObserverForName(kVIDEO_TRACKABLE_EVENT_NOTIFICATION, nullptr, [this](const fnd::Notification& note) {
             static const std::map<int, std::string> names = { { 0, "asset start" }, { 6, "video end" }, { 7, "segment start" }, { 8, "segment end" } };
@@ -169,6 +171,21 @@ protected:
             count += name.find(action) != std::string::npos;
         return count;
     }
+    // The web-analytics ad reports: their name, break number and (for an ad) the ad's id.
+    static std::vector<std::string> webAnalyticsAds()
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : sdk::SdkCallRecorder::shared().callsTo("webAnalytics")) {
+            const auto& data = entry.arguments.value("contextData", nlohmann::json::object());
+            if (entry.call != "trackAction" || !data.contains("ad_break_number"))
+                continue;
+            std::string line = entry.arguments.value("name", "") + " " + data["ad_break_number"].dump();
+            if (data.contains("ad_id"))
+                line += " id " + data["ad_id"].dump();
+            found.push_back(line);
+        }
+        return found;
+    }
     static std::vector<std::string> performanceReports() { return recorded("performanceMonitoring", "recordCustomEvent", "eventType"); }
 
     fnd::testing::ManualRunLoop loop;
@@ -176,6 +193,7 @@ protected:
     std::shared_ptr<ScriptedContext> context = std::make_shared<ScriptedContext>();
     std::vector<std::string> bus;
     std::vector<std::shared_ptr<const CRVNAdTrackData>> records;
+    std::vector<std::string> numbered; // the named ad events, each with its record's break number
     fnd::NotificationToken adBus;
     fnd::NotificationToken videoBus;
     size_t firstEvent = 0;
@@ -209,12 +227,17 @@ TEST_F(CRVNVideoPlayerAdPlaybackTest, TwoPreRollSlotsPlayInTurnThenTheContent)
     EXPECT_EQ(controller->contentStarts, 1);
     EXPECT_FALSE(controller->currentSlot());
     EXPECT_EQ(controller->currentAdBreakIndex(), 3);
-    // The sequence's break start, then one per slot; one break end after the last slot.
+    // Each slot is one break, started and ended once, each ad ended once, each report with its own
+    // break's number.
     std::vector<std::string> breaks;
-    for (const auto& event : bus)
-        if (event.find("break") != std::string::npos || event.find("segment") != std::string::npos || event == "asset start")
+    for (const auto& event : numbered)
+        if (event.find("break") != std::string::npos || event.starts_with("ad end"))
             breaks.push_back(event);
-    EXPECT_EQ(breaks, (std::vector<std::string> { "asset start", "break start", "break start", "break start", "break end", "segment start" }));
+    EXPECT_EQ(breaks, (std::vector<std::string> { "break start 1", "ad end 1", "ad end 1", "break end 1", "break start 2", "ad end 2", "break end 2" }));
+    EXPECT_EQ(bus.back(), "segment start");
+    EXPECT_EQ(webAnalyticsAds(),
+        (std::vector<std::string> { "crv:ad pod start 1", "crv:ad start 1 id 1", "crv:ad end 1 id 1", "crv:ad start 1 id 2", "crv:ad end 1 id 2",
+            "crv:ad pod end 1", "crv:ad pod start 2", "crv:ad start 2 id 3", "crv:ad end 2 id 3", "crv:ad pod end 2" }));
 
     const auto pods = telemetry("ad_pod_start");
     ASSERT_EQ(pods.size(), 2u);
@@ -273,14 +296,29 @@ TEST_F(CRVNVideoPlayerAdPlaybackTest, MidRollsFollowTheirCuePointsAndAResumedSta
     EXPECT_EQ(telemetry("ad_pod_start").back()["ad_pod"], 2);
     EXPECT_EQ(telemetry("ad_pod_start").back()["group_type"], "midroll");
 
-    // The ad client pauses the content, plays the slot and resumes the content.
+    // The ad client pauses the content, plays the slot and resumes the content. The ad that ended is
+    // not ended again with the break, and the break's end carries its own number, not the next one's.
     post(sdk::kAdContentPauseRequestNotification);
+    renderer(sdk::kAdEventDefaultImpression, "mid-a");
+    renderer(sdk::kAdEventAdEnd, "mid-a");
     slotEnded("mid-a");
     post(sdk::kAdContentResumeRequestNotification);
     EXPECT_FALSE(controller->videoView()->adIsPlaying());
     EXPECT_FALSE(controller->adTimer());
     EXPECT_EQ(controller->currentAdInstanceIndex(), -1);
-    EXPECT_EQ(bus, (std::vector<std::string> { "buffer start", "break start", "segment end", "ad end", "break end", "segment start" }));
+    EXPECT_EQ(bus, (std::vector<std::string> { "buffer start", "break start", "segment end", "ad start", "ad end", "break end", "segment start" }));
+    EXPECT_EQ(controller->currentAdBreakIndex(), 4);
+    EXPECT_EQ(numbered.back(), "break end 3");
+    EXPECT_EQ(webAnalyticsAds(), (std::vector<std::string> { "crv:ad pod start 3", "crv:ad start 3 id 4", "crv:ad end 3 id 4", "crv:ad pod end 3" }));
+
+    // A break whose ad is still on screen when it ends: that ad's end comes with the break's, once.
+    bus.clear();
+    fnd::NotificationCenter::defaultCenter().postNotificationName(CRVNVideoPlayer::kCuePointReachedNotification, controller->videoView().get(),
+        { { "customId", 0 } });
+    renderer(sdk::kAdEventDefaultImpression, "mid-b");
+    slotEnded("mid-b");
+    renderer(sdk::kAdEventAdEnd, "mid-b");
+    EXPECT_EQ(bus, (std::vector<std::string> { "buffer start", "break start", "ad start", "ad end", "break end" }));
 }
 
 TEST_F(CRVNVideoPlayerAdPlaybackTest, APausedViewerIsNeitherPausedAgainNorResumedByTheAds)
@@ -326,13 +364,13 @@ TEST_F(CRVNVideoPlayerAdPlaybackTest, PlaybackStartedIsSentOnceAtASlotEndAfterTh
     EXPECT_EQ(started[0]["video_id"], "QM1001");
     EXPECT_TRUE(controller->playbackStartedEventSent());
 
-    // A second report of the break's end reports only the break end.
+    // A second report of the break's end reports nothing more.
     bus.clear();
     sdk::SdkCallRecorder::shared().clear();
     controller->dispatchAdEndEvents();
-    EXPECT_EQ(bus, (std::vector<std::string> { "break end" }));
+    EXPECT_TRUE(bus.empty());
     EXPECT_EQ(webAnalytics("ad end"), 0);
-    EXPECT_EQ(webAnalytics("ad pod end"), 1);
+    EXPECT_EQ(webAnalytics("ad pod end"), 0);
 }
 
 TEST_F(CRVNVideoPlayerAdPlaybackTest, OneAdsBarTimerRefreshesTenTimesASecondAcrossSlots)
@@ -400,6 +438,10 @@ TEST_F(CRVNVideoPlayerAdPlaybackTest, EveryPostRollPlaysBeforeTheSessionEnds)
     EXPECT_FALSE(controller->adContext());
     EXPECT_EQ(bus, (std::vector<std::string> { "break end" }));
     EXPECT_EQ(telemetry("ad_pod_end").size(), 2u);
+    // The end names the last post-roll's break, not the one after it.
+    EXPECT_EQ(controller->currentAdBreakIndex(), 3);
+    EXPECT_EQ(numbered.back(), "break end 2");
+    EXPECT_EQ(webAnalyticsAds().back(), "crv:ad pod end 2");
 
     // Without post-rolls the session ends at the content's end.
     context->slots.clear();

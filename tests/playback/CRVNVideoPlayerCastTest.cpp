@@ -794,6 +794,18 @@ TEST_F(CRVNVideoPlayerCastTest, TheSessionsEndBringsPlaybackBackPausedAtTheRecei
         EXPECT_EQ(events.back().value("initiation_type", ""), "chromecast");
         EXPECT_EQ(events.back().value("video_id", ""), "QZVT1001");
         EXPECT_EQ(events.back().value("live", -1), 0);
+        // The heartbeat runs again, but the paused video tells the bus no position; played, it does.
+        long progress = 0;
+        const auto heard = fnd::NotificationCenter::defaultCenter().addObserverForName(
+            kVIDEO_TRACKABLE_EVENT_NOTIFICATION, nullptr, [&](const fnd::Notification& note) {
+                progress += note.userInfo.value(std::string(kEVENT_TYPE_KEY), -1) == static_cast<int>(CRVNVideoTrackEventType::Progress);
+            });
+        loop.runFor(5.0);
+        EXPECT_TRUE(controller->nielsenTimer() && controller->nielsenTimer()->isValid());
+        EXPECT_EQ(progress, 0);
+        controller->videoView()->play();
+        loop.runFor(3.0);
+        EXPECT_GE(progress, 2);
     }
 }
 
@@ -992,7 +1004,12 @@ TEST_F(CRVNVideoPlayerCastAdsTest, AMidRollOnTheReceiverRunsLikeALocalBreakAndIs
     EXPECT_FALSE(controller->currentSlot());
     EXPECT_FALSE(controller->videoView()->adIsPlaying());
     EXPECT_EQ(controller->adsInCastSlot(), 0);
-    EXPECT_EQ(bus, (StringList { "segment start", "ad end", "break end" }));
+    // The last ad was ended by the receiver already: the break ends without ending it again, and
+    // with its own number.
+    EXPECT_EQ(bus, (StringList { "segment start", "break end" }));
+    ASSERT_FALSE(adRecords.empty());
+    EXPECT_EQ(adRecords.back()->adBreakIndex(), breakIndex);
+    EXPECT_EQ(recordedNames("webAnalytics", "trackAction").back(), "crv:ad pod end");
     EXPECT_EQ(controller->resumeSaves, std::vector<bool> { false });
     EXPECT_TRUE(logged("[CAST] Posting ad slot finished notification"));
     loop.runFor(0.9);

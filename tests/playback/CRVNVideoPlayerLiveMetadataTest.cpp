@@ -162,12 +162,15 @@ TEST_F(CRVNVideoPlayerLiveMetadataTest, AssetChangesBecomeLiveShowAndAdEvents)
         std::vector<std::string> events;
     } cases[] = {
         { { "P1_1", "P1_2" }, { "newShowDidStart", "show start" } },
-        { { "P1_1", "AD1_2", "P1_3" }, { "newShowDidStart", "show start", "ad start", "ad end", "show resume" } },
+        // A programme after an ad sends its own event only: no ad end of its own.
+        { { "P1_1", "AD1_2", "P1_3" }, { "newShowDidStart", "show start", "ad start", "show resume" } },
         { { "P1_1", "AD1_2", "P2_3", "AD2_4", "P2_5" },
-            { "newShowDidStart", "show start", "ad start", "ad end", "newShowDidStart", "show end", "show start", "ad start", "ad end", "show resume" } },
+            { "newShowDidStart", "show start", "ad start", "newShowDidStart", "show end", "show start", "ad start", "show resume" } },
         { { "AD1_1", "AD2_2" }, { "ad start", "ad end", "ad start" } },
         // An ad on air first: the programme after it is the first one.
-        { { "AD1_1", "P1_2" }, { "ad start", "ad end", "show start", "newShowDidStart" } },
+        { { "AD1_1", "P1_2" }, { "ad start", "show start", "newShowDidStart" } },
+        // Ad, programme, ad: the second ad follows a programme, so no ad end goes before it either.
+        { { "P1_1", "AD1_2", "P1_3", "AD2_4" }, { "newShowDidStart", "show start", "ad start", "show resume", "ad start" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frames.front() + ".." + c.frames.back());
@@ -180,7 +183,8 @@ TEST_F(CRVNVideoPlayerLiveMetadataTest, AssetChangesBecomeLiveShowAndAdEvents)
         EXPECT_TRUE(errors.empty());
     }
     // Each new asset was asked about once, with the stream's session.
-    EXPECT_EQ(askedIds(), (std::vector<std::string> { "P1", "P1", "AD1", "P1", "P1", "AD1", "P2", "AD2", "P2", "AD1", "AD2", "AD1", "P1" }));
+    EXPECT_EQ(askedIds(),
+        (std::vector<std::string> { "P1", "P1", "AD1", "P1", "P1", "AD1", "P2", "AD2", "P2", "AD1", "AD2", "AD1", "P1", "P1", "AD1", "P1", "AD2" }));
 }
 
 // The look-up only names what is on air; the stream it describes plays on. A failure is reported

@@ -207,8 +207,11 @@ TEST_F(CRVNVideoPlayerProgressTest, EveryThirtiethPlayingHeartbeatReportsProgres
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_FALSE(sent[1].contains("bitrate"));
     controller->videoView()->pause();
+    const auto playingBeats = std::count(bus.begin(), bus.end(), "video 11");
     playUntil([&] { return controller->wallClockTimeInSeconds() == 90; });
     EXPECT_EQ(telemetry("playback_progress").size(), 2u);
+    // A paused video does not move on: the bus hears no position while it stands.
+    EXPECT_EQ(std::count(bus.begin(), bus.end(), "video 11"), playingBeats);
 
     // Dragging the scrub bar: the bus still hears the position, the count and telemetry stop.
     controller->videoView()->play();
@@ -322,6 +325,27 @@ TEST_F(CRVNVideoPlayerProgressTest, AnAdsProgressIsReportedFromItsFirstWholeSeco
     EXPECT_EQ(telemetry("ad_progress").size(), 2u);
     EXPECT_EQ(bus.size(), 4u);
     controller->adTimer()->invalidate();
+}
+
+// An ad error reports where the content stands: after a stop that is its start, not where the
+// stopped video's playhead was left.
+TEST_F(CRVNVideoPlayerProgressTest, AnAdErrorReportsTheContentsPositionAndAfterAStopItsStart)
+{
+    auto controller = make();
+    ASSERT_NO_FATAL_FAILURE(load(*controller));
+    ASSERT_NO_FATAL_FAILURE(seek(*controller, 42));
+    const auto reportedPosition = [&] {
+        sdk::SdkCallRecorder::shared().clear();
+        controller->onAdError({ std::string(sdk::kAdRendererEventNotification), nullptr, nlohmann::json::object() });
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo("webAnalytics"))
+            if (call.call == "trackState" && call.arguments.value("name", "") == "crv:error")
+                return call.arguments["contextData"].value("cposition", -1.0);
+        return -1.0;
+    };
+    EXPECT_NEAR(reportedPosition(), 42, 0.5);
+    controller->videoView()->videoPlayer()->stop();
+    EXPECT_EQ(controller->videoView()->videoPlayer()->currentTime(), 0);
+    EXPECT_EQ(reportedPosition(), 0);
 }
 
 TEST_F(CRVNVideoPlayerProgressTest, ASeekNearTheEndReportsEachQuartileOnItsOwnUpdateThenCompletion)

@@ -958,6 +958,22 @@ TEST(LocalRunTest, TheLiveScreenShowsTodaysProgrammeAndOpensTheShowAndTheEpisode
         EXPECT_GE(find(trace, "snapshot", "\"live\""), 0);
 
         EXPECT_GE(findScreenChange(trace, "present", "CRVNVideoOnDemandPlayerViewController", "CRVNLivePlayerViewController"), 0);
+        // The episode's video ads go under the site section of the display ad asked last: the
+        // schedule's sponsor of the live screen, or the show page's when it was opened in between.
+        std::vector<std::string> sections;
+        std::optional<size_t> videoSection;
+        for (const auto& line : trace) {
+            if (line.event != "sdk" || line.fields.value("service", "") != "adDecisioning")
+                continue;
+            if (line.fields.value("call", "") == "setSiteSection")
+                sections.push_back(line.fields["arguments"].value("id", ""));
+            if (line.fields.value("call", "") == "setVideoAsset" && !videoSection && !sections.empty())
+                videoSection = sections.size() - 1;
+        }
+        ASSERT_TRUE(videoSection && *videoSection >= 1) << "the episode's ad request after a display ad";
+        const std::string shownLast = c.device == "phone" ? "watchapp_iphone_QMS200" : "crv_ipadapp_schedule";
+        EXPECT_EQ(sections[*videoSection - 1], shownLast);
+        EXPECT_EQ(sections[*videoSection], shownLast);
         if (c.device != "phone")
             continue;
         const long shown = findScreenChange(trace, "present", "CRVNShowViewController", "CRVNLivePlayerViewController");
@@ -1179,6 +1195,108 @@ TEST(LocalRunTest, AnOnDemandVideoPlaysItsPreRollsBeforeTheContent)
                 reports.push_back(type);
         }
         EXPECT_EQ(reports, (std::vector<std::string> { "ad_beacon", "ad_pod_start", "ad_start", "ad_end", "ad_start", "ad_end", "ad_pod_end" }));
+    }
+}
+
+// The video audience-measurement service's calls of a run, in order, each as its name and what it
+// was told ("loadMetadata <type> <assetid>"); a run of playhead positions a second apart is one
+// line, "playheadPosition <first>..<last>". The metadata texts go to `metadata`.
+std::vector<std::string> measurementCalls(const std::vector<TraceLine>& trace, std::vector<json>& metadata)
+{
+    std::vector<std::string> calls;
+    std::optional<int64_t> first, last;
+    const auto endPositions = [&] {
+        if (first)
+            calls.push_back("playheadPosition " + std::to_string(*first) + ".." + std::to_string(*last));
+        first.reset();
+    };
+    for (const auto& line : trace) {
+        if (line.event != "sdk" || line.fields.value("service", "") != "videoMeasurement")
+            continue;
+        const std::string call = line.fields.value("call", "");
+        const auto& arguments = line.fields.value("arguments", json::object());
+        if (call == "playheadPosition") {
+            const int64_t position = arguments.value("position", int64_t { -1 });
+            if (first && position == *last + 1) {
+                last = position;
+                continue;
+            }
+            endPositions();
+            first = last = position;
+            continue;
+        }
+        endPositions();
+        if (call == "create")
+            continue;
+        if (call == "loadMetadata") {
+            metadata.push_back(json::parse(arguments.value("metadata", ""), nullptr, false));
+            calls.push_back("loadMetadata " + metadata.back().value("type", "") + " " + metadata.back().value("assetid", ""));
+        } else {
+            calls.push_back(call);
+        }
+    }
+    endPositions();
+    return calls;
+}
+
+// The README's episode example, then a pause: the measurement service hears the play, the content
+// once as the asset starts, the pre-roll break once with its positions, the content's metadata
+// again once the pre-roll has ended and then its positions, and nothing while the video stands
+// paused. Web analytics hears the break and each of its ads once, each ad by its own id.
+TEST(LocalRunTest, TheEpisodeExampleTellsTheMeasurementServiceEachBreakOnceAndTheContentAfterThePreRoll)
+{
+    std::ifstream example(std::filesystem::path(QM_SOURCE_DIR) / "docs" / "examples" / "episode.script");
+    const std::string episode((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+    ASSERT_NE(episode.find("wait-for sdk 60 slotEnded"), std::string::npos) << episode;
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("measurement-episode", episode + "\ntap player-play-pause\nwait 10\n", run));
+    const auto& trace = run.trace;
+    ASSERT_EQ(trace.back().fields.value("status", -1), 0) << trace.back().fields.dump();
+
+    std::vector<json> metadata;
+    const auto calls = measurementCalls(trace, metadata);
+    std::string told;
+    for (const auto& call : calls)
+        told += call + "\n";
+    EXPECT_EQ(calls,
+        (std::vector<std::string> {
+            "play",
+            "loadMetadata content QZVT1001",
+            "loadMetadata preroll QZVT1001",
+            "playheadPosition 1..24",
+            "loadMetadata content QZVT1001",
+            "playheadPosition 1..13",
+        }))
+        << told;
+    // The content's metadata is whole: its air date read from the video platform's form.
+    ASSERT_FALSE(metadata.empty());
+    EXPECT_EQ(metadata.front().value("airdate", "").substr(0, 10), "2026-09-03") << metadata.front().dump();
+    EXPECT_EQ(metadata.front().size(), 11u) << metadata.front().dump();
+    EXPECT_EQ(metadata.back(), metadata.front());
+
+    // The pause came at the end of the last run of positions: nothing after it.
+    const long paused = find(trace, "player", R"("what":"pause")", static_cast<size_t>(std::max(0L, findCall(trace, "adDecisioning", "slotEnded"))));
+    ASSERT_GE(paused, 0);
+    for (size_t i = static_cast<size_t>(paused); i < trace.size(); ++i)
+        EXPECT_FALSE(trace[i].event == "sdk" && trace[i].fields.value("service", "") == "videoMeasurement") << trace[i].fields.dump();
+
+    // Web analytics: the break once, each ad's start and end once with its own id.
+    std::vector<std::string> ads;
+    for (const auto& line : trace) {
+        if (line.event != "sdk" || line.fields.value("service", "") != "webAnalytics" || line.fields.value("call", "") != "trackAction")
+            continue;
+        const auto data = line.fields["arguments"].value("contextData", json::object());
+        if (data.contains("ad_break_number"))
+            ads.push_back(line.fields["arguments"].value("name", "") + " " + data["ad_break_number"].dump()
+                + (data.contains("ad_id") ? " id " + data["ad_id"].dump() : ""));
+    }
+    ASSERT_EQ(ads.size(), 6u) << ads.size();
+    EXPECT_EQ(ads.front(), "crv:ad pod start 1");
+    EXPECT_EQ(ads.back(), "crv:ad pod end 1");
+    for (size_t ad : { 1, 3 }) {
+        EXPECT_EQ(ads[ad].substr(0, 17), "crv:ad start 1 id");
+        EXPECT_EQ(ads[ad + 1], "crv:ad end 1 id" + ads[ad].substr(17));
+        EXPECT_NE(ads[ad].substr(17), " 0");
     }
 }
 
@@ -2305,6 +2423,11 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
         }
 
         EXPECT_TRUE(heardCastingEvent(run, "casting_ended"));
+        // Back on the device the episode waits paused: the measurement service hears no position.
+        const long back = find(trace, "snapshot", R"("back")");
+        ASSERT_GT(back, 0);
+        for (size_t i = static_cast<size_t>(back); i < trace.size(); ++i)
+            EXPECT_FALSE(trace[i].event == "sdk" && trace[i].fields.value("call", "") == "playheadPosition") << trace[i].fields.dump();
     }
 }
 

@@ -28,6 +28,7 @@
 #include "content/QMVideo.h"
 #include "content/QMVisualAsset.h"
 #include "platform/foundation/ManualRunLoop.h"
+#include "util/CRVNDateUtil.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/net/XmlDictionaryParser.h"
 #include "platform/sdk/MicrobloggingKit.h"
@@ -396,6 +397,9 @@ TEST_F(LocalServicesTest, VideoInformationDescribesEpisodesMoviesAndUnknownIds)
     EXPECT_EQ(video["season"]["@num"], 2);
     EXPECT_EQ(video["number"], 1);
     EXPECT_EQ(video["duration"]["$"], 2640000);
+    // The air date in the platform's own form, which the application's date reading takes.
+    EXPECT_EQ(video["airdates"]["airdate"], "Thu, 5 Nov 2026 12:00:00 -0500");
+    EXPECT_TRUE(dateValue(video["airdates"]["airdate"].get<std::string>()));
     EXPECT_EQ(video["show"]["@id"], "QMS100");
     EXPECT_EQ(video["show"]["trackcode"]["generic"]["cgenre"], "Drama");
     ASSERT_TRUE(video["assets"]["asset"].is_array());

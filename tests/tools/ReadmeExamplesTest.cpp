@@ -337,6 +337,25 @@ TEST_F(ReadmeExampleRunTest, TheEpisodeScriptPlaysThePrerollThenTheEpisodeFromIt
     }
     EXPECT_GE(playlists, 2u);
     expectTheAdRequestOfTheVideo(run);
+    // The measurement service: play and the episode's metadata, the pre-roll break's once, and the
+    // episode's again once the pre-roll has ended, with the episode's positions after it.
+    std::vector<std::string> metadata;
+    long contentAgain = -1, positions = 0;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        if (trace[i].event != "sdk" || trace[i].fields.value("service", "") != "videoMeasurement")
+            continue;
+        const std::string call = trace[i].fields.value("call", "");
+        if (call == "loadMetadata") {
+            const auto told = json::parse(trace[i].fields["arguments"].value("metadata", ""), nullptr, false);
+            metadata.push_back(told.value("type", ""));
+            if (static_cast<long>(i) > ended && told.value("type", "") == "content")
+                contentAgain = static_cast<long>(i);
+        }
+        positions += call == "playheadPosition" && contentAgain >= 0;
+    }
+    EXPECT_EQ(metadata, (std::vector<std::string> { "content", "preroll", "content" }));
+    EXPECT_GT(contentAgain, ended);
+    EXPECT_GE(positions, 12);
     // 12 s into the episode the picture is drawn, then the controls over it.
     const auto* playing = snapshotNamed(run, "playing");
     const auto* controls = snapshotNamed(run, "controls");

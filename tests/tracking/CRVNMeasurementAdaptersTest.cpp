@@ -1,5 +1,6 @@
 #include "config/CRVNDeploymentSettings.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Log.h"
 #include "platform/sdk/AudienceMeasurementClient.h"
 #include "platform/sdk/PerformanceMonitor.h"
 #include "platform/sdk/VideoMeasurementClient.h"
@@ -71,8 +72,26 @@ TEST_F(AdaptersTest, MeasurementTextsAreJsonEvenWhenAnAddressHoldsQuotesAndBacks
     EXPECT_EQ(CRVNNielsenTracker::buildPlayJSONWithDataTrack(*episode()), R"({"channelName" : "https://cdn.example.com/v.m3u8"})");
     EXPECT_EQ(CRVNNielsenTracker::buildLiveLoadMetadata(*liveStream()), R"({"adModel":"1","assetid":"live-east","type":"content"})");
 
-    record->setAirDate("Friday evening");
-    EXPECT_THROW(CRVNNielsenTracker::buildVideoLoadMetada(*record), std::invalid_argument);
+    // An air date that does not parse (the ISO 8601 form of the content server is not the services'
+    // form) leaves only "airdate" out, with a line in the log; the service still hears of the content.
+    for (const char* unreadable : { "Friday evening", "2026-09-03T12:00:00.000-0500" }) {
+        SCOPED_TRACE(unreadable);
+        record->setAirDate(unreadable);
+        std::vector<std::string> lines;
+        fnd::setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+        CRVNNielsenTracker tracker;
+        sdk::SdkCallRecorder::shared().clear();
+        tracker.dispatchVideoLoadMetaDataEvent(record);
+        fnd::setLogSink({});
+        ASSERT_EQ(callNames(kVideo), (std::vector<std::string> { "loadMetadata" }));
+        const auto metadata = nlohmann::json::parse(callsTo(kVideo)[0].arguments["metadata"].get<std::string>());
+        EXPECT_FALSE(metadata.contains("airdate"));
+        EXPECT_EQ(metadata["assetid"], record->contentID());
+        EXPECT_EQ(metadata.size(), 10u);
+        EXPECT_TRUE(tracker.shouldSendPlayHead());
+        EXPECT_EQ(lines, (std::vector<std::string> { "[Nielsen] Air date \"" + std::string(unreadable) + "\" of " + record->contentID()
+                                + " does not parse: content metadata sent without it" }));
+    }
 
     // The client is made with the application's information.
     CRVNNielsenTracker tracker;

@@ -182,39 +182,38 @@ TEST_F(TrackerTest, BufferingThatEndsWithinThirtySecondsSendsNothing)
     EXPECT_FALSE(nielsen.hasBufferTimeoutTimer());
 }
 
-TEST_F(TrackerTest, FailureInOneAdapterLeavesTheOthersServed)
+TEST_F(TrackerTest, FailureInOneAdapterLeavesTheOthersServedAndIsLogged)
 {
+    // An air date that does not parse still lets the content's metadata go, without it.
     auto video = episode();
     video->setAirDate("not a date");
     bus.dispatchVideoAssetStartEventWithTrackData(video);
-
-    EXPECT_EQ(callNames(kVideo), (std::vector<std::string> { "play" })); // metadata could not be built
-    EXPECT_EQ(callNames(kAudience), (std::vector<std::string> { "createStreamingTag" }));
-
-    // A missing audience value fails the content part but still loads the measurement metadata.
-    CRVNConfiguration::sharedConfiguration().setComScoreSTValue(std::nullopt);
-    video->setAirDate("Fri, 10 Mar 2017 20:15:00 +0000");
-    bus.dispatchVideoResumeEventWithTrackData(video);
     EXPECT_EQ(callNames(kVideo), (std::vector<std::string> { "play", "loadMetadata" }));
     EXPECT_EQ(callNames(kAudience), (std::vector<std::string> { "createStreamingTag" }));
 
-    // Only the navigation handler writes failures to the log.
-    for (const auto& line : logLines)
-        EXPECT_EQ(line.find("Analytics Exception:"), std::string::npos) << line;
+    // A missing audience value fails the content part, which the log tells, but still loads the
+    // measurement metadata.
+    logLines.clear();
+    CRVNConfiguration::sharedConfiguration().setComScoreSTValue(std::nullopt);
+    video->setAirDate("Fri, 10 Mar 2017 20:15:00 +0000");
+    bus.dispatchVideoResumeEventWithTrackData(video);
+    EXPECT_EQ(callNames(kVideo), (std::vector<std::string> { "play", "loadMetadata", "loadMetadata" }));
+    EXPECT_EQ(callNames(kAudience), (std::vector<std::string> { "createStreamingTag" }));
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_EQ(logLines[0].rfind("Analytics Exception:", 0), 0u) << logLines[0];
 }
 
-TEST_F(TrackerTest, OnlyTheNavigationHandlerLogsAFailure)
+TEST_F(TrackerTest, EveryHandlerLogsAFailure)
 {
     auto& center = fnd::NotificationCenter::defaultCenter();
     const nlohmann::json damaged = { { "EVENT_TYPE_KEY", "not a number" } };
     for (auto name : { kVIDEO_TRACKABLE_EVENT_NOTIFICATION, kAD_TRACKABLE_EVENT_NOTIFICATION, kLIVE_TRACKABLE_EVENT_NOTIFICATION,
-             kMVPD_TRACKABLE_EVENT_NOTIFICATION, kERROR_TRACKABLE_EVENT_NOTIFICATION })
+             kMVPD_TRACKABLE_EVENT_NOTIFICATION, kERROR_TRACKABLE_EVENT_NOTIFICATION, kAPP_NAVIGATION_TRACKABLE_EVENT_NOTIFICATION }) {
+        logLines.clear();
         EXPECT_NO_THROW(center.postNotificationName(name, &bus, damaged)) << name;
-    EXPECT_TRUE(logLines.empty());
-
-    EXPECT_NO_THROW(center.postNotificationName(kAPP_NAVIGATION_TRACKABLE_EVENT_NOTIFICATION, &bus, damaged));
-    ASSERT_EQ(logLines.size(), 1u);
-    EXPECT_EQ(logLines[0].rfind("Analytics Exception:", 0), 0u) << logLines[0];
+        ASSERT_EQ(logLines.size(), 1u) << name;
+        EXPECT_EQ(logLines[0].rfind("Analytics Exception:", 0), 0u) << logLines[0];
+    }
 
     // The next event is handled normally.
     logLines.clear();

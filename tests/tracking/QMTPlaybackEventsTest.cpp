@@ -1,5 +1,6 @@
 #include "TelemetryTestSupport.h"
 
+#include "platform/foundation/FieldBounds.h"
 #include "tracking/QMTAdEvent.h"
 #include "tracking/QMTErrorEvent.h"
 #include "tracking/QMTMVPDAuthEvent.h"
@@ -112,6 +113,21 @@ TEST_F(QMTErrorEventTest, RequestPlaceholdersAreLeftOutAndRealTextsSent)
     auto event = QMTErrorEvent(source, QMTErrorEventCodeApiError, input);
     EXPECT_EQ(event.api_request(), "brand=002&type=gt");
     EXPECT_EQ(event.api_response(), "No response");
+}
+
+// What one field carries is bounded: an id of megabytes goes no further than a kilobyte, a request
+// body no further than half a megabyte (as much as a reply an error event reports); short ones whole.
+TEST_F(QMTErrorEventTest, AFieldCarriesNoMoreThanItsBound)
+{
+    const std::string huge(8 << 20, 'v');
+    const auto video = QMTVideoEvent(source, QMTVideoEventCodePlaybackProgress, { { "video_id", huge } }).toMutableDictionary();
+    EXPECT_EQ(video.at("video_event").at("video_id").get<std::string>().size(), fnd::kMaximumIdentifierLength);
+    const auto error = QMTErrorEvent(source, QMTErrorEventCodeApiError, { { "api_request", "video_id=" + huge }, { "message", "m" } });
+    const std::string request = error.api_request().get<std::string>();
+    EXPECT_EQ(request.size(), fnd::kMaximumReportedTextLength);
+    EXPECT_EQ(request.substr(0, 12), "video_id=vvv");
+    EXPECT_LT(error.toMutableDictionary().dump().size(), fnd::kMaximumReportedTextLength + 4096);
+    EXPECT_EQ(QMTErrorEvent(source, QMTErrorEventCodeApiError, { { "api_request", "brand=002" } }).api_request(), "brand=002");
 }
 
 TEST_F(QMTErrorEventTest, EveryCodeHasItsEventType)

@@ -243,6 +243,15 @@ TEST(QMTRequestReportRedactionTest, SecretValuesAreReplacedWhereverTheyStandAndE
             "https://h/p?next=https%3A%2F%2Fcdn%2Flive.m3u8%3FREDACTED&brand=002" },
         { "https://h/p?next=https%3A%2F%2Fh%2Fq%3fak%3Dk3y%26Token%3dt0k%26x%3D1&y=2",
             "https://h/p?next=https%3A%2F%2Fh%2Fq%3fak%3DREDACTED%26Token%3dREDACTED%26x%3D1&y=2" },
+        // Percent-encoded twice or more (a URL in a query of a URL in a query): fields after an "&"
+        // encoded as deep as their "=", values up to such an "&"; one encoded deeper is the value's.
+        { "https://h/p?next=https%253A%252F%252Fh%252Fq%253Fx%253D1%2526token%253Dt0k%2526y%253D2&z=3",
+            "https://h/p?next=https%253A%252F%252Fh%252Fq%253Fx%253D1%2526token%253DREDACTED%2526y%253D2&z=3" },
+        { "a?u=x%252526TOKEN%25253Dt0k%252526b%25253D1%2526ak%253Dk%26c", "a?u=x%252526TOKEN%25253DREDACTED%252526b%25253D1%2526ak%253DREDACTED%26c" },
+        { "h%3Fak%3Dk3y%2526more%26x%3D1", "h%3Fak%3DREDACTED%26x%3D1" },
+        { "next=https%253A%252F%252Fcdn%252Flive.m3u8%253Fpbs%253Ds3ss10n%2526sig%253Dz&brand=002",
+            "next=https%253A%252F%252Fcdn%252Flive.m3u8%253FREDACTED&brand=002" },
+        { "x%2526token%253D&y%25%26key%253", "x%2526token%253D&y%25%26key%253" },
         // Nothing to replace.
         { "", "" },
         { "token", "token" },
@@ -287,6 +296,18 @@ TEST(QMTRequestReportRedactionTest, LongKeysAndMegabyteTextsAreRedactedWhole)
         redacted += "&token=REDACTED&x=1";
     }
     EXPECT_EQ(QMTRequestReport::redactSecrets(fields), redacted);
+    // A megabyte of "%2525..." that never becomes an encoded "&" or "=", and a megabyte of fields
+    // after "&"s encoded deep: each "25" looked at a bounded number of times.
+    std::string percents = "token%";
+    while (percents.size() < (1u << 20))
+        percents += "25";
+    EXPECT_EQ(QMTRequestReport::redactSecrets(percents), percents);
+    std::string deep, deepRedacted;
+    while (deep.size() < (1u << 20)) {
+        deep += "%252526token%2525253Dt%252526x%2525253D1";
+        deepRedacted += "%252526token%2525253DREDACTED%252526x%2525253D1";
+    }
+    EXPECT_EQ(QMTRequestReport::redactSecrets(deep), deepRedacted);
     // A megabyte of names that never become members: each looked at once more.
     std::string names;
     while (names.size() < (1u << 20))

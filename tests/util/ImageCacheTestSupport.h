@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,6 +24,27 @@ namespace qmtest {
 inline std::string pngBody(gfx::Color color)
 {
     return gfx::Image::imageWithColor(color, { 4, 4 })->pngData().value();
+}
+
+// A PNG whose header claims `width` x `height` pixels (its rows those of a small picture): a picture
+// refused from its header.
+inline std::string pngClaimingSize(uint32_t width, uint32_t height)
+{
+    std::string png = pngBody(gfx::Color::red_());
+    auto put = [&png](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            png[at + static_cast<size_t>(i)] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+    };
+    put(16, width); // IHDR's data follows the signature (8), its length (4) and its type (4)
+    put(20, height);
+    uint32_t crc = 0xFFFFFFFF; // over the chunk's type and data
+    for (size_t at = 12; at < 12 + 4 + 13; ++at) {
+        crc ^= static_cast<unsigned char>(png[at]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put(29, ~crc);
+    return png;
 }
 
 class LogLines {

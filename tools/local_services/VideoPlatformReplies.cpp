@@ -43,6 +43,23 @@ std::optional<fnd::TimeZone> zoneFromText(std::string_view zone)
     return fnd::TimeZone::timeZoneWithAbbreviation(zone);
 }
 
+// A date of the catalogue (ISO 8601, "2026-09-03T12:00:00.000-0500") in the form the video platform
+// sends its dates ("Thu, 3 Sep 2026 12:00:00 -0500"), at the catalogue's own offset; a text that
+// is no such date goes out as it is.
+std::string platformDate(const std::string& catalogueDate)
+{
+    const fnd::DateFormatter reader { "yyyy-MM-dd'T'HH:mm:ss.SSSZ" };
+    const auto date = reader.dateFromString(catalogueDate);
+    if (!date)
+        return catalogueDate;
+    fnd::DateFormatter writer { std::string(kScheduleDateFormat) };
+    if (catalogueDate.size() >= 5) {
+        if (auto zone = zoneFromText(std::string_view(catalogueDate).substr(catalogueDate.size() - 5)))
+            writer.setTimeZone(*zone);
+    }
+    return writer.stringFromDate(*date);
+}
+
 std::string xmlText(const pugi::xml_document& document)
 {
     std::ostringstream out;
@@ -164,7 +181,7 @@ nlohmann::json videoInformationReply(const SampleCatalogue& catalogue, std::stri
                     { { "generic", { { "cshow", text(show, "name") }, { "ccategory", "Primetime" }, { "cgenre", genre } } },
                         { "comscore", { { "cshow", text(show, "name") } } } } } } },
         { "trackcode", { { "generic", { { "cvideo", text(video, "name") } } } } },
-        { "airdates", { { "airdate", text(video, "airdate") } } },
+        { "airdates", { { "airdate", platformDate(text(video, "airdate")) } } },
         { "availdate", text(video, "availdate") },
         { "expiredate", text(video, "expdate") },
         { "season", { { "@num", static_cast<int64_t>(catalogueNumber(video, "season_num")) } } },

@@ -179,3 +179,69 @@ TEST(TextLayoutTest, AnAttachmentTakesItsBoundsInTheLineAndIsPlacedOnTheBaseline
     EXPECT_EQ(gfx::TextLayout(twoLines, widthOf(400, 1)).attachments().size(), 0u);
     EXPECT_EQ(gfx::TextLayout(twoLines, widthOf(400, 0)).attachments().size(), 1u);
 }
+
+// A text of megabytes under a line limit is laid out only as far as its lines can show, and those
+// lines come out as they do for a text short enough to be laid out whole that reads the same there
+// (the same beginning; the same end where the head is cut).
+TEST(TextLayoutTest, ALineLimitLaysOutOnlyWhatItsLinesCanShowAndTruncatesAsBefore)
+{
+    const std::string sentence = "The quick brown fox jumps over the lazy dog, and then it naps. ";
+    const std::string lines = "First line of a title\nSecond line\nThird line\n";
+    auto repeated = [](const std::string& piece, std::size_t size) {
+        std::string text;
+        while (text.size() < size)
+            text += piece;
+        return text;
+    };
+    struct Case {
+        const char* name;
+        double width;
+        int lines;
+        gfx::LineBreakMode mode;
+        std::string piece;
+    };
+    const double unlimited = gfx::TextLayoutOptions::kUnlimited;
+    const Case cases[] = {
+        { "tail, two lines", 300, 2, gfx::LineBreakMode::TruncatingTail, sentence },
+        { "tail, one line", 300, 1, gfx::LineBreakMode::TruncatingTail, sentence },
+        { "word wrapping", 250, 3, gfx::LineBreakMode::WordWrapping, sentence },
+        { "char wrapping", 250, 2, gfx::LineBreakMode::CharWrapping, sentence },
+        { "clipping", 250, 2, gfx::LineBreakMode::Clipping, sentence },
+        { "head", 300, 2, gfx::LineBreakMode::TruncatingHead, sentence },
+        { "middle", 300, 1, gfx::LineBreakMode::TruncatingMiddle, sentence },
+        { "wrapped paragraphs", 300, 2, gfx::LineBreakMode::TruncatingTail, lines },
+        { "unwrapped paragraphs", unlimited, 2, gfx::LineBreakMode::TruncatingTail, lines },
+        { "one unwrapped line", unlimited, 1, gfx::LineBreakMode::TruncatingTail, sentence },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfx::TextLayoutOptions options = widthOf(c.width, c.lines);
+        options.lineBreakMode = c.mode;
+        const std::string ordinary = repeated(c.piece, 2000);
+        const std::string huge = repeated(c.piece, 4 << 20);
+        gfx::TextLayout whole(gfx::AttributedString(ordinary, plain()), options);
+        gfx::TextLayout part(gfx::AttributedString(huge, plain()), options);
+        EXPECT_EQ(whole.text().string(), ordinary);
+        EXPECT_LT(part.text().length(), 4096u) << "laid out far more than the lines show";
+        EXPECT_EQ(part.isTruncated(), true);
+        if (c.width == unlimited && c.piece == sentence) {
+            // A line that does not wrap shows its beginning, still wider than any window.
+            EXPECT_EQ(part.size().height, whole.size().height);
+            EXPECT_GT(part.size().width, 2 * 1366);
+            continue;
+        }
+        EXPECT_EQ(part.size(), whole.size());
+        ASSERT_EQ(part.lines().size(), whole.lines().size());
+        for (std::size_t i = 0; i < whole.lines().size(); ++i) {
+            SCOPED_TRACE(i);
+            const gfx::TextLine& expected = whole.lines()[i];
+            const gfx::TextLine& line = part.lines()[i];
+            EXPECT_EQ(line.rect, expected.rect);
+            EXPECT_EQ(line.glyphBounds, expected.glyphBounds);
+            EXPECT_EQ(line.baseline, expected.baseline);
+            EXPECT_EQ(line.truncated, expected.truncated);
+            if (!line.truncated)
+                EXPECT_EQ(line.range, expected.range);
+        }
+    }
+}

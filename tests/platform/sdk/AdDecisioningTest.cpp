@@ -401,6 +401,18 @@ TEST(AdReplyTest, RefusesAReplyThatDiffersFromItsFormAnywhere)
         auto result = sdk::parseAdReply(spoiled.dump());
         EXPECT_FALSE(result.ok()) << test.what;
     }
+    // An identifier of megabytes is none: the slot is refused as malformed, saying why; one of the
+    // largest size an identifier may have is read.
+    auto oversized = good;
+    oversized["slots"][0]["custom_id"] = std::string(7 << 20, 'c');
+    auto refused = sdk::parseAdReply(oversized.dump());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().localizedDescription().find("is malformed: its \"custom_id\" has 7340032 bytes, more than the 1024"),
+        std::string::npos)
+        << refused.error().localizedDescription();
+    auto largest = good;
+    largest["slots"][0]["custom_id"] = std::string(1024, 'c');
+    EXPECT_TRUE(sdk::parseAdReply(largest.dump()).ok());
     for (std::string_view body : { "", "not json", "[]", "{\"transaction_id\":\"t\",\"slots\":[1]}" })
         EXPECT_FALSE(sdk::parseAdReply(body).ok()) << body;
 }

@@ -165,6 +165,29 @@ TEST(ViewKindsTest, ALabelsKeptSizeAndBaselinesFollowEachChange)
     }
 }
 
+// A title of megabytes in a label of two lines is measured and drawn as the two lines it shows: as a
+// title of a couple of kilobytes with the same beginning is, the text kept with the drawn layout
+// no longer than those lines need.
+TEST(ViewKindsTest, ALabelOfTwoLinesMeasuresAndDrawsAMegabyteTitleAsTheLinesItShows)
+{
+    const std::string sentence = "The Night the Lighthouse Keeper Sang to the Whales, and Other Stories. ";
+    auto labelWith = [&](std::size_t size) {
+        std::string title;
+        while (title.size() < size)
+            title += sentence;
+        auto label = Label::create({ 0, 0, 300, 44 });
+        label->setNumberOfLines(2);
+        label->setText(title);
+        return label;
+    };
+    auto ordinary = labelWith(2000);
+    auto huge = labelWith(8 << 20);
+    EXPECT_EQ(huge->sizeThatFits({ 300, 0 }), ordinary->sizeThatFits({ 300, 0 }));
+    EXPECT_EQ(huge->drawnTextExtent(huge->bounds()), ordinary->drawnTextExtent(ordinary->bounds()));
+    EXPECT_EQ(huge->intrinsicContentSize().height, ordinary->intrinsicContentSize().height);
+    EXPECT_GT(huge->intrinsicContentSize().width, 1366); // one line wider than any window
+}
+
 TEST(ViewKindsTest, ImageViewPlaysItsFramesOnTheClockAndStopsAfterItsRepeats)
 {
     fnd::testing::ManualRunLoop loop;
