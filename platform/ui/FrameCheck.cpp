@@ -98,16 +98,21 @@ std::optional<std::string> FrameCheck::misfittedScreen(const std::vector<std::sh
             return describe("the window", size, screen);
         if (window->isTransitionInProgress())
             continue;
+        // The screen the viewer sees: the top one in the window, when it fills it. Screens under it
+        // may keep the size they had (covered while the device turned) or step back scaled, and a
+        // screen presented in a way of its own (a custom presentation) places itself: neither is
+        // judged.
+        std::shared_ptr<ViewController> top;
         for (auto controller = window->rootViewController(); controller; controller = controller->presentedViewController()) {
-            const bool fills = controller == window->rootViewController()
-                || controller->modalPresentationStyle() == ModalPresentationStyle::FullScreen
-                || controller->modalPresentationStyle() == ModalPresentationStyle::OverFullScreen;
             const auto view = controller->viewIfLoaded();
-            if (!fills || !view || view->window() != window.get() || view->isHidden())
-                continue;
-            if (view->frame().size != size)
-                return describe(controller->className(), view->frame().size, size);
+            if (view && view->window() == window.get() && !view->isHidden())
+                top = controller;
         }
+        const bool fills = top
+            && (top == window->rootViewController() || top->modalPresentationStyle() == ModalPresentationStyle::FullScreen
+                || top->modalPresentationStyle() == ModalPresentationStyle::OverFullScreen);
+        if (fills && top->viewIfLoaded()->bounds().size != size)
+            return describe(top->className(), top->viewIfLoaded()->bounds().size, size);
     }
     return std::nullopt;
 }
