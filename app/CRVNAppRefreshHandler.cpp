@@ -4,6 +4,7 @@
 #include "app/CRVNScreenStack.h"
 #include "config/CRVNConfiguration.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/LayoutConstraint.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimation.h"
@@ -34,11 +35,45 @@ void CRVNAppRefreshHandler::resetState()
     m_loadingSplashView.reset();
     m_launchScreenMaker = {};
     m_splashViewMaker = {};
+    m_actionsAfterReset.clear();
 }
 
 void CRVNAppRefreshHandler::applicationWillResignActive() { m_dateBeforeDismissingApp = fnd::Date::now(); }
 
-void CRVNAppRefreshHandler::applicationDidBecomeActive() { checkIfResetIsNeeded(); }
+void CRVNAppRefreshHandler::applicationDidBecomeActive()
+{
+    checkIfResetIsNeeded();
+    // Without a reset under way, what waited for one goes on now.
+    if (!m_loadingSplashView)
+        runActionsAfterReset();
+}
+
+void CRVNAppRefreshHandler::afterScreenReset(std::function<void()> action)
+{
+    if (!action)
+        return;
+    if (m_loadingSplashView || resetComesDue()) {
+        m_actionsAfterReset.push_back(std::move(action));
+        return;
+    }
+    action();
+}
+
+bool CRVNAppRefreshHandler::resetComesDue() const
+{
+    if (ui::Application::sharedApplication().applicationState() == ui::ApplicationState::Active)
+        return false;
+    auto elapsed = elapsedTimeSinceLastDismissal();
+    return elapsed && *elapsed > CRVNConfiguration::sharedConfiguration().appAutomaticRefreshTimeout();
+}
+
+void CRVNAppRefreshHandler::runActionsAfterReset()
+{
+    auto actions = std::move(m_actionsAfterReset);
+    m_actionsAfterReset.clear();
+    for (auto& action : actions)
+        action();
+}
 
 std::optional<double> CRVNAppRefreshHandler::elapsedTimeSinceLastDismissal() const
 {
@@ -111,6 +146,8 @@ void CRVNAppRefreshHandler::reset()
                 splash->removeFromSuperview();
                 if (m_loadingSplashView == splash)
                     m_loadingSplashView.reset();
+                // A link that came with the application's return is handed to the new launch screen.
+                runActionsAfterReset();
             });
         });
 }

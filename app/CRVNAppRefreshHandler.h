@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ui {
 class View;
@@ -38,6 +39,14 @@ public:
     // Performs the pending reset, if any.
     void resetIfNeeded();
 
+    // Runs `action` once the screens are no longer about to be thrown away: at once, unless a reset
+    // is under way (its splash covers the window) or comes due as the application becomes active
+    // (it is not active and has been away for longer than the time-out). Then it runs once the
+    // reset's new launch screen is the window's root, or as the application becomes active when no
+    // reset starts (a player screen only makes it pending). A link that arrives with the application
+    // coming back is followed this way, rather than over screens the reset throws away.
+    void afterScreenReset(std::function<void()> action);
+
     // When the application last resigned active; none before the first resign.
     const std::optional<fnd::Date>& dateBeforeDismissingApp() const { return m_dateBeforeDismissingApp; }
     std::shared_ptr<ui::View> loadingSplashView() const { return m_loadingSplashView; }
@@ -57,12 +66,15 @@ private:
     void attemptToReset();
     static bool canImediatelyReset(const std::shared_ptr<ui::ViewController>& screen);
     void reset();
+    bool resetComesDue() const;
+    void runActionsAfterReset();
 
     bool m_shouldReset = false;
     std::optional<fnd::Date> m_dateBeforeDismissingApp;
     std::shared_ptr<ui::View> m_loadingSplashView;
     LaunchScreenMaker m_launchScreenMaker;
     SplashViewMaker m_splashViewMaker;
+    std::vector<std::function<void()>> m_actionsAfterReset;
     fnd::NotificationToken m_didBecomeActive;
     fnd::NotificationToken m_willResignActive;
 };

@@ -3,6 +3,7 @@
 // look-ups and presenters are in CRVNDeepLinkHandlerPresentation.cpp.
 #include "app/CRVNDeepLinkHandler.h"
 
+#include "app/CRVNAppRefreshHandler.h"
 #include "app/CRVNLoadingViewController.h"
 #include "app/CRVNScreenStack.h"
 #include "content/QMDataMediator.h"
@@ -238,6 +239,21 @@ void CRVNDeepLinkHandler::deeplinkToHomeWithWindow(const std::shared_ptr<ui::Win
 // MARK: - Hand-over
 
 void CRVNDeepLinkHandler::deepLinkHomePresentationBlock(Presentation presentation, const std::shared_ptr<ui::Window>& window) const
+{
+    if (!isHandling())
+        return;
+    // A link that comes as the application returns from a long absence waits for the screen reset
+    // that the return brings: over the old screens it would be thrown away with them (or its
+    // unwinding would find the reset's launch screen and stop). It then waits in the new launch
+    // screen for the new home screen.
+    auto handler = *this;
+    std::weak_ptr<ui::Window> weakWindow = window;
+    CRVNAppRefreshHandler::sharedHandler().afterScreenReset([handler, presentation = std::move(presentation), weakWindow]() mutable {
+        handler.handOverPresentation(std::move(presentation), weakWindow.lock());
+    });
+}
+
+void CRVNDeepLinkHandler::handOverPresentation(Presentation presentation, const std::shared_ptr<ui::Window>& window) const
 {
     if (!isHandling())
         return;

@@ -112,13 +112,18 @@ public:
     // MARK: - Hand-over and failure
 
     // Keeps the presentation in the launch screen while that is the visible screen; otherwise
-    // unwinds the visible screen to the home screen (after the delay) and runs it there.
+    // unwinds the visible screen to the home screen (after the delay) and runs it there. While a
+    // screen reset is under way or comes due (the application returning from a long absence), this
+    // waits for the reset's new launch screen.
     void deepLinkHomePresentationBlock(Presentation presentation, const std::shared_ptr<ui::Window>& window) const;
     // Frees the handling flag and shows the "Unable to deep link" alert.
     void unableToDeepLinkContentAlert() const;
 
 private:
     struct Handling;
+
+    // The hand-over with the screens as they are now.
+    void handOverPresentation(Presentation presentation, const std::shared_ptr<ui::Window>& window) const;
 
     // The guard's first step: a URL with a scheme and a host, while no other link is handled.
     bool passesGuard(const std::optional<fnd::URL>& url) const;

@@ -13,7 +13,8 @@
 // superviews), drawn once each by cairo itself into a buffer of the same size, from copies made
 // beforehand at the size they land at (floor_ms: compositing alone), and scaled from their pixels
 // as they are drawn (scaled_floor_ms, every tenth frame). The counters give the main thread's CPU time a frame (frame_ms) and its ratio
-// to each (x_floor, x_scaled_floor); goal: within 2x of the floor.
+// to each (x_floor, x_scaled_floor); goal: within 2x of the floor. The figures are taken with
+// `--benchmark_min_time=2` (a frame's time varies with the step of the swipe it falls in).
 #include "content/QMDataMediator.h"
 #include "content/QMFeed.h"
 #include "content/QMShow.h"
@@ -412,7 +413,7 @@ void BM_ScrollPhoneHomeARowAStep(benchmark::State& state)
     QMDataMediator::sharedMediator().setFeaturedModel(nullptr);
     sdk::ProviderAuthenticationClient::setStandInAnswers({});
 }
-BENCHMARK(BM_ScrollPhoneHomeARowAStep)->Arg(200)->Arg(179)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ScrollPhoneHomeARowAStep)->Arg(200)->Arg(179)->Unit(benchmark::kMillisecond);
 
 // A picture server: every path is a 1920 x 1080 feature picture.
 class PictureServer {
@@ -516,6 +517,6 @@ void BM_ScrollTabletShowPageARowAStep(benchmark::State& state)
     ui::AnimationEngine::shared().reset();
     fnd::Device::currentDevice().setUserInterfaceIdiom(fnd::UserInterfaceIdiom::Phone);
 }
-BENCHMARK(BM_ScrollTabletShowPageARowAStep)->Arg(200)->Arg(156)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ScrollTabletShowPageARowAStep)->Arg(200)->Arg(156)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -311,10 +311,19 @@ void CRVNMenuControllerTablet::menuHeaderViewLeftButtonWasPressed()
 
 void CRVNMenuControllerTablet::didTapMenuBackFadeView(ui::GestureRecognizer&)
 {
-    // A panel-only menu (no owner to tell) leaves its panel to the panel's own close, which reports
-    // to whoever opened it; closing it from here would leave that caller waiting.
-    if (!delegate())
+    // A panel-only menu (no owner to tell) closes through its panel's own close when the owner gave
+    // one: that close reports to whoever opened the panel and closes the menu, so the caller does not
+    // wait for a close it never hears of. The guard keeps a tap during the closing fade from toggling
+    // the menu open again.
+    if (!delegate()) {
+        if (!isMenuOn())
+            return;
+        if (m_panelCloseRequest)
+            m_panelCloseRequest();
+        else
+            toggleMenu();
         return;
+    }
     const auto weak = weakSelf();
     closeMenuThen([weak] {
         if (auto self = weak.lock())

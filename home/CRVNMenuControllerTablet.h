@@ -29,9 +29,10 @@
 // from the schedule goes the way of the menu's own selections (the panel stays for the live stream).
 //
 // Selections (shows, resume watching, live, the provider logo, search, taps on the darkened screen)
-// close the open menu first and tell the delegate once the move has ended. A menu without a delegate
-// (a player's panel-only menu) ignores taps on the darkened screen: its panel is closed through the
-// panel's own close, which reports to its player.
+// close the open menu first and tell the delegate once the move has ended. On a menu without a
+// delegate (a player's panel-only menu) a tap on the darkened screen runs the owner's panel close
+// request (setPanelCloseRequest: the panel's own close, which reports to its player and closes the
+// menu), so that the player goes on as after that close; without a request the menu just closes.
 //
 // Main thread only. Made with create() and owned by std::shared_ptr.
 #pragma once
@@ -131,6 +132,8 @@ public:
 
     // A tap on the darkened screen.
     void didTapMenuBackFadeView(ui::GestureRecognizer& recognizer);
+    // What a tap on the darkened screen of a menu without delegate does in place of a bare close.
+    void setPanelCloseRequest(std::function<void()> request) { m_panelCloseRequest = std::move(request); }
 
     const std::shared_ptr<ui::View>& superview() const { return m_superview; }
     const std::shared_ptr<CRVNMenuHeaderView>& menuHeaderView() const { return m_menuHeaderView; }
@@ -168,6 +171,7 @@ private:
     static void trackMenuPage();
 
     std::shared_ptr<ui::View> m_superview;
+    std::function<void()> m_panelCloseRequest;
     std::shared_ptr<CRVNMenuHeaderView> m_menuHeaderView;
     std::shared_ptr<ui::View> m_menuBackFadeView;
     std::shared_ptr<ui::View> m_detailsContentView;

@@ -10,6 +10,7 @@
 #include "platform/ui/TableView.h"
 #include "player_screens/CRVNScheduleDescriptionBody.h"
 #include "player_screens/CRVNScheduleDescriptionHeader.h"
+#include "settings/CRVNSettingsPreferencesViewController.h"
 
 #include <cstdio>
 
@@ -151,6 +152,9 @@ void CRVNLivePlayerControllerTablet::presentPreferencesViewController(const std:
 {
     if (!m_menuController || !preferences)
         return;
+    // A tap beside the panel closes it as its back item does, so the player goes on as after that.
+    if (auto screen = std::dynamic_pointer_cast<CRVNSettingsPreferencesViewController>(preferences))
+        m_menuController->setPanelCloseRequest(screen->closeRequest());
     m_menuController->toggleMenuWithLeftViewController(ui::NavigationController::create(preferences));
 }
 

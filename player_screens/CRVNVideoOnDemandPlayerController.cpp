@@ -168,6 +168,7 @@ void CRVNVideoOnDemandPlayerController::setupViews()
     if (auto font = CRVNAppFonts::videoOnDemandPlayerSlateVideoContainerButton())
         m_videoContainerButton->titleLabel()->setFont(*font);
     m_videoContainerButton->setHidden(true);
+    m_videoContainerButton->setAccessibilityIdentifier(std::string(kVideoContainerButtonIdentifier));
     m_videoContainerButton->addTarget([weakSelf](ui::Control&) {
         if (auto self = weakSelf.lock())
             self->didClickVideoContainerButton();

@@ -201,6 +201,7 @@ public:
     static constexpr std::string_view kJustWatchedStatus = "JUST WATCHED";
     static constexpr std::string_view kCloseTitle = "CLOSE";
     static constexpr std::string_view kResumeTitle = "RESUME";
+    static constexpr std::string_view kVideoContainerButtonIdentifier = "slate-video-button";
     void videoWillEnd() override;
     void videoEnded() override;
     void userDidRequestPause() override;

@@ -7,6 +7,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "player_screens/CRVNRotationHandler.h"
+#include "settings/CRVNSettingsPreferencesViewController.h"
 
 namespace {
 
@@ -84,6 +85,9 @@ void CRVNVideoOnDemandPlayerControllerTablet::presentPreferencesViewController(c
 {
     if (!m_menuController || !preferences)
         return;
+    // A tap beside the panel closes it as its back item does, so the player goes on as after that.
+    if (auto screen = std::dynamic_pointer_cast<CRVNSettingsPreferencesViewController>(preferences))
+        m_menuController->setPanelCloseRequest(screen->closeRequest());
     m_menuController->toggleMenuWithLeftViewController(ui::NavigationController::create(preferences));
 }
 

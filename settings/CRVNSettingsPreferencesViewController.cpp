@@ -67,3 +67,12 @@ void CRVNSettingsPreferencesViewController::backButtonClicked()
         navigation->popViewControllerAnimated(true);
     tell();
 }
+
+std::function<void()> CRVNSettingsPreferencesViewController::closeRequest()
+{
+    std::weak_ptr<ui::ViewController> weak = weak_from_this();
+    return [weak] {
+        if (auto self = std::static_pointer_cast<CRVNSettingsPreferencesViewController>(weak.lock()))
+            self->backButtonClicked();
+    };
+}

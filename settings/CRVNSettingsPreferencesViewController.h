@@ -9,6 +9,7 @@
 #include "settings/CRVNSettingsPreferencesController.h"
 #include "platform/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -37,6 +38,9 @@ public:
 
     // The back item: dismissed when presented, else popped; then the delegate hears of it.
     void backButtonClicked();
+    // The back item's work for whoever shows the screen in a panel that closes by other gestures
+    // too; it holds the screen weakly.
+    std::function<void()> closeRequest();
 
     const std::shared_ptr<CRVNSettingsPreferencesController>& preferencesController() const { return m_preferencesController; }
 

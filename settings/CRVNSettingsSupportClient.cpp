@@ -169,9 +169,7 @@ std::string CRVNSettingsSupportClient::normalisedAnswer(std::string_view answer)
         size_t end = at;
         while (end < lines.size() && lines[end] == ' ')
             ++end;
-        if (end - at >= 2) {
-            at = end;
-        } else if (end > at) {
+        if (end > at) {
             shown += ' ';
             at = end;
         } else {

@@ -66,8 +66,8 @@ public:
     static std::vector<HelpTopic> helpTopics(const nlohmann::json& document);
     // The issue types in document order; an option without a value or a text is left out.
     static std::vector<IssueType> issueTypes(const nlohmann::json& document);
-    // An answer as shown: each "<br>" becomes a line feed, then each run of two or more blanks is
-    // removed entirely.
+    // An answer as shown: each "<br>" becomes a line feed, then each run of blanks becomes one blank
+    // (taking a run out whole would join the words on either side of it).
     static std::string normalisedAnswer(std::string_view answer);
     // The text of a document value; "" when it is not text.
     static std::string text(const nlohmann::json& value);

@@ -146,6 +146,7 @@ Player::~Player()
 void Player::detachItem()
 {
     ++m_serial;
+    cancelRequests();
     if (m_instant)
         m_instant->cancel();
     m_instant.reset();
@@ -168,6 +169,15 @@ void Player::detachItem()
                 segment.requested = segment.contents != nullptr;
         }
     }
+}
+
+void Player::cancelRequests()
+{
+    // Each cancelled request still calls its completion, which finds the serial moved on.
+    auto requests = std::move(m_requests);
+    m_requests.clear();
+    for (const auto& [id, task] : requests)
+        task.cancel();
 }
 
 // MARK: - Items and rate
@@ -803,8 +813,11 @@ void Player::loadPlaylist(const HlsVariant& variant)
     m_fetchingPlaylist = true;
     std::weak_ptr<Player> weak = weak_from_this();
     uint64_t serial = m_serial;
-    fetchStreamResource(variant.uri, StreamResource::Playlist, [weak, serial, variant](fnd::Result<std::string> body, fnd::Duration) {
+    const uint64_t request = ++m_lastRequest;
+    m_requests[request] = fetchStreamResource(variant.uri, StreamResource::Playlist, [weak, serial, variant, request](fnd::Result<std::string> body, fnd::Duration) {
         auto player = weak.lock();
+        if (player)
+            player->m_requests.erase(request);
         if (!player || player->m_serial != serial)
             return;
         player->m_fetchingPlaylist = false;
@@ -877,8 +890,11 @@ void Player::fetchKey(const HlsKey& key, int64_t sequence, bool audio)
 {
     std::weak_ptr<Player> weak = weak_from_this();
     uint64_t serial = m_serial;
-    fetchStreamResource(key.uri, StreamResource::Key, [weak, serial, sequence, audio, uri = key.uri](fnd::Result<std::string> body, fnd::Duration) {
+    const uint64_t request = ++m_lastRequest;
+    m_requests[request] = fetchStreamResource(key.uri, StreamResource::Key, [weak, serial, sequence, audio, uri = key.uri, request](fnd::Result<std::string> body, fnd::Duration) {
         auto player = weak.lock();
+        if (player)
+            player->m_requests.erase(request);
         if (!player || player->m_serial != serial)
             return;
         auto key = body.ok() ? aesKeyOfReply(body.value()) : fnd::Result<AESKey>(keyFetchError(body.error()));
@@ -903,9 +919,12 @@ void Player::fetchInitSection(int64_t sequence, bool audio)
         key = m_item->m_keys.at(entry.initKey->uri);
     std::weak_ptr<Player> weak = weak_from_this();
     uint64_t serial = m_serial;
-    fetchStreamRange(entry.initURI, StreamResource::Media, entry.initRange,
-        [weak, serial, sequence, audio, entry, key](fnd::Result<std::string> body, fnd::Duration, size_t) {
+    const uint64_t request = ++m_lastRequest;
+    m_requests[request] = fetchStreamRange(entry.initURI, StreamResource::Media, entry.initRange,
+        [weak, serial, sequence, audio, entry, key, request](fnd::Result<std::string> body, fnd::Duration, size_t) {
             auto player = weak.lock();
+            if (player)
+                player->m_requests.erase(request);
             if (!player || player->m_serial != serial)
                 return;
             if (body.ok() && key)
@@ -938,9 +957,12 @@ void Player::fetchSegment(int64_t sequence, bool audio, std::shared_ptr<const st
     std::optional<std::pair<AESKey, AESInitialisationVector>> cipher;
     if (entry.key)
         cipher.emplace(m_item->m_keys.at(entry.key->uri), entry.iv());
-    fetchStreamRange(uri, StreamResource::Media, entry.range,
-        [weak, serial, sequence, audio, uri, initSection, cipher](fnd::Result<std::string> body, fnd::Duration bodyTime, size_t received) {
+    const uint64_t request = ++m_lastRequest;
+    m_requests[request] = fetchStreamRange(uri, StreamResource::Media, entry.range,
+        [weak, serial, sequence, audio, uri, initSection, cipher, request](fnd::Result<std::string> body, fnd::Duration bodyTime, size_t received) {
         auto player = weak.lock();
+        if (player)
+            player->m_requests.erase(request);
         if (!player || player->m_serial != serial)
             return;
         if (!body.ok()) {
@@ -1051,8 +1073,11 @@ void Player::loadRendition(const std::string& uri)
     m_fetchingRendition = true;
     std::weak_ptr<Player> weak = weak_from_this();
     uint64_t serial = m_serial;
-    fetchStreamResource(uri, StreamResource::Playlist, [weak, serial, uri](fnd::Result<std::string> body, fnd::Duration) {
+    const uint64_t request = ++m_lastRequest;
+    m_requests[request] = fetchStreamResource(uri, StreamResource::Playlist, [weak, serial, uri, request](fnd::Result<std::string> body, fnd::Duration) {
         auto player = weak.lock();
+        if (player)
+            player->m_requests.erase(request);
         if (!player || player->m_serial != serial || !player->m_item)
             return;
         player->m_fetchingRendition = false;
@@ -1092,8 +1117,11 @@ void Player::scheduleReload()
             return;
         auto variant = *player->m_item->m_variant;
         player->m_fetchingPlaylist = true;
-        fetchStreamResource(variant.uri, StreamResource::Playlist, [weak, serial, variant](fnd::Result<std::string> body, fnd::Duration) {
+        const uint64_t request = ++player->m_lastRequest;
+        player->m_requests[request] = fetchStreamResource(variant.uri, StreamResource::Playlist, [weak, serial, variant, request](fnd::Result<std::string> body, fnd::Duration) {
             auto player = weak.lock();
+            if (player)
+                player->m_requests.erase(request);
             if (!player || player->m_serial != serial)
                 return;
             player->m_fetchingPlaylist = false;
@@ -1124,6 +1152,7 @@ void Player::fail(fnd::Error error)
     reanchor();
     setAdvancing(false);
     ++m_serial;
+    cancelRequests();
     m_reading = false;
     m_fetchingPlaylist = false;
     m_fetchingRendition = false;
@@ -1230,7 +1259,7 @@ void Player::noteSound()
         const auto now = fnd::RunLoop::main().now();
         auto at = [&](const SoundLine& l) { return l.anchor + fnd::toSeconds(now - l.anchorClock) * l.rate; };
         // The end of what is read matters only where the mixer may already have written.
-        const double horizon = at(line) + (AudioMixer::kLeadSeconds + AudioMixer::kSlackSeconds) * line.rate + 1;
+        const double horizon = at(line) + (AudioMixer::kLeadSeconds + AudioMixer::kGapSeconds) * line.rate + 1;
         if (std::abs(at(old) - at(line)) < 1e-4 && std::min(old.limit, horizon) == std::min(line.limit, horizon))
             return;
     }

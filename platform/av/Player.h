@@ -52,6 +52,10 @@
 // too), or a rendition segment without sound fails the item (kHlsErrorRendition), rather than play
 // silent.
 //
+// Requests. An item replaced (or its player gone) or failed ends every request it still has in
+// flight (playlists, keys, initialisation sections and segments, of the variant and of its audio
+// rendition) at once: none stays open until its time-out.
+//
 // Sound. When the process has an audio output (AudioMixer: the desktop window's speaker), the audio
 // of each segment read is decoded too, and the player's sound at its playhead goes to the mixer:
 // the sound of the stream time of the picture at the playhead (muxed sound too runs on across the
@@ -69,8 +73,11 @@
 #include "platform/av/PlayerItem.h"
 #include "platform/av/Time.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HttpTask.h"
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -224,6 +231,9 @@ private:
     double firstPosition(const PlayerItem& item) const;
     std::optional<double> limitOfPlay(double from) const;
     void detachItem();
+    // Ends every request of the item still in flight (playlists, keys, sections, segments): an item
+    // left or failed keeps no connection open until a time-out ends it.
+    void cancelRequests();
     // Tells the mixer when what is heard from now on differs from what it was told before.
     void noteSound();
     struct HeardSound {
@@ -257,6 +267,9 @@ private:
     std::shared_ptr<fnd::DelayedCall> m_instant;
     std::optional<fnd::TimePoint> m_instantAt;
     std::shared_ptr<fnd::DelayedCall> m_reload;
+    // The requests in flight, by a number of their own; each completion takes its own out.
+    std::map<uint64_t, net::HttpTask> m_requests;
+    uint64_t m_lastRequest = 0;
 
     std::vector<Periodic> m_periodic;
     std::vector<Boundary> m_boundaries;

@@ -41,8 +41,8 @@ enum ImageErrorCode : long {
 };
 
 // The most pixels a decoded picture may have, whatever its shape: 4096 x 4096, 64 MiB of pixels.
-// The largest screen, the tablet's 1024 x 768 points, is 3072 x 2304 pixels at a window scale of 3;
-// a 16:9 picture filling that height is 4096 x 2304, and the bound leaves room beyond it. A larger
+// The largest screen, the tablet's 1024 x 768 points, is 4096 x 3072 pixels at the largest window
+// scale (4); a 16:9 picture filling that height is 5461 x 3072, still within the bound. A larger
 // picture (a file of a megabyte or two can describe gigabytes of pixels) is refused from its header,
 // before any memory is taken for it.
 inline constexpr std::int64_t kMaximumPixelCount = std::int64_t { 4096 } * 4096;

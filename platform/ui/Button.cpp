@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/Appearance.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
@@ -76,6 +77,13 @@ void Button::setTitleColor(std::optional<gfx::Color> color, uint32_t state)
 std::optional<gfx::Color> Button::titleColorForState(uint32_t state) const
 {
     return lookUp(m_titleColors, state);
+}
+
+void Button::didMoveToWindow()
+{
+    Control::didMoveToWindow();
+    if (window())
+        Appearance::applyTo(*this);
 }
 
 gfx::Color Button::currentTitleColor() const

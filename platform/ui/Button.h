@@ -2,6 +2,8 @@
 // highlighted, selected and disabled, shown through its title label and image view; content, title
 // and image insets; target-action through Control. A state without its own value shows the normal
 // state's, as on the platform. The custom type draws nothing else; the system type tints its title.
+// Coming into a window, a button runs the appearance proxies of "Button" (an application-wide title
+// colour, for one), whose rules fill only what the button's own code has not set.
 #pragma once
 
 #include "platform/graphics/AttributedString.h"
@@ -75,6 +77,8 @@ public:
 
 protected:
     void stateDidChange() override;
+    // Takes the application-wide button looks (Appearance) as it comes into a window.
+    void didMoveToWindow() override;
 
 private:
     template<typename T>

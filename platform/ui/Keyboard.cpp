@@ -104,8 +104,12 @@ void Keyboard::placeViews(Window* window)
         return;
     gfx::Rect shown = frame();
     const gfx::Rect windowFrame = window->frame();
-    m_hostView = View::create({ shown.x() - windowFrame.x(), shown.y() - windowFrame.y(), shown.width(), shown.height() });
+    // The keys are not drawn: without an input view in their place the host holds the accessory
+    // alone, where it sits above the keys, and what lies under the keys stays in sight and in reach.
+    const double drawnHeight = m_inputView ? shown.height() : m_accessoryHeight;
+    m_hostView = View::create({ shown.x() - windowFrame.x(), shown.y() - windowFrame.y(), shown.width(), drawnHeight });
     m_hostView->setBackgroundColor(gfx::Color::rgb255(209, 212, 217)); // the keyboard's backdrop
+    m_hostView->setAccessibilityIdentifier(std::string(kHostIdentifier));
     double y = 0;
     for (const auto& view : { m_accessoryView, m_inputView }) {
         if (!view)

@@ -10,8 +10,9 @@
 // in landscape 162; a tablet in landscape 352, in portrait 264). A responder with an input view (a
 // picker) shows that view in place of the keys, at the view's own height; the input accessory view
 // (a toolbar) sits above, and its height adds to the keyboard's. While shown, the input view and the
-// accessory are placed in the responder's window, at the keyboard's frame, over everything else
-// (the keys themselves are not drawn).
+// accessory are placed in the responder's window, at the keyboard's frame, over everything else.
+// The keys themselves are not drawn, nor anything in their place: with the keys, only the accessory
+// shows (at the top of the keyboard's frame) and the window's views below it stay seen and touchable.
 #pragma once
 
 #include "platform/foundation/RunLoop.h"
@@ -42,6 +43,8 @@ class Keyboard {
 public:
     static constexpr double kAnimationDuration = 0.25;
     static constexpr int kAnimationCurve = 7; // the keyboard's own curve, as the platform reports it
+    // The accessibility identifier of the view that holds the input and accessory views.
+    static constexpr std::string_view kHostIdentifier = "keyboard";
 
     static Keyboard& sharedKeyboard();
 

@@ -180,6 +180,30 @@ int PickerView::componentAtPoint(gfx::Point point)
     return -1;
 }
 
+bool PickerView::wheelTurned(gfx::Point notches)
+{
+    if (View::wheelTurned(notches))
+        return true;
+    constexpr int component = 0;
+    const int count = numberOfRowsInComponent(component);
+    if (notches.y == 0 || count == 0)
+        return false;
+    const int from = selectedRowInComponent(component);
+    if ((notches.y > 0 && from >= count - 1) || (notches.y < 0 && from <= 0)) {
+        m_wheelTravel = 0;
+        return false;
+    }
+    // A turn against the one begun starts afresh; fractions of a notch (a touchpad) add up.
+    if ((m_wheelTravel > 0 && notches.y < 0) || (m_wheelTravel < 0 && notches.y > 0))
+        m_wheelTravel = 0;
+    m_wheelTravel += notches.y;
+    const double whole = std::trunc(m_wheelTravel);
+    m_wheelTravel -= whole;
+    if (whole != 0)
+        userSelectRow(std::clamp(from + static_cast<int>(whole), 0, count - 1), component);
+    return true;
+}
+
 void PickerView::handlePan(GestureRecognizer&)
 {
     switch (m_pan->state()) {

@@ -1,8 +1,8 @@
 // A picker: one or more spinning columns (components) of rows, each with one selected row in the
 // middle band. The data source gives the counts, the delegate the titles, sizes and the news of a
 // choice. A person drags a column (each row height of travel moves the choice by one row, settling
-// on a whole row when the finger lifts) or taps a row above or below the band; either way the
-// delegate hears pickerViewDidSelectRow. selectRow by code tells nobody, as on the platform.
+// on a whole row when the finger lifts), taps a row above or below the band or turns a desktop's
+// wheel over it (a row a notch); either way the delegate hears pickerViewDidSelectRow. selectRow by code tells nobody, as on the platform.
 // The picker shows the rows near each column's choice as labels (the chosen one in the middle band,
 // in black; the others grey), between the band's two lines when the selection indicator shows.
 #pragma once
@@ -74,6 +74,10 @@ public:
 
     std::optional<std::string> displayedText() const override;
     void layoutSubviews() override;
+    // A desktop's wheel turns the first column as a person's drag does: each whole notch toward the
+    // user brings the next row into the band (away from the user, the one before), and the delegate
+    // hears the choice. At the first or last row the notch goes on to the views around.
+    bool wheelTurned(gfx::Point notches) override;
 
     // The rows shown on each side of the chosen one.
     static constexpr int kVisibleRowsAround = 3;
@@ -93,6 +97,7 @@ private:
     std::shared_ptr<TapGestureRecognizer> m_tap;
     int m_panComponent = -1;
     int m_panStartRow = 0;
+    double m_wheelTravel = 0; // notches turned short of a whole one
     bool m_loaded = false;
     bool m_showsSelectionIndicator = true;
 };

@@ -250,6 +250,8 @@ nlohmann::json TestDriver::dumpView(const View& view)
         node["accessibilityIdentifier"] = view.accessibilityIdentifier();
     if (const auto* control = dynamic_cast<const Control*>(&view))
         node["enabled"] = control->isEnabled();
+    if (const auto* button = dynamic_cast<const Button*>(&view))
+        node["titleColor"] = button->currentTitleColor().hexString();
     nlohmann::json subviews = nlohmann::json::array();
     for (const auto& subview : view.subviews())
         subviews.push_back(dumpView(*subview));

@@ -293,9 +293,20 @@ TEST_F(DeepLinkPresentationTest, ALinkOverAPlayerUnwindsItFirst)
     ASSERT_TRUE(open(episodeLink));
     settle();
     ASSERT_EQ(screens(), "home > show:123 > player:456@45");
+    auto player = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerViewController>(
+        home->presentedViewController()->presentedViewController());
+    ASSERT_TRUE(player && player->playerController());
+    const auto session = player->playerController()->videoController();
+    ASSERT_TRUE(session);
+    ASSERT_FALSE(session->isStopped());
     ASSERT_TRUE(open("rivozodorovud://live"));
     settle();
     EXPECT_EQ(screens(), "home > live");
+    // The unwinding stopped the episode's session as the unwinding's own (not as the viewer's back,
+    // which would have the screen go back by itself).
+    EXPECT_TRUE(session->isStopped());
+    EXPECT_TRUE(session->backButtonClicked());
+    EXPECT_TRUE(session->shouldAutoDismiss());
     // The live player covers the home screen, whose view is hidden behind it.
     auto live = std::dynamic_pointer_cast<CRVNLivePlayerViewController>(home->presentedViewController());
     ASSERT_TRUE(live);

@@ -8,6 +8,7 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewRenderer.h"
 #include "platform/ui/Window.h"
+#include "util/CRVNDownloadManager.h"
 #include "support/SnapshotTesting.h"
 #include "support/TestHttpServer.h"
 
@@ -135,11 +136,16 @@ TEST_F(HomeShowFeedViewTest, ThePictureIsAskedForOnceAndTakesTheImagesRatio)
     ASSERT_TRUE(row->backgroundImageView()->image());
     window->layoutIfNeeded();
     EXPECT_DOUBLE_EQ(row->backgroundImageView()->frame().height(), 375);
+    const auto shown = row->backgroundImageView()->image();
 
+    // The picture's file leaves the cache, so that asking for it again would reach the server: a
+    // new layout asks for nothing.
+    CRVNDownloadManager::sharedDownloadManager().removeAssetForURL(fnd::URL::parse(server.url("/square.png")));
     row->setNeedsLayout();
     window->layoutIfNeeded();
     ASSERT_TRUE(loop.runUntilIdle());
     EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(row->backgroundImageView()->image(), shown);
 }
 
 TEST_F(HomeShowFeedViewTest, NoImageLeavesTheRowBlack)

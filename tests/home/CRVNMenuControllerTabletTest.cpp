@@ -429,15 +429,29 @@ TEST_F(TabletMenuTest, WithoutADelegateTheMenuIsAPlainPanel)
     EXPECT_FALSE(menu->isMenuOn());
     settle(0.2);
 
-    // A player's preferences: taps on the darkened screen leave menu and panel as they are; the
-    // panel's own close is what takes it away.
+    // A player's preferences: a tap on the darkened screen runs the owner's close request (the
+    // panel's own close, which closes the menu); without one the menu just closes. Either way the
+    // panel, installed without animation, stays for the next opening.
     auto preferences = colouredPanel(gfx::Color::rgb255(20, 20, 60));
+    int closeRequests = 0;
+    menu->setPanelCloseRequest([&] {
+        ++closeRequests;
+        menu->toggleMenu();
+    });
     openFully(preferences);
     ASSERT_TRUE(driver.tapAtPoint({ 800, 400 })) << driver.lastError();
     settle(0.4);
-    EXPECT_TRUE(menu->isMenuOn());
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_FALSE(menu->isMenuOn());
+    EXPECT_NEAR(constant(), 0, 1e-9);
     EXPECT_EQ(menu->leftViewController(), preferences);
     EXPECT_EQ(preferences->view()->superview(), content);
+    menu->setPanelCloseRequest(nullptr);
+    openFully();
+    ASSERT_TRUE(driver.tapAtPoint({ 800, 400 })) << driver.lastError();
+    settle(0.4);
+    EXPECT_FALSE(menu->isMenuOn());
+    EXPECT_EQ(closeRequests, 1);
 
     // Search and every choice only close.
     for (const std::function<void()>& choose : std::vector<std::function<void()>> {

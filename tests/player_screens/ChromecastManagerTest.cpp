@@ -171,9 +171,16 @@ TEST_F(ChromecastManagerTest, SetsUpOnceInOrderWithTheReceiverTheLogTheSessionsT
     ASSERT_TRUE(bar->titleTextAttributes().font);
     EXPECT_EQ(bar->titleTextAttributes().font->pointSize(), 25);
     EXPECT_EQ(*bar->titleTextAttributes().font, *gfx::Font::fontWithName("UniversLT-UltraCondensed", 25));
+    // A button shows the title colour from the moment it is in a window, unless it chose its own.
     auto button = std::make_shared<ui::Button>(ui::ButtonType::Custom);
-    EXPECT_EQ(ui::Appearance::applyTo(*button), 1);
-    EXPECT_EQ(button->titleColorForState(ui::ControlStateNormal), kAccent);
+    button->setTitle("RESUME", ui::ControlStateNormal);
+    auto ownColour = std::make_shared<ui::Button>(ui::ButtonType::Custom);
+    ownColour->setTitleColor(gfx::Color::red_(), ui::ControlStateNormal);
+    window->addSubview(button);
+    window->addSubview(ownColour);
+    EXPECT_EQ(button->currentTitleColor(), kAccent);
+    EXPECT_EQ(button->titleLabel()->textColor(), kAccent);
+    EXPECT_EQ(ownColour->currentTitleColor(), gfx::Color::red_());
     // Inside the casting service's mini controls, too.
     struct MiniControls final : ui::View {
         std::string className() const override { return std::string(sdk::kCastMiniMediaControlsClassName); }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DisplayInput.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/ListTestDriver.h"
@@ -278,6 +279,62 @@ TEST_F(SettingsFeedbackTest, ThePickerAppliesItsRowOnDoneAndKeepsTheOldOneOnCanc
     EXPECT_EQ(issueShown(), "Apps");
     EXPECT_EQ(field->selectedOption(), "apps");
     EXPECT_FALSE(ui::Keyboard::sharedKeyboard().isVisible());
+}
+
+// The desktop's wheel over the picker of issue types, on phone and tablet: a notch away from the
+// viewer brings the row before into the band (toward the viewer, the row after); Done applies it.
+TEST_F(SettingsFeedbackTest, TheWheelTurnsThePickerOfIssueTypesARowANotch)
+{
+    for (auto idiom : { fnd::UserInterfaceIdiom::Phone, fnd::UserInterfaceIdiom::Pad }) {
+        SCOPED_TRACE(static_cast<int>(idiom));
+        ASSERT_TRUE(openFeedback(idiom));
+        auto picker = form->typeOfFeedbackField()->pickerView();
+        ASSERT_TRUE(driver.tapViewWithAccessibilityIdentifier("feedback-issue")) << driver.lastError();
+        settle(0.3);
+        ASSERT_EQ(picker->selectedRowInComponent(0), 2); // "General Feedback", the last in label order
+        const gfx::Rect place = picker->frameInWindow();
+        const gfx::Point middle { place.midX(), place.midY() };
+        ui::DisplayInput input(1);
+        EXPECT_FALSE(input.wheel(middle, 0, -1)); // toward the viewer: already the last row
+        EXPECT_TRUE(input.wheel(middle, 0, 1));
+        EXPECT_EQ(picker->selectedRowInComponent(0), 1);
+        EXPECT_TRUE(input.wheel(middle, 0, 1));
+        EXPECT_EQ(picker->selectedRowInComponent(0), 0);
+        EXPECT_TRUE(input.wheel(middle, 0, -1));
+        EXPECT_EQ(picker->selectedRowInComponent(0), 1);
+        ASSERT_TRUE(driver.tapViewWithText("Done")) << driver.lastError();
+        EXPECT_EQ(issueShown(), "Apps");
+
+        window.reset();
+        settle();
+        root = std::make_shared<ui::ViewController>();
+    }
+}
+
+// No keys are drawn: while a field is edited only its Done bar covers the form, on phone and tablet,
+// and the form where the keys would be takes taps.
+TEST_F(SettingsFeedbackTest, WhileAFieldIsEditedOnlyItsDoneBarCoversTheForm)
+{
+    for (auto idiom : { fnd::UserInterfaceIdiom::Phone, fnd::UserInterfaceIdiom::Pad }) {
+        SCOPED_TRACE(static_cast<int>(idiom));
+        ASSERT_TRUE(openFeedback(idiom));
+        type(form->emailField(), "a");
+        settle(0.3);
+        const gfx::Rect keyboard = ui::Keyboard::sharedKeyboard().frame();
+        const auto& host = ui::Keyboard::sharedKeyboard().hostView();
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->frameInWindow().height(), 44);
+        EXPECT_EQ(host->frameInWindow().y(), keyboard.y());
+        auto under = window->hitTest({ keyboard.midX(), keyboard.maxY() - 10 });
+        ASSERT_TRUE(under);
+        EXPECT_FALSE(under->isDescendantOfView(host.get()));
+        EXPECT_TRUE(under->isDescendantOfView(form.get()));
+        ASSERT_TRUE(driver.tapViewWithText("Done")) << driver.lastError();
+
+        window.reset();
+        settle();
+        root = std::make_shared<ui::ViewController>();
+    }
 }
 
 TEST_F(SettingsFeedbackTest, DoneOnAPickerWithoutRowsChangesNothing)

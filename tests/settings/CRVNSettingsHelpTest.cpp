@@ -75,7 +75,7 @@ TEST_F(SettingsHelpTest, TopicsListInDocumentOrderAndOpenTheirAnswersWithTheirRe
     EXPECT_EQ(answers->navTitle(), "WATCHING VIDEOS");
     // A missing answer shows as an empty text.
     EXPECT_EQ(answerRows(*answers), (std::vector<std::pair<std::string, std::string>> {
-                                        { "Why sign in?", "Some videos need a provider.\nSign inonce." }, { "No answer yet?", "" } }));
+                                        { "Why sign in?", "Some videos need a provider.\nSign in once." }, { "No answer yet?", "" } }));
 
     std::vector<json> events;
     for (const auto& event : tracking.pageEvents())

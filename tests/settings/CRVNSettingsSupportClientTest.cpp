@@ -192,13 +192,14 @@ TEST(SupportDocumentReaders, SingleEntriesReadAsListsOfOneAndIncompleteEntriesAr
     EXPECT_EQ(Client::issueTypes(parsed("<s><feedback><form><select><option value=\"x\">X</option></select></form></feedback></s>")).size(), 1u);
 }
 
-TEST(SupportDocumentReaders, AnswersBreakAtBrAndLoseRunsOfBlanks)
+TEST(SupportDocumentReaders, AnswersBreakAtBrAndCollapseRunsOfBlanks)
 {
     const std::vector<std::pair<std::string, std::string>> cases {
-        { "a<br>b  c", "a\nbc" },
+        { "a<br>b  c", "a\nb c" },
         { "one two", "one two" },
-        { "x   y<br><br>z", "xy\n\nz" },
-        { "  lead", "lead" },
+        { "x   y<br><br>z", "x y\n\nz" },
+        { "  lead", " lead" },
+        { "end   ", "end " },
         { "", "" },
         { "a <br> b", "a \n b" },
     };

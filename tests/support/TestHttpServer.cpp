@@ -67,6 +67,8 @@ struct TestHttpServer::State {
 
     mutable std::mutex mutex;
     std::condition_variable released;
+    std::condition_variable clientLeft;
+    size_t clientsGone = 0; // trickled replies whose client went away
     bool stopping = false;
     std::map<std::pair<std::string, std::string>, TestHttpReply> replies;
     Handler fallback;
@@ -180,7 +182,12 @@ struct TestHttpServer::State {
                     if (released.wait_for(lock, interval, [&] { return stopping; }))
                         return false;
                     lock.unlock();
-                    sink.write(body->data() + offset, 1);
+                    if (!sink.write(body->data() + offset, 1)) {
+                        std::lock_guard gone(mutex);
+                        ++clientsGone;
+                        clientLeft.notify_all();
+                        return false;
+                    }
                     return true;
                 });
         } else if (reply.cutAfter) {
@@ -221,6 +228,12 @@ void TestHttpServer::reply(std::string method, std::string path, TestHttpReply r
 {
     std::lock_guard lock(m_state->mutex);
     m_state->replies[{ std::move(method), std::move(path) }] = std::move(reply);
+}
+
+bool TestHttpServer::waitForClientsGone(size_t count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(m_state->mutex);
+    return m_state->clientLeft.wait_for(lock, limit, [&] { return m_state->clientsGone >= count; });
 }
 
 void TestHttpServer::setFallback(Handler handler)

@@ -39,7 +39,8 @@ struct TestHttpReply {
     // Declares the whole body's length but closes the connection after this many bytes.
     std::optional<size_t> cutAfter;
     // Sends the headers at once, then the body one byte each this long (real time): a server that
-    // trickles its reply. Stopping the server cuts it off.
+    // trickles its reply. Stopping the server cuts it off; a client that goes away is counted
+    // (waitForClientsGone).
     std::optional<std::chrono::milliseconds> tricklePerByte;
 
     static TestHttpReply json(const nlohmann::json& value, int status = 200);
@@ -94,6 +95,9 @@ public:
     // The body bytes that endless replies handed to their connections so far.
     size_t endlessBytesSent() const;
     size_t requestCount() const;
+    // Waits, up to `limit` of real time, until the clients of `count` trickled replies have gone away
+    // (closed the connection before the whole body came): whether they have.
+    bool waitForClientsGone(size_t count, std::chrono::milliseconds limit) const;
     // The last request received for the path; fails the test when there is none.
     TestHttpRequest lastRequest(std::string_view path) const;
 

@@ -188,6 +188,51 @@ TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
     EXPECT_GE(find(run.trace, "http", content + "/api/movies/nothing-here"), 0);
 }
 
+// A link that the viewer follows after more than 600 s away (a notification tapped after lunch)
+// comes with the screen reset that the return brings: it is followed once the reset's new home screen
+// is up, on phone and tablet, with no failure alert, and the guard is free again for the next link.
+TEST(LocalRunTest, ALinkThatBringsTheApplicationBackAfterALongAbsenceOpensItsShowAfterTheReset)
+{
+    const std::string script = "wait-for present 30 CRVNHomeViewController\n"
+                               "wait 5\n"
+                               "alert Not now\n"
+                               "lifecycle background\n"
+                               "wait 601\n"
+                               "open-url rivozodorovud://show/QMS100\n"
+                               "lifecycle foreground\n"
+                               "lifecycle active\n"
+                               "wait 40\n"
+                               "open-url rivozodorovud://show/QMS200\n"
+                               "wait 5\n";
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        LocalRun run;
+        ASSERT_NO_FATAL_FAILURE(runOnLocalServices("link-after-absence-" + device, script, run, {}, { "--device", device }));
+        std::vector<std::string> screens;
+        for (const auto& line : run.trace) {
+            if (line.event == "present" || line.event == "dismiss")
+                screens.push_back(line.event + " " + line.fields.value("controller", "") + " on " + line.fields.value("presenter", ""));
+            if (line.event == "alert")
+                screens.push_back("alert " + line.fields.value("title", ""));
+        }
+        EXPECT_EQ(screens, (std::vector<std::string> {
+                               "present CRVNHomeViewController on CRVNLoadingViewController",
+                               "alert Want notifications about your favorite Quillmere shows?",
+                               // The reset: the screens go, and a new launch screen shows a new home screen.
+                               "dismiss CRVNHomeViewController on CRVNLoadingViewController",
+                               "present CRVNHomeViewController on CRVNLoadingViewController",
+                               // The link's show page over it.
+                               "present CRVNShowViewController on CRVNHomeViewController",
+                               // The next link is taken: the guard was freed.
+                               "dismiss CRVNShowViewController on CRVNHomeViewController",
+                               "present CRVNShowViewController on CRVNHomeViewController",
+                           }));
+        // The show page asks for the linked show's content.
+        const auto content = run.services->origin(qmlocal::Service::Content);
+        EXPECT_GT(find(run.trace, "http", content + "/api/shows/lantern-bay", static_cast<size_t>(std::max(0L, find(run.trace, "present", "CRVNShowViewController")))), 0);
+    }
+}
+
 // A show page opened by a link asks for the show's full content only 0.7 s after it is presented,
 // settles on its tabs and reports its page view; a show without extras keeps two tabs.
 TEST(LocalRunTest, TheShowPageLoadsItsContentAfterTheDelaySettlesItsTabsAndReportsItsPageView)
@@ -777,6 +822,11 @@ TEST(LocalRunTest, AShortEpisodePlayedToItsEndOpensTheEndSlateWithItsRowsAndCoun
         };
         look(tree);
         EXPECT_GE(cards, 3u);
+        // The button over the shrunk video (RESUME, CLOSE) takes the application-wide title colour.
+        const json slateTree = json::parse(dumped, nullptr, false);
+        const json* videoButton = findDumped(slateTree, "slate-video-button");
+        ASSERT_TRUE(videoButton);
+        EXPECT_EQ(videoButton->value("titleColor", ""), "#09B7C2");
 
         std::vector<std::string> videoEvents;
         for (const auto& event : run.services->telemetryEvents()) {
@@ -1407,6 +1457,42 @@ TEST(LocalRunTest, AnEpisodeWatchedForAWhileKeepsItsResumePointAndReportsItsProg
 
 // The application killed in the middle of an episode (the run ends without leaving the player or
 // resigning active) and started again: the same episode opened by its link goes on from the point
+
+// The media services reset under an episode that has played for a while: the player screen loads
+// the episode again in a new session, whose player starts at the resume point saved while it
+// played (every 10 s of content), not at the start, and not where the failed player stood.
+TEST(LocalRunTest, AfterAMediaServicesResetTheEpisodeStartsAgainAtItsSavedResumePoint)
+{
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runOnLocalServices("media-services-reset",
+        "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+        "wait-for sdk 60 slotEnded\n"
+        "wait 35\n"
+        "av reset\n"
+        "wait 40\n"
+        "quit\n",
+        run));
+    // The episode's player is the one with a variant of its own (the home's preview clips have none).
+    const auto& trace = run.trace;
+    auto episodePlayer = [&](const char* what, size_t from) {
+        for (size_t i = from; i < trace.size(); ++i) {
+            const auto& line = trace[i];
+            if (line.event == "player" && line.fields.value("what", "") == what && line.fields.value("variant", 0) > 0)
+                return static_cast<long>(i);
+        }
+        return -1L;
+    };
+    const long failed = episodePlayer("failed", 0);
+    ASSERT_GE(failed, 0);
+    const double failedAt = trace[failed].fields.value("time", -1.0);
+    EXPECT_EQ(failedAt, 35.0);
+    const long ready = episodePlayer("ready", static_cast<size_t>(failed));
+    ASSERT_GT(ready, failed);
+    // The point saved at 30 s of content, the last save before the reset at 35 s.
+    EXPECT_EQ(trace[ready].fields.value("time", -1.0), 30.0) << trace[ready].fields.dump();
+    EXPECT_GT(episodePlayer("play", static_cast<size_t>(ready)), ready);
+}
+
 // the periodic saves kept, without its pre-roll, and its saves carry on from there.
 TEST(LocalRunTest, AnEpisodeOpenedByLinkAfterTheApplicationWasKilledGoesOnFromItsKeptPoint)
 {
@@ -2124,7 +2210,7 @@ TEST(LocalRunTest, TheLiveStreamsFramesReachTheMeasurementClientAndItsAssetsAreL
 }
 
 // Help from the settings on a phone and a tablet: the topics of the support service's document, a
-// topic's questions and answers, telemetry hearing both pages, and back from the help screen telling
+// topic's questions and answers (blanks in a row read as one), telemetry hearing both pages, and back from the help screen telling
 // the in-app feedback service "Help Screen Closed" after its "Help Screen Opened".
 TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
 {
@@ -2140,6 +2226,11 @@ TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
                                    "snapshot answers-" + device + "\n"
                                    "tap settings-back\n"
                                    "wait 1\n"
+                                   "tap \"Live TV and the schedule\"\n"
+                                   "wait 2\n"
+                                   "dump live-answers\n"
+                                   "tap settings-back\n"
+                                   "wait 1\n"
                                    "tap settings-back\n"
                                    "wait 1\n"
                                    "tap settings-close\n"
@@ -2153,6 +2244,10 @@ TEST(LocalRunTest, HelpListsTheSupportTopicsAndOpensATopicsAnswers)
         const std::string topics = dumpedTexts(json::parse(in, nullptr, false), "settings-list");
         EXPECT_NE(topics.find("Watching videos"), std::string::npos) << topics;
         EXPECT_NE(topics.find("Live TV and the schedule"), std::string::npos) << topics;
+        // The document's answer has two blanks between these words: they read as one.
+        std::ifstream liveIn(qmtest::dataDirectory() / name / "shots" / "live-answers.json");
+        const std::string answers = dumpedTexts(json::parse(liveIn, nullptr, false), "faq-list");
+        EXPECT_NE(answers.find("Programmes start on the hour."), std::string::npos) << answers;
 
         const long opened = find(trace, "sdk", "Help Screen Opened");
         const long closed = find(trace, "sdk", "Help Screen Closed");
@@ -2217,12 +2312,14 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
         EXPECT_NE(toggle->dump().find("\"OFF\""), std::string::npos);
     }
 
+    // On a tablet a tap on the screen darkened beside the panel closes it as its back item does.
     struct Case {
         const char* device;
         bool switchOn;
+        const char* close = "preferences-back";
     };
-    for (const Case c : { Case { "phone", true }, Case { "phone", false }, Case { "tablet", true } }) {
-        const std::string name = std::string("preferences-prompt-") + c.device + (c.switchOn ? "-on" : "-off");
+    for (const Case c : { Case { "phone", true }, Case { "phone", false }, Case { "tablet", true }, Case { "tablet", true, "menuBackFade" } }) {
+        const std::string name = std::string("preferences-prompt-") + c.device + (c.switchOn ? "-on" : "-off") + "-" + c.close;
         SCOPED_TRACE(name);
         const auto stored = qmtest::dataDirectory() / name / "data" / "Preferences";
         std::filesystem::remove_all(qmtest::dataDirectory() / name / "data");
@@ -2238,8 +2335,9 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
                         "alert Yes\n"
                         "wait 2\n")
                 + (c.switchOn ? "tap cellular-switch\n" : "")
-                + "tap preferences-back\n"
-                  "wait 5\n",
+                + "tap " + c.close + "\n"
+                  "wait 5\n"
+                  "dump after\n",
             run, {}, { "--device", c.device }));
         const auto& trace = run.trace;
         const long answered = find(trace, "alert-dismissed", "Yes");
@@ -2254,6 +2352,13 @@ TEST(LocalRunTest, StreamQualityPreferencesFromTheSettingsAndFromTheWifiOnlyProm
             EXPECT_GT(closed, answered) << "the preferences are dismissed";
         } else {
             EXPECT_EQ(closed, -1) << "closed in the side panel";
+            // The menu has left the screen and the screen is no longer dark.
+            EXPECT_LT(dumpedLeft(name, "after", "CRVNMenuView").value_or(0), 0);
+            std::ifstream in(qmtest::dataDirectory() / name / "shots" / "after.json");
+            const json after = json::parse(in, nullptr, false);
+            const json* fade = findDumped(after, "menuBackFade");
+            ASSERT_TRUE(fade);
+            EXPECT_EQ(fade->value("alpha", -1.0), 0.0);
         }
         if (c.switchOn) {
             EXPECT_EQ(left, -1) << "the player stays";
@@ -2625,8 +2730,9 @@ TEST(LocalRunTest, AMovieLinksPlayerClosesBackToItsPageWithoutASecondPageView)
 
 // The feedback form on both devices: the issue type preset from the local support document, the
 // e-mail typed in and its keyboard closed with Done, the form swiped up to the feedback text, typed
-// in too: SEND FEEDBACK is enabled. A tap on the issue box brings the picker of the document's
-// issue types with its Cancel and Done toolbar over the form.
+// in too (only the Done bar over the form while it is edited): SEND FEEDBACK is enabled. A tap on
+// the issue box brings the picker of the document's issue types with its Cancel and Done toolbar
+// over the form.
 TEST(LocalRunTest, FeedbackFormFillsFromTheSupportDocumentAndEnablesSend)
 {
     for (const std::string device : { "phone", "tablet" }) {
@@ -2668,6 +2774,11 @@ TEST(LocalRunTest, FeedbackFormFillsFromTheSupportDocumentAndEnablesSend)
         EXPECT_NE(dumpedTexts(filled, "feedback-issue").find("General Feedback"), std::string::npos);
         EXPECT_NE(dumpedTexts(filled, "feedback-email").find("you@example.com"), std::string::npos);
         EXPECT_NE(dumpedTexts(filled, "feedback-text").find("It froze"), std::string::npos);
+        // While the text is edited only the Done bar covers the form: no keys are drawn, so nothing
+        // stands where they would be.
+        const json* keyboard = findDumped(filled, "keyboard");
+        ASSERT_TRUE(keyboard);
+        EXPECT_EQ(keyboard->at("frame")[3].get<double>(), 44);
 
         std::ifstream pickerFile(shots / "picker.json");
         const json picker = json::parse(pickerFile, nullptr, false);
@@ -3190,7 +3301,8 @@ TEST(LocalRunTest, NewsCardsPageOnPromotionsOpenTheirLinksAndAMoviesPageListsIts
 
 // Flows run with every frame checked (--check-frames): each frame the display draws from the damage
 // (on SDL's dummy driver) shows what the screen drawn whole shows, or the run fails. The paused
-// episode under the "more episodes" grid, a settings web page and typing into the feedback form, a
+// episode under the "more episodes" grid, typing into search, a settings web page and typing into
+// the feedback form, a
 // show page opened by link, its table scrolled, then an episode's player opened over it and played
 // through its pre-roll into the episode, with a snapshot taken as it plays; the advertiser's page
 // opened from the pre-roll and closed, then the episode cast (the scrub bar moves to the receiver's
@@ -3203,6 +3315,11 @@ struct FrameCheckRun {
     std::string script;
     std::vector<std::string> device;
     bool plays;
+    // Whether the sanitizer build runs it too. What a frame shows is the same in both builds, and the
+    // screens of the others are reached under the sanitizers by the whole-application runs above; the
+    // two kept there draw frames from the damage through a show page, a playing episode, a web page
+    // and typed text, on both devices.
+    bool sanitized = false;
 };
 
 std::vector<FrameCheckRun> frameCheckRuns()
@@ -3216,9 +3333,12 @@ std::vector<FrameCheckRun> frameCheckRuns()
     // play and play on.
     const std::string pausedUnderTheGrid = "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for sdk 60 slotEnded\nwait 3\ntap player-view\n"
                                            "wait 0.5\ntap player-play-pause\nwait 1\ntap player-explore\nwait 3\ndump grid\nwait 2\n";
-    // Text typed into the feedback form's field and text view.
-    // A settings web page, then text typed into the feedback form's field and text view.
-    const std::string typing = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\ntap home-menu\nwait 2\n"
+    // Text typed into search's field (its results coming and going as it is typed), a settings web
+    // page, then text typed into the feedback form's field and text view.
+    const std::string typing = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\n"
+                               "tap home-search\nwait-for present 30 SearchViewController\nwait 1\ntype search-field th\nwait 1\n"
+                               "type search-field e\nwait 1\ntap search-back\nwait-for dismiss 30 SearchViewController\nwait 1\n"
+                               "tap home-menu\nwait 2\n"
                                "tap menuFooterSettings\nwait 2\ntap \"Privacy Policy\"\nwait 3\ntap settings-back\nwait 1\n"
                                "tap \"Feedback\"\nwait 3\ntype feedback-email you@example.com\nwait 1\n"
                                "tap \"Done\"\nwait 1\nswipe feedback-email up\nwait 1\ntype feedback-text It froze\nwait 1\n"
@@ -3253,10 +3373,10 @@ std::vector<FrameCheckRun> frameCheckRuns()
         { "checked-schedule-after-player-phone", scheduleAfterPlayerPhone, { "--device", "phone" }, true },
         { "checked-schedule-after-player-tablet", scheduleAfterPlayerTablet, { "--device", "tablet" }, true },
         { "checked-phone", showAndEpisode, { "--device", "phone", "--window-scale", "2" }, true },
-        { "checked-tablet", showAndEpisode, { "--device", "tablet" }, true },
+        { "checked-tablet", showAndEpisode, { "--device", "tablet" }, true, true },
         { "checked-grid-phone", pausedUnderTheGrid, { "--device", "phone" }, true },
         { "checked-grid-tablet", pausedUnderTheGrid, { "--device", "tablet" }, true },
-        { "checked-typing-phone", typing, { "--device", "phone" }, false },
+        { "checked-typing-phone", typing, { "--device", "phone" }, false, true },
         { "checked-advertiser-cast-phone", advertiserThenCast, { "--device", "phone", "--window-scale", "2" }, true },
         { "checked-advertiser-cast-tablet", advertiserThenCast, { "--device", "tablet" }, true },
         { "checked-feed-phone", feedPages, { "--device", "phone" }, false },
@@ -3273,7 +3393,11 @@ class FramesDrawnFromTheDamageTest : public ::testing::TestWithParam<size_t> { }
 TEST_P(FramesDrawnFromTheDamageTest, ShowWhatTheScreenDrawnWholeShows)
 {
     const FrameCheckRun check = frameCheckRuns().at(GetParam());
-    const auto& [name, script, device, plays] = check;
+    const auto& [name, script, device, plays, sanitized] = check;
+#ifdef QM_SANITIZED_BUILD
+    if (!sanitized)
+        GTEST_SKIP() << "checked in the normal build; its screens are reached under the sanitizers by the other runs";
+#endif
     LocalRun run;
     std::vector<std::string> arguments { "--check-frames" };
     arguments.insert(arguments.end(), device.begin(), device.end());

@@ -2,6 +2,7 @@
 // run here as the text beside each says, and what the text says is checked: an example that goes
 // stale fails a test. A document that names an example without a check here fails too.
 #include "LocalRunTestSupport.h"
+#include "app/RunnerOptions.h"
 #include "platform/graphics/Image.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,42 @@ TEST(ReadmeExamplesTest, TheRunnersHelpNamesEveryEnvironmentVariableItReads)
     EXPECT_GE(read.size(), 8u);
     for (const auto& name : read)
         EXPECT_NE(help.find("  " + name + "="), std::string::npos) << name << " is read by scripts/run but its help does not name it";
+}
+
+// README.md and docs/running.md open with the runner's synopsis: every option that `quillmere --help`
+// (and so `scripts/run --help`) describes is in it, and it names no option the runner does not take.
+TEST(ReadmeExamplesTest, TheRunnersSynopsisNamesEveryOptionItsHelpDescribes)
+{
+    auto optionsIn = [](const std::string& text) {
+        std::set<std::string> names;
+        for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 1)) {
+            size_t end = at + 2;
+            while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+                ++end;
+            if (end > at + 2)
+                names.insert(text.substr(at, end - at));
+            at = end - 1;
+        }
+        return names;
+    };
+    // The options the help describes: each of its lines that starts with one.
+    std::set<std::string> described;
+    for (const auto& line : linesOf(quillmere::runnerUsage()))
+        if (line.rfind("  --", 0) == 0)
+            described.insert(line.substr(2, line.find(' ', 2) - 2));
+    described.erase("--help");
+    EXPECT_GE(described.size(), 12u);
+    for (const auto& option : described)
+        EXPECT_TRUE(quillmere::parseRunnerOptions({ option }).ok() || quillmere::parseRunnerOptions({ option, "1" }).ok() || option == "--device")
+            << option << " is described by the help but not taken";
+    for (const std::string document : { "README.md", "docs/running.md" }) {
+        std::string synopsis;
+        for (const auto& line : linesOf(fileText(kSource / document)))
+            if (line.rfind("    scripts/run [", 0) == 0)
+                synopsis = line;
+        ASSERT_FALSE(synopsis.empty()) << document;
+        EXPECT_EQ(optionsIn(synopsis), described) << document << "'s synopsis: " << synopsis;
+    }
 }
 
 // The documents' examples run with every frame checked: each frame drawn from the damage (on SDL's

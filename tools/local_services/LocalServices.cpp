@@ -65,14 +65,26 @@ void replySegment(httplib::Response& response, const fnd::Result<SegmentBytes>& 
         });
         return;
     }
-    // A slow network: a twentieth of a second's worth at a time, then the wait it takes.
+    // A slow network: a twentieth of a second's worth at a time, each piece sent when the rate has
+    // carried the ones before it since the first. Pacing from the first piece keeps the whole body at
+    // the rate on a loaded machine too: waits that each overshoot (a busy scheduler, the writes'
+    // own time) do not add up, so the reader measures the same throughput however busy the machine.
     const size_t piece = std::max<size_t>(1, static_cast<size_t>(*bitsPerSecond / 8 / 20));
     const double rate = static_cast<double>(*bitsPerSecond);
-    response.set_content_provider(bytes->size(), type, [bytes, piece, rate](size_t offset, size_t length, httplib::DataSink& sink) {
+    struct Pace {
+        std::optional<std::chrono::steady_clock::time_point> started;
+        size_t sent = 0;
+    };
+    auto pace = std::make_shared<Pace>();
+    response.set_content_provider(bytes->size(), type, [bytes, piece, rate, pace](size_t offset, size_t length, httplib::DataSink& sink) {
+        if (!pace->started)
+            pace->started = std::chrono::steady_clock::now();
         const size_t count = std::min({ length, bytes->size() - offset, piece });
         if (!sink.write(bytes->data() + offset, count))
             return false;
-        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(static_cast<double>(count) * 8 / rate * 1e6)));
+        pace->sent += count;
+        const auto carried = std::chrono::microseconds(static_cast<int64_t>(static_cast<double>(pace->sent) * 8 / rate * 1e6));
+        std::this_thread::sleep_until(*pace->started + carried);
         return true;
     });
 }

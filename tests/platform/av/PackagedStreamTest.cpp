@@ -137,8 +137,15 @@ public:
     void shortenRanges() { m_shortens = true; }
     // The playlist is served edited.
     void editPlaylist(std::function<std::string(std::string)> edit) { m_edit = std::move(edit); }
-    // The file at the path is served a byte a second after the headers: a reply that never ends.
-    void trickle(std::string path) { m_trickled = std::move(path); }
+    // The file at the path is served a byte each `perByte` (a second) after the headers: a reply
+    // that never ends.
+    void trickle(std::string path, std::chrono::milliseconds perByte = std::chrono::seconds(1))
+    {
+        m_trickled = std::move(path);
+        m_tricklePerByte = perByte;
+    }
+    // Whether the clients of `count` trickled replies go away within the limit (real time).
+    bool waitForClientsGone(size_t count, std::chrono::milliseconds limit) const { return m_server.waitForClientsGone(count, limit); }
     std::vector<qmtest::TestHttpRequest> requests() const { return m_server.requests(); }
     // The media playlists (stream_<n>.m3u8) served as a live window of `length` segments from
     // `first` on, the rendition's (stream_0) from first + renditionShift: the packaged stream as a
@@ -196,7 +203,7 @@ private:
         if (file.extension() == ".m3u8") {
             auto reply = qmtest::TestHttpReply::text(m_edit ? m_edit(body) : body, "application/vnd.apple.mpegurl");
             if (request.path == m_trickled)
-                reply.tricklePerByte = std::chrono::seconds(1);
+                reply.tricklePerByte = m_tricklePerByte;
             return reply;
         }
         qmtest::TestHttpReply reply = qmtest::TestHttpReply::text(body, "application/octet-stream");
@@ -249,6 +256,7 @@ private:
     std::atomic<Key> m_key = Key::Served;
     std::function<std::string(std::string)> m_edit;
     std::string m_trickled;
+    std::chrono::milliseconds m_tricklePerByte { 1000 };
 };
 
 class PackagedStreamTest : public ::testing::Test {
@@ -544,6 +552,28 @@ TEST_F(PackagedStreamTest, ARenditionWhosePlaylistNeverFinishesFailsTheItemUnpla
     player->replaceCurrentItemWithPlayerItem(nullptr);
     server.reset(); // cuts the trickle off
     av::setStreamPlaylistTimeout(std::chrono::seconds(60));
+}
+
+// The viewer leaves while the default rendition's playlist hangs (its server sends the headers,
+// then a byte each 50 ms): leaving ends that request at once, as every request of the item, rather
+// than leave its connection open until the playlist's time-out (60 s).
+TEST_F(PackagedStreamTest, LeavingAnItemEndsItsRequestsStillInFlight)
+{
+    server->trickle("/alt-audio/stream_0.m3u8", std::chrono::milliseconds(50));
+    auto item = PlayerItem::playerItemWithAsset(URLAsset::assetWithURL(server->url("/alt-audio/index.m3u8")));
+    auto player = Player::playerWithPlayerItem(item);
+    player->play();
+    auto asked = [&] {
+        const auto requests = server->requests();
+        return std::any_of(requests.begin(), requests.end(), [](const auto& request) { return request.path == "/alt-audio/stream_0.m3u8"; });
+    };
+    // The loop waits for the request in flight; the server is looked at between its short waits.
+    for (int look = 0; look < 200 && !asked(); ++look)
+        fnd::RunLoop::main().runUntil(asked, fnd::Duration::zero(), std::chrono::milliseconds(50));
+    ASSERT_TRUE(asked());
+    EXPECT_EQ(item->status(), PlayerItemStatus::Unknown);
+    player->replaceCurrentItemWithPlayerItem(nullptr);
+    EXPECT_TRUE(server->waitForClientsGone(1, std::chrono::seconds(10))) << "the rendition's playlist request is still open";
 }
 
 // Where the sound heard from the playhead on marks its next whole second (the timed sound's

@@ -1,18 +1,19 @@
 // The players' sound on the manual clock: what a speaker playing on the loop's clock hears of the
-// local streams' tone (440 Hz) while the playhead moves, stands, jumps and is muted; the decoder of
-// a segment's audio; and, once, on real time: an episode played for 3 s to SDL's file audio driver.
+// local streams' tone (440 Hz) while the playhead moves, stands, jumps and is muted, and while the
+// main thread is busy; the decoder of a segment's audio; and, once, on real time: an episode played
+// for 3 s to SDL's file audio driver.
 #include "platform/av/AudioDecoder.h"
 #include "platform/av/AudioMixer.h"
 #include "platform/av/Player.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/ui/AudioOutputDevice.h"
 #include "support/TestEnvironment.h"
+#include "ClockSpeaker.h"
 #include "StreamServer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -28,64 +29,7 @@ using av::URLAsset;
 constexpr double kToneFrequency = 440;
 constexpr double kToneAmplitude = 0.25;
 
-// A speaker that plays on the run loop's clock: what was queued is heard frame by frame as the
-// clock moves, silence when nothing is queued or while paused. `heard` holds one channel of
-// everything heard since the speaker was made.
-class ClockSpeaker : public ui::AudioOutput {
-public:
-    explicit ClockSpeaker(ui::AudioFormat format = {}) : m_format(format), m_origin(fnd::RunLoop::main().now()) {}
-
-    const ui::AudioFormat& format() const override { return m_format; }
-    void enqueue(const float* samples, size_t frames) override
-    {
-        catchUp();
-        for (size_t i = 0; i < frames; ++i)
-            m_queue.push_back(samples[i * m_format.channels]);
-    }
-    double queuedSeconds() const override
-    {
-        catchUp();
-        return double(m_queue.size()) / m_format.sampleRate;
-    }
-    void setPaused(bool paused) override
-    {
-        catchUp();
-        m_paused = paused;
-    }
-    void flush() override
-    {
-        catchUp();
-        m_queue.clear();
-    }
-
-    const std::vector<float>& heard() const
-    {
-        catchUp();
-        return m_heard;
-    }
-    // The frame heard at the clock instant.
-    size_t frameAt(fnd::TimePoint when) const { return size_t(std::llround(fnd::toSeconds(when - m_origin) * m_format.sampleRate)); }
-
-private:
-    void catchUp() const
-    {
-        const size_t due = frameAt(fnd::RunLoop::main().now());
-        while (m_heard.size() < due) {
-            if (m_paused || m_queue.empty()) {
-                m_heard.push_back(0);
-            } else {
-                m_heard.push_back(m_queue.front());
-                m_queue.pop_front();
-            }
-        }
-    }
-
-    ui::AudioFormat m_format;
-    fnd::TimePoint m_origin;
-    mutable std::deque<float> m_queue;
-    mutable std::vector<float> m_heard;
-    bool m_paused = true;
-};
+using avtest::ClockSpeaker;
 
 // What was heard over a span of frames: its peak, and the tone's phase against the one expected
 // when the item's time at the span's first frame is `itemSeconds` (0 when in step).
@@ -276,6 +220,27 @@ TEST_F(PlayerSoundTest, TwoPlayersAreMixedAndTheSpeakerFollowedWhenItDrifts)
     EXPECT_NEAR(phaseDifference(listen(heard, emptiedAt + tick, now(), secondsThen + double(tick) / 48000).phaseError, codecPhase), 0, 0.2);
 }
 
+TEST_F(PlayerSoundTest, WhatWasDecodedIsHeardWhileTheMainThreadIsBusy)
+{
+    auto player = load("/streams/QZVT1001.m3u8?pbs=a");
+    player->play();
+    advance(1);
+    // A task that keeps the main thread for 2 s: the clock moves on, and nothing else runs meanwhile
+    // (the mixer's wake-ups neither).
+    const size_t blockedAt = now();
+    const double secondsThen = player->currentSeconds();
+    loop.loop().post([&] { loop.clock().advance(fnd::fromSeconds(2.0)); });
+    loop.loop().runReady();
+    const size_t freedAt = now();
+    ASSERT_EQ(freedAt - blockedAt, size_t(2 * 48000));
+    // The speaker played on what was queued, the tone in step with the playhead, 10 ms by 10 ms.
+    const auto& heard = speaker->heard();
+    for (size_t from = blockedAt; from + 480 <= freedAt; from += 480)
+        ASSERT_NEAR(listen(heard, from, from + 480, 0).peak, kToneAmplitude, 0.02) << "silent " << double(from - blockedAt) / 48000 << " s into the wait";
+    EXPECT_NEAR(phaseDifference(listen(heard, blockedAt, freedAt, secondsThen).phaseError, codecPhase), 0, 0.2);
+    EXPECT_DOUBLE_EQ(player->currentSeconds(), secondsThen + 2);
+}
+
 TEST(PlayerSoundOnADeviceTest, AnEpisodePlayedForThreeSecondsWritesThreeSecondsOfItsToneThenSilence)
 {
     // SDL's file driver at its real pace; the loop on the system clock (a run in the window).
@@ -330,8 +295,8 @@ TEST(PlayerSoundOnADeviceTest, AnEpisodePlayedForThreeSecondsWritesThreeSecondsO
     EXPECT_NEAR(played, clockRan, 0.1);
     // The tone for as long as the playhead moved, then silence while paused. The file driver paces
     // itself by sleeping a whole number of milliseconds per buffer, a few percent slower than the
-    // clock and more on a busy machine; the mixer follows it by leaving out what it falls behind
-    // by, so the tone lasts as long as the driver ran during the play (within its buffers), and
+    // clock and more on a busy machine; the mixer follows it by fitting the playhead's sound to its
+    // pace, so the tone lasts as long as the driver ran during the play (within its buffers), and
     // what the mixer had written ahead before the pause may still reach a driver that was behind.
     const double toneSeconds = double(last - first) / format.sampleRate;
     EXPECT_GE(toneSeconds, pausedAt - playedAt - 0.06);

@@ -163,8 +163,10 @@ TEST(SegmentReaderTest, AnMP4BeyondTheBoundsOfItsBoxesIsRefusedUnread)
         { "user data nested past the depth", qmlocal::withNestedBoxes(file, "udta", deepest), true },
         { "user data nested to the depth", qmlocal::withNestedBoxes(file, "udta", deepest - 1), false },
         // At fixed depths, whatever the bound says: a segment's boxes nest five deep under "moov"
-        // (trak/mdia/minf/stbl/stsd), so a few more are read and a few dozen are not.
+        // (trak/mdia/minf/stbl/stsd), so a few more are read and a few dozen are not. Seven nested
+        // boxes (eight deep with the "moov" around them) are the most that is read; one more is not.
         { "user data nested 7 deep", qmlocal::withNestedBoxes(file, "udta", 7), false },
+        { "user data nested 8 deep", qmlocal::withNestedBoxes(file, "udta", 8), true },
         { "user data nested 9 deep", qmlocal::withNestedBoxes(file, "udta", 9), true },
         { "user data nested 32 deep", qmlocal::withNestedBoxes(file, "udta", 32), true },
         { "user data nested 200 deep", qmlocal::withNestedBoxes(file, "udta", 200), true },

@@ -965,6 +965,49 @@ TEST_F(ScreenDisplayTest, CheckingTheFramesFindsAChangeThatMarkedNothing)
     EXPECT_GT(display->framesChecked(), checked);
 }
 
+// A layer of one grey, `level` of 255 in every channel.
+class Shade : public Layer {
+public:
+    void drawContents(gfx::Context& context) const override
+    {
+        context.setFillColor(gfx::Color::white(level / 255.0));
+        context.fillRect(bounds());
+    }
+    int level = 100;
+};
+
+// The check that runs use (the default tolerance) lets a difference of 8 levels be (rounding) and
+// finds one of 9, as it finds the 101 levels of a fault that marked nothing, though nothing is red on
+// white: each unmarked change of the grey by that much, and then the change marked.
+TEST_F(ScreenDisplayTest, TheFrameCheckFindsADifferenceJustPastItsToleranceNotWithinIt)
+{
+    std::vector<FrameCheck::Mismatch> mismatches;
+    display->checkFrames(FrameCheck::kDefaultTolerance, [&](uint64_t, const FrameCheck::Mismatch& mismatch) { mismatches.push_back(mismatch); });
+    auto shade = std::make_shared<Shade>();
+    shade->setFrame({ 20, 300, 100, 20 });
+    loop.loop().post([&] { root->view()->layer().addSublayer(shade); });
+    loop.runFor(0.2);
+    ASSERT_TRUE(mismatches.empty());
+    const struct {
+        int change;
+        bool found;
+    } cases[] = { { 8, false }, { 9, true }, { 101, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.change) + " levels");
+        loop.loop().post([&] { shade->level += c.change; });
+        loop.runFor(ScreenDisplay::kCheckInterval * 2);
+        ASSERT_EQ(!mismatches.empty(), c.found);
+        if (c.found) {
+            EXPECT_EQ(mismatches.front().largest, c.change);
+            EXPECT_EQ(mismatches.front().pixels, 200 * 40);
+        }
+        mismatches.clear();
+        loop.loop().post([&] { shade->setNeedsDisplay(); });
+        loop.runFor(0.2);
+        EXPECT_TRUE(mismatches.empty());
+    }
+}
+
 // At a scale that puts edges on fractions of pixels, a layer drawing just past an edge that cuts it
 // off shows as drawn whole: past a clipping view's edge, whose clip lands on the nearest whole
 // pixel, it shows in the row that edge cuts; past the screen's edge nothing shows (a bar slid below

@@ -274,6 +274,27 @@ TEST_F(TextInputTest, AnInputViewTakesThePlaceOfTheKeysAndShowsWithItsAccessoryI
     }
 }
 
+// The keys are not drawn: a field with an accessory (a Done bar) shows the bar alone where it sits
+// above the keys, and the views where the keys would be stay in sight and take touches.
+TEST_F(TextInputTest, WithTheKeysOnlyTheAccessoryIsPlacedAndWhatIsUnderTheKeysTakesTouches)
+{
+    auto under = View::create(window->bounds());
+    window->insertSubviewAtIndex(under, 0);
+    auto accessory = View::create({ 0, 0, 320, 44 });
+    field->setInputAccessoryView(accessory);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    const gfx::Rect keyboard = Keyboard::sharedKeyboard().frame();
+    EXPECT_EQ(keyboard, (gfx::Rect { 0, 667 - 216 - 44, 375, 260 })); // the screens still make room for keys and bar
+    ASSERT_TRUE(Keyboard::sharedKeyboard().hostView());
+    EXPECT_EQ(Keyboard::sharedKeyboard().hostView()->frameInWindow(), (gfx::Rect { 0, keyboard.y(), 375, 44 }));
+    EXPECT_EQ(accessory->frameInWindow(), (gfx::Rect { 0, keyboard.y(), 375, 44 }));
+    EXPECT_EQ(window->hitTest({ 180, keyboard.y() + 20 }), accessory);
+    EXPECT_EQ(window->hitTest({ 180, keyboard.maxY() - 20 }), under);
+    ASSERT_TRUE(field->resignFirstResponder());
+    EXPECT_EQ(accessory->superview(), nullptr);
+    loop.runFor(0.3);
+}
+
 TEST_F(TextInputTest, FocusMovingFromAFieldWithKeysToOneWithAnInputViewSwapsWhatTheKeyboardShows)
 {
     auto other = TextField::create({ 20, 200, 300, 40 });

@@ -428,13 +428,15 @@ TEST_F(WebViewTest, ANewWidthLaysThePageOutAgainKeepingWhatWasTyped)
     EXPECT_EQ(field->text(), "kept");
 }
 
-// In a window, each page shows as it loads: the first one, one a link opens, and the one going
-// back returns to; each frame shows what the screen drawn whole shows.
+// In a window, each page shows as it loads: the first one, one a link opens, one of the same height
+// as that (so that no change of size marks the view for it), and the one going back returns to; each
+// frame shows what the screen drawn whole shows.
 TEST_F(WebViewTest, InAWindowEachPageLoadedIsDrawn)
 {
     server.reply("GET", "/first", qmtest::TestHttpReply::text(
         "<title>First</title><h1>The first page</h1><p>Its words, in a paragraph long enough to wrap.</p><a href=\"/second\">Second</a>", "text/html"));
     server.reply("GET", "/second", qmtest::TestHttpReply::text("<title>Second</title><h2>Another page</h2><p>Other words.</p>", "text/html"));
+    server.reply("GET", "/third", qmtest::TestHttpReply::text("<title>Third</title><h2>A third page</h2><p>Words again.</p>", "text/html"));
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     Application::sharedApplication().reset();
     Screen::mainScreen().setUserInterfaceIdiom(UserInterfaceIdiom::Phone);
@@ -461,6 +463,12 @@ TEST_F(WebViewTest, InAWindowEachPageLoadedIsDrawn)
     load("/second");
     loop.runFor(0.2);
     EXPECT_TRUE(mismatches.empty()) << "second page: " << mismatches.front();
+    mismatches.clear();
+    const double height = webView->page()->size().height;
+    load("/third");
+    loop.runFor(0.2);
+    ASSERT_EQ(webView->page()->size().height, height) << "the pages differ in height";
+    EXPECT_TRUE(mismatches.empty()) << "third page: " << mismatches.front();
     mismatches.clear();
     webView->goBack();
     ASSERT_TRUE(loop.runUntil([&] { return !webView->isLoading(); }));
