@@ -106,11 +106,25 @@ public:
         m_errors << "quillmere: frame " << frame << " drawn from the damage differs from the screen drawn whole: " << mismatch.description() << "\n";
         ++m_count;
     }
-    size_t count() const { return m_count; }
+    // A screen laid out at a size other than the window's: drawn right, but wrong.
+    void addMisfit(uint64_t frame, const std::string& fault)
+    {
+        m_trace.record("screen-misfit", { { "frame", frame }, { "fault", fault } });
+        m_errors << "quillmere: frame " << frame << ": " << fault << "\n";
+        if (m_misfits++ == 0)
+            m_firstMisfit = "frame " + std::to_string(frame) + ": " + fault;
+    }
+    size_t count() const { return m_count + m_misfits; }
     std::string summary() const
     {
-        return std::to_string(m_count) + " frame" + (m_count == 1 ? "" : "s") + " drawn from the damage differ from the screen drawn whole (first: "
-            + m_first + ")";
+        std::string summary;
+        if (m_count > 0)
+            summary = std::to_string(m_count) + " frame" + (m_count == 1 ? "" : "s") + " drawn from the damage differ from the screen drawn whole (first: "
+                + m_first + ")";
+        if (m_misfits > 0)
+            summary += (summary.empty() ? "" : "; ") + std::to_string(m_misfits) + " screen" + (m_misfits == 1 ? "" : "s")
+                + " laid out at a size other than the window's (first: " + m_firstMisfit + ")";
+        return summary;
     }
 
 private:
@@ -122,6 +136,8 @@ private:
     std::ostream& m_errors;
     size_t m_count = 0;
     std::string m_first;
+    size_t m_misfits = 0;
+    std::string m_firstMisfit;
 };
 
 } // namespace
@@ -216,6 +232,7 @@ int runQuillmere(const RunnerOptions& options, std::ostream& errors)
     if (options.checkFrames) {
         display->checkFrames(ui::FrameCheck::kDefaultTolerance,
             [&mismatches](uint64_t frame, const ui::FrameCheck::Mismatch& mismatch) { mismatches.add(frame, mismatch); });
+        display->checkScreenSizes([&mismatches](uint64_t frame, const std::string& fault) { mismatches.addMisfit(frame, fault); });
     }
     // The players' sound goes to the speaker while the window shows; headless runs decode none.
     std::shared_ptr<ui::AudioOutput> speaker;

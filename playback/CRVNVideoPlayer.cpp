@@ -171,8 +171,17 @@ void CRVNVideoPlayer::setupConstraints()
             pin(m_visitAdvertiserButton, Attribute::Top, self, Attribute::Top, 20), fixed(m_visitAdvertiserButton, Attribute::Width, 119),
             fixed(m_visitAdvertiserButton, Attribute::Height, 23), pin(m_castLabel, Attribute::CenterX, self, Attribute::CenterX, 0),
             pin(m_castInfo, Attribute::CenterX, self, Attribute::CenterX, 0),
-            pin(m_castInfo, Attribute::Top, m_castLabel, Attribute::Bottom, 5),
-            pin(m_castInfo, Attribute::Bottom, self, Attribute::Bottom, -40) });
+            pin(m_castInfo, Attribute::Top, m_castLabel, Attribute::Bottom, 5) });
+    // The receiver's name 40 points above the bottom, but above the row of the on-demand controls'
+    // sign-in strip ("Unlock ... more episodes" and its button along the bottom), which reaches the
+    // middle of a landscape phone and would cross it.
+    auto castBottom = pin(m_castInfo, Attribute::Bottom, self, Attribute::Bottom, -40);
+    castBottom->setPriority(ui::kLayoutPriorityDefaultHigh);
+    constraints.push_back(castBottom);
+    if (auto onDemand = std::dynamic_pointer_cast<CRVNVideoPlayerControlsVideoOnDemand>(m_playerControls)) {
+        constraints.push_back(LayoutConstraint::constraintWithItem(m_castInfo, Attribute::Bottom, ui::LayoutRelation::LessThanOrEqual,
+            onDemand->signInInfoContainer(), Attribute::Top, 1, -kCastInfoSpacingAboveSignIn));
+    }
     if (m_wwView) {
         for (auto attribute : { Attribute::Left, Attribute::Right, Attribute::Top, Attribute::Bottom })
             constraints.push_back(pin(m_wwView, attribute, m_videoPlayer, attribute, 0));

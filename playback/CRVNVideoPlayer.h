@@ -90,6 +90,8 @@ public:
     // Time left under which a video counts as ending: short videos (up to kShortVideoDuration) and
     // longer ones.
     static constexpr double kShortVideoDuration = 600;
+    // Between the receiver's name and the sign-in strip of the on-demand controls under it.
+    static constexpr double kCastInfoSpacingAboveSignIn = 8;
     static constexpr double kShortVideoEndingWindow = 5;
     static constexpr double kLongVideoEndingWindow = 30;
     static constexpr std::string_view kVisitAdvertiserTitle = "Visit advertiser";

@@ -94,7 +94,46 @@ void CRVNScheduleListController::loadContent()
     m_tableView->setDelegate(weak_from_this());
 
     m_headerInfoFormatter.setTimeZone(deviceAbbreviatedTimeZone());
+    observeAuthentication();
     loadData();
+}
+
+void CRVNScheduleListController::observeAuthentication()
+{
+    std::weak_ptr<CRVNScheduleListController> weak = weak_from_this();
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    m_authObservers.push_back(center.addObserverForName(kAuthIsAuthenticatedNotification, &auth(), [weak](const fnd::Notification&) {
+        if (auto self = weak.lock())
+            self->authenticationStatusDidChange(true);
+    }));
+    for (auto name : { kAuthAuthenticationFailed, kAuthLoggedOut, kAuthNotLoggedIn }) {
+        m_authObservers.push_back(center.addObserverForName(name, &auth(), [weak](const fnd::Notification&) {
+            if (auto self = weak.lock())
+                self->authenticationStatusDidChange(false);
+        }));
+    }
+}
+
+void CRVNScheduleListController::authenticationStatusDidChange(bool signedIn)
+{
+    // Each status check tells its answer again (the badge's own check among them): only a change
+    // refreshes the badges. The panel asked for its badge as it was filled, so a first answer
+    // matters only when it tells a signed-in viewer.
+    const bool changed = signedIn ? m_viewerSignedIn != true : m_viewerSignedIn == true;
+    m_viewerSignedIn = signedIn;
+    if (!changed)
+        return;
+    // A panel not filled yet asks for its badge once it is.
+    if (m_descriptionBody && !m_descriptionBody->isHidden()) {
+        m_descriptionBody->hideLockView();
+        requestAccessLevel();
+    }
+    if (m_expandedCellIndexPath) {
+        if (auto cell = std::dynamic_pointer_cast<CRVNScheduleCell>(m_tableView->cellForRowAtIndexPath(*m_expandedCellIndexPath))) {
+            cell->cellDescription()->hideLockView();
+            cell->requestAccessLevel();
+        }
+    }
 }
 
 // MARK: - Loading

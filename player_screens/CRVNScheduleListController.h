@@ -19,6 +19,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Error.h"
 #include "platform/ui/IndexPath.h"
 #include "platform/ui/TableView.h"
@@ -132,11 +133,15 @@ public:
     std::vector<Item> filterData(const std::vector<Item>& items);
     void updateCurrentVideoInfo();
     void requestAccessLevel();
+    // The sign-in service told a status: when it differs from the one told before, the panel's
+    // lock badge and the expanded row's are shown again for it (none for a signed-in viewer).
+    void authenticationStatusDidChange(bool signedIn);
     void scrollIfNeededForIndexPath(const ui::IndexPath& indexPath);
     void scrollDidUpdate();
 
 private:
     void loadContent();
+    void observeAuthentication();
     void useDeviceDateAndZone();
     void scheduleDidLoad(const std::vector<Item>& items, fnd::TimePoint started);
     void scheduleDidFail(const fnd::Error& error);
@@ -163,4 +168,6 @@ private:
     std::map<ui::IndexPath, double> m_cachedCellHeights;
     std::optional<ui::IndexPath> m_expandedCellIndexPath;
     double m_dataLoadTime = 0;
+    std::vector<fnd::NotificationToken> m_authObservers;
+    std::optional<bool> m_viewerSignedIn; // as the sign-in service last told it
 };

@@ -780,7 +780,20 @@ std::shared_ptr<ui::CollectionViewCell> CRVNVideoOnDemandPlayerController::colle
 std::optional<gfx::Size> CRVNVideoOnDemandPlayerController::collectionViewSizeForItemAtIndexPath(ui::CollectionView&, const ui::IndexPath&)
 {
     const auto root = contentView();
-    return gfx::Size { root ? root->bounds().size.width : 0, kRowHeight };
+    return gfx::Size { root ? root->bounds().size.width : 0, rowHeight() };
+}
+
+double CRVNVideoOnDemandPlayerController::rowHeight() const
+{
+    // The rows shown whole under the small video: on a tablet both fit at full height; under the
+    // phone's small video (280 points of a landscape phone) they share what there is, so the
+    // second row's cards are not cut by the screen's edge.
+    const int rows = (m_extraCollection.empty() ? 0 : 1) + (m_featuredCollection.empty() ? 0 : 1);
+    const double height = m_collectionView ? m_collectionView->bounds().height() : 0;
+    if (rows == 0 || height <= 0)
+        return kRowHeight;
+    const double room = height - 2 * kRowsSpacing - (rows - 1) * kRowsSpacing;
+    return std::clamp(std::floor(room / rows), kMinimumRowHeight, kRowHeight);
 }
 
 
@@ -1012,6 +1025,10 @@ void CRVNVideoOnDemandPlayerController::startNextVideoCountdown()
     const long seconds = countdownSecondsForRemainingTime(remaining);
     if (!m_collectionView)
         return;
+    // The slate shows the row counting down from its start, however the viewer left the rows
+    // scrolled earlier in this player.
+    m_collectionView->setContentOffset({ -m_collectionView->contentInset().left, -m_collectionView->contentInset().top });
+    m_collectionView->layoutIfNeeded();
     if (auto row = std::dynamic_pointer_cast<QMVideoOnDemandEndslateCell>(m_collectionView->cellForItemAtIndexPath({ 0, 0 })))
         row->startCountdownTimer(seconds);
 }

@@ -78,6 +78,8 @@ public:
     static constexpr std::string_view kMoreOfMoviesTitle = "MORE OF MOVIES";
     static constexpr std::string_view kFeaturedTitle = "FEATURED";
     static constexpr double kRowHeight = 176;
+    // Rows lower than this would show no cards worth the name: the rows scroll instead.
+    static constexpr double kMinimumRowHeight = 100;
     // The countdown to the next video runs between these many seconds.
     static constexpr long kMinimumCountdownSeconds = 5;
     static constexpr long kMaximumCountdownSeconds = 30;
@@ -233,6 +235,8 @@ public:
     int collectionViewNumberOfItemsInSection(ui::CollectionView&, int section) override;
     std::shared_ptr<ui::CollectionViewCell> collectionViewCellForItemAtIndexPath(ui::CollectionView&, const ui::IndexPath&) override;
     std::optional<gfx::Size> collectionViewSizeForItemAtIndexPath(ui::CollectionView&, const ui::IndexPath&) override;
+    // A row's height: 176 points, or less where the rows collection is too low for its rows.
+    double rowHeight() const;
     // --- The next video, chosen on the slate by a tap or by the countdown ---
     static constexpr std::string_view kChoiceEventSource = "VODPlayer";
     static constexpr std::string_view kEpisodeClickedEvent = "EpisodeClicked";

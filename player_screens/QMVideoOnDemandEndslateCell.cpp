@@ -140,6 +140,9 @@ void QMVideoOnDemandEndslateCell::startCountdownTimer(long seconds)
     m_countdownItemRow = 0;
     m_countdownMax = static_cast<int>(seconds);
     m_time = 0;
+    // The item counted down to is the first one: the strip goes back to it, wherever the viewer left it.
+    m_collectionView->setContentOffset({ -m_collectionView->contentInset().left, -m_collectionView->contentInset().top });
+    m_collectionView->layoutIfNeeded();
     std::weak_ptr<ui::View> weak = weak_from_this();
     m_countdownTimer = fnd::Timer::scheduledTimerWithTimeInterval(1.0, true, [weak](fnd::Timer&) {
         if (auto self = std::static_pointer_cast<QMVideoOnDemandEndslateCell>(weak.lock()))

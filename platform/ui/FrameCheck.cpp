@@ -1,5 +1,6 @@
 #include "platform/ui/FrameCheck.h"
 
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <cairo.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 namespace ui {
 
@@ -79,6 +81,40 @@ std::optional<FrameCheck::Mismatch> FrameCheck::check(const FrameCanvas& frame, 
     mismatch.drawn = copyOf(drawn, frame.scale());
     mismatch.whole = copyOf(whole, frame.scale());
     return mismatch;
+}
+
+std::optional<std::string> FrameCheck::misfittedScreen(const std::vector<std::shared_ptr<Window>>& windows, gfx::Size screen)
+{
+    const auto describe = [](const std::string& what, gfx::Size size, gfx::Size wanted) {
+        std::ostringstream text;
+        text << what << " is " << size.width << " x " << size.height << " in a screen of " << wanted.width << " x " << wanted.height;
+        return text.str();
+    };
+    for (const auto& window : windows) {
+        if (window->isHidden())
+            continue;
+        const gfx::Size size = window->bounds().size;
+        if (size != screen)
+            return describe("the window", size, screen);
+        if (window->isTransitionInProgress())
+            continue;
+        // The screen the viewer sees: the top one in the window, when it fills it. Screens under it
+        // may keep the size they had (covered while the device turned) or step back scaled, and a
+        // screen presented in a way of its own (a custom presentation) places itself: neither is
+        // judged.
+        std::shared_ptr<ViewController> top;
+        for (auto controller = window->rootViewController(); controller; controller = controller->presentedViewController()) {
+            const auto view = controller->viewIfLoaded();
+            if (view && view->window() == window.get() && !view->isHidden())
+                top = controller;
+        }
+        const bool fills = top
+            && (top == window->rootViewController() || top->modalPresentationStyle() == ModalPresentationStyle::FullScreen
+                || top->modalPresentationStyle() == ModalPresentationStyle::OverFullScreen);
+        if (fills && top->viewIfLoaded()->bounds().size != size)
+            return describe(top->className(), top->viewIfLoaded()->bounds().size, size);
+    }
+    return std::nullopt;
 }
 
 } // namespace ui

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/ui/FrameCanvas.h"
 
 #include <memory>
@@ -43,6 +44,13 @@ public:
     std::optional<Mismatch> check(const FrameCanvas& frame, const std::vector<std::shared_ptr<Window>>& windows);
 
     int tolerance() const { return m_tolerance; }
+
+    // The companion of the pixel check, for what draws right but is laid out wrong: a shown window
+    // whose size is not the screen's, or the screen the viewer sees in it (the top one filling it:
+    // the window's root view controller, or one presented full screen over it) whose view's bounds
+    // are not the window's size, as a landscape layout left in a portrait screen. "CLASS is W x H in a screen of W x H" for the first such
+    // view; nothing while all fit, or while a presentation or dismissal moves the views.
+    static std::optional<std::string> misfittedScreen(const std::vector<std::shared_ptr<Window>>& windows, gfx::Size screen);
 
 private:
     int m_tolerance;

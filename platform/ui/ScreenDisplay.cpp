@@ -452,6 +452,11 @@ void ScreenDisplay::checkFrames(int tolerance, std::function<void(uint64_t frame
     m_mismatched = std::move(mismatched);
 }
 
+void ScreenDisplay::checkScreenSizes(std::function<void(uint64_t frame, const std::string& fault)> misfitted)
+{
+    m_misfitted = std::move(misfitted);
+}
+
 void ScreenDisplay::checkDue()
 {
     m_checkCall.reset();
@@ -656,6 +661,12 @@ bool ScreenDisplay::drawFrame()
         ++m_framesChecked;
         if (auto mismatch = m_check->check(m_frame, Application::sharedApplication().windows()); mismatch && m_mismatched)
             m_mismatched(m_framesDrawn, *mismatch);
+        if (m_misfitted) {
+            auto misfit = FrameCheck::misfittedScreen(Application::sharedApplication().windows(), screen.size);
+            if (misfit && misfit != m_lastMisfit)
+                m_misfitted(m_framesDrawn, *misfit);
+            m_lastMisfit = std::move(misfit);
+        }
     }
     return presented;
 }

@@ -114,6 +114,9 @@ public:
     static constexpr double kCheckInterval = 0.1;
     void checkFrames(int tolerance, std::function<void(uint64_t frame, const FrameCheck::Mismatch&)> mismatched);
     uint64_t framesChecked() const { return m_framesChecked; }
+    // With the frames checked, each frame's layout too (FrameCheck::misfittedScreen): `misfitted`
+    // hears of a screen whose view does not fit the window, once for each new fault.
+    void checkScreenSizes(std::function<void(uint64_t frame, const std::string& fault)> misfitted);
 
 private:
     struct Shared;
@@ -175,6 +178,8 @@ private:
     uint64_t m_framesPresented = 0;
     std::optional<FrameCheck> m_check;
     std::function<void(uint64_t, const FrameCheck::Mismatch&)> m_mismatched;
+    std::function<void(uint64_t, const std::string&)> m_misfitted;
+    std::optional<std::string> m_lastMisfit;
     std::shared_ptr<fnd::DelayedCall> m_checkCall;
     fnd::TimePoint m_lastCheck {};
     uint64_t m_framesChecked = 0;

@@ -117,6 +117,13 @@ gfx::TextLayoutOptions TextView::layoutOptions(double width) const
 {
     gfx::TextLayoutOptions options;
     options.width = textWidth(width);
+    // The view's font, colour and alignment set what the text itself leaves open; a paragraph style
+    // of the text (a centred attributed text) wins over the view's alignment.
+    options.defaultAttributes.font = m_font;
+    options.defaultAttributes.foregroundColor = m_textColor;
+    gfx::ParagraphStyle paragraph;
+    paragraph.alignment = m_alignment;
+    options.defaultAttributes.paragraphStyle = paragraph;
     return options;
 }
 

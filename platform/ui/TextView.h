@@ -119,9 +119,10 @@ public:
     double lastBaselineOffsetFromBottom() const override;
     void layoutSubviews() override;
     std::optional<std::string> displayedText() const override;
+    // How the text is laid out in a view `width` wide: what the view draws, measures and hit-tests.
+    gfx::TextLayoutOptions layoutOptions(double width) const;
 
 private:
-    gfx::TextLayoutOptions layoutOptions(double width) const;
     double textWidth(double viewWidth) const;
     void textDidChange(bool byUser);
     void updateContentSize();

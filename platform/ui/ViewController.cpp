@@ -511,6 +511,7 @@ void ViewController::removeViewForCovering()
     const auto& siblings = parent->subviews();
     m_coveredIndex = static_cast<size_t>(std::find(siblings.begin(), siblings.end(), m_view) - siblings.begin());
     m_coveredSuperview = parent;
+    m_coveredFilledSuperview = m_view->frame() == parent->bounds();
     m_view->removeFromSuperview();
 }
 
@@ -519,6 +520,10 @@ void ViewController::restoreViewAfterCovering()
     auto parent = m_coveredSuperview.lock();
     if (!parent || !m_view || m_view->superview())
         return;
+    // The screen may have turned while the view was out of the window (a landscape player over a
+    // portrait screen): a view that filled its place fills it again at its size now.
+    if (m_coveredFilledSuperview)
+        m_view->setFrame(parent->bounds());
     parent->insertSubviewAtIndex(m_view, m_coveredIndex);
     m_coveredSuperview.reset();
 }

@@ -177,6 +177,7 @@ private:
     // Where the view was when a full-screen presentation took it out of the window.
     std::weak_ptr<View> m_coveredSuperview;
     size_t m_coveredIndex = 0;
+    bool m_coveredFilledSuperview = false; // the view filled its superview when it was taken out
     Appearance m_appearance = Appearance::Disappeared;
     bool m_appearanceAnimated = false;
     ModalPresentationStyle m_presentationStyle = ModalPresentationStyle::FullScreen;

@@ -857,12 +857,8 @@ void drawTextView(const TextView& textView, gfx::Context& context)
     gfx::Rect bounds = textView.bounds();
     const gfx::EdgeInsets& inset = textView.textContainerInset();
     double padding = textView.lineFragmentPadding();
-    gfx::TextLayoutOptions options;
-    options.width = std::max(0.0, bounds.width() - inset.left - inset.right - 2 * padding);
-    options.alignment = textView.textAlignment();
-    options.defaultAttributes.font = textView.font();
-    options.defaultAttributes.foregroundColor = textView.textColor();
-    gfx::TextLayout layout(text, options);
+    // The same layout the view measures and hit-tests with, so that a tap finds the character drawn.
+    gfx::TextLayout layout(text, textView.layoutOptions(bounds.width()));
     // The text scrolls with the view's content: the bounds' origin is the content offset.
     context.drawTextLayout(layout, { inset.left + padding, inset.top });
 }

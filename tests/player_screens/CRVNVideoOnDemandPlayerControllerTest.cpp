@@ -510,7 +510,10 @@ TEST_F(OnDemandControllerTest, TheRowsAreMoreOfThenFeaturedAndAReplacementStopsT
         controller->collectionView()->reloadData();
         content->layoutIfNeeded();
         EXPECT_EQ(rowTitles(*controller), c.titles);
-        EXPECT_EQ(controller->collectionViewSizeForItemAtIndexPath(*controller->collectionView(), { 0, 0 }), (gfx::Size { 667, 176 }));
+        // Full height for one row; two share the landscape phone's 280 points under the small video
+        // (insets and spacing of 15), so that the second shows whole.
+        const double rowHeight = c.titles.size() == 2 ? 117 : 176;
+        EXPECT_EQ(controller->collectionViewSizeForItemAtIndexPath(*controller->collectionView(), { 0, 0 }), (gfx::Size { 667, rowHeight }));
 
         const int before = endCards();
         controller->startNextVideoCountdown();

@@ -98,6 +98,25 @@ TEST_F(EndslateRowTest, AFiveSecondCountdownCountsDownAndChoosesTheFirstItem)
     EXPECT_TRUE(firstItem()->circularProgressBar()->isHidden());
 }
 
+// The viewer scrolled the strip sideways earlier in the same player (its "more episodes" view):
+// the countdown brings the strip back to the item it counts down to, ring and all.
+TEST_F(EndslateRowTest, TheCountdownStartsWithTheStripAtTheItemItCountsDownTo)
+{
+    row->setDataArray(items(8));
+    row->reloadData();
+    row->collectionView()->layoutIfNeeded();
+    const auto& strip = row->collectionView();
+    strip->setContentOffset({ strip->contentSize().width - strip->bounds().width(), 0 });
+    strip->layoutIfNeeded();
+    ASSERT_GT(strip->contentOffset().x, 600);
+
+    row->startCountdownTimer(4);
+    EXPECT_EQ(strip->contentOffset().x, 0);
+    ASSERT_TRUE(firstItem());
+    EXPECT_EQ(firstItem()->frame().x(), 0);
+    EXPECT_FALSE(firstItem()->circularProgressBar()->isHidden());
+}
+
 TEST_F(EndslateRowTest, ATapChoosesItsItemWithoutAnEndEvent)
 {
     row->collectionView()->userSelectItemAtIndexPath(ui::IndexPath::indexPathForItem(2, 0));

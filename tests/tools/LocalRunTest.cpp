@@ -809,6 +809,20 @@ TEST(LocalRunTest, AShortEpisodePlayedToItsEndOpensTheEndSlateWithItsRowsAndCoun
         for (const char* text : { "\"JUST WATCHED\"", "\"THE SALT ROAD\"", "\"S2 E1 Brine at the Harbour\"", "\"UP NEXT\"", "\"IN 5S\"",
                  "\"THE INLAND OVENS\"", "\"S2 E2\"", "\"FEATURED\"" })
             EXPECT_NE(dumped.find(text), std::string::npos) << text;
+        // Both rows' cards show whole above the screen's bottom edge, the featured row's too.
+        const auto tree = json::parse(dumped, nullptr, false);
+        const double bottom = tree["frame"][3];
+        size_t cards = 0;
+        std::function<void(const json&)> look = [&](const json& view) {
+            if (view.value("class", "") == "CRVNVideoOnDemandSlateFeaturedCell" && !view.value("hidden", false)) {
+                ++cards;
+                EXPECT_LE(view["frame"][1].get<double>() + view["frame"][3].get<double>(), bottom) << view["frame"].dump();
+            }
+            for (const auto& sub : view.value("subviews", json::array()))
+                look(sub);
+        };
+        look(tree);
+        EXPECT_GE(cards, 3u);
         // The button over the shrunk video (RESUME, CLOSE) takes the application-wide title colour.
         const json slateTree = json::parse(dumped, nullptr, false);
         const json* videoButton = findDumped(slateTree, "slate-video-button");
@@ -2518,6 +2532,30 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
             seen += text + " | ";
         for (const char* shown : { "Casting to", "Living Room TV" })
             EXPECT_NE(std::find(texts.begin(), texts.end(), shown), texts.end()) << shown << " not among " << seen;
+        // The receiver's name keeps clear of the signed-out viewer's "Unlock ..." line along the bottom.
+        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "casting.json");
+        const auto tree = json::parse(in, nullptr, false);
+        std::vector<json> frames;
+        json upsell;
+        std::function<void(const json&)> look = [&](const json& view) {
+            const std::string text = view.value("text", "");
+            if (text == "Casting to" || text == "Living Room TV")
+                frames.push_back(view["frame"]);
+            if (text.starts_with("Unlock "))
+                upsell = view["frame"];
+            for (const auto& sub : view.value("subviews", json::array()))
+                look(sub);
+        };
+        look(tree);
+        ASSERT_EQ(frames.size(), 2u) << seen;
+        ASSERT_TRUE(upsell.is_array()) << seen;
+        for (const auto& label : frames) {
+            const bool apart = label[0].get<double>() + label[2].get<double>() <= upsell[0].get<double>()
+                || upsell[0].get<double>() + upsell[2].get<double>() <= label[0].get<double>()
+                || label[1].get<double>() + label[3].get<double>() <= upsell[1].get<double>()
+                || upsell[1].get<double>() + upsell[3].get<double>() <= label[1].get<double>();
+            EXPECT_TRUE(apart) << label.dump() << " crosses the sign-in line " << upsell.dump();
+        }
 
         EXPECT_TRUE(heardCastingEvent(run, "casting_ended"));
         // Back on the device the episode waits paused: the measurement service hears no position.
@@ -3456,7 +3494,21 @@ std::vector<FrameCheckRun> frameCheckRuns()
                                   "swipe galleryScrollView left\nwait 1\ntap modal-close\nwait 2\n";
     const std::string liveCast = "wait-for notification 30 kAuthIsAuthenticatedNotification\nopen-url rivozodorovud://live\n"
                                  "wait-for present 30 CRVNLivePlayerViewController\nwait 10\ncast connect Kitchen TV\nwait 8\n";
+    // The schedule from the menu, an episode from it, and the schedule again once the player closes:
+    // the phone's landscape player hands back a portrait screen.
+    const std::string scheduleAfterPlayerPhone = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\ntap home-menu\nwait 2\n"
+                                                 "tap menuFooterSchedule\nwait 3\ntap \"Watch Now\"\n"
+                                                 "wait-for present 30 CRVNVideoOnDemandPlayerViewController\nwait 8\ntap player-view\nwait 1\n"
+                                                 "tap player-close\nwait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\nwait 3\n"
+                                                 "dump schedule-after\nsnapshot schedule-after\nswipe schedule-table up\nwait 2\n";
+    const std::string scheduleAfterPlayerTablet = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\ntap home-menu\nwait 1\n"
+                                                  "tap \"SCHEDULE\"\nwait 5\ntap \"Watch Now\"\n"
+                                                  "wait-for present 30 CRVNVideoOnDemandPlayerViewController\nwait 8\ntap player-view\nwait 1\n"
+                                                  "tap player-close\nwait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\nwait 3\n"
+                                                  "dump schedule-after\nsnapshot schedule-after\n";
     return {
+        { "checked-schedule-after-player-phone", scheduleAfterPlayerPhone, { "--device", "phone" }, true },
+        { "checked-schedule-after-player-tablet", scheduleAfterPlayerTablet, { "--device", "tablet" }, true },
         { "checked-phone", showAndEpisode, { "--device", "phone", "--window-scale", "2" }, true },
         { "checked-tablet", showAndEpisode, { "--device", "tablet" }, true, true },
         { "checked-grid-phone", pausedUnderTheGrid, { "--device", "phone" }, true },
@@ -3490,9 +3542,34 @@ TEST_P(FramesDrawnFromTheDamageTest, ShowWhatTheScreenDrawnWholeShows)
     options.tvProviderSignedIn = "Harbourline";
     ASSERT_NO_FATAL_FAILURE(runOnLocalServices(name, script, run, std::move(options), arguments));
     EXPECT_EQ(find(run.trace, "frame-mismatch", ""), -1);
+    // Each screen is laid out at the window's size (the check's companion).
+    const long misfit = find(run.trace, "screen-misfit", "");
+    EXPECT_EQ(misfit, -1) << run.trace[static_cast<size_t>(std::max(misfit, 0L))].fields.dump();
     if (plays)
         EXPECT_GE(find(run.trace, "player", "play"), 0);
     EXPECT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
+    // The schedule comes back as it was before the player: its title bar across the screen, its
+    // close button inside it.
+    if (name.starts_with("checked-schedule-after-player-")) {
+        std::ifstream in(qmtest::dataDirectory() / name / "shots" / "schedule-after.json");
+        const auto tree = json::parse(in, nullptr, false);
+        const double width = tree["frame"][2], height = tree["frame"][3];
+        EXPECT_EQ(width > height, name.ends_with("-tablet"));
+        const bool phone = check.name.ends_with("-phone");
+        std::function<void(const json&)> look = [&](const json& view) {
+            const std::string identifier = view.value("accessibilityIdentifier", "");
+            if (identifier == "schedule-close" || identifier == "schedule-table") {
+                const auto& frame = view["frame"];
+                EXPECT_LE(frame[0].get<double>() + frame[2].get<double>(), width) << identifier << " " << frame.dump();
+                EXPECT_LE(frame[1].get<double>() + frame[3].get<double>(), height) << identifier << " " << frame.dump();
+            }
+            if (identifier == "schedule-table" && phone)
+                EXPECT_EQ(view["frame"][2].get<double>(), width) << "the rows span the portrait screen";
+            for (const auto& sub : view.value("subviews", json::array()))
+                look(sub);
+        };
+        look(tree);
+    }
     // Under the grid the small picture waits paused, with the button that resumes it.
     if (name.starts_with("checked-grid-")) {
         const auto texts = visibleTexts(qmtest::dataDirectory() / name / "shots" / "grid.json");

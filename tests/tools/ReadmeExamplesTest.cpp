@@ -255,6 +255,25 @@ std::vector<std::string> videoEvents(const LocalRun& run, const std::string& vid
     return types;
 }
 
+// The texts a viewer sees in a snapshot's view tree: of views neither hidden nor (with the views
+// around them) transparent.
+std::vector<std::string> shownTexts(const json& view, double alpha = 1)
+{
+    std::vector<std::string> texts;
+    if (!view.is_object() || view.value("hidden", false))
+        return texts;
+    alpha *= view.value("alpha", 1.0);
+    if (alpha < 0.05)
+        return texts;
+    if (view.contains("text") && view["text"].is_string())
+        texts.push_back(view["text"]);
+    if (view.contains("subviews"))
+        for (const auto& sub : view["subviews"])
+            for (auto& text : shownTexts(sub, alpha))
+                texts.push_back(std::move(text));
+    return texts;
+}
+
 bool holds(const std::vector<std::string>& all, const std::string& one) { return std::find(all.begin(), all.end(), one) != all.end(); }
 
 // docs/running.md, the player's ads: once the video has loaded, the ad request's context, sent once.
@@ -425,6 +444,12 @@ TEST_F(ReadmeExampleRunTest, TheSignInScriptSignsInThroughTheProviderPageAndPlay
     EXPECT_GT(ready, load);
     EXPECT_GT(play, ready);
     EXPECT_NE(snapshotNamed(run, "live"), nullptr);
+    // The panel under the title learnt of the sign-in: the rating alone, no lock badge's "SIGN IN".
+    std::ifstream in(qmtest::dataDirectory() / folderOf("signin", "phone") / "shots" / "live.json");
+    const auto texts = shownTexts(json::parse(in, nullptr, false));
+    EXPECT_TRUE(holds(texts, "TV-14"));
+    EXPECT_FALSE(holds(texts, "SIGN IN"));
+    EXPECT_FALSE(holds(texts, "UNLOCKED"));
     // docs/running.md: the sign-in's telemetry.
     EXPECT_TRUE(heardInOrder(run,
         { { "page_view", "crv:mvpdpicker" }, { "more providers" }, { "login_attempt" }, { "page_exit" }, { "login_success" }, { "authN_success" },
@@ -522,22 +547,85 @@ TEST_F(ReadmeExampleRunTest, ThePostrollScriptPlaysThePostRollForTenSecondsAfter
     EXPECT_EQ(run.trace[ended].t - run.trace[played].t, 10000);
 }
 
-// docs/running.md: outside the permitted area the player's error overlay tells why.
+// The node of a snapshot's view tree whose text starts with `start`; null if none.
+const json* viewWithText(const json& view, std::string_view start)
+{
+    if (!view.is_object())
+        return nullptr;
+    if (view.contains("text") && view["text"].is_string() && view["text"].get<std::string>().starts_with(start))
+        return &view;
+    if (view.contains("subviews"))
+        for (const auto& sub : view["subviews"])
+            if (const auto* found = viewWithText(sub, start))
+                return found;
+    return nullptr;
+}
+
+// The lines of light text on a dark ground inside `frame` (points, in the window) of a snapshot
+// `scale` pixels a point: for each band of rows holding light pixels, its leftmost and rightmost
+// light column, in points.
+std::vector<std::pair<double, double>> lightTextLines(const gfx::Image& picture, double scale, const json& frame)
+{
+    const int x0 = static_cast<int>(frame[0].get<double>() * scale), y0 = static_cast<int>(frame[1].get<double>() * scale);
+    const int x1 = std::min(picture.pixelWidth(), static_cast<int>((frame[0].get<double>() + frame[2].get<double>()) * scale));
+    const int y1 = std::min(picture.pixelHeight(), static_cast<int>((frame[1].get<double>() + frame[3].get<double>()) * scale));
+    std::vector<std::pair<double, double>> lines;
+    bool inLine = false;
+    for (int y = y0; y < y1; ++y) {
+        int left = -1, right = -1;
+        for (int x = x0; x < x1; ++x) {
+            const auto pixel = picture.pixelAt(x, y);
+            if (pixel.red > 0.6 && pixel.green > 0.6 && pixel.blue > 0.6) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        }
+        if (left < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine)
+            lines.push_back({ left / scale, (right + 1) / scale });
+        lines.back() = { std::min(lines.back().first, left / scale), std::max(lines.back().second, (right + 1) / scale) };
+        inLine = true;
+    }
+    return lines;
+}
+
+// docs/running.md: outside the permitted area the player's error overlay tells why, its text
+// centred line by line under the title.
 TEST_F(ReadmeExampleRunTest, TheOutsideScriptShowsTheOutOfCountryError)
 {
-    qmlocal::LocalServicesOptions options;
-    options.viewerOutside = true;
-    const auto run = runExample("outside", "phone", options);
-    ASSERT_FALSE(HasFatalFailure());
-    const long information = find(run.trace, "http", "/QZVT1001/-1/-1");
-    const long location = find(run.trace, "http", "/geo/video/geolocation", information);
-    ASSERT_GE(information, 0);
-    EXPECT_GT(location, information);
-    std::string texts;
-    for (const auto& text : visibleTexts(qmtest::dataDirectory() / folderOf("outside", "phone") / "shots" / "outside.json"))
-        texts += text + "|";
-    EXPECT_NE(texts.find("Oops! An error has occurred :(|"), std::string::npos) << texts;
-    EXPECT_NE(texts.find("You appear to be outside the United States or its territories."), std::string::npos) << texts;
+    for (const std::string device : { "phone", "tablet" }) {
+        SCOPED_TRACE(device);
+        qmlocal::LocalServicesOptions options;
+        options.viewerOutside = true;
+        const auto run = runExample("outside", device, options);
+        ASSERT_FALSE(HasFatalFailure());
+        const long information = find(run.trace, "http", "/QZVT1001/-1/-1");
+        const long location = find(run.trace, "http", "/geo/video/geolocation", information);
+        ASSERT_GE(information, 0);
+        EXPECT_GT(location, information);
+        const auto shots = qmtest::dataDirectory() / folderOf("outside", device) / "shots";
+        std::string texts;
+        for (const auto& text : visibleTexts(shots / "outside.json"))
+            texts += text + "|";
+        EXPECT_NE(texts.find("Oops! An error has occurred :(|"), std::string::npos) << texts;
+        EXPECT_NE(texts.find("You appear to be outside the United States or its territories."), std::string::npos) << texts;
+
+        std::ifstream in(shots / "outside.json");
+        const auto tree = json::parse(in, nullptr, false);
+        const auto* description = viewWithText(tree, "You appear to be outside");
+        ASSERT_NE(description, nullptr);
+        auto image = gfx::Image::imageWithContentsOfFile(shots / "outside.png");
+        ASSERT_TRUE(image.ok());
+        const auto& frame = (*description)["frame"];
+        const auto lines = lightTextLines(*image.value(), image.value()->pixelWidth() / tree["frame"][2].get<double>(), frame);
+        ASSERT_GE(lines.size(), 2u) << "the out-of-country text takes more than one line";
+        const double middle = frame[0].get<double>() + frame[2].get<double>() / 2;
+        for (const auto& [left, right] : lines)
+            EXPECT_NEAR((left + right) / 2, middle, 4) << "a line from " << left << " to " << right << " is not centred";
+    }
 }
 
 // docs/running.md: the end slate 5 s before the episode's end, then the countdown's next episode.

@@ -497,4 +497,37 @@ TEST_F(PresentationTest, RotationFollowsTheDeviceWithinTheTopControllersOrientat
     EXPECT_EQ(top->view()->frameInWindow(), (gfx::Rect { 0, 0, 667, 375 }));
 }
 
+// A landscape screen presented over a portrait one turns the device while it comes in (before the
+// one under it leaves the window); once it has turned back and gone, the screen under it fills the
+// portrait window again, not the landscape it was last laid out in.
+TEST_F(PresentationTest, AScreenCoveredWhileTheDeviceTurnedComesBackAtTheWindowsSize)
+{
+    class Turning : public ViewController {
+    public:
+        uint32_t supportedInterfaceOrientations() const override { return mask; }
+        uint32_t mask = InterfaceOrientationMaskPortrait;
+    };
+    auto& app = Application::sharedApplication();
+    app.launch();
+    auto under = std::make_shared<Turning>();
+    root->presentViewController(under, false);
+    ASSERT_EQ(under->view()->frame(), (gfx::Rect { 0, 0, 375, 667 }));
+
+    auto player = std::make_shared<Turning>();
+    player->mask = InterfaceOrientationMaskLandscape;
+    under->presentViewController(player, true);
+    app.setDeviceOrientation(DeviceOrientation::LandscapeLeft);
+    ASSERT_EQ(window->bounds().size, (gfx::Size { 667, 375 }));
+    loop.runFor(1);
+    ASSERT_EQ(under->view()->window(), nullptr);
+
+    player->mask = InterfaceOrientationMaskPortrait;
+    app.setDeviceOrientation(DeviceOrientation::Portrait);
+    ASSERT_EQ(window->bounds().size, (gfx::Size { 375, 667 }));
+    player->dismissViewControllerAnimated(true);
+    loop.runFor(1);
+    EXPECT_EQ(under->view()->window(), window.get());
+    EXPECT_EQ(under->view()->frameInWindow(), (gfx::Rect { 0, 0, 375, 667 }));
+}
+
 } // namespace
