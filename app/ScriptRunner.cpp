@@ -8,6 +8,7 @@
 #include "player_screens/ChromecastManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/net/ReachabilityMonitor.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CollectionView.h"
@@ -28,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <malloc.h>
 #include <map>
 #include <sstream>
 
@@ -66,6 +68,7 @@ const std::map<std::string, Arity, std::less<>>& commandArities()
         { "orientation", { 1, 1 } },
         { "snapshot", { 1, 1 } },
         { "dump", { 1, 1 } },
+        { "memory", { 1, 1 } },
         { "quit", { 0, 0 } },
     };
     return arities;
@@ -245,7 +248,7 @@ std::optional<std::string> argumentProblem(const ScriptCommand& c)
         return "page-call takes a JSON value (or a quoted text), not \"" + a[1].text + "\"";
     if (c.name == "orientation" && !isOneOf(a[0].text, kDeviceOrientations))
         return "orientation takes portrait, landscape-left or landscape-right, not \"" + a[0].text + "\"";
-    if ((c.name == "snapshot" || c.name == "dump") && !isPlainName(a[0].text))
+    if ((c.name == "snapshot" || c.name == "dump" || c.name == "memory") && !isPlainName(a[0].text))
         return c.name + " takes a plain name (letters, digits, \"-\", \"_\", \".\"), not \"" + a[0].text + "\"";
     return std::nullopt;
 }
@@ -523,6 +526,27 @@ std::optional<std::string> ScriptRunner::writeDump(const std::string& name)
     return std::nullopt;
 }
 
+void ScriptRunner::recordMemory(const std::string& name)
+{
+    // VmRSS and VmHWM of /proc/self/status, in KiB (nothing where the system has no such file).
+    auto statusKib = [](std::string_view key) -> std::optional<long long> {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ':')
+                return std::atoll(line.c_str() + key.size() + 1);
+        }
+        return std::nullopt;
+    };
+    auto orNull = [](std::optional<long long> value) { return value ? nlohmann::json(*value) : nlohmann::json(); };
+    struct mallinfo2 heap = mallinfo2();
+    auto pixels = gfx::pixelMemoryUse();
+    m_trace.record("memory", { { "name", name }, { "rss_kib", orNull(statusKib("VmRSS")) }, { "peak_rss_kib", orNull(statusKib("VmHWM")) },
+                                 { "heap_used", heap.uordblks + heap.hblkhd }, { "heap_held", heap.arena + heap.hblkhd },
+                                 { "pixels_used", pixels.usedBytes }, { "pixels_reserved", pixels.reservedBytes },
+                                 { "scaled_copies", gfx::Image::scaledCopiesBytes() } });
+}
+
 std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
 {
     const std::string& name = command.name;
@@ -601,6 +625,10 @@ std::optional<std::string> ScriptRunner::execute(const ScriptCommand& command)
         return writeSnapshot(a[0].text);
     if (name == "dump")
         return writeDump(a[0].text);
+    if (name == "memory") {
+        recordMemory(a[0].text);
+        return std::nullopt;
+    }
     if (name == "quit") {
         m_quit = true;
         return std::nullopt;

@@ -27,6 +27,10 @@
 //   snapshot NAME                       the key window as NAME.png in the snapshots folder (in a window,
 //                                       at the window's scale, as it shows it)
 //   dump NAME                           the key window's view tree as NAME.json there
+//   memory NAME                         trace event "memory" with NAME and what the process holds
+//                                       now: resident and peak resident KiB (the system's
+//                                       figures), the heap's bytes in use and held, the
+//                                       picture pool's bytes used and reserved
 //   quit                                ends the run
 // TARGET is an accessibility identifier, or a view's visible text in double quotes. Words are
 // separated by blanks; a double-quoted word may hold blanks, \" and \\. Blank lines and lines
@@ -113,6 +117,7 @@ private:
     std::shared_ptr<ui::Window> windowToWrite(const std::string& what, std::string& problem) const;
     std::optional<std::string> writeSnapshot(const std::string& name);
     std::optional<std::string> writeDump(const std::string& name);
+    void recordMemory(const std::string& name);
     void runFor(double seconds);
     void settle();
 

@@ -132,6 +132,10 @@ void CRVNVideoPlayerController::removeCastListeners()
 
 void CRVNVideoPlayerController::didBackButtonClicked()
 {
+    // A second back while the player leaves (a double tap) would report the stop again, from a
+    // cleaned-up session at position 0, and dismiss twice.
+    if (m_backButtonClicked)
+        return;
     const auto& cast = ChromecastManager::sharedManager();
     if (m_videoTrackData && !cast.appIsCasting() && m_isVideoLoaded) {
         auto& telemetry = QMTelemetryTracker::sharedManager();

@@ -804,15 +804,19 @@ void CRVNVideoOnDemandPlayerController::videoEnded()
         m_videoContainerButton->setTitle(std::string(kCloseTitle), ui::ControlStateNormal);
         m_videoContainerButton->setHidden(false);
     }
-    minimizeVideo();
-    // The break is over: the countdown's choice starts, once the ended session has returned.
-    if (auto chosen = std::exchange(m_choiceAfterBreak, nullptr)) {
-        std::weak_ptr<CRVNVideoOnDemandPlayerController> weak = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerController>(shared_from_this());
-        fnd::RunLoop::main().post([weak, chosen] {
-            if (auto self = weak.lock())
-                self->didRequestHandleContent(chosen);
-        });
+    // The break is over: the countdown's choice starts, once the ended session has returned. The
+    // slate has been showing since the countdown ran and the choice takes it away, so it is not
+    // minimised (and reported as appearing) again.
+    auto chosen = std::exchange(m_choiceAfterBreak, nullptr);
+    if (!chosen) {
+        minimizeVideo();
+        return;
     }
+    std::weak_ptr<CRVNVideoOnDemandPlayerController> weak = std::dynamic_pointer_cast<CRVNVideoOnDemandPlayerController>(shared_from_this());
+    fnd::RunLoop::main().post([weak, chosen] {
+        if (auto self = weak.lock())
+            self->didRequestHandleContent(chosen);
+    });
 }
 
 void CRVNVideoOnDemandPlayerController::userDidRequestPause()

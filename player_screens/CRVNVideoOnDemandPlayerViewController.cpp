@@ -190,7 +190,11 @@ void CRVNVideoOnDemandPlayerViewController::presentViewControllerAsModal(const s
 
 nlohmann::json CRVNVideoOnDemandPlayerViewController::playbackStartDictionary() const
 {
-    const auto resume = CRVNVideoOnDemandResumeDataManager::sharedManager().resumeDataForVideoOnDemandResumeDataWithVideoId(m_videoId);
+    // The position is the resume point of the video starting now: after an end-slate choice the
+    // controller plays another video than the one the screen opened with.
+    const auto player = videoOnDemandController();
+    const std::string& videoId = player && !player->videoId().empty() ? player->videoId() : m_videoId;
+    const auto resume = CRVNVideoOnDemandResumeDataManager::sharedManager().resumeDataForVideoOnDemandResumeDataWithVideoId(videoId);
     return {
         { "video_id", getVideoIdForCurrentVOD() },
         { "access_level", getAccessLevelForCurrentVOD() },

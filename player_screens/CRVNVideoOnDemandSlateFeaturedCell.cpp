@@ -162,6 +162,9 @@ void CRVNVideoOnDemandSlateFeaturedCell::layoutSubviews()
     ui::CollectionViewCell::layoutSubviews();
     const auto& content = contentView();
     content->layoutIfNeeded();
+    // The picture at the size the thumbnail is drawn (asked for once that size is known).
+    if (m_thumbnail)
+        loadThumbnailAtItsSize();
     // Where the shown texts begin (the stack hangs from the item's bottom, whatever the ring's place;
     // the lock badge sits on the rating's line).
     const double height = content->bounds().height();
@@ -243,15 +246,44 @@ void CRVNVideoOnDemandSlateFeaturedCell::updateContentWithContent(const std::sha
 
 void CRVNVideoOnDemandSlateFeaturedCell::loadAssetForContent(const QMContent& content)
 {
-    std::optional<fnd::URL> url;
-    if (content.thumbnail())
-        url = content.thumbnail()->assetURLForContainerSize(m_thumbnailImageView->frame().size);
-    if (!url) {
-        fnd::logMessage(fnd::format("No thumbnail for: %@", content.name()));
+    const bool sameThumbnail = m_thumbnail && m_thumbnail == content.thumbnail();
+    m_thumbnail = content.thumbnail();
+    m_thumbnailContentName = content.name();
+    if (!sameThumbnail && m_thumbnail && !hasThumbnailSize()) {
+        // Not laid out yet: the picture is asked for once the layout gives it its size, and the
+        // previous item's picture does not stay meanwhile.
         crvn_image_view::useCachedImage(m_thumbnailImageView, std::nullopt);
         m_thumbnailImageView->setImage(nullptr);
+        setNeedsLayout();
         return;
     }
+    loadThumbnailAtItsSize();
+}
+
+bool CRVNVideoOnDemandSlateFeaturedCell::hasThumbnailSize() const
+{
+    const auto size = m_thumbnailImageView->frame().size;
+    return size.width > 0 && size.height > 0;
+}
+
+void CRVNVideoOnDemandSlateFeaturedCell::loadThumbnailAtItsSize()
+{
+    std::optional<fnd::URL> url;
+    if (m_thumbnail) {
+        if (!hasThumbnailSize())
+            return; // the layout asks again
+        url = m_thumbnail->assetURLForContainerSize(m_thumbnailImageView->frame().size);
+    }
+    if (!url) {
+        fnd::logMessage(fnd::format("No thumbnail for: %@", m_thumbnailContentName));
+        crvn_image_view::useCachedImage(m_thumbnailImageView, std::nullopt);
+        m_thumbnailImageView->setImage(nullptr);
+        m_thumbnail.reset();
+        return;
+    }
+    // The picture already asked for (or shown) at this size is not asked for again.
+    if (crvn_image_view::downloadURL(*m_thumbnailImageView) == url)
+        return;
     crvn_image_view::useCachedImage(m_thumbnailImageView, url);
 }
 
@@ -347,6 +379,7 @@ void CRVNVideoOnDemandSlateFeaturedCell::prepareForReuse()
     m_progressView->setProgress(0, true);
     crvn_image_view::useCachedImage(m_thumbnailImageView, std::nullopt);
     m_thumbnailImageView->setImage(nullptr);
+    m_thumbnail.reset();
     stopTimer();
     hideCountdown();
     m_time = 0;

@@ -23,6 +23,7 @@
 #include <string>
 
 class QMContent;
+class QMVisualAsset;
 
 class CRVNVideoOnDemandSlateFeaturedCell : public ui::CollectionViewCell {
 public:
@@ -39,7 +40,9 @@ public:
     // in the collection label (both shown in upper case).
     void updateContentWithContent(const std::shared_ptr<QMContent>& content, const std::optional<std::string>& title,
         bool isUserAuthenticated);
-    // The thumbnail of the content, in the size that fits the thumbnail view now.
+    // The thumbnail of the content, in the size that fits the thumbnail view: asked for at once when
+    // the view has its size, otherwise by the layout that gives it one. A picture already asked
+    // for at that size is not asked for again.
     void loadAssetForContent(const QMContent& content);
     // The watch progress of the content's video, from the resume store.
     void updateVideoProgress(const QMContent& content);
@@ -74,10 +77,15 @@ public:
 
 private:
     void setupContent();
+    bool hasThumbnailSize() const;
+    void loadThumbnailAtItsSize();
     void updateCountdown();
     void stopTimer();
 
     std::shared_ptr<ui::ImageView> m_thumbnailImageView;
+    // The picture the item shows, and the name its absence is logged with.
+    std::shared_ptr<QMVisualAsset> m_thumbnail;
+    std::string m_thumbnailContentName;
     std::shared_ptr<ui::ImageView> m_playImageView;
     std::shared_ptr<ui::Label> m_collectionLabel;
     std::shared_ptr<ui::Label> m_titleLabel;

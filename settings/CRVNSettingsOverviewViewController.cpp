@@ -98,16 +98,17 @@ void CRVNSettingsOverviewViewController::pushOntoSettingsStack(const std::shared
     navigation->pushViewController(screen, true);
 }
 
-void CRVNSettingsOverviewViewController::presentDetailsViewController(const std::shared_ptr<ui::ViewController>& screen)
+bool CRVNSettingsOverviewViewController::presentDetailsViewController(const std::shared_ptr<ui::ViewController>& screen)
 {
     auto delegate = m_delegate.lock();
     if (isIPadDevice() && delegate && delegate->answers(OverviewOperation::didRequestDetailsViewController)) {
         delegate->didRequestDetailsViewController(screen);
-        return;
+        return true;
     }
     // A phone, or a tablet whose settings have no owner to show the page beside them (presented
     // on their own): the page goes onto the settings stack as the list's other screens do.
     pushOntoSettingsStack(screen);
+    return false;
 }
 
 void CRVNSettingsOverviewViewController::preferencesButtonClicked()
@@ -141,7 +142,10 @@ void CRVNSettingsOverviewViewController::presentWebPage(const std::string& url, 
 {
     auto page = std::make_shared<CRVNSettingsWebviewViewController>(url, std::string(title));
     page->setIsNielsen(isNielsen);
-    presentDetailsViewController(page);
+    // The measurement page is reported wherever it shows: beside the list it hears of no
+    // appearance of its own.
+    if (presentDetailsViewController(page) && isNielsen)
+        page->reportPageAppeared();
 }
 
 void CRVNSettingsOverviewViewController::privacyPolicyButtonClicked()

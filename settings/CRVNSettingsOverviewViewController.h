@@ -62,8 +62,9 @@ public:
     void backButtonClicked();
     // A screen of the list: clears the owner's details area first on a tablet, then is pushed.
     void pushDetailsViewController(const std::shared_ptr<ui::ViewController>& screen);
-    // A page shown beside the list on a tablet whose owner takes it; pushed otherwise.
-    void presentDetailsViewController(const std::shared_ptr<ui::ViewController>& screen);
+    // A page shown beside the list on a tablet whose owner takes it (answers yes: there the page is
+    // not told that it appeared); pushed otherwise.
+    bool presentDetailsViewController(const std::shared_ptr<ui::ViewController>& screen);
 
     void preferencesButtonClicked() override;
     void helpAndFaqsButtonClicked() override;

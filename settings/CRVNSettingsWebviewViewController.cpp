@@ -86,6 +86,11 @@ void CRVNSettingsWebviewViewController::viewDidLayoutSubviews()
 void CRVNSettingsWebviewViewController::viewDidAppear(bool animated)
 {
     ui::ViewController::viewDidAppear(animated);
+    reportPageAppeared();
+}
+
+void CRVNSettingsWebviewViewController::reportPageAppeared()
+{
     const Identification page = identifyPage(m_isNielsen, m_url);
     CRVNTrackableEventDispatcher::sharedDispatcher().dispatchAppNavigationPresentedNewScreenWithTrackData(
         std::make_shared<CRVNAppNavigationTrackData>(page.appScreen));

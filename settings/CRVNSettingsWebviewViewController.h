@@ -43,7 +43,11 @@ public:
 
     std::string className() const override { return "CRVNSettingsWebviewViewController"; }
     void viewDidLoad() override;
+    // Reports the page's appearance (reportPageAppeared).
     void viewDidAppear(bool animated) override;
+    // Tells the tracking bus the screen was shown and, for a page it knows, web analytics and
+    // telemetry the page view.
+    void reportPageAppeared();
     // The page starts below the bar it scrolls under (a pushed screen on the phone).
     void viewDidLayoutSubviews() override;
 

@@ -212,11 +212,12 @@ void CRVNAuth::metadata(const nlohmann::json& value, bool, int key, const nlohma
                     QMOmnitureTracker::trackUserAuthorizedViaSSOWithMVPDWithParams(m_cableProviderId.value_or(""), std::nullopt);
                     telemetry.trackMVPDAUthEventWithCode(QMTMVPDAuthEventCodeLoginSso);
                 }
-                m_signedInWithSSO = true;
+                // Saved and mirrored together: each later check of the session finds it reported.
+                m_signedInWithSSO = m_isAuthenticatedWithSSO = true;
                 defaults.setBool(true, kUserWasAuthedWithSSOKey);
                 successMode = "SSO";
             } else {
-                m_signedInWithSSO = false;
+                m_signedInWithSSO = m_isAuthenticatedWithSSO = false;
                 defaults.setBool(false, kUserWasAuthedWithSSOKey);
             }
             defaults.synchronize();
@@ -235,11 +236,11 @@ void CRVNAuth::metadata(const nlohmann::json& value, bool, int key, const nlohma
                     CRVNTracker().trackHBAAuthenticationSuccessEventWithTrackData(trackData(m_cableProviderId, false));
                     QMOmnitureTracker::trackUserAuthorizedViaHBAWithMVPD(m_cableProviderId.value_or(""), std::nullopt);
                 }
-                m_signedInWithHBA = true;
+                m_signedInWithHBA = m_isAuthenticatedWithHBA = true;
                 defaults.setBool(true, kUserWasAuthedWithHBAKey);
                 successMode = "HBA";
             } else {
-                m_signedInWithHBA = false;
+                m_signedInWithHBA = m_isAuthenticatedWithHBA = false;
                 defaults.setBool(false, kUserWasAuthedWithHBAKey);
             }
             defaults.synchronize();

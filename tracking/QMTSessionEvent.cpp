@@ -2,6 +2,7 @@
 
 #include "content/CRVNWatchService.h"
 #include "platform/foundation/Device.h"
+#include "player_screens/ChromecastManager.h"
 #include "signin/CRVNAuth.h"
 #include "tracking/QMTEventInput.h"
 
@@ -70,8 +71,9 @@ QMTSessionEvent::QMTSessionEvent(QMTEventSource& source, int64_t code)
     auto& auth = CRVNAuth::sharedAuth();
     auto userId = CRVNWatchService::sharedService().ZOLTForGeoLocationCookie();
     setField("user_id", qmt::textOrNull(userId));
-    // FIXME: "user_id_sender" repeats the user id while a cast session runs; it is sent once the
-    // cast manager can say so.
+    // While playback is on a receiver the sending device names its viewer again.
+    if (ChromecastManager::sharedManager().appIsCasting())
+        setField("user_id_sender", qmt::textOrNull(userId));
     setField("user_type", "anonymous");
     setField("mvpd_auth_status", auth.isSignedIn() ? "1" : "0");
     setField("ip", geolocationUserValue("ip"));

@@ -1,7 +1,8 @@
 // The session event: a telemetry session started, updated (sign-in or casting changed) or ended,
 // under "session_event", with who the viewer is and how they are connected: the identity cookie's
-// user id, the sign-in state and provider, and the last geolocation reply's IP address, zip code and
-// internet provider (left out before the first geolocation reply).
+// user id (again as the sender's while playback is on a receiver), the sign-in state and provider,
+// and the last geolocation reply's IP address, zip code and internet provider (left out before the
+// first geolocation reply).
 #pragma once
 
 #include "platform/net/ReachabilityMonitor.h"

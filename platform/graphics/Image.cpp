@@ -989,6 +989,7 @@ public:
             if (copy->width == width && copy->height == height && copy->best == best) {
                 std::rotate(image.m_scaled.begin(), id, id + 1);
                 m_copies.splice(m_copies.begin(), m_copies, copy);
+                copy->used = std::chrono::steady_clock::now();
                 return cairo_surface_reference(copy->surface);
             }
         }
@@ -1018,13 +1019,29 @@ public:
     {
         const std::size_t size = static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * static_cast<std::size_t>(height);
         const std::uint64_t id = m_nextId++;
-        m_copies.push_front(Copy { id, &image, width, height, best, surface, size });
+        m_copies.push_front(Copy { id, &image, width, height, best, surface, size, std::chrono::steady_clock::now() });
         m_index.emplace(id, m_copies.begin());
         image.m_scaled.insert(image.m_scaled.begin(), id);
         bytes += size;
         if (image.m_scaled.size() > Image::kMaximumScaledCopies)
             drop(image.m_scaled.back());
         trim();
+    }
+
+    // Every copy but each image's most recent, and that one too when unused for `idle`.
+    std::size_t dropNotInUse(std::chrono::steady_clock::duration idle)
+    {
+        const auto before = bytes;
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<std::uint64_t> dropped;
+        for (const Copy& copy : m_copies) {
+            const bool latest = copy.owner->m_scaled.front() == copy.id;
+            if (!latest || now - copy.used >= idle)
+                dropped.push_back(copy.id);
+        }
+        for (std::uint64_t id : dropped)
+            drop(id);
+        return before - bytes;
     }
 
     void trim()
@@ -1054,6 +1071,7 @@ private:
         bool best; // made through cairo's best filter
         cairo_surface_t* surface;
         std::size_t bytes;
+        std::chrono::steady_clock::time_point used; // made or last found
     };
 
     void drop(std::uint64_t id)
@@ -1161,6 +1179,13 @@ std::size_t Image::setScaledCopiesBudget(std::size_t bytes)
     store.budget = bytes;
     store.trim();
     return before;
+}
+
+std::size_t Image::dropScaledCopiesNotInUse(std::chrono::steady_clock::duration idle)
+{
+    auto& store = ScaledCopies::shared();
+    std::lock_guard lock(store.mutex);
+    return store.dropNotInUse(idle);
 }
 
 std::size_t Image::scaledCopiesBytes()

@@ -15,6 +15,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -152,6 +153,11 @@ public:
     static std::size_t scaledCopiesBudget();
     static std::size_t setScaledCopiesBudget(std::size_t bytes);
     static std::size_t scaledCopiesBytes();
+    // Lets go of the copies a screen's drawing no longer needs (a closed screen's, the sizes a
+    // transition passed through): every copy but each image's most recently used one, and that one
+    // too when it has not been used for `idle`. A size drawn again is made again. Answers the bytes
+    // given up.
+    static std::size_t dropScaledCopiesNotInUse(std::chrono::steady_clock::duration idle);
     static constexpr std::size_t kDefaultScaledCopiesBudget = std::size_t { 48 } << 20;
 
 private:

@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TraceEvents.h"
 #include "platform/foundation/WorkQueue.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/PixelMemory.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/NavigationController.h"
@@ -22,6 +23,10 @@
 namespace ui {
 
 namespace {
+
+// A scaled copy not drawn for this long when a screen has been dismissed is let go, even its
+// picture's latest: the dismissal's last frames were drawn just before.
+constexpr std::chrono::seconds kScaledCopyIdleAfterDismissal { 2 };
 
 std::string describe(const ViewController& controller)
 {
@@ -50,12 +55,15 @@ void tracePresented(const ViewController& presented, const ViewController& prese
 
 // Once a dismissed screen has gone (a later turn of the main queue, when the transition has let go
 // of it), the memory its pictures and views took goes back to the system, off the main thread: the
-// pixel pool's free runs kept for reuse, and the free memory of the heap, which glibc keeps
-// otherwise (tens of megabytes after a few screens of pictures).
+// scaled copies of pictures the screens still shown do not draw at that size (those the transition
+// made of the screen below as it moved and grew, 11 MiB after one show page), the pixel pool's free
+// runs kept for reuse, and the free memory of the heap, which glibc keeps otherwise (tens of
+// megabytes after a few screens of pictures).
 void returnMemoryOfClosedScreens()
 {
     fnd::RunLoop::main().post([] {
         fnd::WorkQueue::background().async([] {
+            gfx::Image::dropScaledCopiesNotInUse(kScaledCopyIdleAfterDismissal);
             gfx::returnFreePixelMemory();
             malloc_trim(0);
         });

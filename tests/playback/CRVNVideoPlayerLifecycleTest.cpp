@@ -222,6 +222,12 @@ TEST_F(LifecycleTest, BackDuringASlotReportsStopsSavesAndDismissesInOrder)
     EXPECT_FALSE(controller->adContext());
     EXPECT_TRUE(controller->backButtonClicked());
     EXPECT_TRUE(controller->isOnBackground());
+    // A second back while the player leaves (a double tap) reports nothing and dismisses nothing.
+    log.clear();
+    controller->didBackButtonClicked();
+    note("");
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(slot->stops, 1);
     // Dismissed: no notification reaches it any more.
     log.clear();
     post(kAppDelegateWillResignActiveNotification);
@@ -256,6 +262,9 @@ TEST_F(LifecycleTest, BackWhileCastingMediaKeepsTheSessionAndItsCastListeners)
     ChromecastManager::sharedManager().setCasting(true);
     controller->setShowedRating(true);
     controller->didBackButtonClicked();
+    note("");
+    EXPECT_EQ(log, (std::vector<std::string> { kStopBus, "screen back" }));
+    controller->didBackButtonClicked(); // a second back while leaving
     note("");
     EXPECT_EQ(log, (std::vector<std::string> { kStopBus, "screen back" }));
     EXPECT_TRUE(controller->showedRating()); // not cleaned up

@@ -94,6 +94,7 @@ TEST(PlayerControllerTest, TheSessionControllersReportsReachTheScreenAsItAnswers
         controller->errorDidOccur();
         controller->authorizationError();
         session->didClickShareButton(button);
+        session->setBackButtonClicked(false); // each round's back is the session's first (a second one does nothing)
         session->didBackButtonClicked();
     };
     send(); // nobody to tell

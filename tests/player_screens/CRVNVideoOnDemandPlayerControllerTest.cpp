@@ -952,11 +952,19 @@ TEST_F(OnDemandNextVideoTest, TheCountdownsChoiceWaitsForThePostRollsToEnd)
         EXPECT_EQ(controller->videoController(), oldSession);
         EXPECT_EQ(controller->videoId(), left);
 
+        // The slate has been on screen since the near end: the end of the break goes straight to
+        // the choice, which reports the slate's exit once, and the slate reports no appearance.
+        const auto viewsBefore = eventsNamed("page_event", "page_view").size();
+        const auto exitsBefore = eventsNamed("page_event", "page_exit").size();
+        sdk::SdkCallRecorder::shared().clear();
         fnd::NotificationCenter::defaultCenter().postNotificationName(sdk::kAdSlotEndedNotification, context.get(), { { "customId", "post-1" } });
         EXPECT_FALSE(oldSession->isPlayingPostrolls());
         loop.runFor(1);
         EXPECT_NE(controller->videoController(), oldSession);
         EXPECT_EQ(controller->videoId(), next);
+        EXPECT_EQ(eventsNamed("page_event", "page_view").size(), viewsBefore);
+        EXPECT_EQ(eventsNamed("page_event", "page_exit").size(), exitsBefore + 1);
+        EXPECT_TRUE(webReport("event17").is_null()) << "end slate appeared again";
     }
 }
 

@@ -230,6 +230,23 @@ TEST_F(OnDemandScreenTest, PlaybackStartIsReportedFromTheCurrentRecordAndTheResu
     sdk::SdkCallRecorder::shared().clear();
     screen->videoWillStartPlaying(std::nullopt);
     EXPECT_EQ(engagedEvents(), (std::vector<std::string> { "Video started" }));
+
+    // After an end-slate choice the screen plays another video: its start carries that video's
+    // resume point (none here, then one), not the position of the video the screen opened with.
+    auto player = screen->videoOnDemandController();
+    ASSERT_TRUE(player);
+    player->setVideoId("QM1002");
+    for (const int64_t saved : { 0, 40 }) {
+        SCOPED_TRACE(saved);
+        if (saved)
+            resume.updateVideoOnDemandResumeData(std::make_shared<CRVNVideoOnDemandResumeData>("QM1002", saved, 600));
+        const auto before = queue.size();
+        screen->videoWillStartPlaying(std::nullopt);
+        ASSERT_EQ(queue.size(), before + 2);
+        for (size_t i = before; i < queue.size(); ++i)
+            EXPECT_EQ(queue[i]->toMutableDictionary()["video_event"].value("video_position", -1), saved);
+    }
+    resume.removeVideoResumeforVideoId("QM1002");
     resume.removeVideoResumeforVideoId("QM1001");
 }
 

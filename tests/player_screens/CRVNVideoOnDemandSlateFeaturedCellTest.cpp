@@ -7,9 +7,12 @@
 #include "content/QMMovie.h"
 #include "content/QMPromo.h"
 #include "content/QMShow.h"
+#include "content/QMVisualAsset.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/graphics/Image.h"
+#include "support/TestHttpServer.h"
+#include "util/ImageView+CRVNDownloadManager.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,35 @@ TEST_F(SlateFeaturedCellTest, AMissingThumbnailIsLoggedAndClearsTheImage)
     EXPECT_EQ(cell->thumbnailImageView()->image(), nullptr);
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("No thumbnail for: Harbour Lights"), std::string::npos);
+}
+
+// The item is filled before the row lays it out: its picture is asked for once, when the layout
+// gives the thumbnail its size, and not again when the row fills it again (a reload).
+TEST_F(SlateFeaturedCellTest, ThePictureIsAskedForOnceAtTheSizeItIsDrawn)
+{
+    qmtest::TestHttpServer pictures;
+    pictures.setFallback([](const qmtest::TestHttpRequest&) { return qmtest::TestHttpReply::json(nlohmann::json::object(), 404); });
+    auto video = makeVideo("v-picture", "0", "", 1, 2, "Episode");
+    const std::string path = "/slate/" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".jpg";
+    video->setThumbnail(std::make_shared<QMVisualAsset>(nlohmann::json { { "v1x", pictures.url(path) } }));
+
+    // A row fills the item it dequeues before giving it its place.
+    auto cell = CRVNVideoOnDemandSlateFeaturedCell::create();
+    cell->updateContentWithContent(video, std::nullopt, true);
+    EXPECT_FALSE(crvn_image_view::downloadURL(*cell->thumbnailImageView())) << "asked for before the layout";
+    cell->setFrame({ 0, 0, 160, 90 });
+    cell->layoutIfNeeded();
+    cell->updateContentWithContent(video, std::nullopt, true);
+    cell->layoutIfNeeded();
+    ASSERT_TRUE(loop.runUntil([&] { return pictures.requestCount() >= 1; }, std::chrono::seconds(10)));
+    loop.runFor(1);
+
+    const auto drawn = video->thumbnail()->assetURLForContainerSize(cell->thumbnailImageView()->frame().size);
+    ASSERT_TRUE(drawn);
+    EXPECT_GT(cell->thumbnailImageView()->frame().size.width, 0);
+    const auto requests = pictures.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(pictures.url(requests[0].target), drawn->absoluteString());
 }
 
 TEST_F(SlateFeaturedCellTest, TheRingRunsOneSecondAheadAndHidesAtTheEnd)

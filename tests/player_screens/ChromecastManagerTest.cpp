@@ -1,4 +1,5 @@
 #include "config/CRVNEnvironment.h"
+#include "content/CRVNWatchService.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/ManualRunLoop.h"
 #include "platform/sdk/CastContext.h"
@@ -90,15 +91,17 @@ public:
     std::vector<bool> castingAtLine;
 };
 
-int updatedSessionEvents(size_t since)
+// The "updated" session events queued since `since`, each as the sender's user id it carries
+// (null when it carries none).
+std::vector<nlohmann::json> updatedSessionEventSenders(size_t since)
 {
-    int count = 0;
+    std::vector<nlohmann::json> senders;
     const auto& queue = QMTelemetryTracker::sharedManager().appEventsQueue();
     for (size_t i = since; i < queue.size(); ++i) {
         if (auto session = std::dynamic_pointer_cast<QMTSessionEvent>(queue[i]); session && session->eventCode() == QMTSessionEventCodeUpdated)
-            ++count;
+            senders.push_back(session->user_id_sender());
     }
-    return count;
+    return senders;
 }
 
 class ChromecastManagerTest : public ::testing::Test {
@@ -200,16 +203,23 @@ TEST_F(ChromecastManagerTest, TheSessionListenerKeepsTheFlagReportsStartAndEndAn
         const char* name;
         std::function<void()> act;
         bool casting;
-        int sessionEvents;
+        std::vector<nlohmann::json> sessionEventSenders;
         const char* log;
         bool castingWhenLogged;
     };
+    // The start's event is sent while casting, so it names the sender; the end's is sent after.
+    net::Cookie identity;
+    identity.name = "ZOLT";
+    identity.value = "u-777";
+    identity.domain = "utils.example.com";
+    CRVNWatchService::sharedService().setGeoLocationCookie(identity);
+    const nlohmann::json none;
     const Step steps[] = {
-        { "start", [] { context().receiver().connect(); }, true, 1, "[CAST] Cast sesstion started", true },
-        { "end", [] { context().receiver().disconnect(); }, false, 1, "[CAST] Cast sesstion ended", true },
-        { "resume", [] { context().receiver().resume(); }, true, 0, "[CAST] Cast sesstion resumed", false },
-        { "end again", [] { context().receiver().disconnect("Receiver went away"); }, false, 1, "[CAST] Cast sesstion ended", true },
-        { "fail", [] { context().receiver().failToConnect(); }, false, 0, "[CAST] Cast sesstion failed", false },
+        { "start", [] { context().receiver().connect(); }, true, { "u-777" }, "[CAST] Cast sesstion started", true },
+        { "end", [] { context().receiver().disconnect(); }, false, { none }, "[CAST] Cast sesstion ended", true },
+        { "resume", [] { context().receiver().resume(); }, true, {}, "[CAST] Cast sesstion resumed", false },
+        { "end again", [] { context().receiver().disconnect("Receiver went away"); }, false, { none }, "[CAST] Cast sesstion ended", true },
+        { "fail", [] { context().receiver().failToConnect(); }, false, {}, "[CAST] Cast sesstion failed", false },
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -218,7 +228,7 @@ TEST_F(ChromecastManagerTest, TheSessionListenerKeepsTheFlagReportsStartAndEndAn
         step.act();
         EXPECT_EQ(manager().isCasting(), step.casting);
         EXPECT_EQ(manager().appIsCasting(), step.casting);
-        EXPECT_EQ(updatedSessionEvents(before), step.sessionEvents);
+        EXPECT_EQ(updatedSessionEventSenders(before), step.sessionEventSenders);
         const int line = log.find(step.log);
         ASSERT_GE(line, 0);
         EXPECT_EQ(log.castingAtLine[static_cast<size_t>(line)], step.castingWhenLogged);
@@ -234,6 +244,7 @@ TEST_F(ChromecastManagerTest, TheSessionListenerKeepsTheFlagReportsStartAndEndAn
     ASSERT_EQ(analytics.size(), 1u);
     EXPECT_EQ(analytics[0].arguments.at("contextData").at("event"), "event28");
     EXPECT_GE(log.find("[CAST] CC MANAGER FUNCTION: SessionManager::startSession MESSAGE: Session started with Kitchen TV"), 0);
+    CRVNWatchService::sharedService().setGeoLocationCookie(std::nullopt);
 }
 
 TEST_F(ChromecastManagerTest, CaptionsGoToTheMediasTextTracksOrElseToTheConnectedChannel)

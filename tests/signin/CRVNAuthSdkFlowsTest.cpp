@@ -7,6 +7,7 @@
 #include "platform/foundation/Security.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/sdk/SubscriptionManager.h"
+#include "platform/sdk/WebAnalyticsClient.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -235,6 +236,47 @@ TEST_F(AuthTest, TheFirstUserMetadataAnswerOfASignInReportsSuccessWithItsOwnMode
     sdk::SdkCallRecorder::shared().clear();
     restarted->metadata("Apple", false, 3, { { "opCode", 3 }, { "user_metadata_name", "tokenSource" } });
     EXPECT_TRUE(productAnalyticsSuccesses().empty());
+}
+
+// The single-sign-on and home-based successes go to web analytics (and the single sign-on to
+// telemetry) once: the sign-in checks that follow through the session answer the same metadata
+// again. A sign-in that stopped being home-based (or single sign-on) reports when it is again.
+TEST_F(AuthTest, SingleSignOnAndHomeBasedSuccessesAreReportedOnceASession)
+{
+    const auto webReports = [](const char* name) {
+        size_t count = 0;
+        for (const auto& call : sdk::SdkCallRecorder::shared().callsTo(sdk::WebAnalyticsClient::kService))
+            if (call.arguments.value("name", "") == std::string("crv:") + name)
+                ++count;
+        return count;
+    };
+    const struct {
+        const char* metadata;
+        json yes;
+        json no;
+        const char* report;
+    } cases[] = {
+        { "tokenSource", "Apple", "Riverline", "sso success" },
+        { "hba_status", true, false, "hba success" },
+    };
+    auto& defaults = fnd::UserDefaults::standardUserDefaults();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.metadata);
+        defaults.setBool(false, kUserWasAuthedWithSSOKey);
+        defaults.setBool(false, kUserWasAuthedWithHBAKey);
+        auto service = CRVNAuth::create(sdk::ProviderAuthenticationClient::createStandIn);
+        sdk::SdkCallRecorder::shared().clear();
+        const json request = { { "opCode", 3 }, { "user_metadata_name", c.metadata } };
+        for (int check = 0; check < 4; ++check)
+            service->metadata(c.yes, false, 3, request);
+        EXPECT_EQ(webReports(c.report), 1u);
+        service->metadata(c.no, false, 3, request);
+        service->metadata(c.yes, false, 3, request);
+        service->metadata(c.yes, false, 3, request);
+        EXPECT_EQ(webReports(c.report), 2u);
+    }
+    defaults.setBool(false, kUserWasAuthedWithSSOKey);
+    defaults.setBool(false, kUserWasAuthedWithHBAKey);
 }
 
 class AuthDialogTest : public AuthTest {

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -822,6 +823,19 @@ TEST(LocalRunTest, AShortEpisodePlayedToItsEndOpensTheEndSlateWithItsRowsAndCoun
         }
         for (const char* type : { "intiate", "player_loaded", "full_screen_on", "end_card_displayed" })
             EXPECT_NE(std::find(videoEvents.begin(), videoEvents.end(), type), videoEvents.end()) << type;
+
+        // The image service is asked for the slate's pictures at the size they are drawn, never
+        // for a width of zero (an item asking before its layout).
+        const std::string images = run.services->origin(qmlocal::Service::Images);
+        size_t thumbnails = 0;
+        for (const auto& line : run.trace) {
+            const std::string url = line.fields.value("url", "");
+            if (line.event != "http" || !url.starts_with(images))
+                continue;
+            EXPECT_EQ(url.find("resize=0px"), std::string::npos) << url;
+            thumbnails += url.find("/thumbnail@2x.png?resize=") != std::string::npos;
+        }
+        EXPECT_GT(thumbnails, 0u);
     }
 }
 
@@ -1168,21 +1182,32 @@ TEST(LocalRunTest, TheEndSlatesCountdownOrATapPlaysTheNextEpisodeOnTheSameScreen
             EXPECT_GE(find(run.trace, "snapshot", "next", next), 0);
 
             // The telemetry service hears the choice and the end card's page exit, then the
-            // start of the next one.
+            // start of the next one; the end card does not report its appearance after the choice
+            // (the countdown's choice waits for the post-roll to end). The next video's loaded
+            // player and full screen carry its own position (it has none kept), not the last one's.
             std::vector<std::string> order;
+            size_t nextStarts = 0;
             for (const auto& event : run.services->telemetryEvents()) {
                 const auto video = event.value("video_event", json::object());
                 const auto page = event.value("page_event", json::object());
+                const bool endCard = page.value("site_section_level3", "").ends_with(":end card");
                 if (video.value("video_id", "") == "QZVT3011" && video.value("event_type", "") == c.choiceEvent)
                     order.push_back("choice");
-                else if (page.value("event_type", "") == "page_exit" && page.value("site_section_level3", "").ends_with(":end card"))
+                else if (page.value("event_type", "") == "page_exit" && endCard)
                     order.push_back("exit");
+                else if (page.value("event_type", "") == "page_view" && endCard && !order.empty())
+                    order.push_back("end card view");
                 else if (video.value("video_id", "") == "QZVT3012" && video.value("event_type", "") == "intiate") {
                     order.push_back("start");
                     EXPECT_EQ(video.value("initiation_type", ""), c.initiation);
+                } else if (video.value("video_id", "") == "QZVT3012"
+                    && (video.value("event_type", "") == "player_loaded" || video.value("event_type", "") == "full_screen_on")) {
+                    ++nextStarts;
+                    EXPECT_EQ(video.value("video_position", -1), 0) << video.dump();
                 }
             }
             EXPECT_EQ(order, (std::vector<std::string> { "choice", "exit", "start" }));
+            EXPECT_EQ(nextStarts, 2u);
         }
     }
 }
@@ -1919,8 +1944,8 @@ TEST(LocalRunTest, SearchFindsTheCatalogueByNameOpensTheChoiceFromHomeAndKeepsIt
 
 // Settings from the home menu on a phone and a tablet: the overview, the privacy policy (pushed on
 // a phone, beside the list on a tablet), the app information and the channel's site from its link,
-// and on a phone the measurement page, which closes through its own close link. The local web site
-// serves every page, and telemetry hears the settings pages and the settings' exit.
+// and the measurement page (on a phone closed through its own close link). The local web site
+// serves every page, and telemetry and web analytics hear the settings pages and the settings' exit.
 TEST(LocalRunTest, SettingsOpenFromTheHomeMenuWithTheirLegalPagesAppInformationAndSite)
 {
     for (const std::string device : { "phone", "tablet" }) {
@@ -1943,10 +1968,11 @@ TEST(LocalRunTest, SettingsOpenFromTheHomeMenuWithTheirLegalPagesAppInformationA
             + (phone ? "tap settings-back\nwait 1\n" : "")
             + "tap settings-back\n"
               "wait 1\n"
-            + (phone ? "tap \"About Nielsen Measurements\"\n"
-                       "wait-for http 30 /measurement/opt-out.html\n"
-                       "wait 2\n"
-                       "tap-link nielsen://close\n"
+            + "tap \"About Nielsen Measurements\"\n"
+              "wait-for http 30 /measurement/opt-out.html\n"
+              "wait 2\n"
+            // Beside the list on a tablet the page's close link takes nothing away.
+            + (phone ? "tap-link nielsen://close\n"
                        "wait 2\n"
                      : "")
             + "dump settings-again\n"
@@ -1959,9 +1985,7 @@ TEST(LocalRunTest, SettingsOpenFromTheHomeMenuWithTheirLegalPagesAppInformationA
 
         // Every page came from the local web site.
         const std::string web = run.services->origin(qmlocal::Service::Web);
-        std::vector<std::string> pages { "/legal/privacy-policy.html", "/" };
-        if (phone)
-            pages.push_back("/measurement/opt-out.html");
+        std::vector<std::string> pages { "/legal/privacy-policy.html", "/", "/measurement/opt-out.html" };
         for (const auto& page : pages) {
             SCOPED_TRACE(page);
             long loaded = -1;
@@ -1993,13 +2017,19 @@ TEST(LocalRunTest, SettingsOpenFromTheHomeMenuWithTheirLegalPagesAppInformationA
                 events.push_back(page.value("event_type", "") + " " + page.value("page_name", ""));
         }
         // The tablet menu shows a page beside the list without telling it that it appeared, so the
-        // privacy page reports its page view only on a phone.
+        // privacy page reports its page view only on a phone; the measurement page reports on both.
         std::vector<std::string> expected { "page_view crv:settings", "page_view " + QMTelemetryTracker::pageNameForGenericPage("appInfo"),
-            "page_exit crv:settings" };
-        if (phone) {
+            "page_view " + QMTelemetryTracker::pageNameForGenericPage("aboutNielsen"), "page_exit crv:settings" };
+        if (phone)
             expected.insert(expected.begin() + 1, "page_view " + QMTelemetryTracker::pageNameForGenericPage("privacyPolicy"));
-            expected.insert(expected.end() - 1, "page_view " + QMTelemetryTracker::pageNameForGenericPage("aboutNielsen"));
-        }
+        const auto nielsenViews = std::count(events.begin(), events.end(), "page_view " + QMTelemetryTracker::pageNameForGenericPage("aboutNielsen"));
+        EXPECT_EQ(nielsenViews, 1);
+        // Web analytics hears the measurement page once too.
+        size_t nielsenReports = 0;
+        for (const auto& line : trace)
+            nielsenReports += line.event == "sdk" && line.fields.value("service", "") == "webAnalytics"
+                && line.fields.value("call", "") == "trackState" && line.fields["arguments"].value("name", "").ends_with("aboutNielsen");
+        EXPECT_EQ(nielsenReports, 1u);
         auto at = events.begin();
         for (const auto& event : expected) {
             at = std::find(at, events.end(), event);
@@ -2495,6 +2525,113 @@ TEST(LocalRunTest, AnEpisodeMovesToTheReceiverAndComesBackWhenTheSessionEnds)
         ASSERT_GT(back, 0);
         for (size_t i = static_cast<size_t>(back); i < trace.size(); ++i)
             EXPECT_FALSE(trace[i].event == "sdk" && trace[i].fields.value("call", "") == "playheadPosition") << trace[i].fields.dump();
+    }
+}
+
+// What an episode told each service, as "<what> <name>" lines counted: the outside services' calls
+// (web analytics by page or action name, product analytics by event type, the measurement client
+// by call) and the telemetry service's events (by family and type).
+static std::map<std::string, int> toldCounts(const LocalRun& run)
+{
+    std::map<std::string, int> told;
+    for (const auto& line : run.trace) {
+        if (line.event != "sdk")
+            continue;
+        const std::string service = line.fields.value("service", "");
+        const std::string call = line.fields.value("call", "");
+        const auto arguments = line.fields.value("arguments", json::object());
+        if (service == "webAnalytics")
+            ++told["web " + arguments.value("name", "")];
+        else if (service == "productAnalytics" && call == "logEvent")
+            ++told["product " + arguments.value("eventType", "")];
+        else if (service == "videoMeasurement")
+            ++told["measurement " + call];
+    }
+    for (const auto& event : run.services->telemetryEvents()) {
+        for (const auto& [family, fields] : event.items()) {
+            if (!fields.is_object())
+                continue;
+            std::string entry = "telemetry " + family + " " + fields.value("event_type", "");
+            if (family == "session_event" && fields.contains("user_id_sender"))
+                entry += " by the sender";
+            ++told[entry];
+        }
+    }
+    return told;
+}
+
+// The README's episode, signed in at the TV-provider service, on a phone: the pre-roll, the
+// episode, a cast session that takes it and hands it back, then two backs within a tenth of a
+// second. Each service is told each thing once: the second back does nothing, the sign-in's
+// home-based success is reported once however often the sign-in is checked, and the session
+// events sent while casting name the sender.
+TEST(LocalRunTest, AnEpisodeCastAndLeftWithADoubleBackTellsEachServiceEachThingOnce)
+{
+    const std::string name = "told-once-phone";
+    LocalRun run;
+    ASSERT_NO_FATAL_FAILURE(runSignedIn(name,
+        "wait-for notification 30 kAuthIsAuthenticatedNotification\n"
+        "open-url rivozodorovud://show/QMS100/video/QZVT1001\n"
+        "wait-for sdk 60 slotEnded\n"
+        "wait 12\n"
+        "cast connect\n"
+        "wait 5\n"
+        "cast disconnect\n"
+        "wait 3\n"
+        "snapshot handed-back\n"
+        "wait 1\n" // the controls hide
+        "tap player-view\n"
+        "wait 1\n"
+        "tap player-back\n"
+        "wait 0.1\n"
+        "tap player-back\n"
+        "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+        "wait 12\n", // the next telemetry delivery
+        run, "phone"));
+    const auto told = toldCounts(run);
+    const auto times = [&](const std::string& what) {
+        const auto found = told.find(what);
+        return found == told.end() ? 0 : found->second;
+    };
+    const struct {
+        const char* what;
+        int times;
+    } expected[] = {
+        // The sign-in found at launch.
+        { "web crv:hba success", 1 },
+        { "product Authentication - Authentication Success", 1 },
+        { "telemetry mvpd_auth_event authN_success", 1 },
+        // The episode's start.
+        { "web crv:video:video start", 1 },
+        { "product Video viewing - Video Init", 1 },
+        { "product Video viewing - Video Start", 1 },
+        { "measurement play", 1 },
+        { "telemetry video_event intiate", 1 },
+        { "telemetry video_event player_loaded", 1 },
+        { "telemetry video_event full_screen_on", 1 },
+        { "telemetry video_event playback_started", 1 },
+        // The cast session: its start names the sender, its end (and the sign-in) does not.
+        { "telemetry session_event updated by the sender", 1 },
+        { "telemetry session_event updated", 2 },
+        { "telemetry video_event casting_ended", 1 },
+        // The leave, with its two backs.
+        { "product Video viewing - Video End", 1 },
+        { "measurement stop", 1 },
+        { "telemetry video_event playback_stop", 1 },
+    };
+    std::string all;
+    for (const auto& [what, count] : told)
+        all += what + " x" + std::to_string(count) + "\n";
+    for (const auto& e : expected)
+        EXPECT_EQ(times(e.what), e.times) << e.what << " among\n" << all;
+
+    // The sender is the viewer the session events name.
+    for (const auto& event : run.services->telemetryEvents()) {
+        const auto session = event.value("session_event", json::object());
+        if (session.contains("user_id_sender")) {
+            EXPECT_EQ(session["user_id_sender"], session.value("user_id", json())) << session.dump();
+            EXPECT_FALSE(session.value("user_id", "").empty());
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilityMonitor.h"
+#include "platform/sdk/CastContext.h"
+#include "player_screens/ChromecastManager.h"
 #include "tracking/QMTAppEvent.h"
 #include "tracking/QMTDeviceEvent.h"
 #include "tracking/QMTPageEvent.h"
@@ -172,6 +174,43 @@ TEST_F(QMTSessionEventTest, AfterTheGeolocationAnswerItCarriesTheViewerTheProvid
     // Any status other than signed in reports "0".
     auth.setUserAuthStatus(CRVNAuthStatus::LoggedOut);
     EXPECT_EQ(QMTSessionEvent(source, QMTSessionEventCodeSessionEnded).mvpd_auth_status(), "0");
+}
+
+// The sender's user id goes out only while playback is on a receiver: a session alone, or the
+// casting flag without a session, is not casting.
+TEST_F(QMTSessionEventTest, WhilePlaybackIsCastTheSenderRepeatsTheUserId)
+{
+    CRVNWatchService::sharedService().setGeoLocationCookie(identityCookie("u-12345"));
+    auto& cast = ChromecastManager::sharedManager();
+    struct Case { const char* name; bool session; bool casting; bool sender; };
+    const Case cases[] = {
+        { "on the device", false, false, false },
+        { "the flag without a session", false, true, false },
+        { "a session without playback handed over", true, false, false },
+        { "playback on the receiver", true, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.session)
+            sdk::CastContext::shared().startSession();
+        cast.setCasting(c.casting);
+        for (auto code : { QMTSessionEventCodeSessionStarted, QMTSessionEventCodeUpdated, QMTSessionEventCodeSessionEnded }) {
+            QMTSessionEvent event(source, code);
+            auto inner = event.toMutableDictionary().at("session_event");
+            EXPECT_EQ(inner.value("user_id_sender", nlohmann::json()), c.sender ? nlohmann::json("u-12345") : nlohmann::json());
+            EXPECT_EQ(inner.at("user_id"), "u-12345");
+        }
+        sdk::CastContext::shared().endSession();
+        cast.setCasting(false);
+    }
+
+    // Without an identity cookie there is no user id to repeat.
+    CRVNWatchService::sharedService().setGeoLocationCookie(std::nullopt);
+    sdk::CastContext::shared().startSession();
+    cast.setCasting(true);
+    EXPECT_FALSE(QMTSessionEvent(source, QMTSessionEventCodeUpdated).fields().contains("user_id_sender"));
+    sdk::CastContext::shared().endSession();
+    cast.setCasting(false);
 }
 
 TEST_F(QMTSessionEventTest, ConnectionTypeFollowsTheNetworkAndTheRadioTechnology)

@@ -156,6 +156,27 @@ TEST_F(PresentationTest, ThePixelsOfADismissedScreensPictureGoBackToTheSystem)
     cairo_surface_destroy(shown);
 }
 
+// The sizes a screen's pictures were drawn at while another screen came and went (a transition
+// moving and growing the screen below) go once the other has been dismissed: each picture keeps the
+// copy it was drawn at last, and no more.
+TEST_F(PresentationTest, ADismissalLeavesThePicturesBelowTheCopyTheyWereLastDrawnAt)
+{
+    auto picture = gfx::Image::imageWithColor(gfx::Color::red_(), { 200, 100 }, 1);
+    root->view()->addSubview(std::make_shared<ImageView>(picture));
+    const size_t before = gfx::Image::scaledCopiesBytes();
+    auto b = make("B");
+    root->presentViewController(b, false);
+    for (auto [width, height] : { std::pair { 120, 60 }, { 160, 80 }, { 100, 50 } })
+        cairo_surface_destroy(picture->surfaceAtSize(width, height));
+    ASSERT_EQ(picture->scaledSizes().size(), 3u);
+
+    root->dismissViewControllerAnimated(false);
+    b.reset();
+    ASSERT_TRUE(loop.runUntilIdle());
+    EXPECT_EQ(picture->scaledSizes(), (std::vector<std::pair<int, int>> { { 100, 50 } }));
+    EXPECT_LE(gfx::Image::scaledCopiesBytes(), before + 100 * 50 * 4);
+}
+
 TEST_F(PresentationTest, OverFullScreenKeepsThePresenterOnScreenWithoutItsAppearanceCallbacks)
 {
     auto b = make("B");
