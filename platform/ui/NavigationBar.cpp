@@ -3,6 +3,7 @@
 #include "platform/ui/Appearance.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 
 #include <algorithm>
 
@@ -62,6 +63,14 @@ void NavigationBar::layoutSubviews()
     }
     if (m_barTintColor)
         setBackgroundColor(m_barTintColor);
+    // The hairline lies just below the bar, outside its bounds, and takes no touches.
+    if (!m_hairline) {
+        m_hairline = View::create();
+        m_hairline->setBackgroundColor(gfx::Color { 0, 0, 0, kHairlineAlpha });
+        m_hairline->setUserInteractionEnabled(false);
+        addSubview(m_hairline);
+    }
+    m_hairline->setFrame({ 0, b.height(), b.width(), 1 / Screen::mainScreen().scale() });
 }
 
 } // namespace ui

@@ -1,7 +1,8 @@
 // The bar across the top of a navigation controller: the top item's title (or title view), its left
 // items (or a back button titled after the previous item), its right items. The navigation
 // controller rebuilds it whenever the stack or the items change. It takes its appearance rules when
-// it comes into a window.
+// it comes into a window. Under its bottom edge the bar draws its hairline, one device pixel of
+// black at 0.3, so that content scrolled under the bar meets a visible edge.
 #pragma once
 
 #include "platform/graphics/AttributedString.h"
@@ -18,9 +19,12 @@ class Label;
 class NavigationBar : public View {
 public:
     static constexpr double kHeight = 44;
+    static constexpr double kHairlineAlpha = 0.3;
     using View::View;
     std::string className() const override { return "NavigationBar"; }
     std::shared_ptr<Label> titleLabel() const { return m_titleLabel; }
+    // The hairline under the bar's bottom edge (made at the first layout).
+    std::shared_ptr<View> hairline() const { return m_hairline; }
     const std::vector<std::shared_ptr<Button>>& buttons() const { return m_buttons; }
     void layoutSubviews() override;
     void didMoveToWindow() override;
@@ -42,6 +46,7 @@ private:
     friend class NavigationController;
     std::shared_ptr<Label> m_titleLabel;
     std::shared_ptr<View> m_titleView;
+    std::shared_ptr<View> m_hairline;
     std::vector<std::shared_ptr<Button>> m_buttons;
     std::vector<std::shared_ptr<View>> m_leftViews;
     std::vector<std::shared_ptr<View>> m_rightViews;

@@ -2925,6 +2925,21 @@ TEST(LocalRunTest, FeedbackFormFillsFromTheSupportDocumentAndEnablesSend)
         const std::string toolbar = dumpedTexts(picker, "Toolbar");
         EXPECT_NE(toolbar.find("Cancel"), std::string::npos) << toolbar;
         EXPECT_NE(toolbar.find("Done"), std::string::npos) << toolbar;
+
+        // The form's text scrolled under the white title bar meets the bar's hairline: the pixel
+        // row just under the bar is grey all across the bar, so the cut text does not read as
+        // struck out under "FEEDBACK".
+        const json* bar = findDumped(picker, "NavigationBar");
+        ASSERT_TRUE(bar);
+        auto image = gfx::Image::imageWithContentsOfFile(shots / ("picker-" + device + ".png"));
+        ASSERT_TRUE(image.ok());
+        const double scale = image.value()->pixelWidth() / picker.at("frame")[2].get<double>();
+        const auto& frame = bar->at("frame");
+        const int row = static_cast<int>(std::lround((frame[1].get<double>() + frame[3].get<double>()) * scale));
+        int light = 0;
+        for (int x = static_cast<int>(frame[0].get<double>() * scale); x < static_cast<int>((frame[0].get<double>() + frame[2].get<double>()) * scale); ++x)
+            light += image.value()->pixelAt(x, row).red > 0.8;
+        EXPECT_EQ(light, 0) << "row " << row;
     }
 }
 
