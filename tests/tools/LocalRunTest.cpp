@@ -1773,8 +1773,9 @@ TEST(LocalRunTest, ClosingTheProviderPickerOverALockedPlayerLeavesThePlayer)
     }
 }
 
-// A signed-in viewer watches 21 minutes of an episode opened from its card on the show page and
-// closes the player: back on the page the card shows what is left of it, as resume watching does.
+// A signed-in viewer watches two and a half minutes of a 42-minute episode (after its pre-roll)
+// opened from its card on the show page and closes the player: back on the page the card shows what
+// is left of it, as resume watching does.
 TEST(LocalRunTest, AnEpisodeCardShowsItsResumeProgressOnceThePlayerCloses)
 {
     for (const std::string device : { "phone", "tablet" }) {
@@ -1793,7 +1794,7 @@ TEST(LocalRunTest, AnEpisodeCardShowsItsResumeProgressOnceThePlayerCloses)
             "dump page-before\n"
             "tap \"S1E1\"\n"
             "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
-            "wait 1290\n"
+            "wait 180\n"
             "tap player-view\n"
             "wait 1\n"
                 + std::string(device == "phone" ? "tap player-back\n" : "tap player-close\n")
@@ -1807,7 +1808,7 @@ TEST(LocalRunTest, AnEpisodeCardShowsItsResumeProgressOnceThePlayerCloses)
         };
         EXPECT_EQ(shown("page-before").find("MINS LEFT"), std::string::npos);
         const auto after = shown("page-again");
-        EXPECT_NE(after.find("21 MINS LEFT"), std::string::npos) << after;
+        EXPECT_NE(after.find("39 MINS LEFT"), std::string::npos) << after;
     }
 }
 
