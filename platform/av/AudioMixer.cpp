@@ -60,9 +60,13 @@ void AudioMixer::setOutput(std::shared_ptr<ui::AudioOutput> output)
         m_output->flush();
     m_output = std::move(output);
     m_framesWritten = 0;
+    // A new speaker has a clock of its own: nothing learnt of the last one holds for it.
     m_drift = 0;
     m_settledDrift = 0;
     m_correction = 0;
+    m_error = 0;
+    m_measuredAt = {};
+    m_recoveringUntil = {};
     fill();
 }
 

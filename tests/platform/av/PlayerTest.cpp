@@ -397,9 +397,15 @@ TEST_F(PlayerTest, PlaybackStartsWhereTheSeekTheItemOrTheStreamAsks)
         ASSERT_TRUE(loop.runUntil([&] { return item->status() != PlayerItemStatus::Unknown; }));
         ASSERT_EQ(item->status(), PlayerItemStatus::ReadyToPlay);
         EXPECT_DOUBLE_EQ(player->currentSeconds(), c.start);
+        // A segment the item before had on its way when it was left reaches the server late
+        // (leaving cancels it, but the request may already be sent): this item's reads are those
+        // after its own playlist.
         std::vector<std::string> read;
         const auto paths = streams.paths();
-        for (size_t i = before; i < paths.size(); ++i) {
+        size_t from = before;
+        while (from < paths.size() && paths[from] != c.path)
+            ++from;
+        for (size_t i = from; i < paths.size(); ++i) {
             if (paths[i].ends_with(".ts"))
                 read.push_back(paths[i]);
         }
