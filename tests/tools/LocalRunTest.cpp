@@ -142,6 +142,23 @@ TEST(LocalRunTest, TheApplicationLaunchesOnTheLocalServicesReachesTheHomeScreenA
         EXPECT_EQ(line.fields.dump().find(services->overlayAccessKey()), std::string::npos) << line.fields.dump();
 }
 
+namespace {
+
+// The screens presented and dismissed and the alerts shown, in the trace's order.
+std::vector<std::string> screenChanges(const std::vector<TraceLine>& trace)
+{
+    std::vector<std::string> screens;
+    for (const auto& line : trace) {
+        if (line.event == "present" || line.event == "dismiss")
+            screens.push_back(line.event + " " + line.fields.value("controller", "") + " on " + line.fields.value("presenter", ""));
+        if (line.event == "alert")
+            screens.push_back("alert " + line.fields.value("title", ""));
+    }
+    return screens;
+}
+
+} // namespace
+
 // Links the system opens: one during launch waits for the home screen; a custom-scheme show, movie
 // and live link each reach their screen over what was there; a host that differs in case is
 // refused; content the server does not have ends in the failure alert.
@@ -162,13 +179,7 @@ TEST(LocalRunTest, LinksOpenedThroughTheSystemReachTheirScreens)
         "wait-for alert 10 \"Unable to deep link\"\n"
         "alert OK\n",
         run));
-    std::vector<std::string> screens;
-    for (const auto& line : run.trace) {
-        if (line.event == "present" || line.event == "dismiss")
-            screens.push_back(line.event + " " + line.fields.value("controller", "") + " on " + line.fields.value("presenter", ""));
-        if (line.event == "alert")
-            screens.push_back("alert " + line.fields.value("title", ""));
-    }
+    const auto screens = screenChanges(run.trace);
     EXPECT_EQ(screens, (std::vector<std::string> {
                            "present CRVNHomeViewController on CRVNLoadingViewController",
                            "present CRVNShowViewController on CRVNHomeViewController",
@@ -209,13 +220,7 @@ TEST(LocalRunTest, ALinkThatBringsTheApplicationBackAfterALongAbsenceOpensItsSho
         SCOPED_TRACE(device);
         LocalRun run;
         ASSERT_NO_FATAL_FAILURE(runOnLocalServices("link-after-absence-" + device, script, run, {}, { "--device", device }));
-        std::vector<std::string> screens;
-        for (const auto& line : run.trace) {
-            if (line.event == "present" || line.event == "dismiss")
-                screens.push_back(line.event + " " + line.fields.value("controller", "") + " on " + line.fields.value("presenter", ""));
-            if (line.event == "alert")
-                screens.push_back("alert " + line.fields.value("title", ""));
-        }
+        const auto screens = screenChanges(run.trace);
         EXPECT_EQ(screens, (std::vector<std::string> {
                                "present CRVNHomeViewController on CRVNLoadingViewController",
                                "alert Want notifications about your favorite Quillmere shows?",
