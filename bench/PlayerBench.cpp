@@ -266,10 +266,13 @@ void BM_SoundMixerLead(benchmark::State& state)
             loop.runUntilIdle();
         state.ResumeTiming();
     }
-    if (first->rate() == 0 || second->rate() == 0)
-        state.SkipWithError("a player stopped playing");
     state.counters["frames"] = static_cast<double>(mixer.framesWritten() - framesBefore) / static_cast<double>(state.iterations());
     state.counters["rewrites"] = output->flushes() - flushesBefore;
+    // Else the figure is not that of the wake-ups' top-ups.
+    if (first->rate() == 0 || second->rate() == 0)
+        state.SkipWithError("a player stopped playing");
+    else if (output->flushes() != flushesBefore)
+        state.SkipWithError("the mixer wrote its whole lead again");
     mixer.setOutput(nullptr);
 }
 BENCHMARK(BM_SoundMixerLead)->Unit(benchmark::kMicrosecond)->Iterations(2000); // a minute of playback
