@@ -800,25 +800,111 @@ void Context::drawLinearGradient(const Gradient& gradient, Point start, Point en
     });
 }
 
+namespace {
+
+// Shows each line of a layout on a cairo context, the layout's top left corner at a point.
+void showTextLines(cairo_t* cr, const TextLayout& layout, Point origin)
+{
+    cairo_save(cr);
+    cairo_new_path(cr);
+    for (std::size_t i = 0; i < layout.lines().size(); ++i) {
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout.pangoLayout(), static_cast<int>(i));
+        if (!line)
+            break;
+        PangoRectangle logical;
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        const TextLine& placed = layout.lines()[i];
+        double x = origin.x + placed.rect.x() - logical.x / double(PANGO_SCALE);
+        cairo_move_to(cr, x, origin.y + placed.baseline);
+        pango_cairo_show_layout_line(cr, line);
+    }
+    cairo_restore(cr);
+}
+
+// The ink of a layout's glyphs drawn with its top left corner at a point (user space).
+Rect textInk(const TextLayout& layout, Point origin)
+{
+    Rect ink;
+    for (const TextLine& line : layout.lines()) {
+        if (line.glyphBounds.isEmpty())
+            continue;
+        const Rect placed = line.glyphBounds.offsetBy(origin.x, origin.y);
+        ink = ink.unionWith(placed);
+    }
+    return ink;
+}
+
+} // namespace
+
+// Text drawn at every scale a transition passes through would render its glyphs anew at each one,
+// and cairo keeps each size of each font with its glyphs after it was last drawn (up to 256 sizes:
+// 6 MiB of glyphs after one show page opened and closed, none of them drawn again). Under a
+// shrinking transform the text is drawn at its size at rest, from the glyphs already made, into a
+// picture that is then scaled as it is drawn, as a picture's scaled copy is. The picture is laid on
+// the pixel grid of the whole text whatever the clip, so that a frame drawn from its damage shows
+// what a whole redraw shows.
+bool Context::drawTextLayoutShrunk(const TextLayout& layout, Point origin)
+{
+    const AffineTransform t = currentTransform();
+    if (t.b != 0 || t.c != 0 || !(t.a > 0) || !(t.d > 0) || t.a > 1 || t.d > 1 || (t.a == 1 && t.d == 1))
+        return false;
+    const Rect ink = textInk(layout, origin);
+    if (ink.isEmpty())
+        return true;
+    // The whole text's pixels at rest, one point of margin for antialiasing.
+    const double scale = m_baseScale;
+    const double left = std::floor((ink.minX() - 1) * scale), top = std::floor((ink.minY() - 1) * scale);
+    const double right = std::ceil((ink.maxX() + 1) * scale), bottom = std::ceil((ink.maxY() + 1) * scale);
+    // Only what the clip shows, with the margin the scaling filter reads around it.
+    double clipX1, clipY1, clipX2, clipY2;
+    cairo_clip_extents(m_cr, &clipX1, &clipY1, &clipX2, &clipY2);
+    const double reach = 2 + std::ceil(1 / std::min(t.a, t.d));
+    const double x0 = std::max(left, std::floor(clipX1 * scale) - reach), y0 = std::max(top, std::floor(clipY1 * scale) - reach);
+    const double x1 = std::min(right, std::ceil(clipX2 * scale) + reach), y1 = std::min(bottom, std::ceil(clipY2 * scale) + reach);
+    if (x1 <= x0 || y1 <= y0)
+        return true;
+    constexpr double kMostPixels = 4096.0 * 4096.0;
+    if ((x1 - x0) * (y1 - y0) > kMostPixels)
+        return false;
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(picture);
+        return false;
+    }
+    cairo_t* cr = cairo_create(picture);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_get_font_options(m_cr, options);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    cairo_translate(cr, -x0, -y0);
+    cairo_scale(cr, scale, scale);
+    showTextLines(cr, layout, origin);
+    cairo_destroy(cr);
+    cairo_surface_flush(picture);
+
+    cairo_save(m_cr);
+    cairo_new_path(m_cr);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture);
+    cairo_matrix_t toPicture;
+    cairo_matrix_init(&toPicture, scale, 0, 0, scale, -x0, -y0);
+    cairo_pattern_set_matrix(pattern, &toPicture);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_set_source(m_cr, pattern);
+    cairo_rectangle(m_cr, x0 / scale, y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale);
+    cairo_fill(m_cr);
+    cairo_pattern_destroy(pattern);
+    cairo_restore(m_cr);
+    cairo_surface_destroy(picture);
+    return true;
+}
+
 void Context::drawTextLayout(const TextLayout& layout, Point origin)
 {
     if (layout.lines().empty())
         return;
     perform([&] {
-        cairo_save(m_cr);
-        cairo_new_path(m_cr);
-        for (std::size_t i = 0; i < layout.lines().size(); ++i) {
-            PangoLayoutLine* line = pango_layout_get_line_readonly(layout.pangoLayout(), static_cast<int>(i));
-            if (!line)
-                break;
-            PangoRectangle logical;
-            pango_layout_line_get_extents(line, nullptr, &logical);
-            const TextLine& placed = layout.lines()[i];
-            double x = origin.x + placed.rect.x() - logical.x / double(PANGO_SCALE);
-            cairo_move_to(m_cr, x, origin.y + placed.baseline);
-            pango_cairo_show_layout_line(m_cr, line);
-        }
-        cairo_restore(m_cr);
+        if (!drawTextLayoutShrunk(layout, origin))
+            showTextLines(m_cr, layout, origin);
     });
     for (const auto& placed : layout.attachments()) {
         if (placed.attachment.image)

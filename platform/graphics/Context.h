@@ -138,7 +138,8 @@ public:
     // continue when `extend` is true, nothing is drawn otherwise.
     void drawLinearGradient(const Gradient& gradient, Point start, Point end, bool extend = true);
 
-    // Draws laid-out text with its top left corner at a point.
+    // Draws laid-out text with its top left corner at a point. Under a shrinking transform (a screen
+    // growing from a cell as it opens) the text is drawn at its size at rest and that picture scaled.
     void drawTextLayout(const TextLayout& layout, Point origin);
     // Lays out and draws an attributed text in a rectangle's width, from its top left corner.
     void drawAttributedString(const AttributedString& text, const Rect& rect, TextLayoutOptions options = {});
@@ -194,6 +195,7 @@ private:
     // edges each moved to the nearest pixel edge, in device space.
     std::optional<Rect> rectOnPixels(const Rect& rect) const;
     bool drawImageOnPixels(const Image& image, const Rect& rect, ScaledCopy copy);
+    bool drawTextLayoutShrunk(const TextLayout& layout, Point origin);
 
     cairo_t* m_cr = nullptr;
     double m_baseScale = 1;

@@ -1062,7 +1062,8 @@ public:
         trim();
     }
 
-    // Every copy but each image's most recent, and that one too when unused for `idle`.
+    // Every copy but each image's most recent, and that one too when unused for `idle` or when the
+    // image was drawn at its own size after it.
     std::size_t dropNotInUse(std::chrono::steady_clock::duration idle)
     {
         const auto before = bytes;
@@ -1070,7 +1071,8 @@ public:
         std::vector<std::uint64_t> dropped;
         for (const Copy& copy : m_copies) {
             const bool latest = copy.owner->m_scaled.front() == copy.id;
-            if (!latest || now - copy.used >= idle)
+            const std::chrono::steady_clock::time_point drawnWhole { std::chrono::steady_clock::duration { copy.owner->m_drawnWhole.load(std::memory_order_relaxed) } };
+            if (!latest || now - copy.used >= idle || drawnWhole > copy.used)
                 dropped.push_back(copy.id);
         }
         for (std::uint64_t id : dropped)
@@ -1136,8 +1138,11 @@ Image::~Image()
 
 cairo_surface_t* Image::surfaceAtSize(int width, int height, bool best) const
 {
-    if (width <= 0 || height <= 0 || (width == m_pixelWidth && height == m_pixelHeight))
+    if (width <= 0 || height <= 0 || (width == m_pixelWidth && height == m_pixelHeight)) {
+        if (width > 0 && height > 0)
+            m_drawnWhole.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         return cairo_surface_reference(pixels());
+    }
     auto& store = ScaledCopies::shared();
     // A shrunk size starts from the smallest copy that still holds every pixel of it: a short step
     // costs less than shrinking the whole picture again (a view growing or shrinking in an animation).

@@ -15,6 +15,7 @@
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -156,8 +157,9 @@ public:
     static std::size_t scaledCopiesBytes();
     // Lets go of the copies a screen's drawing no longer needs (a closed screen's, the sizes a
     // transition passed through): every copy but each image's most recently used one, and that one
-    // too when it has not been used for `idle`. A size drawn again is made again. Answers the bytes
-    // given up.
+    // too when it has not been used for `idle` or the image was drawn at its own size since (a
+    // screen that shrank a little behind another and stands at its size again). A size drawn again
+    // is made again. Answers the bytes given up.
     static std::size_t dropScaledCopiesNotInUse(std::chrono::steady_clock::duration idle);
     static constexpr std::size_t kDefaultScaledCopiesBudget = std::size_t { 48 } << 20;
 
@@ -179,6 +181,8 @@ private:
     // Handles of this image's scaled copies (kept by one store for all images), the most recently
     // used first; guarded by the store's lock.
     mutable std::vector<std::uint64_t> m_scaled;
+    // When the image was last drawn at its own size (steady clock ticks; zero: never).
+    mutable std::atomic<std::int64_t> m_drawnWhole { 0 };
 };
 
 using ImagePtr = std::shared_ptr<Image>;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <malloc.h>
+#include <optional>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -213,6 +215,50 @@ TEST(ContextTest, DrawnTextShowsItsAttachmentsImages)
     expectColor(image->pixelAt(static_cast<int>(box.midX()), static_cast<int>(box.midY())), kBlue);
     expectColor(image->pixelAt(static_cast<int>(box.minX()) + 1, static_cast<int>(box.maxY()) - 1), kBlue);
     expectColor(image->pixelAt(static_cast<int>(box.maxX()) + 2, static_cast<int>(box.midY())), gfx::Color::clear());
+}
+
+// Text under a shrinking transform (a screen growing from a cell as it opens) is its picture at
+// rest, scaled: it lands where the transform puts it, a clip (a frame drawn from its damage) changes
+// none of the pixels it lets through, and the scales an animation passes through leave no glyphs
+// behind (drawn at each scale, every size of the font kept its own glyphs: megabytes a transition).
+TEST(ContextTest, TextUnderAShrinkingTransformIsItsPictureAtRestScaled)
+{
+    auto font = gfx::Font::systemFontOfSize(15);
+    const gfx::TextLayout layout(gfx::AttributedString("Harbour lights over the quay, episode 12: \"Nine knots\" (WXYZ)",
+        gfx::TextAttributes::withFont(font, kRed)));
+    auto draw = [&](double scale, std::optional<gfx::Rect> clip) {
+        gfx::ImageContext canvas({ 480, 40 }, false, 2);
+        auto& context = canvas.context();
+        context.translateCTM(4, 4);
+        context.scaleCTM(scale, scale);
+        if (clip)
+            context.clipToRect(*clip);
+        context.drawTextLayout(layout, { 0, 0 });
+        return canvas.image();
+    };
+
+    auto half = draw(0.5, std::nullopt);
+    const gfx::Rect ink = layout.lines()[0].glyphBounds;
+    const double baseline = layout.lines()[0].baseline;
+    // The left stem of the H, half-way up the capital, at half the size.
+    expectColor(half->colorAtPoint({ 4 + (ink.minX() + 1) * 0.5, 4 + (baseline - font.capHeight() / 2) * 0.5 }), kRed, 0.25);
+    expectColor(half->colorAtPoint({ 4 + ink.maxX() * 0.5 + 3, 10 }), gfx::Color::clear());
+
+    const gfx::Rect clip { 100, 0, 160, 30 };
+    auto clipped = draw(0.8, clip);
+    auto whole = draw(0.8, std::nullopt);
+    int differing = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = static_cast<int>(2 * (4 + 0.8 * clip.minX())) + 1; x < static_cast<int>(2 * (4 + 0.8 * clip.maxX())) - 1; ++x)
+            differing += clipped->pixelAt(x, y) != whole->pixelAt(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+
+    draw(1, std::nullopt);
+    const auto before = mallinfo2().uordblks;
+    for (int step = 0; step < 40; ++step)
+        draw(0.5 + step / 80.0, std::nullopt);
+    EXPECT_LT(mallinfo2().uordblks, before + (128 << 10));
 }
 
 namespace {

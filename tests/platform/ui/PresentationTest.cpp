@@ -158,22 +158,29 @@ TEST_F(PresentationTest, ThePixelsOfADismissedScreensPictureGoBackToTheSystem)
 
 // The sizes a screen's pictures were drawn at while another screen came and went (a transition
 // moving and growing the screen below) go once the other has been dismissed: each picture keeps the
-// copy it was drawn at last, and no more.
+// copy it was drawn at last, and none when it was drawn at its own size after that (the screen below
+// shrank a little and stands at its size again).
 TEST_F(PresentationTest, ADismissalLeavesThePicturesBelowTheCopyTheyWereLastDrawnAt)
 {
     auto picture = gfx::Image::imageWithColor(gfx::Color::red_(), { 200, 100 }, 1);
+    auto whole = gfx::Image::imageWithColor(gfx::Color::gray(), { 200, 100 }, 1);
     root->view()->addSubview(std::make_shared<ImageView>(picture));
+    root->view()->addSubview(std::make_shared<ImageView>(whole));
     const size_t before = gfx::Image::scaledCopiesBytes();
     auto b = make("B");
     root->presentViewController(b, false);
     for (auto [width, height] : { std::pair { 120, 60 }, { 160, 80 }, { 100, 50 } })
         cairo_surface_destroy(picture->surfaceAtSize(width, height));
+    for (auto [width, height] : { std::pair { 199, 99 }, { 200, 100 } })
+        cairo_surface_destroy(whole->surfaceAtSize(width, height));
     ASSERT_EQ(picture->scaledSizes().size(), 3u);
+    ASSERT_EQ(whole->scaledSizes().size(), 1u);
 
     root->dismissViewControllerAnimated(false);
     b.reset();
     ASSERT_TRUE(loop.runUntilIdle());
     EXPECT_EQ(picture->scaledSizes(), (std::vector<std::pair<int, int>> { { 100, 50 } }));
+    EXPECT_TRUE(whole->scaledSizes().empty());
     EXPECT_LE(gfx::Image::scaledCopiesBytes(), before + 100 * 50 * 4);
 }
 
