@@ -1,9 +1,10 @@
 // The player's costs on the main thread: one 60 Hz tick of a playing player with two periodic
 // observers (goal under 20 us); the decode of the frame at the playhead when a snapshot draws its
 // layer (goal under 30 ms); the next frame of a playing video, decoded in order for the window
-// (goal under 4 ms, so that a 25 fps video leaves the 60 Hz window time to draw); and the sound
-// mixer writing its whole lead (0.5 s) for two playing players (goal under 200 us); and drawing a
-// playing video's picture into the window (below). The streams come from the local services, started in the process;
+// (goal under 4 ms, so that a 25 fps video leaves the 60 Hz window time to draw); the sound mixer
+// topping its lead up at one of its wake-ups for two playing players, the speaker playing its queue
+// out at its pace (a small part of the 30 ms between wake-ups); and drawing a playing video's picture
+// into the window (below). The streams come from the local services, started in the process;
 // reads of segments run outside the timed part.
 #include "platform/av/AudioMixer.h"
 #include "platform/av/Player.h"
@@ -181,24 +182,64 @@ void BM_VideoPictureDrawnWithAColumnToRepeat(benchmark::State& state)
 }
 BENCHMARK(BM_VideoPictureDrawnWithAColumnToRepeat)->Unit(benchmark::kMicrosecond);
 
-// An output that plays what it is given out at once, so that every fill writes the whole lead.
-class DrainedOutput : public ui::AudioOutput {
+// An output that plays its queue out at the format's rate on the run loop's clock, as a sound card
+// does: each of the mixer's wake-ups finds the queue short by what the speaker played since the last
+// one, and writes that much. (An output whose queue is always empty has the mixer find the speaker
+// its whole lead behind at every fill, and write all of it again.)
+class PacedOutput : public ui::AudioOutput {
 public:
     const ui::AudioFormat& format() const override { return m_format; }
-    void enqueue(const float* samples, size_t frames) override { benchmark::DoNotOptimize(samples[frames - 1]); }
-    double queuedSeconds() const override { return 0; }
-    void setPaused(bool) override { }
-    void flush() override { }
+    void enqueue(const float* samples, size_t frames) override
+    {
+        benchmark::DoNotOptimize(samples[frames * static_cast<size_t>(m_format.channels) - 1]);
+        playUpToNow();
+        m_queued += static_cast<double>(frames);
+    }
+    double queuedSeconds() const override
+    {
+        playUpToNow();
+        return m_queued / m_format.sampleRate;
+    }
+    void setPaused(bool paused) override
+    {
+        playUpToNow();
+        m_paused = paused;
+    }
+    void flush() override
+    {
+        playUpToNow();
+        m_queued = 0;
+        ++m_flushes;
+    }
+    int flushes() const { return m_flushes; }
 
 private:
+    void playUpToNow() const
+    {
+        const auto now = fnd::RunLoop::main().now();
+        if (!m_paused)
+            m_queued = std::max(0.0, m_queued - fnd::toSeconds(now - m_playedUntil) * m_format.sampleRate);
+        m_playedUntil = now;
+    }
+
     ui::AudioFormat m_format;
+    mutable double m_queued = 0; // frames
+    mutable fnd::TimePoint m_playedUntil = fnd::RunLoop::main().now();
+    bool m_paused = true;
+    int m_flushes = 0;
 };
 
+// The mixer's work at each of its wake-ups for two playing players: the clock moves on by one
+// wake-up's interval, the speaker having played that much of the queue, and the fill tops the lead
+// up again (some 30 ms of sound). What the players do meanwhile (their timers, reads and decoding)
+// runs outside the timed part. "frames" is what each fill wrote; "rewrites" counts the fills that
+// dropped the queue and wrote the whole lead again (none while the speaker keeps its pace).
 void BM_SoundMixerLead(benchmark::State& state)
 {
     fnd::testing::ManualRunLoop loop;
     auto& mixer = av::AudioMixer::shared();
-    mixer.setOutput(std::make_shared<DrainedOutput>());
+    auto output = std::make_shared<PacedOutput>();
+    mixer.setOutput(output);
     auto first = readyPlayer(loop);
     auto second = readyPlayer(loop);
     if (!first || !second) {
@@ -208,17 +249,32 @@ void BM_SoundMixerLead(benchmark::State& state)
     }
     first->play();
     second->play();
+    loop.runFor(0); // the first fill writes the whole lead
+    loop.runUntilIdle();
+    const uint64_t framesBefore = mixer.framesWritten();
+    const int flushesBefore = output->flushes();
     for (auto _ : state) {
         state.PauseTiming();
-        loop.runFor(0.01);
+        // The clock reaches the mixer's next wake-up; the fill below is that wake-up's work (the
+        // wake-up itself then finds nothing to write).
+        loop.clock().advance(fnd::fromSeconds(av::AudioMixer::kTickSeconds));
+        state.ResumeTiming();
+        mixer.fill();
+        state.PauseTiming();
+        loop.runFor(0);
         if (loop.loop().pendingWorkCount() > 0)
             loop.runUntilIdle();
         state.ResumeTiming();
-        mixer.fill();
     }
-    state.counters["frames"] = static_cast<double>(mixer.framesWritten());
+    state.counters["frames"] = static_cast<double>(mixer.framesWritten() - framesBefore) / static_cast<double>(state.iterations());
+    state.counters["rewrites"] = output->flushes() - flushesBefore;
+    // Else the figure is not that of the wake-ups' top-ups.
+    if (first->rate() == 0 || second->rate() == 0)
+        state.SkipWithError("a player stopped playing");
+    else if (output->flushes() != flushesBefore)
+        state.SkipWithError("the mixer wrote its whole lead again");
     mixer.setOutput(nullptr);
 }
-BENCHMARK(BM_SoundMixerLead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoundMixerLead)->Unit(benchmark::kMicrosecond)->Iterations(2000); // a minute of playback
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "config/CRVNDeploymentSettings.h"
 #include "config/CRVNEnvironment.h"
+#include "playback/CRVNPlayerLayout.h"
 #include "playback/Watchwith.h"
 #include "playback/WwUIWebView.h"
 #include "platform/foundation/Bundle.h"
@@ -21,14 +22,10 @@
 
 namespace {
 
+using crvn_player::pin;
+
 using Attribute = ui::LayoutAttribute;
 using ui::LayoutConstraint;
-
-std::shared_ptr<LayoutConstraint> pin(const std::shared_ptr<ui::View>& view, Attribute attribute, const std::shared_ptr<ui::View>& other,
-    Attribute otherAttribute, double constant)
-{
-    return LayoutConstraint::constraintWithItem(view, attribute, ui::LayoutRelation::Equal, other, otherAttribute, 1, constant);
-}
 
 std::shared_ptr<LayoutConstraint> fixed(const std::shared_ptr<ui::View>& view, Attribute attribute, double constant)
 {

@@ -12,6 +12,7 @@
 #include "platform/av/PlayerItem.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/sdk/CastContext.h"
+#include "playback/CRVNPlayerLayout.h"
 #include "player_screens/ChromecastManager.h"
 #include "playback/CRVNVideoPlayerView.h"
 #include "tracking/CRVNAmplitudeTracker.h"
@@ -29,21 +30,12 @@
 
 namespace {
 
+using crvn_player::lowercased;
+using crvn_player::wholeSeconds;
+
 double progressClockSeconds()
 {
     return fnd::toSeconds(fnd::RunLoop::main().now().time_since_epoch());
-}
-
-// Seconds as a whole number, toward zero; 0 for what is not a finite number.
-int64_t wholeSeconds(double seconds)
-{
-    return std::isfinite(seconds) ? static_cast<int64_t>(seconds) : 0;
-}
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // Whether the receiver of the current cast session reports its media paused.

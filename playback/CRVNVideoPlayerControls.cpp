@@ -6,6 +6,7 @@
 #include "platform/ui/AnimationProperties.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/TapGestureRecognizer.h"
+#include "playback/CRVNPlayerLayout.h"
 #include "player_screens/ChromecastManager.h"
 #include "playback/CRVNVideoPlayerAssetItem.h"
 #include "playback/Watchwith.h"
@@ -25,6 +26,10 @@
 
 namespace {
 
+using crvn_player::lowercased;
+using crvn_player::pin;
+using crvn_player::wholeSeconds;
+
 using Attribute = ui::LayoutAttribute;
 using ui::LayoutConstraint;
 constexpr auto kEqual = ui::LayoutRelation::Equal;
@@ -38,26 +43,6 @@ constexpr int64_t kVideoEventClosedCaptionOff = 16;
 std::shared_ptr<gfx::Image> deviceImageNamed(const std::string& name)
 {
     return gfx::Image::imageNamed(isIPadDevice() ? name + "-tablet" : name);
-}
-
-std::shared_ptr<LayoutConstraint> pin(const std::shared_ptr<ui::View>& view, Attribute attribute, const std::shared_ptr<ui::View>& other,
-    Attribute otherAttribute, double constant, double multiplier = 1)
-{
-    return LayoutConstraint::constraintWithItem(view, attribute, kEqual, other, otherAttribute, multiplier, constant);
-}
-
-std::string lowercased(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// Whole seconds, truncated toward zero; a position that is not a number counts as 0.
-int64_t wholeSeconds(double seconds)
-{
-    if (!std::isfinite(seconds))
-        return 0;
-    return static_cast<int64_t>(std::clamp(std::trunc(seconds), -9.0e15, 9.0e15));
 }
 
 } // namespace

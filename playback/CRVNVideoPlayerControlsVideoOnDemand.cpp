@@ -9,6 +9,7 @@
 #include "platform/ui/AnimationProperties.h"
 #include "platform/ui/BasicAnimation.h"
 #include "platform/ui/ViewAnimation.h"
+#include "playback/CRVNPlayerLayout.h"
 #include "playback/CRVNVideoPlayerAssetItem.h"
 #include "signin/CRVNAuth.h"
 #include "tracking/QMTelemetryTracker.h"
@@ -23,6 +24,8 @@
 
 namespace {
 
+using crvn_player::pin;
+
 using Attribute = ui::LayoutAttribute;
 using ui::LayoutConstraint;
 constexpr auto kEqual = ui::LayoutRelation::Equal;
@@ -32,12 +35,6 @@ constexpr int64_t kPageEventClick = 2;
 constexpr int64_t kVideoEventSeek = 19;
 
 const gfx::Color kSignInTitleColor = gfx::Color::rgba(9 / 255.0, 183 / 255.0, 194 / 255.0, 1);
-
-std::shared_ptr<LayoutConstraint> pin(const std::shared_ptr<ui::View>& view, Attribute attribute, const std::shared_ptr<ui::View>& other,
-    Attribute otherAttribute, double constant)
-{
-    return LayoutConstraint::constraintWithItem(view, attribute, kEqual, other, otherAttribute, 1, constant);
-}
 
 std::shared_ptr<LayoutConstraint> size(const std::shared_ptr<ui::View>& view, Attribute attribute, double points)
 {

@@ -42,7 +42,8 @@ public:
     static constexpr double kUpBufferSeconds = 10;
     static constexpr double kUpHoldSeconds = 20;
 
-    // A segment of `mediaSeconds` whose body of `bytes` took `seconds` (real time) to arrive.
+    // A segment of `mediaSeconds` whose body of `bytes` took `seconds` to arrive (the network's time:
+    // real time, or on a manual clock what the server's link told).
     void addSample(size_t bytes, double seconds, double mediaSeconds);
     // Bits per second; nothing before the first sample.
     std::optional<double> estimate() const;

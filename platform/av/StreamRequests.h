@@ -33,8 +33,8 @@ void setStreamKeyTimeout(fnd::Duration timeout);
 fnd::Duration streamPlaylistTimeout();
 void setStreamPlaylistTimeout(fnd::Duration timeout);
 
-// The body of a successful reply, or the HTTP client's error, with the real time the body took to
-// arrive (zero for a file). The completion runs on the main loop.
+// The body of a successful reply, or the HTTP client's error, with the time the body took to arrive
+// (net::HttpReply::bodyElapsed; zero for a file). The completion runs on the main loop.
 // A file URL ("file:///path", host empty or "localhost") is read from the disk on a work queue
 // instead; its errors are of the URL domain: -1100 no such file, -1101 a directory, -1102 not
 // readable, -1103 larger than kMaximumStreamFileSize.

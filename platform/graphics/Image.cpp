@@ -527,13 +527,47 @@ std::optional<fnd::Error> excessDataError(std::string_view data)
             + std::to_string(*expected) + " bytes of its " + std::to_string(width) + " x " + std::to_string(height) + " pixels");
 }
 
+// The error of PNG data with a chunk whose length is past PNG's own limit (2^31 - 1 bytes) or
+// reaches beyond the data's end; nothing for any other. libpng takes memory for a chunk's body from
+// the length its header claims before it reads the body (a text chunk claiming 1.4 GB in 84 bytes
+// of data is 1.4 GB taken and zeroed), so every length is held against the bytes there are first,
+// up to IEND. A body that ends with the data, its CRC cut off, is left to libpng.
+std::optional<fnd::Error> chunkLengthError(std::string_view data)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    for (size_t at = kPNGSignature.size(); at <= data.size() && data.size() - at >= 8;) {
+        const std::uint32_t length = bigEndianWord(bytes + at);
+        const std::string_view type = data.substr(at + 4, 4);
+        const size_t remaining = data.size() - at - 8;
+        if (length > 0x7FFFFFFFu || length > remaining) {
+            const bool named = std::all_of(type.begin(), type.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+            return imageError(kImageErrorUndecodable, "The PNG data could not be decoded: " + (named ? "its " + std::string(type) + " chunk" : std::string("a chunk"))
+                    + " claims " + std::to_string(length) + " bytes, "
+                    + (length > 0x7FFFFFFFu ? std::string("more than a PNG chunk may hold") : "beyond the " + std::to_string(remaining) + " bytes that follow its header"));
+        }
+        if (type == "IEND")
+            break;
+        at += 12 + size_t(length);
+    }
+    return std::nullopt;
+}
+
+// The error of PNG data that libpng is not to be given: a chunk beyond its bounds, or compressed rows
+// that inflate to more than the header's size.
+std::optional<fnd::Error> boundsErrorBeforeLibpng(std::string_view data)
+{
+    if (auto error = chunkLengthError(data))
+        return error;
+    return excessDataError(data);
+}
+
 fnd::Result<cairo_surface_t*> decodePNG(std::string_view data)
 {
     if (auto png = plainPNG(data); png && inflatesWithinBounds(*png)) {
         if (cairo_surface_t* surface = decodePlainPNG(*png))
             return surface;
     }
-    if (auto error = excessDataError(data))
+    if (auto error = boundsErrorBeforeLibpng(data))
         return *error;
     PNGReadState state { reinterpret_cast<const unsigned char*>(data.data()), data.size(), 0, /*keep=*/true, nullptr, nullptr, nullptr, {} };
     if (!readPNG(state))
@@ -887,7 +921,7 @@ std::optional<fnd::Error> Image::decodingErrorOfData(std::string_view data)
     if (hasPrefix(data, kPNGSignature)) {
         if (plainPNGDecodes(data))
             return std::nullopt;
-        if (auto error = excessDataError(data))
+        if (auto error = boundsErrorBeforeLibpng(data))
             return error;
         PNGReadState state { reinterpret_cast<const unsigned char*>(data.data()), data.size(), 0, /*keep=*/false, nullptr, nullptr, nullptr, {} };
         if (!readPNG(state))

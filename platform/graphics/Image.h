@@ -76,9 +76,10 @@ public:
     // a PNG of the common kind is inflated whole and its rows' filters read, any other runs through
     // the decoder a row at a time. Nothing when it decodes, else the error imageWithData would answer
     // (a check that a download is a whole picture). A picture of more than kMaximumPixelCount pixels
-    // is refused from its header, and a PNG whose compressed rows inflate to more than its header's
-    // size is refused once that size is passed: neither check takes more time or memory than the
-    // largest picture allowed.
+    // is refused from its header, a PNG with a chunk whose length claims more than the data holds
+    // (or than PNG allows) from that length, and a PNG whose compressed rows inflate to more than its
+    // header's size once that size is passed: no check takes more time or memory than the largest
+    // picture allowed.
     static std::optional<fnd::Error> decodingErrorOfData(std::string_view data);
     static std::optional<fnd::Error> decodingErrorOfFile(const std::filesystem::path& path);
     // A named resource image, or nothing when no such resource exists or it does not decode.

@@ -14,8 +14,15 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace net {
+
+// A reply's field telling the milliseconds its body takes on the server's link (a slow network that
+// a local stand-in of a server plays). Read only on a manual clock; past kMaximumLinkTime, or not a
+// whole number, it is ignored.
+inline constexpr std::string_view kLinkTimeField = "X-Link-Milliseconds";
+inline constexpr fnd::Duration kMaximumLinkTime = std::chrono::hours(1);
 
 struct HttpReply {
     HttpRequest request;
@@ -23,8 +30,13 @@ struct HttpReply {
     std::optional<fnd::Error> error;
     // The decoded reply on success (null for an empty body and for raw replies).
     nlohmann::json value;
-    // Real time from sending to the end of the exchange, and from the body's first byte to its end.
+    // Real time from sending to the end of the exchange.
     fnd::Duration elapsed {};
+    // The time the network took to carry the body: real time from its first byte to its end. On a
+    // manual clock (tests, the runner's virtual time) the network takes none of the clock's time (a
+    // run waits for every reply before the clock moves on), so it is the time the server's link
+    // tells in kLinkTimeField, or none: what a run measures depends on the bytes and the link the
+    // server plays, not on how busy the machine is.
     fnd::Duration bodyElapsed {};
 
     bool ok() const { return !error.has_value(); }

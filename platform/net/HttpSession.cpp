@@ -8,6 +8,7 @@
 #include "platform/net/URLError.h"
 
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstdlib>
 #include <unistd.h>
@@ -295,6 +296,26 @@ uint64_t HttpSession::startExchange(HttpRequest request, std::function<void(Http
         });
 }
 
+namespace {
+
+// The body's time on the main loop's manual clock: what the server's link tells, else none.
+fnd::Duration bodyTimeOnAManualClock(const HttpReply& reply)
+{
+    const auto told = reply.response ? reply.response->headers.value(kLinkTimeField) : std::nullopt;
+    if (!told)
+        return {};
+    int64_t milliseconds = -1;
+    const auto [end, error] = std::from_chars(told->data(), told->data() + told->size(), milliseconds);
+    if (error != std::errc() || end != told->data() + told->size())
+        return {};
+    // Bounded before it becomes clock ticks.
+    if (milliseconds < 0 || milliseconds > std::chrono::duration_cast<std::chrono::milliseconds>(kMaximumLinkTime).count())
+        return {};
+    return std::chrono::milliseconds(milliseconds);
+}
+
+} // namespace
+
 HttpTask HttpSession::send(HttpRequest request, HttpCompletion completion)
 {
     auto pending = std::make_shared<fnd::PendingWork>(fnd::RunLoop::main().beginPendingWork());
@@ -303,6 +324,8 @@ HttpTask HttpSession::send(HttpRequest request, HttpCompletion completion)
         [pending = std::move(pending), completion = std::move(completion), started](HttpReply reply, std::optional<fnd::Error> failure) mutable {
             postToMain(std::move(pending), [completion = std::move(completion), reply = std::move(reply), failure = std::move(failure),
                                                started]() mutable {
+                if (fnd::RunLoop::main().manualClock())
+                    reply.bodyElapsed = bodyTimeOnAManualClock(reply);
                 traceExchange(reply.request, reply.response, failure, started);
                 if (completion)
                     completion(std::move(reply));

@@ -9,7 +9,7 @@ namespace sdk {
 
 namespace {
 
-void record(std::string_view call, nlohmann::json arguments = nlohmann::json::object())
+void recordMeasurementCall(std::string_view call, nlohmann::json arguments = nlohmann::json::object())
 {
     SdkCallRecorder::shared().record(AudienceMeasurementClient::kService, call, std::move(arguments));
 }
@@ -20,13 +20,13 @@ public:
 
     void playVideoContentPart(const AudienceLabels& labels) override
     {
-        record("playVideoContentPart", { { "tag", m_number }, { "labels", labels } });
+        recordMeasurementCall("playVideoContentPart", { { "tag", m_number }, { "labels", labels } });
     }
     void playVideoAdvertisement(const AudienceLabels& labels) override
     {
-        record("playVideoAdvertisement", { { "tag", m_number }, { "labels", labels } });
+        recordMeasurementCall("playVideoAdvertisement", { { "tag", m_number }, { "labels", labels } });
     }
-    void stop() override { record("stop", { { "tag", m_number } }); }
+    void stop() override { recordMeasurementCall("stop", { { "tag", m_number } }); }
 
 private:
     int64_t m_number;
@@ -34,13 +34,13 @@ private:
 
 class RecordingAudienceMeasurementClient final : public AudienceMeasurementClient {
 public:
-    void setAppContext() override { record("setAppContext"); }
-    void setCustomerC2(std::string_view c2) override { record("setCustomerC2", { { "c2", c2 } }); }
-    void setPublisherSecret(std::string_view secret) override { record("setPublisherSecret", { { "secretGiven", !secret.empty() } }); }
+    void setAppContext() override { recordMeasurementCall("setAppContext"); }
+    void setCustomerC2(std::string_view c2) override { recordMeasurementCall("setCustomerC2", { { "c2", c2 } }); }
+    void setPublisherSecret(std::string_view secret) override { recordMeasurementCall("setPublisherSecret", { { "secretGiven", !secret.empty() } }); }
     std::unique_ptr<AudienceStreamingTag> createStreamingTag() override
     {
         const int64_t number = ++m_tags;
-        record("createStreamingTag", { { "tag", number } });
+        recordMeasurementCall("createStreamingTag", { { "tag", number } });
         return std::make_unique<RecordingStreamingTag>(number);
     }
 

@@ -12,7 +12,7 @@ namespace sdk {
 
 namespace {
 
-void record(std::string_view call, nlohmann::json arguments = nlohmann::json::object())
+void recordCastCall(std::string_view call, nlohmann::json arguments = nlohmann::json::object())
 {
     SdkCallRecorder::shared().record(CastContext::kService, call, std::move(arguments));
 }
@@ -88,17 +88,17 @@ public:
 
     void loadMedia(const CastMediaInformation& media, bool autoplay, double playPosition) override
     {
-        record("loadMedia", loadArguments(media, autoplay, playPosition));
+        recordCastCall("loadMedia", loadArguments(media, autoplay, playPosition));
         load(media, autoplay, playPosition);
     }
     void loadMedia(const CastMediaInformation& media) override
     {
-        record("loadMedia", loadArguments(media, true, std::nullopt));
+        recordCastCall("loadMedia", loadArguments(media, true, std::nullopt));
         load(media, true, 0);
     }
     void play() override
     {
-        record("play");
+        recordCastCall("play");
         if (!m_status || m_status->playerState != CastMediaPlayerState::Paused)
             return;
         settle();
@@ -107,7 +107,7 @@ public:
     }
     void pause() override
     {
-        record("pause");
+        recordCastCall("pause");
         if (!m_status || m_status->playerState != CastMediaPlayerState::Playing)
             return;
         settle();
@@ -116,7 +116,7 @@ public:
     }
     void seekToTimeInterval(double position) override
     {
-        record("seek", { { "position", position } });
+        recordCastCall("seek", { { "position", position } });
         if (!m_status || m_status->playerState == CastMediaPlayerState::Idle || m_break || isLive())
             return;
         settle();
@@ -138,20 +138,20 @@ public:
     }
     void addListener(std::weak_ptr<CastRemoteMediaClientListener> listener) override
     {
-        record("addRemoteMediaClientListener");
+        recordCastCall("addRemoteMediaClientListener");
         m_listeners.push_back(std::move(listener));
     }
     void removeListener(const CastRemoteMediaClientListener* listener) override
     {
-        record("removeRemoteMediaClientListener");
+        recordCastCall("removeRemoteMediaClientListener");
         removeListenerFrom(m_listeners, listener);
     }
     // The simulated receiver's status is always current on the sender, so the answer changes nothing.
-    void requestStatus() override { record("requestStatus"); }
-    void setAdInfoParserNone() override { record("setAdInfoParser", { { "parser", nullptr } }); }
+    void requestStatus() override { recordCastCall("requestStatus"); }
+    void setAdInfoParserNone() override { recordCastCall("setAdInfoParser", { { "parser", nullptr } }); }
     void setActiveTrackIDs(std::vector<int64_t> trackIDs) override
     {
-        record("setActiveTrackIDs", { { "trackIDs", trackIDs } });
+        recordCastCall("setActiveTrackIDs", { { "trackIDs", trackIDs } });
         if (m_status) {
             m_status->activeTrackIDs = std::move(trackIDs);
             notifyStatus();
@@ -274,7 +274,7 @@ private:
     void notifyStatus()
     {
         const auto* status = mediaStatus();
-        record("mediaStatus", { { "playerState", stateName(status->playerState) }, { "position", status->streamPosition } });
+        recordCastCall("mediaStatus", { { "playerState", stateName(status->playerState) }, { "position", status->streamPosition } });
         for (const auto& listener : liveListeners(m_listeners))
             listener->didUpdateMediaStatus(*this, m_status ? &*m_status : nullptr);
     }
@@ -406,7 +406,7 @@ public:
     std::shared_ptr<CastRemoteMediaClient> remoteMediaClient() const override { return m_client; }
     void addChannel(std::shared_ptr<CastGenericChannel> channel) override
     {
-        record("addChannel", { { "namespace", channel->protocolNamespace() } });
+        recordCastCall("addChannel", { { "namespace", channel->protocolNamespace() } });
         if (!m_client || std::ranges::find(m_channels, channel) != m_channels.end())
             return;
         m_channels.push_back(channel);
@@ -433,7 +433,7 @@ public:
     {
         if (!channel)
             return;
-        record("removeChannel", { { "namespace", channel->protocolNamespace() } });
+        recordCastCall("removeChannel", { { "namespace", channel->protocolNamespace() } });
         const auto found = std::ranges::find(m_channels, channel);
         if (found == m_channels.end())
             return;
@@ -445,7 +445,7 @@ public:
     // A message from the receiver application.
     void deliver(std::string_view protocolNamespace, const std::string& message)
     {
-        record("receiverMessage", { { "namespace", protocolNamespace }, { "message", message } });
+        recordCastCall("receiverMessage", { { "namespace", protocolNamespace }, { "message", message } });
         for (const auto& channel : std::vector(m_channels)) {
             if (channel->protocolNamespace() == protocolNamespace && channel->isConnected())
                 channel->deliverTextMessage(message);
@@ -492,14 +492,14 @@ public:
     void setSharedInstanceWithReceiverApplicationID(std::string_view receiverApplicationID) override
     {
         m_receiverApplicationID = receiverApplicationID;
-        record("setSharedInstance", { { "receiverApplicationID", receiverApplicationID } });
+        recordCastCall("setSharedInstance", { { "receiverApplicationID", receiverApplicationID } });
     }
     const std::string& receiverApplicationID() const override { return m_receiverApplicationID; }
     CastSessionManager& sessionManager() override { return *this; }
     void setUseDefaultExpandedMediaControls(bool use) override
     {
         m_useDefaultExpandedControls = use;
-        record("setUseDefaultExpandedMediaControls", { { "use", use } });
+        recordCastCall("setUseDefaultExpandedMediaControls", { { "use", use } });
     }
     bool useDefaultExpandedMediaControls() const override { return m_useDefaultExpandedControls; }
     SimulatedCastReceiver& receiver() override { return *this; }
@@ -508,12 +508,12 @@ public:
     void addListener(std::weak_ptr<CastSessionManagerListener> listener) override
     {
         m_listeners.push_back(std::move(listener));
-        record("addSessionListener");
+        recordCastCall("addSessionListener");
     }
     void removeListener(const CastSessionManagerListener* listener) override
     {
         removeListenerFrom(m_listeners, listener);
-        record("removeSessionListener");
+        recordCastCall("removeSessionListener");
     }
     std::shared_ptr<CastSession> currentSession() const override { return m_session; }
 
@@ -524,12 +524,12 @@ public:
         if (m_session)
             return;
         auto session = makeSession();
-        record("sessionWillStart", { { "device", m_deviceName } });
+        recordCastCall("sessionWillStart", { { "device", m_deviceName } });
         CastLogger::sharedInstance().log("SessionManager::startSession", "Connecting to " + m_deviceName);
         for (const auto& listener : liveListeners(m_listeners))
             listener->willStartSession(*session);
         m_session = session;
-        record("sessionStarted", { { "device", m_deviceName } });
+        recordCastCall("sessionStarted", { { "device", m_deviceName } });
         CastLogger::sharedInstance().log("SessionManager::startSession", "Session started with " + m_deviceName);
         for (const auto& listener : liveListeners(m_listeners))
             listener->didStartSession(*session);
@@ -540,11 +540,11 @@ public:
             return;
         SimulatedSession session(m_deviceName);
         session.end();
-        record("sessionWillStart", { { "device", m_deviceName } });
+        recordCastCall("sessionWillStart", { { "device", m_deviceName } });
         CastLogger::sharedInstance().log("SessionManager::startSession", "Connecting to " + m_deviceName);
         for (const auto& listener : liveListeners(m_listeners))
             listener->willStartSession(session);
-        record("sessionFailedToStart", { { "device", m_deviceName }, { "error", error } });
+        recordCastCall("sessionFailedToStart", { { "device", m_deviceName }, { "error", error } });
         CastLogger::sharedInstance().log("SessionManager::startSession", "Session failed to start: " + error);
         for (const auto& listener : liveListeners(m_listeners))
             listener->didFailToStartSession(session, error);
@@ -555,7 +555,7 @@ public:
             return;
         m_session = makeSession();
         const auto session = m_session;
-        record("sessionResumed", { { "device", m_deviceName } });
+        recordCastCall("sessionResumed", { { "device", m_deviceName } });
         CastLogger::sharedInstance().log("SessionManager::resumeSession", "Session resumed with " + m_deviceName);
         for (const auto& listener : liveListeners(m_listeners))
             listener->didResumeSession(*session);
@@ -566,7 +566,7 @@ public:
             return;
         const auto session = std::exchange(m_session, nullptr);
         session->end();
-        record("sessionEnded", { { "device", session->deviceFriendlyName() }, { "error", error } });
+        recordCastCall("sessionEnded", { { "device", session->deviceFriendlyName() }, { "error", error } });
         CastLogger::sharedInstance().log("SessionManager::endSession",
             error.empty() ? "Session ended" : "Session ended: " + error);
         for (const auto& listener : liveListeners(m_listeners))
@@ -638,7 +638,7 @@ bool CastGenericChannel::sendTextMessage(const std::string& message, std::string
     nlohmann::json arguments { { "namespace", m_namespace }, { "message", message } };
     if (failure)
         arguments["error"] = *failure;
-    record("sendTextMessage", std::move(arguments));
+    recordCastCall("sendTextMessage", std::move(arguments));
     if (failure && error)
         *error = *failure;
     return !failure;
@@ -672,7 +672,7 @@ CastLogger& CastLogger::sharedInstance()
 void CastLogger::setDelegate(std::weak_ptr<CastLoggerDelegate> delegate)
 {
     m_delegate = std::move(delegate);
-    record("setLoggerDelegate", { { "set", !m_delegate.expired() } });
+    recordCastCall("setLoggerDelegate", { { "set", !m_delegate.expired() } });
 }
 
 void CastLogger::log(std::string_view function, std::string_view message)

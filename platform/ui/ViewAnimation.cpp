@@ -47,14 +47,14 @@ struct Block {
 
 using Key = std::pair<const View*, ViewAnimation::Property>;
 
-struct State {
+struct AnimationState {
     std::map<Key, Record> records;
     std::vector<Block> blocks;
 };
 
-State& state()
+AnimationState& animationState()
 {
-    static State s;
+    static AnimationState s;
     return s;
 }
 
@@ -74,7 +74,7 @@ void completeGroup(const std::shared_ptr<Group>& group, bool finished)
 void dropRecord(std::map<Key, Record>::iterator it)
 {
     auto group = it->second.group;
-    state().records.erase(it);
+    animationState().records.erase(it);
     group->interrupted = true;
     if (--group->live <= 0)
         completeGroup(group, false);
@@ -142,7 +142,7 @@ AnimationValue ViewAnimation::modelValue(const View& view, Property property)
 void ViewAnimation::animateWithDuration(double duration, double delay, unsigned options,
     const std::function<void()>& animations, Completion completion)
 {
-    auto& s = state();
+    auto& s = animationState();
     s.blocks.push_back(Block { duration > 0 || delay > 0, {} });
     if (animations)
         animations();
@@ -189,7 +189,7 @@ void ViewAnimation::animateWithDuration(double duration, double delay, unsigned 
         if (!g)
             return;
         g->end.reset();
-        auto& records = state().records;
+        auto& records = animationState().records;
         for (auto it = records.begin(); it != records.end();) {
             if (it->second.group == g)
                 it = records.erase(it);
@@ -202,7 +202,7 @@ void ViewAnimation::animateWithDuration(double duration, double delay, unsigned 
 
 void ViewAnimation::performWithoutAnimation(const std::function<void()>& actions)
 {
-    auto& s = state();
+    auto& s = animationState();
     s.blocks.push_back(Block { false, {} });
     if (actions)
         actions();
@@ -211,7 +211,7 @@ void ViewAnimation::performWithoutAnimation(const std::function<void()>& actions
 
 void ViewAnimation::propertyWillChange(View& view, Property property)
 {
-    auto& s = state();
+    auto& s = animationState();
     Key key { &view, property };
     if (s.blocks.empty() || !s.blocks.back().animated) {
         if (auto it = s.records.find(key); it != s.records.end())
@@ -227,7 +227,7 @@ void ViewAnimation::propertyWillChange(View& view, Property property)
 
 AnimationValue ViewAnimation::presentationValue(const View& view, Property property)
 {
-    auto& s = state();
+    auto& s = animationState();
     auto it = s.records.find(Key { &view, property });
     if (it == s.records.end() || it->second.view.lock().get() != &view)
         return modelValue(view, property);
@@ -272,7 +272,7 @@ gfx::Rect ViewAnimation::presentationFrame(const View& view)
 
 bool ViewAnimation::isAnimating(const View& view, Property property)
 {
-    auto& s = state();
+    auto& s = animationState();
     auto it = s.records.find(Key { &view, property });
     return it != s.records.end() && it->second.view.lock().get() == &view;
 }
@@ -280,14 +280,14 @@ bool ViewAnimation::isAnimating(const View& view, Property property)
 bool ViewAnimation::anyAnimating()
 {
     // A view gone while it animated leaves its record until its block ends: it shows nothing.
-    const auto& records = state().records;
+    const auto& records = animationState().records;
     return std::any_of(records.begin(), records.end(), [](const auto& entry) { return !entry.second.view.expired(); });
 }
 
 std::vector<std::shared_ptr<const View>> ViewAnimation::animatingViews()
 {
     std::vector<std::shared_ptr<const View>> views;
-    for (const auto& [key, record] : state().records) {
+    for (const auto& [key, record] : animationState().records) {
         auto view = record.view.lock();
         if (view && (views.empty() || views.back() != view))
             views.push_back(std::move(view));
@@ -306,7 +306,7 @@ bool ViewAnimation::hasAnimations(const View& view)
 
 void ViewAnimation::removeAllAnimations(const View& view)
 {
-    auto& s = state();
+    auto& s = animationState();
     for (auto p : { Property::Center, Property::Bounds, Property::Transform, Property::Alpha, Property::BackgroundColor }) {
         auto it = s.records.find(Key { &view, p });
         if (it != s.records.end())

@@ -18,14 +18,14 @@
 
 namespace {
 
-using Operation = CRVNHomeHeaderViewDelegate::Operation;
+using HeaderOperation = CRVNHomeHeaderViewDelegate::Operation;
 
 class RecordingHeaderDelegate : public CRVNHomeHeaderViewDelegate {
 public:
     std::vector<std::string> heard;
-    std::set<Operation> unanswered;
+    std::set<HeaderOperation> unanswered;
 
-    bool answers(Operation operation) const override { return !unanswered.contains(operation); }
+    bool answers(HeaderOperation operation) const override { return !unanswered.contains(operation); }
     void homeHeaderViewMenuButtonWasPressed() override { heard.push_back("menu"); }
     void homeHeaderViewSearchButtonWasPressed() override { heard.push_back("search"); }
 };
@@ -72,7 +72,7 @@ TEST_F(HomeHeaderViewTest, BothMenuButtonsAndBothSearchButtonsReachTheDelegate)
     EXPECT_EQ(delegate->heard, (std::vector<std::string> { "menu", "menu", "search", "search" }));
 
     // A delegate that does not answer, and no delegate at all: nothing happens.
-    delegate->unanswered = { Operation::homeHeaderViewMenuButtonWasPressed };
+    delegate->unanswered = { HeaderOperation::homeHeaderViewMenuButtonWasPressed };
     header->burgerButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     EXPECT_EQ(delegate->heard.size(), 4u);
     delegate.reset();

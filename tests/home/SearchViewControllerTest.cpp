@@ -73,7 +73,7 @@ public:
 };
 
 // A presenter that shows what it presents in the pop-up panel's presentation.
-class PanelPresenter : public ui::ViewController, public ui::ViewControllerTransitioningDelegate {
+class SearchPanelPresenter : public ui::ViewController, public ui::ViewControllerTransitioningDelegate {
 public:
     std::shared_ptr<ui::PresentationController> presentationControllerForPresentedViewController(
         const std::shared_ptr<ui::ViewController>& presented, const std::shared_ptr<ui::ViewController>& presenting, ui::ViewController&) override
@@ -604,7 +604,7 @@ TEST_F(SearchScreenTest, TheKeyboardClosesOnADragAndReachesThePanelsPresentation
         if (line.find("Keyboard") != std::string_view::npos)
             lines.emplace_back(line);
     });
-    auto presenter = std::make_shared<PanelPresenter>();
+    auto presenter = std::make_shared<SearchPanelPresenter>();
     show(fnd::UserInterfaceIdiom::Phone, presenter, /*inPanel=*/true);
     ASSERT_TRUE(std::dynamic_pointer_cast<ResumeWatchingPresentationController>(search->presentationController()));
     search->searchField()->resignFirstResponder();

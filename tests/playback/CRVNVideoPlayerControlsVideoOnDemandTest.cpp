@@ -36,7 +36,7 @@ using json = nlohmann::json;
 using Operation = CRVNVideoPlayerControlsDelegate::Operation;
 
 // Records every operation it hears, in order; answers all of them unless some are taken out.
-class RecordingDelegate final : public CRVNVideoPlayerControlsDelegate {
+class RecordingVodDelegate final : public CRVNVideoPlayerControlsDelegate {
 public:
     std::vector<std::string> heard;
     std::set<Operation> unanswered;
@@ -53,7 +53,7 @@ public:
     void setClosedCaption(bool) override { heard.push_back("setClosedCaption"); }
 };
 
-std::shared_ptr<CRVNVideoPlayerAssetItem> keepersLedger()
+std::shared_ptr<CRVNVideoPlayerAssetItem> keepersLedgerItem()
 {
     auto item = std::make_shared<CRVNVideoPlayerAssetItem>();
     item->setItem_id("QM1001");
@@ -111,7 +111,7 @@ protected:
     fnd::testing::ManualRunLoop loop;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<CRVNVideoPlayerControlsVideoOnDemand> controls;
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<RecordingVodDelegate> delegate = std::make_shared<RecordingVodDelegate>();
     ui::TestDriver driver;
     size_t m_firstEvent = 0;
 };
@@ -157,7 +157,7 @@ TEST_F(CRVNVideoPlayerControlsVideoOnDemandTest, TheTimeLabelReadsTimeOverDurati
 
 TEST_F(CRVNVideoPlayerControlsVideoOnDemandTest, ATapOnTheBarSeeksWithoutTheScrubLook)
 {
-    controls->updateAssetItem(keepersLedger());
+    controls->updateAssetItem(keepersLedgerItem());
     controls->setDuration(600);
     showControls();
     const auto bar = controls->scrubView()->frame();

@@ -1780,7 +1780,9 @@ TEST(LocalRunTest, ClosingTheProviderPickerOverALockedPlayerLeavesThePlayer)
 
 // A signed-in viewer watches two and a half minutes of a 42-minute episode (after its pre-roll)
 // opened from its card on the show page and closes the player: back on the page the card shows what
-// is left of it, as resume watching does.
+// is left of it, as resume watching does. Then the viewer leaves the page and, a second and a half
+// after the back, taps the home screen's menu button: the menu opens (its page view), and no row
+// under the button takes the tap (no show page again).
 TEST(LocalRunTest, AnEpisodeCardShowsItsResumeProgressOnceThePlayerCloses)
 {
     for (const std::string device : { "phone", "tablet" }) {
@@ -1805,8 +1807,18 @@ TEST(LocalRunTest, AnEpisodeCardShowsItsResumeProgressOnceThePlayerCloses)
                 + std::string(device == "phone" ? "tap player-back\n" : "tap player-close\n")
                 + "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
                   "wait 3\n"
-                  "dump page-again\n",
+                  "dump page-again\n"
+                + (device == "phone" ? "tap show-close\n" : "tap show-menu-button\nwait 1\ntap menuHeaderLeft\n")
+                + "wait-for dismiss 30 CRVNShowViewController\n"
+                  "wait 1\n"
+                  "tap home-menu\n"
+                  "wait 2\n",
             run, device));
+        const auto& trace = run.trace;
+        const long left = findScreenChange(trace, "dismiss", "CRVNShowViewController", "CRVNHomeViewController");
+        ASSERT_GE(left, 0);
+        EXPECT_GE(find(trace, "sdk", R"("Page Name":"Menu")", static_cast<size_t>(left)), 0);
+        EXPECT_LT(find(trace, "present", "CRVNShowViewController", static_cast<size_t>(left)), 0);
         const auto shown = [&](const char* dump) {
             std::ifstream in(qmtest::dataDirectory() / name / "shots" / (std::string(dump) + ".json"));
             return dumpedTexts(json::parse(in, nullptr, false), "show-table");

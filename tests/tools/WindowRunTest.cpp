@@ -3,7 +3,8 @@
 // of its own over the screen) and takes a snapshot of the key window. The test finds the alert on a
 // screenshot of the window (xwd) as the part that differs from the snapshot, clicks its button with
 // xdotool, and the trace shows the alert dismissed by that button; the window, redrawn without the
-// alert, then matches the runner's next snapshot.
+// alert, then matches the runner's next snapshot. A second run clicks the phone's home menu button
+// after a player and its show page, as a person at the desktop does.
 // Without a display (or xdotool and xwd) the test is skipped, unless QM_REQUIRE_WINDOW_TEST is set.
 #include "platform/graphics/Image.h"
 #include "tools/local_services/LocalServices.h"
@@ -19,13 +20,16 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -193,78 +197,136 @@ private:
     std::thread m_thread;
 };
 
-TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotShows)
-{
-    const bool required = std::getenv("QM_REQUIRE_WINDOW_TEST") != nullptr;
-    if (!std::getenv("DISPLAY") || !commandOutput("command -v xdotool && command -v xwd")) {
-        if (required)
+// The quillmere program in a window on the local services, playing a script, its trace read as it is
+// written. However a test ends, the program ends with it (and its error output is shown after a
+// failure).
+class WindowRun {
+public:
+    // Whether there is a display to open the window on, and xdotool and xwd to reach it.
+    static bool available()
+    {
+        return std::getenv("DISPLAY") && commandOutput("command -v xdotool && command -v xwd");
+    }
+
+    // Starts the program as `device` in a folder `name` of the test data with `script`; `fault` says
+    // what went wrong, if anything did.
+    WindowRun(const std::string& name, const std::string& device, const std::string& script)
+        : folder(qmtest::dataDirectory() / name)
+    {
+        auto started = qmlocal::LocalServices::start({});
+        if (!started.ok()) {
+            fault = started.error().localizedDescription();
+            return;
+        }
+        m_services = std::move(started).value();
+        if (!qmlocal::writeRunSettings(*m_services, folder).ok()) {
+            fault = "the run settings were not written";
+            return;
+        }
+        std::ofstream(folder / "run.script") << script;
+        const auto fifo = folder / "trace.fifo";
+        if (mkfifo(fifo.c_str(), 0600) != 0) {
+            fault = "no trace pipe";
+            return;
+        }
+        auto child = programtest::spawnProgram(QM_QUILLMERE_PROGRAM,
+            { "--window", "--device", device, "--env", (folder / "environment.plist").string(), "--deployment",
+                (folder / "deployment.plist").string(), "--data-dir", (folder / "data").string(), "--script",
+                (folder / "run.script").string(), "--trace", fifo.string(), "--snapshots", (folder / "shots").string() });
+        m_pid = child.pid;
+        if (m_pid <= 0) {
+            fault = "the program did not start";
+            return;
+        }
+        m_errors = std::thread([this, descriptor = child.standardError] { m_told = programtest::readLines(descriptor, SIZE_MAX); });
+        trace = std::make_unique<TraceReader>(fifo);
+    }
+    WindowRun(const WindowRun&) = delete;
+    WindowRun& operator=(const WindowRun&) = delete;
+    ~WindowRun()
+    {
+        if (m_pid > 0)
+            kill(m_pid, SIGTERM);
+        wait();
+        // What the program said is known once it has ended: after a failure, it goes with it.
+        if (::testing::Test::HasFailure())
+            std::cerr << "the program's error output:\n" << m_told.substr(m_told.size() > 4000 ? m_told.size() - 4000 : 0) << std::endl;
+        trace.reset();
+    }
+
+    // Waits for the program to end; its exit status.
+    int wait()
+    {
+        if (m_pid > 0)
+            m_status = programtest::exitStatus(std::exchange(m_pid, -1));
+        if (m_errors.joinable())
+            m_errors.join();
+        return m_status;
+    }
+    const std::string& told() const { return m_told; }
+
+    // The program's window on the display; empty if it has none.
+    std::string window() const
+    {
+        auto found = commandOutput("xdotool search --sync --onlyvisible --pid " + std::to_string(m_pid) + " 2>/dev/null | head -n 1");
+        return found ? found->substr(0, found->find('\n')) : std::string();
+    }
+
+    std::filesystem::path folder;
+    std::string fault;
+    std::unique_ptr<TraceReader> trace;
+
+private:
+    std::unique_ptr<qmlocal::LocalServices> m_services;
+    pid_t m_pid = -1;
+    int m_status = -1;
+    std::thread m_errors;
+    std::string m_told;
+};
+
+// Skipped without a display, xdotool or xwd, unless the window test is required.
+class WindowRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (WindowRun::available())
+            return;
+        if (std::getenv("QM_REQUIRE_WINDOW_TEST"))
             FAIL() << "no X display, xdotool or xwd for the window test";
         GTEST_SKIP() << "no X display, xdotool or xwd";
     }
-    auto started = qmlocal::LocalServices::start({});
-    ASSERT_TRUE(started.ok()) << started.error().localizedDescription();
-    auto services = std::move(started).value();
-    const auto folder = qmtest::dataDirectory() / "window";
-    ASSERT_TRUE(qmlocal::writeRunSettings(*services, folder).ok());
+};
+
+TEST_F(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotShows)
+{
     // Over a show page, which stands still once loaded (the home screen plays its clips).
     // A first launch asks for push permission a second after the home screen appears.
-    std::ofstream(folder / "run.script") << "wait-for present 30 CRVNHomeViewController\n"
-                                            "wait 3\n"
-                                            "alert Not now\n"
-                                            "wait 1\n"
-                                            "open-url rivozodorovud://show/QMS100\n"
-                                            "wait-for present 30 CRVNShowViewController\n"
-                                            "wait 3\n"
-                                            "snapshot under\n"
-                                            "open-url rivozodorovud://movie/nothing-here\n"
-                                            "wait-for alert 10 \"Unable to deep link\"\n"
-                                            "wait 1\n"
-                                            "snapshot alert\n"
-                                            "wait-for alert-dismissed 60 OK\n"
-                                            "wait 1\n"
-                                            "snapshot after\n"
-                                            // The window stays while the test takes its screenshots
-                                            // (seconds each on a busy machine), then the run ends.
-                                            "wait 30\n";
-    const auto fifo = folder / "trace.fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-
-    auto child = programtest::spawnProgram(QM_QUILLMERE_PROGRAM,
-        { "--window", "--device", "tablet", "--env", (folder / "environment.plist").string(), "--deployment",
-            (folder / "deployment.plist").string(), "--data-dir", (folder / "data").string(), "--script",
-            (folder / "run.script").string(), "--trace", fifo.string(), "--snapshots", (folder / "shots").string() });
-    ASSERT_GT(child.pid, 0);
-    std::string told;
-    std::thread errors([&] { told = programtest::readLines(child.standardError, SIZE_MAX); });
-    TraceReader trace(fifo);
-    // Whatever happens below, the program ends and the readers with it.
-    struct Ending {
-        pid_t pid;
-        std::thread& errors;
-        const std::string& told;
-        int status = -1;
-        void wait()
-        {
-            if (pid > 0)
-                status = programtest::exitStatus(std::exchange(pid, -1));
-            if (errors.joinable())
-                errors.join();
-        }
-        ~Ending()
-        {
-            if (pid > 0)
-                kill(pid, SIGTERM);
-            wait();
-            // What the program said is known once it has ended: after a failure, it goes with it.
-            if (::testing::Test::HasFailure())
-                std::cerr << "the program's error output:\n" << told.substr(told.size() > 4000 ? told.size() - 4000 : 0) << std::endl;
-        }
-    } ending { child.pid, errors, told };
+    WindowRun run("window", "tablet",
+        "wait-for present 30 CRVNHomeViewController\n"
+        "wait 3\n"
+        "alert Not now\n"
+        "wait 1\n"
+        "open-url rivozodorovud://show/QMS100\n"
+        "wait-for present 30 CRVNShowViewController\n"
+        "wait 3\n"
+        "snapshot under\n"
+        "open-url rivozodorovud://movie/nothing-here\n"
+        "wait-for alert 10 \"Unable to deep link\"\n"
+        "wait 1\n"
+        "snapshot alert\n"
+        "wait-for alert-dismissed 60 OK\n"
+        "wait 1\n"
+        "snapshot after\n"
+        // The window stays while the test takes its screenshots
+        // (seconds each on a busy machine), then the run ends.
+        "wait 30\n");
+    ASSERT_TRUE(run.fault.empty()) << run.fault;
+    const auto& folder = run.folder;
+    auto& trace = *run.trace;
 
     ASSERT_TRUE(trace.waitFor(R"("name":"alert")", std::chrono::seconds(90))) << "the trace ends:\n" << trace.lastLines();
-    auto window = commandOutput("xdotool search --sync --onlyvisible --pid " + std::to_string(child.pid) + " 2>/dev/null | head -n 1");
-    ASSERT_TRUE(window && !window->empty()) << "no window of the program on " << std::getenv("DISPLAY");
-    const std::string id = window->substr(0, window->find('\n'));
+    const std::string id = run.window();
+    ASSERT_FALSE(id.empty()) << "no window of the program on " << std::getenv("DISPLAY");
     auto screenshot = [&]() -> std::optional<Screenshot> {
         if (!commandOutput("xwd -silent -id " + id + " -out " + (folder / "screen.xwd").string()))
             return std::nullopt;
@@ -320,8 +382,7 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
     }
     EXPECT_LT(share, 0.002);
 
-    ending.wait();
-    EXPECT_EQ(ending.status, 0) << told;
+    EXPECT_EQ(run.wait(), 0) << run.told();
     auto lines = trace.lines();
     ASSERT_FALSE(lines.empty());
     long snapshotAt = -1, dismissedAt = -1;
@@ -336,3 +397,83 @@ TEST(WindowRunTest, AClickOnTheAlertDismissesItAndTheWindowShowsWhatTheSnapshotS
 }
 
 } // namespace
+
+namespace {
+
+// The middle of the view named `identifier` in a dump, in the window's points (its frame and those of
+// the views around it added up); nothing when it is not in the dump.
+std::optional<std::pair<double, double>> dumpedMiddle(const json& view, const std::string& identifier, double x = 0, double y = 0)
+{
+    const auto frame = view.find("frame");
+    if (frame == view.end() || !frame->is_array() || frame->size() != 4)
+        return std::nullopt;
+    x += (*frame)[0].get<double>();
+    y += (*frame)[1].get<double>();
+    if (view.value("accessibilityIdentifier", "") == identifier)
+        return std::pair { x + (*frame)[2].get<double>() / 2, y + (*frame)[3].get<double>() / 2 };
+    if (const auto subviews = view.find("subviews"); subviews != view.end() && subviews->is_array()) {
+        for (const auto& child : *subviews) {
+            if (auto found = dumpedMiddle(child, identifier, x, y))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// On a phone in a window, an episode played from its show page (the player turns the window to
+// landscape, and its close back to portrait), then the page left: a click of the mouse on the home
+// screen's menu button a second after the back opens the menu, and no row under the button takes it.
+TEST_F(WindowRunTest, AClickOnTheMenuButtonAfterAPlayerAndItsShowPageOpensTheMenu)
+{
+    WindowRun run("window-menu", "phone",
+        "wait-for present 30 CRVNHomeViewController\n"
+        "wait 3\n"
+        "alert Not now\n"
+        "wait 1\n"
+        "tap \"COPPER & THISTLE\"\n"
+        "wait-for present 30 CRVNShowViewController\n"
+        "wait 3\n"
+        "tap \"GRAND REOPENING\"\n"
+        "wait-for present 30 CRVNVideoOnDemandPlayerViewController\n"
+        "wait 6\n"
+        "tap player-close\n"
+        "wait-for dismiss 30 CRVNVideoOnDemandPlayerViewController\n"
+        "wait 1\n"
+        "tap show-close\n"
+        "wait-for dismiss 30 CRVNShowViewController\n"
+        "dump home\n"
+        // The test clicks as this line's trace event arrives, a second after the back.
+        "wait 0.5\n"
+        "snapshot click\n"
+        "wait 5\n");
+    ASSERT_TRUE(run.fault.empty()) << run.fault;
+    auto& trace = *run.trace;
+
+    ASSERT_TRUE(trace.waitFor(R"("name":"click")", std::chrono::seconds(120))) << "the trace ends:\n" << trace.lastLines();
+    const std::string id = run.window();
+    ASSERT_FALSE(id.empty()) << "no window of the program on " << std::getenv("DISPLAY");
+    const auto dump = json::parse(std::ifstream(run.folder / "shots" / "home.json"), nullptr, false);
+    const auto button = dumpedMiddle(dump, "home-menu");
+    ASSERT_TRUE(button) << "no menu button in the home screen's dump";
+    // The window's pixels per point: the portrait phone is 375 points wide.
+    const auto geometry = commandOutput("xdotool getwindowgeometry --shell " + id);
+    ASSERT_TRUE(geometry);
+    const auto widthAt = geometry->find("WIDTH=");
+    ASSERT_NE(widthAt, std::string::npos) << *geometry;
+    const double scale = std::stod(geometry->substr(widthAt + 6)) / 375;
+    const int x = static_cast<int>(std::lround(button->first * scale));
+    const int y = static_cast<int>(std::lround(button->second * scale));
+    EXPECT_TRUE(commandOutput("xdotool mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y) + " click 1"));
+
+    EXPECT_TRUE(trace.waitFor(R"("Page Name":"Menu")", std::chrono::seconds(30)))
+        << "clicked at " << x << ", " << y << " (" << button->first << ", " << button->second << " points); the trace ends:\n"
+        << trace.lastLines();
+    EXPECT_EQ(run.wait(), 0) << run.told();
+    const auto lines = trace.lines();
+    const auto clicked = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.find(R"("name":"click")") != std::string::npos; });
+    EXPECT_TRUE(std::none_of(clicked, lines.end(), [](const std::string& line) {
+        return line.find(R"("event":"present")") != std::string::npos && line.find(R"("controller":"CRVNShowViewController")") != std::string::npos;
+    })) << "a show page opened after the click";
+}

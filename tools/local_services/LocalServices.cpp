@@ -1,6 +1,7 @@
 #include "tools/local_services/LocalServices.h"
 
 #include "platform/foundation/Date.h"
+#include "platform/net/HttpReply.h"
 #include "tools/local_services/AdServerReplies.h"
 #include "tools/local_services/MicroblogService.h"
 #include "tools/local_services/InstagramService.h"
@@ -69,8 +70,12 @@ void replySegment(httplib::Response& response, const fnd::Result<SegmentBytes>& 
     // carried the ones before it since the first. Pacing from the first piece keeps the whole body at
     // the rate on a loaded machine too: waits that each overshoot (a busy scheduler, the writes'
     // own time) do not add up, so the reader measures the same throughput however busy the machine.
-    const size_t piece = std::max<size_t>(1, static_cast<size_t>(*bitsPerSecond / 8 / 20));
+    // The reply tells the time its body takes at the rate: a run of the application on its virtual
+    // clock measures that, the same however busy the machine is, where a run on real time measures
+    // the pacing below.
     const double rate = static_cast<double>(*bitsPerSecond);
+    response.set_header(std::string(net::kLinkTimeField), std::to_string(std::llround(static_cast<double>(bytes->size()) * 8 / rate * 1000)));
+    const size_t piece = std::max<size_t>(1, static_cast<size_t>(*bitsPerSecond / 8 / 20));
     struct Pace {
         std::optional<std::chrono::steady_clock::time_point> started;
         size_t sent = 0;

@@ -67,7 +67,8 @@ inline constexpr std::string_view kStatuslessTicketAddress = "@nostatus.invalid"
 
 // A slow network for the streams' segments: segments `fromSegment` to `untilSegment` (their index,
 // inclusive) of every on-demand and live stream (ads and clips keep their speed) are sent at this
-// many bits a second of real time.
+// many bits a second of real time, and each such reply tells the time its body takes at that rate
+// (net::kLinkTimeField), which a run on a virtual clock measures instead.
 struct StreamThrottle {
     int64_t bitsPerSecond = 0;
     int64_t fromSegment = 0;

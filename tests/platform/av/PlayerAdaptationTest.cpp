@@ -57,6 +57,11 @@ TEST(PlayerAdaptationTest, AThrottledStretchStepsTheVariantDownAndBackUp)
     ASSERT_NE(down, chosen.end());
     EXPECT_LT(down->first, 6);
     EXPECT_NEAR(switches[1].first, 12, 1e-3);
+    // The samples are the time the throttle tells for each body, not the real time it took: the
+    // choices come at the same playhead however busy the machine is. Back up at 30-31 s, once the
+    // estimate has held for 20 s of media read since the step down; shown from 48 s.
+    EXPECT_EQ(chosen, (std::vector<std::pair<double, double>> { { 1, 800'000 }, { 31, 2'500'000 } }));
+    EXPECT_NEAR(switches[2].first, 48, 1e-3);
     EXPECT_FALSE(stalled);
     EXPECT_EQ(item->status(), av::PlayerItemStatus::ReadyToPlay);
     // The first entry lasts until the playhead reaches the lower variant's first segment, so what it

@@ -518,6 +518,52 @@ TEST(ImageTest, APNGWhoseRowsInflateBeyondItsHeaderIsRefused)
     EXPECT_FALSE(gfx::Image::decodingErrorOfData(handMadePNG(64, 64, flood.substr(0, 64 * (1 + 64)), 1, {}, PNG_COLOR_TYPE_GRAY)));
 }
 
+// A chunk whose length claims more bytes than follow its header, or more than a PNG chunk may hold,
+// is refused from that length, before libpng takes memory for its body (libpng zeroes what a text
+// chunk claims: 1.4 GB and seconds of work for 84 bytes of data).
+TEST(ImageTest, APNGChunkClaimingMoreThanTheDataHoldsIsRefusedFromItsLength)
+{
+    // A fuzzer's find: a 16 x 16 header, then a text chunk claiming 1,409,316,152 bytes.
+    const std::string found("\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x10\x00\x00\x00\x10\x08\x02\x00\x00"
+                            "\x00\x90\x91\x68\x36\x54\x00\x75\x38\x74\x45\x58\x74\x43\x6f\x6d\x6d\x65\x6e\x66\x33\x61\x32\x35\x34\x61\x30\x32"
+                            "\x63\x62\x30\x61\x34\x38\x63\x30\x65\x31\x66\x38\x39\x39\x62\x62\x37\x30\x66\x33\x36\x34\x35\x64\x38\x34\x61\x0c",
+        84);
+    // A whole picture (a palette: libpng reads it) with a chunk put after its header: a text chunk of
+    // 1,000 bytes whose length claims `claimed` and whose type is `type`.
+    const std::string png = makePNG(5, 2, PNG_COLOR_TYPE_PALETTE, 8);
+    auto withText = [&](std::uint32_t claimed, const std::string& type) {
+        std::string chunk;
+        appendChunk(chunk, type, std::string(1000, 'x'));
+        for (int i = 0; i < 4; ++i)
+            chunk[static_cast<size_t>(i)] = static_cast<char>((claimed >> (24 - 8 * i)) & 0xFF);
+        return png.substr(0, 33) + chunk + png.substr(33);
+    };
+    ASSERT_FALSE(gfx::Image::decodingErrorOfData(withText(1000, "tEXt"))) << "a chunk whose length holds";
+    const size_t following = 1000 + 4 + png.size() - 33; // its body, its CRC and the chunks after it
+    struct Case {
+        const char* label;
+        std::string data;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { "the fuzzer's find", found, "its tEXt chunk claims 1409316152 bytes, beyond the 43 bytes that follow its header" },
+        { "past PNG's limit", withText(0x80000000u, "tEXt"), "its tEXt chunk claims 2147483648 bytes, more than a PNG chunk may hold" },
+        { "beyond the data's end", withText(static_cast<std::uint32_t>(following + 1), "tEXt"),
+            "its tEXt chunk claims " + std::to_string(following + 1) + " bytes, beyond the " + std::to_string(following) + " bytes that" },
+        { "a type of no letters", withText(0x7FFFFFFF, std::string("\x01\x02\x00\x04", 4)), "a chunk claims 2147483647 bytes, beyond the" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto checked = gfx::Image::decodingErrorOfData(c.data);
+        ASSERT_TRUE(checked);
+        EXPECT_EQ(checked->code, gfx::kImageErrorUndecodable);
+        EXPECT_NE(checked->localizedDescription().find(c.reason), std::string::npos) << checked->localizedDescription();
+        const auto decoded = gfx::Image::imageWithData(c.data);
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_EQ(decoded.error().localizedDescription(), checked->localizedDescription());
+    }
+}
+
 TEST(ImageTest, NamedImagesComeFromTheResourcesAndPreferTheScreensScale)
 {
     // The device's own screen (2x on both devices) picks the variant; each scale keeps its own.

@@ -353,6 +353,40 @@ TEST_F(HttpSessionTest, RawDecoderHandsOverTheBytes)
     EXPECT_EQ(reply.response->body, std::string("\x00\xff\x10", 3));
 }
 
+// On a manual clock a body takes none of the clock's time, however long it took to arrive, unless
+// the server tells what its link took (a whole number of milliseconds, within an hour).
+TEST_F(HttpSessionTest, OnAManualClockABodysTimeIsWhatTheServersLinkTellsOrNone)
+{
+    net::HttpSession session(server.baseURL());
+    session.setResponseDecoder(std::make_shared<net::RawResponseDecoder>());
+    const struct {
+        std::optional<std::string> told;
+        fnd::Duration bodyTime;
+    } cases[] = {
+        { std::nullopt, {} },
+        { "250", 250ms },
+        { "0", {} },
+        { "3600000", 1h },
+        { "3600001", {} },
+        { "99999999999999999999", {} },
+        { "-5", {} },
+        { "2.5", {} },
+        { "", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told.value_or("(none)"));
+        // The body trickles for some 30 ms of real time.
+        auto slow = TestHttpReply::text(std::string(10, 'x'));
+        slow.tricklePerByte = 3ms;
+        if (c.told)
+            slow.headers.emplace_back(std::string(net::kLinkTimeField), *c.told);
+        server.reply("GET", "/segment", slow);
+        const auto reply = get(session, "/segment");
+        ASSERT_TRUE(reply.ok()) << reply.error->localizedDescription();
+        EXPECT_EQ(reply.bodyElapsed, c.bodyTime);
+    }
+}
+
 TEST_F(HttpSessionTest, ATruncatedBodyFailsAsALostConnectionWithTheResponse)
 {
     auto cut = TestHttpReply::json({ { "items", std::vector<int>(200, 7) } });

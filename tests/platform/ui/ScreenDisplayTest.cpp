@@ -918,7 +918,7 @@ private:
 // Checking the frames: each frame the display draws from the damage is compared with the screen
 // drawn whole. A layer that changes what it draws without marking it is found, within the check's
 // interval even when nothing else on screen changes; the same change marked is not.
-class Dial : public Layer {
+class DialLayer : public Layer {
 public:
     void drawContents(gfx::Context& context) const override
     {
@@ -932,7 +932,7 @@ TEST_F(ScreenDisplayTest, CheckingTheFramesFindsAChangeThatMarkedNothing)
 {
     std::vector<std::pair<uint64_t, FrameCheck::Mismatch>> mismatches;
     display->checkFrames(FrameCheck::kDefaultTolerance, [&](uint64_t frame, const FrameCheck::Mismatch& mismatch) { mismatches.push_back({ frame, mismatch }); });
-    auto dial = std::make_shared<Dial>();
+    auto dial = std::make_shared<DialLayer>();
     dial->setFrame({ 20, 300, 100, 20 });
     loop.loop().post([&] { root->view()->layer().addSublayer(dial); });
     loop.runFor(0.2);
