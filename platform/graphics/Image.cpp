@@ -958,7 +958,9 @@ Image::Image(cairo_surface_t* surface, double scale, std::optional<std::string> 
 struct Image::PendingPixels {
     std::once_flag decoded;
     std::atomic<bool> ready { false };
-    std::string data;
+    // Kept once the pixels are decoded, so that the picture can be decoded again in a new image
+    // when this one (and its pixels) is let go; shared with those images.
+    std::shared_ptr<const std::string> data;
     cairo_surface_t* surface = nullptr;
 
     ~PendingPixels() { cairo_surface_destroy(surface); }
@@ -979,7 +981,7 @@ cairo_surface_t* Image::pixels() const
     PendingPixels& pending = *m_pending;
     // Every image sharing the pending pixels has the size the header gave.
     std::call_once(pending.decoded, [&pending, width = m_pixelWidth, height = m_pixelHeight] {
-        auto decoded = decodeImageData(pending.data);
+        auto decoded = decodeImageData(*pending.data);
         if (decoded.ok() && cairo_image_surface_get_width(decoded.value()) == width && cairo_image_surface_get_height(decoded.value()) == height) {
             pending.surface = decoded.value();
         } else {
@@ -989,7 +991,6 @@ cairo_surface_t* Image::pixels() const
                 cairo_surface_destroy(decoded.value());
             pending.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         }
-        std::string().swap(pending.data);
         pending.ready.store(true, std::memory_order_release);
     });
     return pending.surface;
@@ -998,6 +999,23 @@ cairo_surface_t* Image::pixels() const
 bool Image::isDecoded() const
 {
     return !m_pending || m_pending->ready.load(std::memory_order_acquire);
+}
+
+std::shared_ptr<Image> Image::imageDecodedAgainWhenWanted() const
+{
+    if (!m_pending)
+        return nullptr;
+    auto pending = std::make_shared<PendingPixels>();
+    pending->data = m_pending->data;
+    return std::shared_ptr<Image>(new Image(std::move(pending), m_pixelWidth, m_pixelHeight, m_scale));
+}
+
+std::size_t Image::decodedBytes() const
+{
+    if (!isDecoded())
+        return 0;
+    cairo_surface_t* surface = m_pending ? m_pending->surface : m_surface;
+    return static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) * static_cast<std::size_t>(m_pixelHeight);
 }
 
 // The scaled copies of all images: one store, so that what they take together stays within a
@@ -1275,7 +1293,7 @@ fnd::Result<std::shared_ptr<Image>> Image::imageWithDataDecodedWhenWanted(std::s
     if (!size.ok())
         return size.error();
     auto pending = std::make_shared<PendingPixels>();
-    pending->data = std::move(data);
+    pending->data = std::make_shared<const std::string>(std::move(data));
     return std::shared_ptr<Image>(new Image(std::move(pending), size.value().first, size.value().second, scale));
 }
 

@@ -64,11 +64,11 @@ public:
     static fnd::Result<std::shared_ptr<Image>> imageWithData(std::string_view data, double scale = 1);
     // The image of data already known to decode (a file the image cache checked when it came), of
     // which only the size is read now: the pixels are decoded the first time anything wants them
-    // (drawing, scaling, reading, encoding), on the thread that wants them, and the data is let go
-    // then. A picture that is never drawn (a row below the first screen, a carousel's page never
-    // turned to) holds its compressed bytes only. Errors: as imageWithData's for data whose size
-    // does not read; data that does not decode after all gives a clear image of that size, and a
-    // log line.
+    // (drawing, scaling, reading, encoding), on the thread that wants them. A picture that is never
+    // drawn (a row below the first screen, a carousel's page never turned to) holds its compressed
+    // bytes only; a decoded one keeps them too, for imageDecodedAgainWhenWanted. Errors: as
+    // imageWithData's for data whose size does not read; data that does not decode after all gives
+    // a clear image of that size, and a log line.
     static fnd::Result<std::shared_ptr<Image>> imageWithDataDecodedWhenWanted(std::string data, double scale = 1);
     // Reads and decodes a file; the scale comes from an "@2x"/"@3x" suffix of the file's stem, else 1.
     static fnd::Result<std::shared_ptr<Image>> imageWithContentsOfFile(const std::filesystem::path& path);
@@ -118,6 +118,15 @@ public:
     // Whether the pixels are decoded: false for an image of imageWithDataDecodedWhenWanted that
     // nothing has drawn or read yet.
     bool isDecoded() const;
+    // The same picture in a new image (same data, size and scale) whose pixels are decoded again when
+    // wanted: a holder that no longer shows the picture trades this image for it, so that the pixels
+    // go once nothing holds this one (pixels handed out stay valid while their image lives). Nothing
+    // for an image not made by imageWithDataDecodedWhenWanted (no data to decode again).
+    std::shared_ptr<Image> imageDecodedAgainWhenWanted() const;
+    // Whether imageDecodedAgainWhenWanted answers an image.
+    bool canBeDecodedAgain() const { return m_pending != nullptr; }
+    // The bytes the decoded pixels take; zero while they are not decoded.
+    std::size_t decodedBytes() const;
 
     // The colour of one pixel, unpremultiplied; clear outside the image.
     Color pixelAt(int x, int y) const;

@@ -48,6 +48,20 @@ public:
     gfx::Size sizeThatFits(gfx::Size size) const override;
     gfx::Size intrinsicContentSize() const override;
 
+    // Decoded pictures that no view shows (views out of the window or hidden there: cells waiting
+    // for reuse, rows scrolled away, screens closed or covered) are kept, the most recently shown
+    // first, up to hiddenPicturesBudget() bytes of pixels; beyond it the least recently shown are
+    // let go: each view of such a picture trades its image for one of the same data decoded again
+    // when wanted (Image::imageDecodedAgainWhenWanted), and the pixels go with the last holder of
+    // the old image. A view shown again draws the picture decoded anew. Pictures not made to be
+    // decoded again (named images, drawn images) stay as they are. Answers the bytes let go.
+    // Main thread; the display runs it as it draws.
+    static std::size_t letGoOfPicturesNotShown();
+    static std::size_t hiddenPicturesBudget();
+    // Answers the budget before.
+    static std::size_t setHiddenPicturesBudget(std::size_t bytes);
+    static constexpr std::size_t kDefaultHiddenPicturesBudget = std::size_t { 2 } << 20;
+
 private:
     double passDuration() const;
 
@@ -58,6 +72,7 @@ private:
     double m_animationDuration = 0;
     int m_animationRepeatCount = 0;
     bool m_highlighted = false;
+    bool m_keptInPictureList = false;
 };
 
 } // namespace ui

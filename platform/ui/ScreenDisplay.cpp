@@ -1,9 +1,12 @@
 #include "platform/ui/ScreenDisplay.h"
 
 #include "platform/foundation/RunLoopWork.h"
+#include "platform/foundation/WorkQueue.h"
 #include "platform/graphics/Context.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/ui/AnimationEngine.h"
 #include "platform/ui/Damage.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewAnimation.h"
@@ -656,6 +659,10 @@ bool ScreenDisplay::drawFrame()
     m_drawnInWindow = drawnInWindow;
     const std::vector<PixelRect> drawn = m_frame.draw(Application::sharedApplication().windows(), std::move(damage), !m_shownValid);
     const bool presented = presentDrawn(drawn);
+    // Pictures that left the screen in this frame are let go beyond their budget, and the pixel
+    // pool's pages they took go back to the system off the main thread.
+    if (ImageView::letGoOfPicturesNotShown() > 0)
+        fnd::WorkQueue::background().async([] { gfx::returnFreePixelMemory(); });
     if (m_check) {
         m_lastCheck = now;
         ++m_framesChecked;

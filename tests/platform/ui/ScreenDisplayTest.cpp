@@ -552,6 +552,57 @@ TEST_F(ScreenDisplayTest, AfterEachKindOfScrollTheWindowShowsTheWholeScreenDrawn
     }
 }
 
+// Pictures scrolled out of sight are let go beyond the budget as frames are drawn, the least
+// recently shown first, and those still in sight stay; scrolled back, they are decoded again and
+// the window shows what a whole redraw shows.
+TEST_F(ScreenDisplayTest, PicturesScrolledOutOfSightAreLetGoAndShowAgainWhenScrolledBack)
+{
+    auto scroller = ScrollView::create({ 0, 100, 375, 400 });
+    scroller->setContentSize({ 375, 4000 });
+    root->view()->addSubview(scroller);
+    std::vector<std::shared_ptr<ImageView>> rows;
+    for (int i = 0; i < 8; ++i) {
+        const auto colour = gfx::Color::rgba(0.1 * i, 0.6, 1 - 0.1 * i);
+        const auto png = gfx::Image::imageWithColor(colour, { 375, 100 }, 2)->pngData().value();
+        auto row = std::make_shared<ImageView>(gfx::Rect { 0, 500.0 * i, 375, 100 });
+        row->setImage(gfx::Image::imageWithDataDecodedWhenWanted(png, 2).value());
+        scroller->addSubview(row);
+        rows.push_back(row);
+    }
+    const std::size_t pictureBytes = 750 * 200 * 4;
+    const std::size_t budget = ImageView::setHiddenPicturesBudget(pictureBytes * 3 / 2);
+    const auto decoded = [&] {
+        std::vector<bool> flags;
+        for (const auto& row : rows)
+            flags.push_back(row->image()->isDecoded());
+        return flags;
+    };
+    loop.runFor(0.1);
+    EXPECT_TRUE(rows[0]->image()->isDecoded());
+
+    // Down the rows one at a time: each shows in turn, and of those that left, the last one stays.
+    const std::weak_ptr<gfx::Image> first = rows[0]->image();
+    for (int i = 1; i < 8; ++i) {
+        loop.loop().post([&, i] { scroller->setContentOffset({ 0, 500.0 * i }); });
+        loop.runFor(0.1);
+    }
+    EXPECT_EQ(decoded(), std::vector<bool>({ false, false, false, false, false, false, true, true }));
+    EXPECT_TRUE(first.expired()); // and its pixels with it
+    EXPECT_EQ(rows[0]->image()->size(), (gfx::Size { 375, 100 }));
+    EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt);
+
+    loop.loop().post([&] { scroller->setContentOffset({ 0, 0 }); });
+    loop.runFor(0.1);
+    EXPECT_TRUE(rows[0]->image()->isDecoded());
+    EXPECT_EQ(differenceFromWholeScreen(*display, *window), std::nullopt);
+    const auto shown = display->presentedImage();
+    ASSERT_TRUE(shown);
+    const auto pixel = shown->pixelAt(300, 300); // the first row, 50 points down the scroll view
+    EXPECT_NEAR(pixel.green, 0.6, 0.01);
+    EXPECT_NEAR(pixel.blue, 1, 0.01);
+    ImageView::setHiddenPicturesBudget(budget);
+}
+
 // A scroll moves the pixels already drawn: what stays in sight is not drawn again, only the strip
 // that comes into sight and what lies over the scroll view; it is all drawn again when the
 // scrolled contents do not show over one colour.
