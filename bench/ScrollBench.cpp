@@ -81,6 +81,8 @@ public:
         m_window->layoutIfNeeded();
         const std::vector<std::shared_ptr<ui::Window>> windows { m_window };
         m_buffer.draw(windows, ui::Damage::take(&windows), std::exchange(m_first, false));
+        // As the display does after each frame: pictures that left the screen beyond the budget go.
+        ui::ImageView::letGoOfPicturesNotShown();
         benchmark::ClobberMemory();
     }
 
