@@ -1,13 +1,19 @@
 // The show page's steps after its full content arrives (lists, seasons, tabs, ad value, page view)
 // for a show of N seasons of 50 episodes and 7.5 N social items: 40 seasons (2,000 episodes, 300
-// social items) should stay under 2 ms, growing linearly with N.
+// social items) should stay under 2 ms, growing linearly with N. Between pages the main queue runs
+// what is ready, as the application's does: a page's replies (the curated news request holds the
+// page until its reply has run) land and let it go. `pages_kept` counts the pages made that are
+// still alive at the end: a few with replies on their way, not one for each page made.
 #include "content/QMShow.h"
 #include "platform/foundation/RunLoop.h"
 #include "show/CRVNShowController.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,14 +50,18 @@ void BM_ShowPageContentDidLoad(benchmark::State& state)
     };
     // The shared services (content store, telemetry, ad client) start up outside the measurement.
     newPage()->contentDidLoad(content, fnd::RunLoop::main().now());
+    std::vector<std::weak_ptr<CRVNShowController>> made;
     for (auto _ : state) {
         state.PauseTiming();
+        fnd::RunLoop::main().runReady();
         auto page = newPage();
+        made.push_back(page);
         state.ResumeTiming();
         page->contentDidLoad(content, fnd::RunLoop::main().now());
         benchmark::DoNotOptimize(page->extraItems().data());
     }
     state.SetComplexityN(seasons);
+    state.counters["pages_kept"] = static_cast<double>(std::count_if(made.begin(), made.end(), [](const auto& page) { return !page.expired(); }));
 }
 BENCHMARK(BM_ShowPageContentDidLoad)->RangeMultiplier(2)->Range(5, 40)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 

@@ -44,9 +44,14 @@ done
     done
     printf '%s\n' 'wait 2' 'memory scrolled'
     for page in $(seq 1 10); do
-        printf '%s\n' 'tap "COPPER & THISTLE"' 'wait-for present 30 CRVNShowViewController' 'wait 3' \
-            'pan show-table 0 -400 0.5' 'wait 1' 'tap show-close' 'wait-for dismiss 30 CRVNShowViewController' 'wait 3' \
-            "memory page$page"
+        printf '%s\n' 'tap "COPPER & THISTLE"' 'wait-for present 30 CRVNShowViewController' 'wait 3' 'pan show-table 0 -400 0.5' 'wait 1'
+        # The phone's page closes from its title bar, the tablet's from its menu.
+        if [ "$device" = phone ]; then
+            printf '%s\n' 'tap show-close'
+        else
+            printf '%s\n' 'tap show-menu-button' 'wait 1' 'tap menuHeaderLeft'
+        fi
+        printf '%s\n' 'wait-for dismiss 30 CRVNShowViewController' 'wait 3' "memory page$page"
     done
     printf '%s\n' 'wait 60' 'memory home-after-60s' 'quit'
 } > "$work/browse.script"
