@@ -27,12 +27,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -213,6 +215,9 @@ public:
     WindowRun(const std::string& name, const std::string& device, const std::string& script)
         : folder(qmtest::dataDirectory() / name)
     {
+        // A first launch each time, also when the test is repeated (--gtest_repeat).
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
         auto started = qmlocal::LocalServices::start({});
         if (!started.ok()) {
             fault = started.error().localizedDescription();
