@@ -7,6 +7,7 @@
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/graphics/Image.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ui/ImageView.h"
 #include "signin/CRVNAuth.h"
 #include "support/TestEnvironment.h"
 #include "tracking/QMTelemetryTracker.h"
@@ -3503,9 +3504,13 @@ std::vector<FrameCheckRun> frameCheckRuns()
     // play and play on.
     const std::string pausedUnderTheGrid = "open-url rivozodorovud://show/QMS100/video/QZVT1001\nwait-for sdk 60 slotEnded\nwait 3\ntap player-view\n"
                                            "wait 0.5\ntap player-play-pause\nwait 1\ntap player-explore\nwait 3\ndump grid\nwait 2\n";
-    // Text typed into search's field (its results coming and going as it is typed), a settings web
-    // page, then text typed into the feedback form's field and text view.
-    const std::string typing = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\n"
+    // The home rows scrolled down and back (the pictures of the rows that left let go beyond their
+    // budget, and those coming back decoded again), text typed into search's field (its results
+    // coming and going as it is typed), a settings web page, then text typed into the feedback
+    // form's field and text view.
+    const std::string typing = "wait-for present 30 CRVNHomeViewController\nwait 5\nalert Not now\nwait 1\nmemory home\n"
+                               "swipe home-rows up\nwait 1\nswipe home-rows up\nwait 1\nswipe home-rows up\nwait 1\n"
+                               "swipe home-rows down\nwait 1\nswipe home-rows down\nwait 1\nswipe home-rows down\nwait 2\nmemory home-back\n"
                                "tap home-search\nwait-for present 30 SearchViewController\nwait 1\ntype search-field th\nwait 1\n"
                                "type search-field e\nwait 1\ntap search-back\nwait-for dismiss 30 SearchViewController\nwait 1\n"
                                "tap home-menu\nwait 2\n"
@@ -3581,6 +3586,16 @@ TEST_P(FramesDrawnFromTheDamageTest, ShowWhatTheScreenDrawnWholeShows)
     if (plays)
         EXPECT_GE(find(run.trace, "player", "play"), 0);
     EXPECT_EQ(run.trace.back().fields.value("status", -1), 0) << run.trace.back().fields.dump();
+    if (name == "checked-typing-phone") {
+        // Back at the top of the rows, the pictures of those below are let go beyond the budget.
+        std::map<std::string, std::size_t> pixels;
+        for (const auto& line : run.trace) {
+            if (line.event == "memory")
+                pixels[line.fields.value("name", "")] = line.fields.value("pixels_used", std::size_t { 0 });
+        }
+        ASSERT_EQ(pixels.size(), 2u);
+        EXPECT_LE(pixels["home-back"], pixels["home"] + ui::ImageView::kDefaultHiddenPicturesBudget);
+    }
     // The schedule comes back as it was before the player: its title bar across the screen, its
     // close button inside it.
     if (name.starts_with("checked-schedule-after-player-")) {
